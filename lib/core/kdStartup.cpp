@@ -1,0 +1,41 @@
+#include "kdStartup.h"
+
+#include <iterator>
+
+// Units of the library, in start-up order. Each entry starts one unit; the
+// units are finished in reverse order.
+namespace {
+
+struct TUnitEntry {
+    void (*initialize)(int argc, char** argv);
+    void (*finalize)();
+};
+
+const TUnitEntry GUnits[] = {
+    {nullptr, nullptr},  // placeholder until the first unit registers here
+};
+
+bool GStarted = false;
+
+} // namespace
+
+TCoreUnits::TCoreUnits(int argc, char** argv)
+{
+    for (const TUnitEntry& u : GUnits)
+        if (u.initialize)
+            u.initialize(argc, argv);
+    GStarted = true;
+}
+
+TCoreUnits::~TCoreUnits()
+{
+    GStarted = false;
+    for (auto it = std::rbegin(GUnits); it != std::rend(GUnits); ++it)
+        if (it->finalize)
+            it->finalize();
+}
+
+bool TCoreUnits::Started()
+{
+    return GStarted;
+}
