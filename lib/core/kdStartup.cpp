@@ -1,5 +1,9 @@
 #include "kdStartup.h"
 
+#include "kdBitUtils.h"
+#include "kdCaseFolding.h"
+#include "wpStringUtils.h"
+
 #include <iterator>
 
 // Units of the library, in start-up order. Each entry starts one unit; the
@@ -12,7 +16,10 @@ struct TUnitEntry {
 };
 
 const TUnitEntry GUnits[] = {
-    {nullptr, nullptr},  // placeholder until the first unit registers here
+    // (the root object comes first)
+    {[](int, char**) { InitializeStringUtils(); }, FinalizeStringUtils},  // case tables
+    {[](int, char**) { InitializeCaseFolding(); }, FinalizeCaseFolding},
+    {[](int, char**) { InitializeBitUtils(); }, nullptr},
 };
 
 bool GStarted = false;
