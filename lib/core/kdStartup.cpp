@@ -1,5 +1,8 @@
 #include "kdStartup.h"
 
+#include "SysLock.h"
+#include "wpExceptions.h"
+
 #include <iterator>
 
 // Units of the library, in start-up order. Each entry starts one unit; the
@@ -12,7 +15,10 @@ struct TUnitEntry {
 };
 
 const TUnitEntry GUnits[] = {
-    {nullptr, nullptr},  // placeholder until the first unit registers here
+    // Lock pool, COM and the process start time.
+    {[](int, char**) { InitializeSysLock(); }, &FinalizeSysLock},
+    // Exception hooks and the preallocated heap exceptions.
+    {[](int, char**) { InstallExceptionHooks(); }, &RemoveExceptionHooks},
 };
 
 bool GStarted = false;
