@@ -65,7 +65,19 @@ public:
     RefPtr(const RefPtr<U>& o) noexcept : FPtr(o.get()) { if (FPtr) FPtr->AddRef(); }
     template <class U>
     RefPtr(RefPtr<U>&& o) noexcept : FPtr(o.detach()) {}
-    ~RefPtr() { reset(); }
+    // Never throws: an exception escaping Dispose has already been reported
+    // by Release, and a destructor must not let it go on.
+    ~RefPtr()
+    {
+        T* p = FPtr;
+        FPtr = nullptr;
+        if (p) {
+            try {
+                p->Release();
+            } catch (...) {
+            }
+        }
+    }
 
     RefPtr& operator=(const RefPtr& o) { RefPtr(o).swap(*this); return *this; }
     RefPtr& operator=(RefPtr&& o) noexcept { RefPtr(std::move(o)).swap(*this); return *this; }

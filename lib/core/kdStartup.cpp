@@ -1,7 +1,9 @@
 #include "kdStartup.h"
 
+#include "SysLock.h"
 #include "kdBitUtils.h"
 #include "kdCaseFolding.h"
+#include "wpExceptions.h"
 #include "wpStringUtils.h"
 
 #include <iterator>
@@ -16,9 +18,13 @@ struct TUnitEntry {
 };
 
 const TUnitEntry GUnits[] = {
-    // (the root object comes first)
+    // Lock pool, COM and the process start time.
+    {[](int, char**) { InitializeSysLock(); }, &FinalizeSysLock},
+    // The root object needs no start-up of its own.
     {[](int, char**) { InitializeStringUtils(); }, FinalizeStringUtils},  // case tables
     {[](int, char**) { InitializeCaseFolding(); }, FinalizeCaseFolding},
+    // Exception hooks and the preallocated heap exceptions.
+    {[](int, char**) { InstallExceptionHooks(); }, &RemoveExceptionHooks},
     {[](int, char**) { InitializeBitUtils(); }, nullptr},
 };
 

@@ -35,6 +35,18 @@ public:
     }
 };
 
+// Releases itself once more from its own Dispose: the count goes to -1.
+class TReleasedTwice : public TRefObject {
+public:
+    KD_CLASS(TReleasedTwice)
+    void Dispose() override
+    {
+        GSecondRelease = Release();
+        TRefObject::Dispose();
+    }
+    static inline int32_t GSecondRelease = 0;
+};
+
 } // namespace
 
 TEST(TRefObject, FreeDropsOneReferenceAndDisposesAtZero)
@@ -65,6 +77,28 @@ TEST(TRefObject, LifeCycleViolationsAreReportedNotThrown)
 
     rec.Clear();
     EXPECT_THROW((new TThrowing)->Free(), std::runtime_error);
+    EXPECT_TRUE(rec.Contains("Unhandled Exception at \"TThrowing\" Disposing"));
+}
+
+TEST(TRefObject, DuplicateReleaseIsReportedAndDisposesOnce)
+{
+    TReportRecorder rec;
+    EXPECT_EQ((new TReleasedTwice)->Free(), 0);
+    EXPECT_EQ(TReleasedTwice::GSecondRelease, -1);
+    ASSERT_EQ(rec.Entries().size(), 1u);
+    EXPECT_NE(rec.Entries()[0].text.find("'Dupliacte free or _release at TReleasedTwice'"), std::string::npos)
+        << rec.Entries()[0].text;
+}
+
+TEST(RefPtr, DestructorNeverLetsADisposeExceptionThrough)
+{
+    TReportRecorder rec;
+    {
+        RefPtr<TThrowing> p = MakeRef<TThrowing>();
+        RefPtr<TThrowing> q = MakeRef<TThrowing>();
+        q = RefPtr<TThrowing>();  // the noexcept move drops q's object through a destructor
+    }
+    EXPECT_EQ(rec.Entries().size(), 2u);
     EXPECT_TRUE(rec.Contains("Unhandled Exception at \"TThrowing\" Disposing"));
 }
 
