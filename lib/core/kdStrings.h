@@ -40,7 +40,8 @@ private:
     TRefObject* FObject = nullptr;
 };
 
-// What other code needs of a string list: its count and its strings.
+// What other code needs of a string list: its count and its strings. It has
+// no reference count of its own: hold the implementing object, not this.
 class IStringList {
 public:
     virtual int32_t GetCount() const = 0;
@@ -126,7 +127,9 @@ public:
     // Sorted: Find; unsorted: first match (an empty slot matches only the
     // empty string). -1 when absent.
     virtual int32_t IndexOf(const QString& s) const;
-    // Binary search of a sorted list: match or insertion point.
+    // Binary search of a sorted list: match or insertion point. These hide
+    // TSorter's Find(const void*, ...) on purpose: with it in view, a string
+    // literal would convert to const void* rather than to QString.
     virtual bool Find(const QString& s, int32_t& index) const;
     virtual bool FindInRange(const QString& s, int32_t lo, int32_t& index, int32_t hi) const;
 
