@@ -1,5 +1,7 @@
 #include "kdHashLists.h"
 
+#include "kdHashUtils.h"
+
 #include "wpExceptions.h"
 
 #include <exception>
@@ -135,14 +137,7 @@ void THashList::Dispose()
 
 uint32_t THashList::HashOf(const QString& key) const
 {
-    // 64-bit steps: h * 16 + byte can pass 2^32 just before the fold.
-    uint64_t h = 0;
-    for (QChar c : key) {
-        h = h * 16 + (c.unicode() & 0xFF);
-        if (h >= 0x10000000)
-            h = (h ^ ((h >> 28) * 16)) & 0x0FFFFFFF;
-    }
-    return uint32_t(h);
+    return HashWide(key);
 }
 
 THashItem* THashList::GetBucket(uint32_t hash)
