@@ -1,6 +1,7 @@
 #include "vclControls.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -174,10 +175,18 @@ bool TControlEvents::eventFilter(QObject* watched, QEvent* event)
         if (!FEntered)
             DoEnter();
         break;
-    case QEvent::FocusOut:
-        if (!IsWindowFocusReason(static_cast<QFocusEvent*>(event)->reason()))
-            DoExit();
+    case QEvent::FocusOut: {
+        if (IsWindowFocusReason(static_cast<QFocusEvent*>(event)->reason()))
+            break;
+        // Qt names the new focus before telling the old one. Focus that went
+        // to another window (a list or calendar opening, a dialog) has not
+        // moved between the controls of this one.
+        const QWidget* next = QApplication::focusWidget();
+        if (next && next->window() != FControl->window())
+            break;
+        DoExit();
         break;
+    }
     case QEvent::KeyPress:
         if (FHandleKeys && !FReplaying)
             return HandleKey(static_cast<QKeyEvent*>(event));

@@ -56,9 +56,10 @@ struct TControlHandlers {
 // An event filter on one control that runs its TControlHandlers.
 //
 // Enter/exit: a control is "entered" from the first focus-in until it loses
-// the focus to another control. Focus lost to another window or to a popup
-// leaves it entered, so OnExit does not run when a message box opens over an
-// editor, nor when the combo list drops down. A control that got the focus
+// the focus to another control of its window. Focus lost to another window
+// or to a popup (by reason or by where it went) leaves it entered, so OnExit
+// does not run when a message box opens over an editor, nor when the combo
+// list drops down. A control that got the focus
 // while its window was inactive is entered when the window activates; any
 // other control of that window still marked entered is exited first.
 //
