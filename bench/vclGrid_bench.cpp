@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
@@ -67,11 +68,12 @@ private:
     std::vector<uint32_t> FOffsets;
 };
 
-const QString kCaptions[kCols] = {
-    QStringLiteral("Дата"),   QStringLiteral("Вид"),        QStringLiteral("Наименование"),
-    QStringLiteral("Сумма"),  QStringLiteral("Кошелек"),    QStringLiteral("Количество"),
-    QStringLiteral("Примечания"), QStringLiteral("Пользователь"),
-};
+QStringList Captions()
+{
+    return {QStringLiteral("Дата"),       QStringLiteral("Вид"),         QStringLiteral("Наименование"),
+            QStringLiteral("Сумма"),      QStringLiteral("Кошелек"),     QStringLiteral("Количество"),
+            QStringLiteral("Примечания"), QStringLiteral("Пользователь")};
+}
 
 struct TFixture {
     std::unique_ptr<TTextTable> table;
@@ -98,14 +100,14 @@ TFixture MakeGrid(int rows)
     grid->SetFixedColor(QColor(0xDC, 0xE8, 0xF4));
     const TTextTable* table = f.table.get();
     long* painted = f.painted.get();
-    grid->OnDrawCell = [table, painted](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect,
+    grid->OnDrawCell = [table, painted, captions = Captions()](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect,
                                         TGridDrawState state) {
         ++*painted;
         // As the table views paint: colours by state, opaque text at (+2, +2).
         if (row == 0) {
             canvas.setBrush(g->FixedColor());
             canvas.setPen(Qt::black);
-            TextRect(canvas, rect, rect.left() + 2, rect.top() + 2, kCaptions[col]);
+            TextRect(canvas, rect, rect.left() + 2, rect.top() + 2, captions[col]);
             return;
         }
         canvas.setBrush((state & gdSelected) ? QColor(0x99, 0xC9, 0xEF) : QColor(Qt::white));

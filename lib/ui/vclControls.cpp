@@ -493,6 +493,8 @@ void TComboBox::SetDroppedDown(bool dropped)
     if (dropped == DroppedDown())
         return;
     if (dropped) {
+        if (!isVisible())
+            return;
         showPopup();
         return;
     }
@@ -636,7 +638,7 @@ bool TDateTimePicker::DroppedDown() const
 
 void TDateTimePicker::DropDown()
 {
-    if (!isEnabled() || isReadOnly() || DroppedDown())
+    if (!isVisible() || !isEnabled() || isReadOnly() || DroppedDown())
         return;
     QPointer<TDateTimePicker> alive(this);
     if (OnDropDown)

@@ -19,9 +19,9 @@ namespace {
 
 constexpr int WheelDelta = 120;
 // The toolkit's fixed line colours (not system colours).
-const QColor FixedLineColor(0, 0, 0);
-const QColor LineColor(192, 192, 192);
-const QColor LineColorOnSilver(128, 128, 128);
+constexpr QRgb FixedLineRgb = 0xFF000000;
+constexpr QRgb LineRgb = 0xFFC0C0C0;
+constexpr QRgb LineOnSilverRgb = 0xFF808080;
 
 [[noreturn]] void IndexOutOfRange()
 {
@@ -733,13 +733,13 @@ void TDrawGrid::PaintCells(QPaintEvent* e)
 
     // Lines: each cell's right and bottom line, in the colours of its area
     // (fixed or scrollable); an area without its lines gets its background.
-    const QColor normalLine = color.rgb() == LineColor.rgb() ? LineColorOnSilver : LineColor;
+    const QColor normalLine = QColor::fromRgb(color.rgb() == LineRgb ? LineOnSilverRgb : LineRgb);
     auto lineColor = [&](bool fixed, bool vertical) -> QColor {
         const TGridOption option =
             fixed ? (vertical ? goFixedVertLine : goFixedHorzLine) : (vertical ? goVertLine : goHorzLine);
         if (!(FOptions & option))
             return fixed ? fixedColor : color;
-        return fixed ? FixedLineColor : normalLine;
+        return fixed ? QColor::fromRgb(FixedLineRgb) : normalLine;
     };
     if (lineH > 0 || lineV > 0) {
         for (const TSpan& row : rows) {
@@ -846,8 +846,8 @@ void TextRect(QPainter& canvas, const QRect& rect, int X, int Y, const QString& 
 {
     canvas.save();
     canvas.setClipRect(rect, Qt::IntersectClip);
-    if (opaque)
-        canvas.fillRect(rect, canvas.brush().color());
+    if (opaque && canvas.brush().style() != Qt::NoBrush)
+        canvas.fillRect(rect, canvas.brush());
     canvas.drawText(X, Y + QFontMetrics(canvas.font()).ascent(), text);
     canvas.restore();
 }

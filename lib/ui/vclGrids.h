@@ -12,9 +12,16 @@
 //  - Painting happens only in Qt's paint event; code that wants a cell
 //    redrawn calls InvalidateCell (or InvalidateRow/Col/Grid).
 //  - Keys: OnKeyDown (virtual key; Key = 0 stops the grid's own navigation),
-//    then the navigation, then OnKeyPress for a typed character.
+//    then the navigation, then OnKeyPress for a typed character (which comes
+//    even when the key-down was swallowed, as in the toolkit).
 //  - The current cell moves only through OnSelectCell, which may refuse; it is
 //    asked before the move, for keys, clicks, the wheel and Col/Row set in code.
+//  - Mouse: a press takes the focus first (and is dropped when the focus
+//    cannot be kept); a left press on a scrollable cell selects it, then
+//    OnMouseDown. The second press of a double click is OnDblClick followed
+//    by OnMouseDown with ssDouble. A press on a column border in the fixed
+//    rows (goColSizing) starts a resize and is not reported; the release is,
+//    with the new width in place.
 //
 // Options honoured: the four line options, goColSizing (drag a column border
 // in the fixed rows), goRowSelect, goDrawFocusSelected, goTabs,
@@ -325,6 +332,7 @@ private:
 // whose OnDrawCell reads the tables.
 using TStringGrid = TDrawGrid;
 
-// Text drawn as the toolkit's Canvas.TextRect: top-left at (X, Y), clipped to
-// Rect, on the painter's brush when the background is opaque.
+// Text drawn as the toolkit's Canvas.TextRect: top-left of the text at
+// (X, Y), clipped to Rect; opaque, Rect is first filled with the painter's
+// brush (unless the brush is Qt::NoBrush).
 void TextRect(QPainter& canvas, const QRect& rect, int X, int Y, const QString& text, bool opaque = true);

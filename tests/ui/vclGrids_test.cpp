@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -158,9 +159,23 @@ TEST_F(GridTest, TopLeftChangedFiresOnEveryScroll)
     EXPECT_EQ(changes, 3);
 
     ShowActive();
+    // The scroll bar moved by the user: one row per step.
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : grid->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Vertical)
+            bar = b;
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 42 - 1);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(grid->TopRow(), 9);
+    EXPECT_EQ(changes, 4);
+    grid->SetTopRow(1);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(changes, 5);
+
     grid->SetRow(20);  // brought into view at the bottom
     EXPECT_EQ(grid->TopRow(), 13);
-    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(changes, 6);
 
     // An unhandled wheel step moves the current row; a handled one nothing.
     bool handle = false;
@@ -174,7 +189,7 @@ TEST_F(GridTest, TopLeftChangedFiresOnEveryScroll)
     QApplication::sendEvent(grid->Viewport(), &wheel);
     EXPECT_EQ(grid->Row(), 21);
     EXPECT_EQ(grid->TopRow(), 14);
-    EXPECT_EQ(changes, 5);
+    EXPECT_EQ(changes, 7);
     handle = true;
     QApplication::sendEvent(grid->Viewport(), &wheel);
     EXPECT_EQ(grid->Row(), 21);
@@ -184,7 +199,7 @@ TEST_F(GridTest, TopLeftChangedFiresOnEveryScroll)
     grid->SetRowCount(5);
     EXPECT_EQ(grid->TopRow(), 1);
     EXPECT_EQ(grid->Row(), 4);
-    EXPECT_EQ(changes, 6);
+    EXPECT_EQ(changes, 8);
     EXPECT_EQ(grid->ClientWidth(), 300);
 }
 
@@ -345,7 +360,16 @@ TEST_F(GridTest, MouseEventsAndDoubleClick)
     grid->OnDblClick = [&](QObject*) { log.push_back("dblclick"); };
     grid->OnClick = [&](QObject*) { log.push_back("click"); };
 
+    grid->OnMouseMove = [&](QObject*, TShiftState s, int x, int y) {
+        int c, r;
+        grid->MouseToCell(x, y, c, r);
+        log.push_back("move " + Cell(c, r) + (s & ssLeft ? " left" : ""));
+    };
     QWidget* vp = grid->Viewport();
+    QTest::mouseMove(vp, CellCenter(3, 7));  // hovering, no button
+    EXPECT_EQ(log, std::vector<std::string>{"move 3,7"});
+    log.clear();
+    grid->OnMouseMove = nullptr;
     QTest::mouseClick(vp, Qt::LeftButton, {}, CellCenter(2, 0));   // title row: no selection
     QTest::mouseClick(vp, Qt::RightButton, {}, CellCenter(3, 5));  // right: no selection either
     std::vector<std::string> expected = {"down left 2,0", "up", "down right 3,5", "up"};
