@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -487,17 +488,27 @@ void PositionMessageDialog(QDialog& dialog, QWidget* activeForm)
         const QRect f = activeForm->frameGeometry();
         const QRect g = activeForm->geometry();
         formFrame = f;
-        // The dialog's frame is not known before it is shown; the active
-        // form's is the best estimate of it.
         frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
         screen = activeForm->screen();
+    }
+    // The window system knows the dialog's own frame once its window exists
+    // (a window manager may tell only after mapping it; then the active
+    // form's frame is the best estimate).
+    dialog.winId();
+    if (const QWindow* window = dialog.windowHandle()) {
+        const QMargins own = window->frameMargins();
+        if (!own.isNull())
+            frame = own;
     }
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
     const QSize frameSize = dialog.size().grownBy(frame);
-    // Moving marks the dialog as placed, so Qt does not centre it again.
-    dialog.move(PlaceMessageDialog(frameSize, formFrame, area));
+    const QPoint place = PlaceMessageDialog(frameSize, formFrame, area);
+    // The client's position, so the result does not depend on whether the
+    // toolkit already counts the frame in move(); setting it also marks the
+    // dialog as placed, so Qt does not centre it again.
+    dialog.setGeometry(QRect(place + QPoint(frame.left(), frame.top()), dialog.size()));
 }
 
 // ---------------------------------------------------------------------------
