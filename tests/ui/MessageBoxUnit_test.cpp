@@ -207,16 +207,18 @@ TEST_F(MessageBoxTest, ReworkFollowsThePixelRulesAndShowsEveryCharacter)
             widths.append(b->width());
         }
         EXPECT_EQ(buttons[0]->text(), c.buttons == mbYesNo ? QStringLiteral("Да") : QStringLiteral("OK"));
-        if (c.buttons == mbYesNo)
+        if (c.buttons == mbYesNo) {
             EXPECT_EQ(buttons[1]->text(), QStringLiteral("Нет"));
+        }
         const int gap = widths[0] / 3;
         const int rowWidth = c.buttons == mbYesNo ? widths[0] + gap + widths[1] : widths[0];
         const int clientWidth = std::max(widest + labels.last()->x() + 30, rowWidth + 2 * gap);
         EXPECT_EQ(dialog->width(), clientWidth);
         EXPECT_EQ(dialog->height(), buttonTop + buttonHeight + buttonHeight * 2 / 3);
         EXPECT_EQ(buttons[0]->x(), (clientWidth - rowWidth) / 2);
-        if (c.buttons == mbYesNo)
+        if (c.buttons == mbYesNo) {
             EXPECT_EQ(buttons[1]->x(), buttons[0]->x() + widths[0] + gap);
+        }
         // Nothing is cut off: every button lies inside the client area.
         for (QPushButton* b : buttons)
             EXPECT_TRUE(dialog->rect().contains(b->geometry())) << b->geometry().x();
@@ -229,8 +231,9 @@ TEST_F(MessageBoxTest, ReworkFollowsThePixelRulesAndShowsEveryCharacter)
         EXPECT_TRUE(shot.save(uitest::ArtifactPath(QString::fromLatin1(c.picture))));
         const QRgb back = shot.pixel(dialog->width() - 1, buttonTop);
         for (const TLabelW* label : labels)
-            if (!label->TextW().isEmpty())
+            if (!label->TextW().isEmpty()) {
                 EXPECT_GT(uitest::CountPixelsNot(shot, label->geometry(), back), 5);
+            }
         int textBottom = 0;
         for (const TLabelW* label : labels)
             if (!label->TextW().isEmpty())
@@ -325,8 +328,9 @@ TEST_F(MessageBoxTest, CentredOverTheActiveFormAndKeptOnItsScreen)
         });
         EXPECT_EQ(shown.topLeft(), PlaceMessageDialog(shown.size(), formFrame, area));
         EXPECT_TRUE(area.contains(shown));
-        if (!c.clamped)
+        if (!c.clamped) {
             EXPECT_LE((shown.center() - formFrame.center()).manhattanLength(), 2);
+        }
         form.hide();
     }
     // Without an active form: the screen's centre.

@@ -44,21 +44,24 @@ TEST_F(UiReportSinkTest, ReportsBecomeErrorBoxes)
 
 TEST_F(UiReportSinkTest, OtherThreadsAndRemovalPassReportsOn)
 {
-    // The recorder is the sink below ours.
-    RemoveUiReportSink();
-    TReportRecorder recorder;
-    ASSERT_TRUE(InstallUiReportSink());
-    TScriptedMessageBox script;
-    std::thread([] { ReportAssertion("from a worker", "unit", 1); }).join();
-    EXPECT_TRUE(script.Records().empty());
-    ASSERT_EQ(recorder.Entries().size(), 1u);
-    EXPECT_EQ(recorder.Entries()[0].kind, TReportKind::Assertion);
+    RemoveUiReportSink();  // the suite's own, so that the recorder lies below ours
+    {
+        TReportRecorder recorder;
+        ASSERT_TRUE(InstallUiReportSink());
+        TScriptedMessageBox script;
+        std::thread([] { ReportAssertion("from a worker", "unit", 1); }).join();
+        EXPECT_TRUE(script.Records().empty());
+        ASSERT_EQ(recorder.Entries().size(), 1u);
+        EXPECT_EQ(recorder.Entries()[0].kind, TReportKind::Assertion);
 
-    RemoveUiReportSink();
-    ReportAssertion("after removal", "unit", 2);
-    EXPECT_TRUE(script.Records().empty());
-    EXPECT_EQ(recorder.Entries().size(), 2u);
+        RemoveUiReportSink();
+        ReportAssertion("after removal", "unit", 2);
+        EXPECT_TRUE(script.Records().empty());
+        EXPECT_EQ(recorder.Entries().size(), 2u);
+    }
     // Back in place for the suite's shut-down.
-    RemoveUiReportSink();
     EXPECT_TRUE(InstallUiReportSink());
+    TScriptedMessageBox script;
+    ReportAssertion("shown again", "unit", 3);
+    EXPECT_EQ(script.Records().size(), 1u);
 }

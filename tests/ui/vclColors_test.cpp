@@ -64,8 +64,9 @@ TEST(VclColors, NamesAndNumbersReadAsTheToolkitReadsThem)
         SCOPED_TRACE(c.text);
         TColor color = 0x12345678;
         ASSERT_EQ(TryStringToColor(QString::fromLatin1(c.text), color), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(color, c.color);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // resolution. Widths and bearings are checked against the font files
 // themselves, read by fontTools.
 #include "winFontUtils.h"
+#include "wpExceptions.h"
 #include "wpScreen.h"
 
 #include "UiTestUtils.h"
@@ -136,9 +137,10 @@ TEST_F(WinFontUtilsTest, FontHeightFromPointsAndResolution)
         TFontDescription d;
         d.FaceName = QStringLiteral("DejaVu Sans");
         d.Size = c.size;
-        if (c.height != 0)
+        if (c.height != 0) {
             // Qt's own conversion of the font agrees on the pixel size.
             EXPECT_EQ(QFontInfo(CreateFontFromDescription(d, c.dpi)).pixelSize(), -c.height);
+        }
     }
     TFontDescription d;
     d.FaceName = QStringLiteral("DejaVu Sans");
@@ -150,6 +152,13 @@ TEST_F(WinFontUtilsTest, FontHeightFromPointsAndResolution)
     d.Style = fsItalic;
     EXPECT_FALSE(CreateFontFromDescription(d).bold());
     EXPECT_EQ(DescribeFont(bold, 96).Style, fsBold | fsItalic | fsUnderline | fsStrikeOut);
+    // A face name longer than 31 characters is an assertion.
+    TReportRecorder recorder;
+    d.FaceName = QString(32, u'x');
+    EXPECT_THROW(CreateFontFromDescription(d), EAbort);
+    EXPECT_TRUE(recorder.Contains("Font face name too long"));
+    d.FaceName = QString(31, u'x');
+    EXPECT_NO_THROW(CreateFontFromDescription(d));
     EXPECT_DOUBLE_EQ(DescribeFont(bold, 96).Size, 12.0);
 }
 
