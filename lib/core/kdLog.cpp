@@ -23,7 +23,7 @@ void TLog::Write(const QString& text)
     if (ShowThread)
         line += u'#' + Int64ToHexW(int64_t(gettid()), 4) + u' ';
     if (ShowTime)
-        line += u'[' + IntToWideStr(int64_t(LogMilliseconds())) + u"] ";
+        line += u'[' + IntToWideStr(int64_t(LogMilliseconds())) + QStringLiteral("] ");
     line += text;
     if (Output)
         Output(this, line);

@@ -3,8 +3,11 @@
 #include "SysLock.h"
 #include "kdBitUtils.h"
 #include "kdCaseFolding.h"
+#include "kdLog.h"
 #include "wpExceptions.h"
 #include "wpStringUtils.h"
+#include "wpSysInfo.h"
+#include "wpTimeUtils.h"
 
 #include <iterator>
 
@@ -26,6 +29,9 @@ const TUnitEntry GUnits[] = {
     // Exception hooks and the preallocated heap exceptions.
     {[](int, char**) { InstallExceptionHooks(); }, &RemoveExceptionHooks},
     {[](int, char**) { InitializeBitUtils(); }, nullptr},
+    {wpSysInfo_Initialize, wpSysInfo_Finalize},
+    {wpTimeUtils_Initialize, wpTimeUtils_Finalize},
+    {kdLog_Initialize, kdLog_Finalize},
 };
 
 bool GStarted = false;
