@@ -5,6 +5,7 @@
 #include "kdCaseFolding.h"
 #include "kdLog.h"
 #include "wpExceptions.h"
+#include "wpCommandLine.h"
 #include "wpStringUtils.h"
 #include "wpSysInfo.h"
 #include "wpTimeUtils.h"
@@ -32,6 +33,7 @@ const TUnitEntry GUnits[] = {
     {wpSysInfo_Initialize, wpSysInfo_Finalize},
     {wpTimeUtils_Initialize, wpTimeUtils_Finalize},
     {kdLog_Initialize, kdLog_Finalize},
+    {wpCommandLine_Initialize, wpCommandLine_Finalize},
 };
 
 bool GStarted = false;

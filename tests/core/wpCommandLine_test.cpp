@@ -1,0 +1,101 @@
+#include "wpCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+QStringList Tokens(const QString& text)
+{
+    RefPtr<TStringList> list = MakeRef<TStringList>();
+    SplitCommandLine(text, *list);
+    QStringList out;
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+        out << list->GetString(i);
+    return out;
+}
+
+QStringList Values(TCommand* cmd)
+{
+    QStringList out;
+    for (int32_t i = 0; cmd && i < cmd->ValueCount(); ++i)
+        out << cmd->Value(i);
+    return out;
+}
+
+// Python's subprocess.list2cmdline is the reference for Windows-style quoting.
+QString List2CmdLine(const QStringList& args)
+{
+    QString script = QStringLiteral("import subprocess,sys;sys.stdout.write(subprocess.list2cmdline([");
+    for (const QString& a : args)
+        script += u'\'' + a + QStringLiteral("',");
+    script += QStringLiteral("]))");
+    const QByteArray cmd = "/usr/bin/python3 -c \"" + script.toUtf8() + "\"";
+    FILE* p = popen(cmd.constData(), "r");
+    if (!p)
+        return QString();
+    QByteArray out;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, qsizetype(n));
+    pclose(p);
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+TEST(wpCommandLine, SplitRemovesQuotes)
+{
+    const struct {
+        const char* line;
+        QStringList tokens;
+    } cases[] = {
+        {"prog.exe \"a b\" -X c -y", {"prog.exe", "a b", "-X", "c", "-y"}},
+        {"a\"b\"c", {"abc"}},
+        {"  x\t\ty  ", {"x", "y"}},
+        {"\"unterminated quote", {"unterminated quote"}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tokens(QString::fromUtf8(c.line)), c.tokens) << c.line;
+}
+
+TEST(wpCommandLine, ParseGroupsValuesUnderLowerCasedOptions)
+{
+    RefPtr<TStringList> list = MakeRef<TStringList>();
+    RefPtr<TCommandsStorage> storage = MakeRef<TCommandsStorage>();
+    ParseCommandLine(QStringLiteral("prog.exe \"a b\" -X c -y"), *list, *storage);
+
+    EXPECT_EQ(Values(storage->Option(QString())), (QStringList{"prog.exe", "a b"}));
+    EXPECT_EQ(Values(storage->Option(QStringLiteral("x"))), QStringList{"c"});
+    EXPECT_EQ(Values(storage->Option(QStringLiteral("X"))), QStringList{"c"});
+    ASSERT_TRUE(storage->HasOption(QStringLiteral("y")));
+    EXPECT_EQ(storage->Option(QStringLiteral("y"))->ValueCount(), 0);
+    EXPECT_FALSE(storage->HasOption(QStringLiteral("z")));
+    EXPECT_EQ(storage->Commands().Count(), 3);
+}
+
+TEST(wpCommandLine, JoinMatchesList2CmdLineAndSplitsBack)
+{
+    const QStringList sets[] = {
+        {"prog.exe", "a b", "-X", "c", "-y"},
+        {"/usr/bin/corvello", "tab\there", "ёлка палка", "plain"},
+    };
+    for (const QStringList& args : sets) {
+        const QString joined = JoinCommandLine(args);
+        EXPECT_EQ(joined, List2CmdLine(args));
+        EXPECT_EQ(Tokens(joined), args);
+    }
+    EXPECT_EQ(JoinCommandLine({"prog.exe", "a b", "-X", "c", "-y"}), QStringLiteral("prog.exe \"a b\" -X c -y"));
+}
+
+TEST(wpCommandLine, ProgramFileNameIsThisExecutable)
+{
+    EXPECT_TRUE(ProgramFileName().endsWith(QStringLiteral("/core_tests"))) << ProgramFileName().toStdString();
+    ASSERT_NE(CommandLineStorage(), nullptr);
+    EXPECT_EQ(CommandLineTokens()->GetString(0).isEmpty(), false);
+}
