@@ -1,5 +1,7 @@
 #include "kdStartup.h"
 
+#include "winFileAPI.h"
+
 #include <iterator>
 
 // Units of the library, in start-up order. Each entry starts one unit; the
@@ -12,7 +14,7 @@ struct TUnitEntry {
 };
 
 const TUnitEntry GUnits[] = {
-    {nullptr, nullptr},  // placeholder until the first unit registers here
+    {winFileAPI_initialize, winFileAPI_finalize},      // file API
 };
 
 bool GStarted = false;
