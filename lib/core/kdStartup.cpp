@@ -1,6 +1,7 @@
 #include "kdStartup.h"
 
 #include "winFileAPI.h"
+#include "wpFileUtils.h"
 
 #include <iterator>
 
@@ -15,6 +16,7 @@ struct TUnitEntry {
 
 const TUnitEntry GUnits[] = {
     {winFileAPI_initialize, winFileAPI_finalize},      // file API
+    {wpFileUtils_initialize, wpFileUtils_finalize},    // program file name
 };
 
 bool GStarted = false;
