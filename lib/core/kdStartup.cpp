@@ -1,6 +1,7 @@
 #include "kdStartup.h"
 
 #include "winFileAPI.h"
+#include "wpFileStream.h"
 #include "wpFileUtils.h"
 
 #include <iterator>
@@ -17,6 +18,7 @@ struct TUnitEntry {
 const TUnitEntry GUnits[] = {
     {winFileAPI_initialize, winFileAPI_finalize},      // file API
     {wpFileUtils_initialize, wpFileUtils_finalize},    // program file name
+    {wpFileStream_initialize, wpFileStream_finalize},  // stream hooks
 };
 
 bool GStarted = false;
