@@ -3,7 +3,10 @@
 #include "SysLock.h"
 #include "kdBitUtils.h"
 #include "kdCaseFolding.h"
+#include "winFileAPI.h"
 #include "wpExceptions.h"
+#include "wpFileStream.h"
+#include "wpFileUtils.h"
 #include "wpStringUtils.h"
 
 #include <iterator>
@@ -26,6 +29,9 @@ const TUnitEntry GUnits[] = {
     // Exception hooks and the preallocated heap exceptions.
     {[](int, char**) { InstallExceptionHooks(); }, &RemoveExceptionHooks},
     {[](int, char**) { InitializeBitUtils(); }, nullptr},
+    {winFileAPI_initialize, winFileAPI_finalize},      // file API
+    {wpFileUtils_initialize, wpFileUtils_finalize},    // program file name
+    {wpFileStream_initialize, wpFileStream_finalize},  // stream hooks
 };
 
 bool GStarted = false;
