@@ -122,7 +122,7 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
         writer->Commit();
         return true;
     } catch (const EFileOpenError& e) {
-        reason = QString::fromStdString(FileErrorText(e.ErrorCode()));
+        reason = QString::fromStdString(SystemErrorText(e.ErrorCode()));
     } catch (const std::exception& e) {
         reason = QString::fromUtf8(e.what());
     }

@@ -18,18 +18,9 @@ QString GProgramFolder;
 // ---------------------------------------------------------------------------
 // Errors
 
-std::string FileErrorText(int code)
-{
-    char buffer[256];
-    std::string text = ::strerror_r(code, buffer, sizeof buffer);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) < '!' || text.back() == '.'))
-        text.pop_back();
-    return text;
-}
-
 EFileError::EFileError() : EFileError(errno) {}
 
-EFileError::EFileError(int code) : Exception(FileErrorText(code)), FErrorCode(code) {}
+EFileError::EFileError(int code) : Exception(SystemErrorText(code)), FErrorCode(code) {}
 
 EFileError::EFileError(int code, std::string message) : Exception(std::move(message)), FErrorCode(code) {}
 

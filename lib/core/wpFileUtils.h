@@ -11,10 +11,7 @@
 #include <string>
 
 // ---------------------------------------------------------------------------
-// Errors. The message is the system's text for the code unless given.
-
-// The system text of an errno code, trailing blanks and full stops cut off.
-std::string FileErrorText(int code);
+// Errors. The message is the system's text for the code (SystemErrorText) unless given.
 
 class EFileError : public Exception {
 public:

@@ -167,8 +167,8 @@ TEST(PathText, HelperTable)
 
 TEST(FileErrors, MessagesAndCodes)
 {
-    EXPECT_EQ(FileErrorText(ENOENT), "No such file or directory");
-    EXPECT_EQ(FileErrorText(ENOSPC), std::string(std::strerror(ENOSPC)));
+    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(SystemErrorText(ENOSPC), std::string(std::strerror(ENOSPC)));
 
     errno = EACCES;
     EFileError plain;
