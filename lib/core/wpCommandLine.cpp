@@ -1,12 +1,7 @@
 #include "wpCommandLine.h"
 
+#include "winFileAPI.h"
 #include "wpStringUtils.h"
-
-#include <QStringList>
-
-#include <unistd.h>
-
-#include <climits>
 
 // ---------------------------------------------------------------------------
 // TCommand
@@ -122,20 +117,6 @@ void ParseCommandLine(const QString& text, TStringList& list, TCommandsStorage& 
     }
 }
 
-QString JoinCommandLine(const QStringList& arguments)
-{
-    QString line;
-    for (const QString& arg : arguments) {
-        if (!line.isEmpty())
-            line += u' ';
-        if (arg.isEmpty() || arg.contains(u' ') || arg.contains(u'\t'))
-            line += u'"' + arg + u'"';
-        else
-            line += arg;
-    }
-    return line;
-}
-
 // ---------------------------------------------------------------------------
 // The process's own
 
@@ -145,19 +126,6 @@ QString GRawCommandLine;
 RefPtr<TStringList> GTokens;
 RefPtr<TCommandsStorage> GStorage;
 
-QString ReadOwnExecutable()
-{
-    // readlink adds no terminating zero and truncates silently: grow until it fits.
-    QByteArray buffer(PATH_MAX, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), size_t(buffer.size()));
-        if (n < 0)
-            return QString();
-        if (n < buffer.size())
-            return QString::fromUtf8(buffer.constData(), n);
-        buffer.resize(buffer.size() * 2);
-    }
-}
 } // namespace
 
 QString ProgramFileName()
@@ -180,13 +148,10 @@ TCommandsStorage* CommandLineStorage()
     return GStorage.get();
 }
 
-void wpCommandLine_Initialize(int argc, char** argv)
+void wpCommandLine_Initialize(int, char**)
 {
-    GProgramFileName = ReadOwnExecutable();
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromUtf8(argv[i]);
-    GRawCommandLine = JoinCommandLine(arguments);
+    GProgramFileName = FileAPI().GetModuleFileName(0);
+    GRawCommandLine = FileAPI().GetCommandLine();
     GTokens = MakeRef<TStringList>();
     GStorage = MakeRef<TCommandsStorage>();
     ParseCommandLine(GRawCommandLine, *GTokens, *GStorage);

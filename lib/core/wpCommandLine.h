@@ -58,10 +58,7 @@ void SplitCommandLine(const QString& text, TStringList& list);
 // a value of the current option.
 void ParseCommandLine(const QString& text, TStringList& list, TCommandsStorage& storage);
 
-// argv joined with the quoting SplitCommandLine undoes: arguments that are
-// empty or hold a blank or a tab are put in double quotes.
-QString JoinCommandLine(const QStringList& arguments);
-
+// Read through the file API at start-up.
 QString ProgramFileName();
 QString RawCommandLine();
 TStringList* CommandLineTokens();

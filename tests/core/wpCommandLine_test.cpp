@@ -79,23 +79,22 @@ TEST(wpCommandLine, ParseGroupsValuesUnderLowerCasedOptions)
     EXPECT_EQ(storage->Commands().Count(), 3);
 }
 
-TEST(wpCommandLine, JoinMatchesList2CmdLineAndSplitsBack)
+TEST(wpCommandLine, SplitUndoesWindowsStyleQuoting)
 {
     const QStringList sets[] = {
         {"prog.exe", "a b", "-X", "c", "-y"},
         {"/usr/bin/corvello", "tab\there", "ёлка палка", "plain"},
     };
-    for (const QStringList& args : sets) {
-        const QString joined = JoinCommandLine(args);
-        EXPECT_EQ(joined, List2CmdLine(args));
-        EXPECT_EQ(Tokens(joined), args);
-    }
-    EXPECT_EQ(JoinCommandLine({"prog.exe", "a b", "-X", "c", "-y"}), QStringLiteral("prog.exe \"a b\" -X c -y"));
+    for (const QStringList& args : sets)
+        EXPECT_EQ(Tokens(List2CmdLine(args)), args);
+    EXPECT_EQ(List2CmdLine({"prog.exe", "a b", "-X", "c", "-y"}), QStringLiteral("prog.exe \"a b\" -X c -y"));
 }
 
 TEST(wpCommandLine, ProgramFileNameIsThisExecutable)
 {
     EXPECT_TRUE(ProgramFileName().endsWith(QStringLiteral("/core_tests"))) << ProgramFileName().toStdString();
     ASSERT_NE(CommandLineStorage(), nullptr);
-    EXPECT_EQ(CommandLineTokens()->GetString(0).isEmpty(), false);
+    // The raw line is rebuilt from argv; its first token is how we were started.
+    EXPECT_TRUE(CommandLineTokens()->GetString(0).endsWith(QStringLiteral("core_tests")));
+    EXPECT_EQ(CommandLineStorage()->Option(QString())->Value(0), CommandLineTokens()->GetString(0));
 }
