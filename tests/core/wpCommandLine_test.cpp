@@ -1,10 +1,10 @@
 #include "wpCommandLine.h"
+#include "../common/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
-#include <cstdio>
 
 namespace {
 
@@ -29,21 +29,9 @@ QStringList Values(TCommand* cmd)
 // Python's subprocess.list2cmdline is the reference for Windows-style quoting.
 QString List2CmdLine(const QStringList& args)
 {
-    QString script = QStringLiteral("import subprocess,sys;sys.stdout.write(subprocess.list2cmdline([");
-    for (const QString& a : args)
-        script += u'\'' + a + QStringLiteral("',");
-    script += QStringLiteral("]))");
-    const QByteArray cmd = "/usr/bin/python3 -c \"" + script.toUtf8() + "\"";
-    FILE* p = popen(cmd.constData(), "r");
-    if (!p)
-        return QString();
-    QByteArray out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, qsizetype(n));
-    pclose(p);
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(testutil::RunPython(
+        "import subprocess, sys; sys.stdout.write(subprocess.list2cmdline(sys.stdin.read().split('\\n')))",
+        args.join(u'\n').toUtf8()));
 }
 
 } // namespace
