@@ -51,10 +51,10 @@ QFont SpanFont(bool italic)
 
 TEST_F(LabelWTest, Cp1251ToWideKeepsAsciiAndCyrillicLettersOnly)
 {
-    const QByteArray decoded = uitest::RunPython(QStringLiteral(
+    const QByteArray decoded = testutil::RunPython(
         "import sys\n"
         "s = ''.join(bytes([b]).decode('cp1251', errors='replace') for b in range(256))\n"
-        "sys.stdout.buffer.write(s.encode('utf-8'))\n"));
+        "sys.stdout.buffer.write(s.encode('utf-8'))\n");
     const QString reference = QString::fromUtf8(decoded);
     ASSERT_EQ(reference.size(), 256);
     QByteArray all;

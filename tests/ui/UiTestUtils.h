@@ -1,14 +1,16 @@
 #pragma once
 // Shared helpers of the widget tests: the framework's units for a test suite,
 // modal dialogs driven by timers (never a blocking wait), images on disk.
+// Python as an oracle comes from the helpers of every layer (testutil).
 
 #include "kdUiStartup.h"
+
+#include "../common/TestUtils.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 
@@ -73,19 +75,6 @@ inline QString ArtifactPath(const QString& name)
     const QString dir = QStringLiteral(CORVELLO_BINARY_DIR "/test-artifacts");
     QDir().mkpath(dir);
     return dir + u'/' + name;
-}
-
-// Runs /usr/bin/python3 with a script; its standard output, empty on failure.
-inline QByteArray RunPython(const QString& script)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
-    if (!p.waitForStarted())
-        return QByteArray();
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QByteArray();
-    return p.readAllStandardOutput();
 }
 
 // Number of pixels of image inside rect that differ from colour.

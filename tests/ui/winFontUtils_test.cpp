@@ -77,11 +77,15 @@ TEST_F(WinFontUtilsTest, RunsAgreeWithTheFontFiles)
         {u"Lift", 3, 1, true},
         {u"Wave", 2, 10, false},
     };
-    QString script = QStringLiteral(
+    // The cases go to Python on standard input, one per line, as UTF-8.
+    const char* script =
+        "import sys\n"
         "from fontTools.ttLib import TTFont\n"
-        "fonts = {False: TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'),\n"
-        "         True: TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf')}\n"
-        "def run(text, start, count, italic):\n"
+        "fonts = {'0': TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'),\n"
+        "         '1': TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf')}\n"
+        "for line in sys.stdin.buffer.read().decode('utf-8').splitlines():\n"
+        "    text, start, count, italic = line.split('\\t')\n"
+        "    start = int(start); count = int(count)\n"
         "    f = fonts[italic]; cmap = f.getBestCmap(); hmtx = f['hmtx']; glyf = f['glyf']\n"
         "    s = 40.0 / f['head'].unitsPerEm\n"
         "    r = text[start - 1:start - 1 + count]\n"
@@ -89,14 +93,15 @@ TEST_F(WinFontUtilsTest, RunsAgreeWithTheFontFiles)
         "    first = glyf[cmap[ord(r[0])]]; last = cmap[ord(r[-1])]\n"
         "    a = first.xMin * s\n"
         "    c = (hmtx[last][0] - glyf[last].xMax) * s\n"
-        "    print('%.3f %.3f %.3f' % (adv, a, c))\n");
+        "    print('%.3f %.3f %.3f' % (adv, a, c))\n";
+    QString input;
     for (const Case& c : cases)
-        script += QStringLiteral("run(%1, %2, %3, %4)\n")
-                      .arg(QStringLiteral("'") + QString::fromUtf16(c.text) + QStringLiteral("'"))
-                      .arg(c.start)
-                      .arg(c.count)
-                      .arg(c.italic ? QStringLiteral("True") : QStringLiteral("False"));
-    const QList<QByteArray> lines = uitest::RunPython(script).split('\n');
+        input += QStringLiteral("%1\t%2\t%3\t%4\n")
+                     .arg(QString::fromUtf16(c.text))
+                     .arg(c.start)
+                     .arg(c.count)
+                     .arg(c.italic ? 1 : 0);
+    const QList<QByteArray> lines = testutil::RunPython(script, input.toUtf8()).split('\n');
     ASSERT_GE(lines.size(), qsizetype(std::size(cases))) << "fontTools is needed (python3-fonttools)";
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -207,11 +212,11 @@ TEST_F(WinFontUtilsTest, UtilitiesMeasureThroughTheRunMetrics)
     int ascent = 0;
     int descent = 0;
     ASSERT_TRUE(utils->GetOutlineAscentDescent(d, ascent, descent));
-    const QList<QByteArray> v = uitest::RunPython(QStringLiteral(
+    const QList<QByteArray> v = testutil::RunPython(
         "from fontTools.ttLib import TTFont\n"
         "f = TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf')\n"
         "s = 40.0 / f['head'].unitsPerEm\n"
-        "print(round(f['OS/2'].sTypoAscender * s), round(f['OS/2'].sTypoDescender * s))\n")).trimmed().split(' ');
+        "print(round(f['OS/2'].sTypoAscender * s), round(f['OS/2'].sTypoDescender * s))\n").trimmed().split(' ');
     ASSERT_EQ(v.size(), 2);
     EXPECT_EQ(ascent, v[0].toInt());
     EXPECT_EQ(descent, v[1].toInt());
