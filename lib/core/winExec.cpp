@@ -227,6 +227,12 @@ bool RunProgram(const QString& commandLine, bool wait, int showCode, TProcessId*
     return RunProgram(commandLine, QStringList(), wait, showCode, pid);
 }
 
+TProcessId StartProgram(const QString& program, const QStringList& arguments, int showCode)
+{
+    TProcessId pid = 0;
+    return RunProgram(program, arguments, false, showCode, &pid) ? pid : 0;
+}
+
 bool IsProgramRunning(TProcessId pid)
 {
     if (!IsOurs(pid))

@@ -58,6 +58,10 @@ bool RunProgram(const QString& program, const QStringList& arguments, bool wait,
 // arguments through the list form.
 bool RunProgram(const QString& commandLine, bool wait, int showCode, TProcessId* pid = nullptr);
 
+// RunProgram without waiting: the child's pid, or 0 (errno set) when the
+// program could not be started.
+TProcessId StartProgram(const QString& program, const QStringList& arguments = QStringList(), int showCode = 0);
+
 // Whether a program we started is still running; reaps it once it has ended.
 // False for a pid we did not start (or already reaped).
 bool IsProgramRunning(TProcessId pid);

@@ -94,6 +94,7 @@ TEST(RunProgram, MissingProgramFailsAndLeavesNothingOpen)
         EXPECT_FALSE(RunProgram(program, false, 1, &pid)) << program.toStdString();
         EXPECT_EQ(pid, -7);
     }
+    EXPECT_EQ(StartProgram(QStringLiteral("/nonexistent/program")), 0);
     EXPECT_EQ(OpenDescriptors(::getpid()), before);
     EXPECT_EQ(ReapPrograms(), 0);
 }
@@ -143,7 +144,8 @@ TEST(RunProgram, ChildInheritsNoDescriptors)
     const int leaky = ::open(N(dir.path() + QStringLiteral("/held")).constData(), O_CREAT | O_RDWR, 0600);
     ASSERT_GE(leaky, 3);
     TStopGuard guard;
-    ASSERT_TRUE(RunProgram(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, false, 1, &guard.Pid));
+    guard.Pid = StartProgram(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    ASSERT_GT(guard.Pid, 0);
     EXPECT_EQ(OpenDescriptors(guard.Pid), (QStringList{"0", "1", "2"}));
     EXPECT_TRUE(IsProgramRunning(guard.Pid));
     ::close(leaky);
