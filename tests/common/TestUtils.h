@@ -16,6 +16,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -55,6 +59,39 @@ inline QStringList Entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
 }
+
+inline bool IsLink(const QString& path)
+{
+    struct stat st;
+    return ::lstat(N(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Sets (or with nullptr removes) an environment variable for one scope.
+class TEnvGuard {
+public:
+    TEnvGuard(const char* name, const char* value) : FName(name)
+    {
+        if (const char* old = std::getenv(name))
+            FOld = std::string(old);
+        Apply(value);
+    }
+    TEnvGuard(const char* name, const QString& value) : TEnvGuard(name, value.toUtf8().constData()) {}
+    ~TEnvGuard() { Apply(FOld ? FOld->c_str() : nullptr); }
+    TEnvGuard(const TEnvGuard&) = delete;
+    TEnvGuard& operator=(const TEnvGuard&) = delete;
+
+private:
+    void Apply(const char* value)
+    {
+        if (value)
+            ::setenv(FName.c_str(), value, 1);
+        else
+            ::unsetenv(FName.c_str());
+        ::tzset();
+    }
+    std::string FName;
+    std::optional<std::string> FOld;
+};
 
 // Installs a file API for one test and puts the previous one back.
 class TApiGuard {
@@ -121,6 +158,20 @@ inline QString FromUcs4(std::initializer_list<char32_t> cps)
         }
     }
     return s;
+}
+
+// Runs a program and returns its standard output; exit code in *code.
+inline QByteArray RunTool(const QString& program, const QStringList& args, int* code = nullptr,
+                          QByteArray* errors = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (code)
+        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (errors)
+        *errors = p.readAllStandardError();
+    return p.readAllStandardOutput();
 }
 
 } // namespace testutil

@@ -1,6 +1,6 @@
 #include "winExec.h"
 
-#include "FolderTestUtils.h"
+#include "../common/TestUtils.h"
 
 #include <QDir>
 #include <QProcess>
@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-using namespace foldertest;
+using namespace testutil;
 
 namespace {
 
@@ -33,7 +33,7 @@ QStringList OpenDescriptors(TProcessId pid)
 // 'R', 'S', 'Z'...; 0 when the process is gone.
 char StateOf(TProcessId pid)
 {
-    const QByteArray stat = ReadBytes(ProcFolder(pid) + QStringLiteral("/stat"));
+    const QByteArray stat = ReadText(ProcFolder(pid) + QStringLiteral("/stat"));
     const qsizetype close = stat.lastIndexOf(')');
     return close > 0 && close + 2 < stat.size() ? stat[close + 2] : 0;
 }
@@ -81,7 +81,7 @@ TEST(RunProgram, MissingProgramFailsAndLeavesNothingOpen)
 {
     const QStringList before = OpenDescriptors(::getpid());
     QTemporaryDir dir;
-    WriteBytes(dir.path() + QStringLiteral("/not-executable"), "#!/bin/sh\n");
+    WriteText(dir.path() + QStringLiteral("/not-executable"), "#!/bin/sh\n");
     const QString cases[] = {
         QStringLiteral("/nonexistent/program"),
         dir.path() + QStringLiteral("/not-executable"),
@@ -109,7 +109,7 @@ TEST(RunProgram, WaitReturnsAfterTheEndAndArgumentsPassUnchanged)
                             QStringLiteral("a b"), QStringLiteral("*"), QStringLiteral("$HOME"), QString()},
                            true, 0, &pid));
     EXPECT_GT(pid, 0);
-    EXPECT_EQ(ReadBytes(out), QByteArray("a b|*|$HOME||"));
+    EXPECT_EQ(ReadText(out), QByteArray("a b|*|$HOME||"));
     EXPECT_EQ(StateOf(pid), 0);  // reaped
     EXPECT_FALSE(IsProgramRunning(pid));
 }
