@@ -25,6 +25,8 @@ zip
 poppler-utils
 fonts-dejavu-core
 fonts-dejavu-extra
+fonts-liberation2
+python3-fonttools
 xvfb
 xauth
 clang-14

@@ -1,6 +1,7 @@
 // Shared main of the widget test programs: starts the library's units and a
 // QApplication on the offscreen platform, so no display is needed.
 #include "kdStartup.h"
+#include "kdUiStartup.h"
 
 #include <QApplication>
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     TCoreUnits units(argc, argv);
     QApplication app(argc, argv);
+    TUiUnits uiUnits;
     return RUN_ALL_TESTS();
 }
