@@ -1,5 +1,7 @@
 #include "vclGrids.h"
 
+#include "vclColors.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -10,7 +12,6 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QWheelEvent>
-#include <qdrawutil.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -240,7 +241,7 @@ void TDrawGrid::SetDefaultDrawing(bool value)
 
 QColor TDrawGrid::Color() const
 {
-    return FColor.isValid() ? FColor : palette().color(QPalette::Base);
+    return FColor.isValid() ? FColor : ToQColor(clWindow);
 }
 
 void TDrawGrid::SetColor(const QColor& value)
@@ -251,7 +252,7 @@ void TDrawGrid::SetColor(const QColor& value)
 
 QColor TDrawGrid::FixedColor() const
 {
-    return FFixedColor.isValid() ? FFixedColor : palette().color(QPalette::Button);
+    return FFixedColor.isValid() ? FFixedColor : ToQColor(clBtnFace);
 }
 
 void TDrawGrid::SetFixedColor(const QColor& value)
@@ -784,17 +785,16 @@ void TDrawGrid::PaintCell(QPainter& p, int ACol, int ARow, const QRect& rect, bo
             state |= gdSelected;
     }
     QColor background, text;
-    const QPalette& pal = palette();
     if (fixed) {
         background = FixedColor();
-        text = pal.color(QPalette::ButtonText);
+        text = ToQColor(clBtnText);
     } else if ((state & gdSelected) &&
                (!(state & gdFocused) || (FOptions & (goDrawFocusSelected | goRowSelect)))) {
-        background = pal.color(QPalette::Highlight);
-        text = pal.color(QPalette::HighlightedText);
+        background = ToQColor(clHighlight);
+        text = ToQColor(clHighlightText);
     } else {
         background = Color();
-        text = pal.color(QPalette::Text);
+        text = ToQColor(clWindowText);
     }
 
     p.save();
@@ -808,8 +808,8 @@ void TDrawGrid::PaintCell(QPainter& p, int ACol, int ARow, const QRect& rect, bo
     if (FDefaultDrawing && fixed && (FOptions & (goFixedVertLine | goFixedHorzLine))) {
         // Raised inner edge of the toolkit's title cells.
         p.setClipRect(rect);
-        const QColor light = pal.color(QPalette::Light);
-        const QColor shadow = pal.color(QPalette::Dark);
+        const QColor light = ToQColor(clBtnHighlight);
+        const QColor shadow = ToQColor(clBtnShadow);
         if (FOptions & goFixedVertLine) {
             p.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), light);
             p.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), shadow);
@@ -835,11 +835,24 @@ void TDrawGrid::PaintCell(QPainter& p, int ACol, int ARow, const QRect& rect, bo
 void TDrawGrid::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (FBorderStyle == bsSingle)
-        qDrawWinPanel(&p, rect(), palette(), true);
+    if (FBorderStyle == bsSingle) {
+        // The sunken 3-D frame: shadow and dark shadow above and left, light
+        // and highlight below and right.
+        const int w = width();
+        const int h = height();
+        auto edge = [&](int inset, TColor topLeft, TColor bottomRight) {
+            const QColor tl = ToQColor(topLeft);
+            const QColor br = ToQColor(bottomRight);
+            p.fillRect(QRect(inset, inset, w - 2 * inset - 1, 1), tl);
+            p.fillRect(QRect(inset, inset, 1, h - 2 * inset - 1), tl);
+            p.fillRect(QRect(inset, h - inset - 1, w - 2 * inset, 1), br);
+            p.fillRect(QRect(w - inset - 1, inset, 1, h - 2 * inset), br);
+        };
+        edge(0, clBtnShadow, clBtnHighlight);
+        edge(1, cl3DDkShadow, cl3DLight);
+    }
     if (FVScroll->isVisibleTo(this) && FHScroll->isVisibleTo(this))
-        p.fillRect(QRect(FVScroll->x(), FHScroll->y(), FVScroll->width(), FHScroll->height()),
-                   palette().color(QPalette::Button));
+        p.fillRect(QRect(FVScroll->x(), FHScroll->y(), FVScroll->width(), FHScroll->height()), ToQColor(clBtnFace));
 }
 
 void TextRect(QPainter& canvas, const QRect& rect, int X, int Y, const QString& text, bool opaque)

@@ -144,10 +144,11 @@ public:
     void SetBorderStyle(TBorderStyle value);
     bool DefaultDrawing() const { return FDefaultDrawing; }
     void SetDefaultDrawing(bool value);
-    // Background of the scrollable cells (default: the palette's base colour).
+    // Colours are QColors; a TColor goes through ToQColor (vclColors.h).
+    // Background of the scrollable cells (default clWindow).
     QColor Color() const;
     void SetColor(const QColor& value);
-    // Background of the fixed cells (default: the palette's button colour).
+    // Background of the fixed cells (default clBtnFace).
     QColor FixedColor() const;
     void SetFixedColor(const QColor& value);
     int Tag() const { return FTag; }

@@ -1,5 +1,7 @@
 #include "vclGrids.h"
 
+#include "vclColors.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QImage>
@@ -510,9 +512,9 @@ TEST_F(GridTest, ScreenshotShowsTitleRowAndColumnBorders)
     // Title row: 24 pixels (raised edge inside), then a black line.
     const int titleBottom = 24;
     for (int x : {5, 30, 100, 200}) {
-        EXPECT_EQ(px(x, 0), grid->palette().color(QPalette::Light).rgb()) << x;
+        EXPECT_EQ(px(x, 0), ToQColor(clBtnHighlight).rgb()) << x;
         EXPECT_EQ(px(x, 1), fixedColor.rgb()) << x;
-        EXPECT_EQ(px(x, titleBottom - 1), grid->palette().color(QPalette::Dark).rgb()) << x;
+        EXPECT_EQ(px(x, titleBottom - 1), ToQColor(clBtnShadow).rgb()) << x;
         EXPECT_EQ(px(x, titleBottom), black) << x;
         EXPECT_EQ(px(x, titleBottom + 1 + RowH), silver) << x;  // under data row 1
     }
@@ -538,6 +540,21 @@ TEST_F(GridTest, ScreenshotShowsTitleRowAndColumnBorders)
         for (int x = cell.left() + 2; x < cell.left() + 20; ++x)
             ink = ink || qGray(px(x, y)) < 128;
     EXPECT_TRUE(ink);
+
+    // With the sunken frame the cells move in by its two pixels.
+    grid->SetBorderStyle(bsSingle);
+    const QImage framed = grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(framed.save(QStringLiteral(CORVELLO_BINARY_DIR "/tests/ui/vclGrid_screenshot_frame.png")));
+    const int w = framed.width();
+    const int h = framed.height();
+    EXPECT_EQ(framed.pixel(0, 0), ToQColor(clBtnShadow).rgb());
+    EXPECT_EQ(framed.pixel(1, 1), ToQColor(cl3DDkShadow).rgb());
+    EXPECT_EQ(framed.pixel(w - 1, h - 1), ToQColor(clBtnHighlight).rgb());
+    EXPECT_EQ(framed.pixel(w - 2, h - 2), ToQColor(cl3DLight).rgb());
+    EXPECT_EQ(grid->Viewport()->pos(), QPoint(2, 2));
+    EXPECT_EQ(grid->ClientHeight(), 200 - 4);
+    EXPECT_EQ(framed.pixel(2 + ColW, 2 + 10), black);  // first column border, title row
+    EXPECT_EQ(framed.pixel(2 + 10, 2 + titleBottom), black);
 }
 
 } // namespace
