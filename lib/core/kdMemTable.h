@@ -58,8 +58,6 @@ inline bool LoadSucceeded(TTableLoadResult result)
     return result == TTableLoadResult::Loaded || result == TTableLoadResult::Missing;
 }
 
-class TMemTable;
-
 class TTableRow : public TRefObject {
 public:
     KD_CLASS(TTableRow)
@@ -69,6 +67,9 @@ public:
     int32_t FieldCount() const;
     // Rewrites the record with exactly n fields: the first min(n, FieldCount)
     // keep their bytes, new ones are empty. A row gets its record this way.
+    // The rewrites raise EDamagedRecord when the fields they keep are damaged
+    // and EStreamWriteError when the block cannot grow; the row is then
+    // unchanged.
     void SetFieldCount(int32_t n);
     // The empty text for i < 0, i >= FieldCount or no record. EDamagedRecord
     // or EInvalidUtf8 for bad stored bytes.
