@@ -241,7 +241,7 @@ TEST(TMemTable, FileBytesEdgeCases)
         // The same bytes from a stream give the same rows.
         if (c.file) {
             RefPtr<TMemoryStream> s = MakeRef<TMemoryStream>();
-            s->WriteText(*c.file);
+            s->WriteBytes(*c.file);
             s->SetPosition(0);
             RefPtr<TMemTable> fromStream = MakeRef<TMemTable>();
             EXPECT_EQ(fromStream->LoadFromStream(*s), c.result == TTableLoadResult::Loaded);
@@ -298,7 +298,7 @@ TEST(TMemTable, FileBytesMatchPythonWriter)
 
     for (const QByteArray* bytes : {&perUnit, &standard}) {
         RefPtr<TMemoryStream> s = MakeRef<TMemoryStream>();
-        s->WriteText(*bytes);
+        s->WriteBytes(*bytes);
         s->SetPosition(0);
         RefPtr<TMemTable> loaded = MakeRef<TMemTable>();
         ASSERT_TRUE(loaded->LoadFromStream(*s));
@@ -388,7 +388,7 @@ TEST(TTableRow, RewritesInPlaceOrAtTheEnd)
     const QByteArray saved = SavedBytes(*table);
     EXPECT_EQ(saved.size(), 2 + 204 + 1 + 11);
     RefPtr<TMemoryStream> s = MakeRef<TMemoryStream>();
-    s->WriteText(saved);
+    s->WriteBytes(saved);
     s->SetPosition(0);
     RefPtr<TMemTable> reloaded = MakeRef<TMemTable>();
     ASSERT_TRUE(reloaded->LoadFromStream(*s));
@@ -486,7 +486,7 @@ TEST(TMemTable, LargeFilesLoadWhole)
 
         // A stream that does not tell its size (a pipe) is read in one go.
         RefPtr<TUnsizedStream> s = MakeRef<TUnsizedStream>();
-        s->WriteText(file);
+        s->WriteBytes(file);
         s->SetPosition(0);
         RefPtr<TMemTable> streamed = MakeRef<TMemTable>();
         EXPECT_EQ(streamed->LoadFromStream(*s), whole);
@@ -499,7 +499,7 @@ TEST(TMemTable, LoadFromStreamAppendsFromThePosition)
 {
     RefPtr<TMemTable> table = TableOf({{"old"}});
     RefPtr<TMemoryStream> s = MakeRef<TMemoryStream>();
-    s->WriteText(QByteArray("skip") + Hex("050202616200"));
+    s->WriteBytes(QByteArray("skip") + Hex("050202616200"));
     s->SetPosition(4);
     EXPECT_TRUE(table->LoadFromStream(*s));
     EXPECT_EQ(Texts(*table), (TRows{{"old"}, {"ab", ""}}));
@@ -615,7 +615,7 @@ TEST(TMemTable, UnreadableFileIsNotDamaged)
 TEST(TTableRow, DamagedRecordsRaiseDataErrorsWithoutABox)
 {
     RefPtr<TMemoryStream> s = MakeRef<TMemoryStream>();
-    s->WriteText(Hex("050201610562"));  // field 1 claims 5 bytes, 1 is there
+    s->WriteBytes(Hex("050201610562"));  // field 1 claims 5 bytes, 1 is there
     s->SetPosition(0);
     RefPtr<TMemTable> table = MakeRef<TMemTable>();
     ASSERT_TRUE(table->LoadFromStream(*s));
