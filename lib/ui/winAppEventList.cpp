@@ -1,0 +1,185 @@
+#include "winAppEventList.h"
+
+#include "kdEventList.h"
+#include "wpExceptions.h"
+
+#include <chrono>
+
+namespace {
+
+UINT GAppEventMessage = 0;
+
+} // namespace
+
+void TWaitEvent::Set()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FSet = true;
+    FSignal.notify_all();
+}
+
+void TWaitEvent::Reset()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FSet = false;
+}
+
+bool TWaitEvent::Wait(int timeoutMs)
+{
+    std::unique_lock<std::mutex> guard(FLock);
+    if (timeoutMs < 0) {
+        FSignal.wait(guard, [this] { return FSet; });
+        return true;
+    }
+    return FSignal.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return FSet; });
+}
+
+bool TWaitEvent::IsSet() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FSet;
+}
+
+UINT AppEventMessage()
+{
+    if (!GAppEventMessage)
+        GAppEventMessage = HookManager().NewId();
+    return GAppEventMessage;
+}
+
+TWinAppEventList::TWinAppEventList(TEventList* target, TWaitEvent* wake) : FTarget(target), FWake(wake)
+{
+    HookManager().AddMsgHooks(FTarget, {AppEventMessage()},
+                              TMsgHookHandler::Of<&TWinAppEventList::Dispatch>(this));
+}
+
+void TWinAppEventList::Dispose()
+{
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (!FQueue.empty())
+            ReportAssertion("Event queue is not empty", UnitNameOfFile(__FILE__).c_str(), __LINE__);
+        FQueue.clear();
+    }
+    try {
+        HookManager().RemoveMsgHooks(FTarget, {AppEventMessage()},
+                                     TMsgHookHandler::Of<&TWinAppEventList::Dispatch>(this));
+    } catch (...) {
+    }
+    TRefObject::Dispose();
+}
+
+void TWinAppEventList::Post(HWND window, int code, RefPtr<TRefObject> data)
+{
+    uint64_t id;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (FClosed)
+            return;  // `data` goes with this frame
+        id = ++FNextId;
+        FQueue.push_back(MakeRef<TEventItem>(id, code, std::move(data)));
+    }
+    TWndAPI::Class().PostMessage(window, AppEventMessage(), WPARAM(id), 0);
+    if (FWake)
+        FWake->Set();
+}
+
+bool TWinAppEventList::Send(HWND window, int code, RefPtr<TRefObject> data)
+{
+    RefPtr<TEventItem> item;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (FClosed)
+            return false;
+        item = MakeRef<TEventItem>(++FNextId, code, std::move(data));
+        FQueue.push_front(item);
+    }
+    struct TTakeBack {
+        RefPtr<TEventItem>& Item;
+        ~TTakeBack() { Item->Data = nullptr; }  // the caller keeps its data
+    } takeBack{item};
+    if (!TWndAPI::Class().SendNotifyMessage(window, AppEventMessage(), WPARAM(item->Id), 0)) {
+        Take(item->Id);
+        KD_ASSERT(false, "SendNotifyMessage failed");
+    }
+    if (FWake)
+        FWake->Set();
+    item->Done.Wait(-1);
+    item->Done.Reset();
+    return true;
+}
+
+RefPtr<TEventItem> TWinAppEventList::Take(uint64_t id)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    for (auto it = FQueue.begin(); it != FQueue.end(); ++it)
+        if ((*it)->Id == id) {
+            RefPtr<TEventItem> item = std::move(*it);
+            FQueue.erase(it);
+            return item;
+        }
+    return nullptr;
+}
+
+void TWinAppEventList::FireItem(TEventItem* item)
+{
+    struct TSignal {
+        TEventItem* Item;
+        ~TSignal() { Item->Done.Set(); }
+    } signal{item};
+    FTarget->Fire(this, item->Code, item->Data.get());
+}
+
+void TWinAppEventList::Dispatch(HWND, TMessage& message, bool& handled)
+{
+    handled = true;
+    // Gone when the shut-down has already fired it.
+    RefPtr<TEventItem> item = Take(uint64_t(message.WParam));
+    if (!item)
+        return;
+    message.Result = LRESULT(item->Id);
+    FireItem(item.get());
+}
+
+void TWinAppEventList::ProcessPending()
+{
+    for (;;) {
+        RefPtr<TEventItem> item;
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            if (FQueue.empty())
+                return;
+            item = std::move(FQueue.front());
+            FQueue.pop_front();
+        }
+        FireItem(item.get());
+    }
+}
+
+void TWinAppEventList::Close()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FClosed = true;
+}
+
+bool TWinAppEventList::Closed() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FClosed;
+}
+
+int TWinAppEventList::Count() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return int(FQueue.size());
+}
+
+void InitializeAppEventList()
+{
+    GAppEventMessage = HookManager().NewId();
+}
+
+void FinalizeAppEventList()
+{
+    GAppEventMessage = 0;
+}
