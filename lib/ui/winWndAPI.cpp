@@ -292,13 +292,20 @@ std::shared_ptr<TThreadQueue> QueueOf(TThreadId id)
     return it == GThreads.end() ? nullptr : it->second;
 }
 
-bool TakeThreadMessage(TMsg& msg, UINT filterMin, UINT filterMax, bool remove)
+// WM_QUIT is taken only when nothing else waits, as a quit request comes
+// after what was posted before it.
+bool TakeThreadMessage(TMsg& msg, UINT filterMin, UINT filterMax, bool remove, bool allowQuit)
 {
     std::shared_ptr<TThreadQueue> q = QueueOf(CurrentThreadId());
     std::lock_guard<std::mutex> guard(q->Lock);
+    auto quit = q->Messages.end();
     for (auto it = q->Messages.begin(); it != q->Messages.end(); ++it) {
-        bool match = (filterMin == 0 && filterMax == 0) || it->message == WM_QUIT ||
-                     (it->message >= filterMin && it->message <= filterMax);
+        if (it->message == WM_QUIT) {
+            if (quit == q->Messages.end())
+                quit = it;
+            continue;
+        }
+        bool match = (filterMin == 0 && filterMax == 0) || (it->message >= filterMin && it->message <= filterMax);
         if (!match)
             continue;
         msg = *it;
@@ -306,6 +313,21 @@ bool TakeThreadMessage(TMsg& msg, UINT filterMin, UINT filterMax, bool remove)
             q->Messages.erase(it);
         return true;
     }
+    if (!allowQuit || quit == q->Messages.end())
+        return false;
+    msg = *quit;
+    if (remove)
+        q->Messages.erase(quit);
+    return true;
+}
+
+bool QuitWaiting()
+{
+    std::shared_ptr<TThreadQueue> q = QueueOf(CurrentThreadId());
+    std::lock_guard<std::mutex> guard(q->Lock);
+    for (const TMsg& m : q->Messages)
+        if (m.message == WM_QUIT)
+            return true;
     return false;
 }
 
@@ -660,15 +682,23 @@ LRESULT TWndAPI::DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 bool TWndAPI::GetMessage(TMsg& msg, HWND, UINT filterMin, UINT filterMax)
 {
-    while (!TakeThreadMessage(msg, filterMin, filterMax, true))
+    for (;;) {
+        if (TakeThreadMessage(msg, filterMin, filterMax, true, false))
+            return true;
+        if (QuitWaiting()) {
+            // What was posted to windows before the quit is delivered first.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (TakeThreadMessage(msg, filterMin, filterMax, true, true))
+                return msg.message != WM_QUIT;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return msg.message != WM_QUIT;
+    }
 }
 
 bool TWndAPI::PeekMessage(TMsg& msg, HWND, UINT filterMin, UINT filterMax, UINT remove)
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return TakeThreadMessage(msg, filterMin, filterMax, (remove & PM_REMOVE) != 0);
+    return TakeThreadMessage(msg, filterMin, filterMax, (remove & PM_REMOVE) != 0, true);
 }
 
 bool TWndAPI::PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
