@@ -25,6 +25,8 @@ zip
 poppler-utils
 fonts-dejavu-core
 fonts-dejavu-extra
+xkb-data
+x11proto-dev
 xvfb
 xauth
 clang-14

@@ -621,8 +621,9 @@ bool TVclForm::HandleDialogKey(QKeyEvent* e)
     if (mods != Qt::NoModifier)
         return false;
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        // A focused button acts as the default one.
-        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        // The button the key was for acts as the default one.
+        QObject* target = GKeyTargetKnown ? GKeyTarget : QApplication::focusWidget();
+        auto* focused = qobject_cast<QPushButton*>(target);
         if (focused && isAncestorOf(focused) && focused->isEnabled()) {
             focused->click();
             return true;
