@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -133,6 +134,16 @@ uint32_t FormBorderStyles(TFormBorderStyle border, uint32_t style)
 LRESULT ToolWindowHitTest(LRESULT hit)
 {
     return hit >= HTLEFT && hit <= HTBOTTOMRIGHT ? HTCLIENT : hit;
+}
+
+QPoint CenteredPosition(QSize frameSize, QRect over, QRect screen)
+{
+    int x = over.x() + (over.width() - frameSize.width()) / 2;
+    int y = over.y() + (over.height() - frameSize.height()) / 2;
+    // The lower bound last: a window larger than the screen keeps its top-left corner on it.
+    x = std::max(std::min(x, screen.right() + 1 - frameSize.width()), screen.left());
+    y = std::max(std::min(y, screen.bottom() + 1 - frameSize.height()), screen.top());
+    return QPoint(x, y);
 }
 
 TCreateTaskbarListProc SetTaskbarListFactory(TCreateTaskbarListProc factory)
@@ -538,6 +549,38 @@ void TVclForm::ApplyWindowParams()
         handle->setTransientParent(nullptr);
 }
 
+void TVclForm::ApplyPosition()
+{
+    TPosition position = FPosition;
+    if (position == TPosition::poDesigned || position == TPosition::poDefault ||
+        position == TPosition::poDefaultPosOnly || position == TPosition::poDefaultSizeOnly)
+        return;
+    FPosition = TPosition::poDesigned;  // once, as the toolkit does
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect area = screen->availableGeometry();
+    QRect over = area;
+    if (position == TPosition::poDesktopCenter) {
+        over = area = screen->availableVirtualGeometry();
+    } else if (position == TPosition::poMainFormCenter || position == TPosition::poOwnerFormCenter) {
+        QWidget* base = nullptr;
+        if (position == TPosition::poOwnerFormCenter)
+            base = FOwner ? FOwner.data() : (parentWidget() ? parentWidget()->window() : nullptr);
+        if (!base)
+            if (TVCLApplication* app = CurrentVCLApplication())
+                base = app->MainForm();
+        if (base && base != this && base->isVisible())
+            over = base->frameGeometry();
+    }
+    QSize frame = frameGeometry().size();
+    if (QWindow* handle = windowHandle()) {
+        QMargins m = handle->frameMargins();
+        frame = size().grownBy(m);
+    }
+    move(CenteredPosition(frame, over, area));
+}
+
 void TVclForm::SetProgress(uint8_t state, float fraction)
 {
     FProgressState = state;
@@ -583,6 +626,7 @@ void TVclForm::showEvent(QShowEvent* e)
     if (!FCreated)
         DoCreate();
     ApplyWindowParams();
+    ApplyPosition();
     FormShow();
     if (FTaskbarButton && !FTaskbarButtonNotified) {
         FTaskbarButtonNotified = true;

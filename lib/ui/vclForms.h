@@ -47,6 +47,11 @@ constexpr int mrNoToAll = 9;
 constexpr int mrYesToAll = 10;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+// Where a form goes when it is first shown.
+enum class TPosition {
+    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
+    poMainFormCenter, poOwnerFormCenter
+};
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 
 // Taskbar progress states (the shell's TBPF values).
@@ -83,6 +88,9 @@ TFormWindowParams FormCreateParams(TFormWindowParams params, bool ownTaskbarButt
 uint32_t FormBorderStyles(TFormBorderStyle border, uint32_t style);
 // A tool-window form answers its sizing borders (HTLEFT..HTBOTTOMRIGHT) as client.
 LRESULT ToolWindowHitTest(LRESULT hit);
+// The top-left of a window of frameSize centred over `over`, kept inside
+// `screen` (its top-left corner wins when the window is larger).
+QPoint CenteredPosition(QSize frameSize, QRect over, QRect screen);
 
 class TVclForm : public QWidget {
     Q_OBJECT
@@ -142,6 +150,10 @@ public:
     void SetCancelButton(QAbstractButton* button) { FCancelButton = button; }
     // A button that sets the form's ModalResult when clicked.
     void SetButtonModalResult(QAbstractButton* button, int result);
+
+    // Applied at the next showing, then the position is poDesigned.
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition position) { FPosition = position; }
 
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFormBorderStyle style);
@@ -211,6 +223,7 @@ protected:
 private:
     bool CloseModal();
     void ApplyWindowParams();
+    void ApplyPosition();
     void ApplyBorderStyle();
     bool HandleDialogKey(QKeyEvent* e);
     void OwnerActivated();
@@ -224,6 +237,7 @@ private:
     QPointer<QAbstractButton> FDefaultButton;
     QPointer<QAbstractButton> FCancelButton;
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
+    TPosition FPosition = TPosition::poDesigned;
     // Fields of the form's own protocol.
     QPointer<QWidget> FOwner;  // set only while ShowModalOver runs
     bool FTaskbarButton = false;

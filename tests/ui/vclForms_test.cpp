@@ -416,6 +416,49 @@ TEST(FormRules, CreateParamsBorderStylesAndToolWindowHits)
         EXPECT_EQ(ToolWindowHitTest(hit), hit >= 10 && hit <= 17 ? HTCLIENT : hit) << hit;
 }
 
+TEST(FormPosition, CentredOverTheScreenOrTheMainFormAndKeptOnTheScreen)
+{
+    const QRect screen(0, 0, 800, 600);
+    struct {
+        QSize Size;
+        QRect Over;
+        QPoint Expected;
+    } cases[] = {
+        {{200, 100}, screen, {300, 250}},
+        {{200, 100}, {100, 100, 400, 300}, {200, 200}},
+        {{200, 100}, {700, 550, 200, 100}, {600, 500}},   // over a form partly off the screen
+        {{1000, 700}, screen, {0, 0}},                    // larger than the screen: top-left stays on it
+        {{200, 100}, {-300, -200, 100, 100}, {0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CenteredPosition(c.Size, c.Over, screen), c.Expected);
+
+    TVclAppUnits units(0, nullptr);
+    TVCLApplication* app = GetVCLApplication();
+    TVclForm* main = nullptr;
+    TVclForm* dialog = nullptr;
+    app->CreateForm(main);
+    app->CreateForm(dialog);
+    const QRect available = main->screen()->availableGeometry();
+    main->setGeometry(40, 60, 400, 300);
+    main->SetPosition(TPosition::poDesigned);
+    main->show();
+    dialog->resize(100, 50);
+    dialog->SetPosition(TPosition::poMainFormCenter);
+    dialog->show();
+    EXPECT_EQ(dialog->frameGeometry().center(), main->frameGeometry().center());
+    dialog->hide();
+    dialog->move(0, 0);
+    dialog->show();
+    EXPECT_EQ(dialog->pos(), QPoint(0, 0)) << "only the first showing is placed";
+    EXPECT_EQ(dialog->Position(), TPosition::poDesigned);
+    dialog->hide();
+    dialog->SetPosition(TPosition::poScreenCenter);
+    dialog->show();
+    EXPECT_EQ(dialog->frameGeometry().center(), available.center());
+    app->Finalize();
+}
+
 TEST(MessageFont, ShrinksToTheLargestSizeThatFitsOrLeavesTheFont)
 {
     QFont big("DejaVu Sans");
