@@ -276,6 +276,7 @@ void DestroyRecord(const TRecordPtr& r)
 
 struct TThreadQueue {
     std::mutex Lock;
+    std::condition_variable Arrived;  // for threads without a Qt event dispatcher
     std::deque<TMsg> Messages;
     QThread* Thread = nullptr;
 };
@@ -283,7 +284,20 @@ struct TThreadQueue {
 std::mutex GThreadsLock;
 std::map<TThreadId, std::shared_ptr<TThreadQueue>> GThreads;
 std::atomic<TThreadId> GNextThreadId{0};
-thread_local TThreadId GCurrentThreadId = 0;
+
+// A thread's queue is known from its first use until the thread ends; a
+// message posted to an ended thread then finds nobody.
+struct TThreadRegistration {
+    TThreadId Id = 0;
+    ~TThreadRegistration()
+    {
+        if (!Id)
+            return;
+        std::lock_guard<std::mutex> guard(GThreadsLock);
+        GThreads.erase(Id);
+    }
+};
+thread_local TThreadRegistration GCurrentThread;
 
 std::shared_ptr<TThreadQueue> QueueOf(TThreadId id)
 {
@@ -691,7 +705,14 @@ bool TWndAPI::GetMessage(TMsg& msg, HWND, UINT filterMin, UINT filterMax)
             if (TakeThreadMessage(msg, filterMin, filterMax, true, true))
                 return msg.message != WM_QUIT;
         }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (QAbstractEventDispatcher::instance()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        } else {
+            // A thread without a Qt loop has only its thread messages.
+            std::shared_ptr<TThreadQueue> q = QueueOf(CurrentThreadId());
+            std::unique_lock<std::mutex> guard(q->Lock);
+            q->Arrived.wait(guard, [&] { return !q->Messages.empty(); });
+        }
     }
 }
 
@@ -992,14 +1013,14 @@ bool KillTimer(HWND window, uintptr_t id)
 
 TThreadId CurrentThreadId()
 {
-    if (GCurrentThreadId == 0) {
-        GCurrentThreadId = GNextThreadId.fetch_add(1) + 1;
+    if (GCurrentThread.Id == 0) {
+        GCurrentThread.Id = GNextThreadId.fetch_add(1) + 1;
         auto q = std::make_shared<TThreadQueue>();
         q->Thread = QThread::currentThread();
         std::lock_guard<std::mutex> guard(GThreadsLock);
-        GThreads.emplace(GCurrentThreadId, std::move(q));
+        GThreads.emplace(GCurrentThread.Id, std::move(q));
     }
-    return GCurrentThreadId;
+    return GCurrentThread.Id;
 }
 
 void DiscardThreadMessages()
@@ -1016,14 +1037,18 @@ void PostQuitMessage(int exitCode)
 
 bool PostThreadMessage(TThreadId thread, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    std::shared_ptr<TThreadQueue> q = QueueOf(thread);
-    if (!q)
+    // Under the registry's lock the thread cannot end and take its QThread along.
+    std::lock_guard<std::mutex> registry(GThreadsLock);
+    auto it = GThreads.find(thread);
+    if (it == GThreads.end())
         return false;
+    TThreadQueue& q = *it->second;
     {
-        std::lock_guard<std::mutex> guard(q->Lock);
-        q->Messages.push_back(TMsg{nullptr, message, wParam, lParam, 0});
+        std::lock_guard<std::mutex> guard(q.Lock);
+        q.Messages.push_back(TMsg{nullptr, message, wParam, lParam, 0});
     }
-    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(q->Thread))
+    q.Arrived.notify_all();
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(q.Thread))
         d->wakeUp();
     return true;
 }

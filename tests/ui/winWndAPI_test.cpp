@@ -195,6 +195,24 @@ TEST_F(WindowLayer, MessageLoopReturnsThreadMessagesAndQuitsAfterPostedWork)
     TThreadId main = CurrentThreadId();
     std::thread([&] { PostThreadMessage(main, WM_QUIT, 0, 0); }).join();
     EXPECT_FALSE(api.GetMessage(msg, nullptr, 0, 0));
+
+    // A thread without a Qt loop waits for its thread messages; once it has
+    // ended, posting to it fails.
+    std::atomic<TThreadId> workerId{0};
+    std::atomic<UINT> got{0};
+    std::thread worker([&] {
+        workerId = CurrentThreadId();
+        TMsg m;
+        while (api.GetMessage(m, nullptr, 0, 0))
+            got = m.message;
+    });
+    while (!workerId)
+        std::this_thread::yield();
+    EXPECT_TRUE(PostThreadMessage(workerId, WM_USER + 7, 0, 0));
+    EXPECT_TRUE(PostThreadMessage(workerId, WM_QUIT, 0, 0));
+    worker.join();
+    EXPECT_EQ(got.load(), WM_USER + 7);
+    EXPECT_FALSE(PostThreadMessage(workerId, WM_USER, 0, 0));
 }
 
 TEST_F(WindowLayer, TimersOfAWindow)
