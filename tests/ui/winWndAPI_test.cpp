@@ -430,6 +430,40 @@ TEST_F(WindowLayer, ClipboardChangesGoToTheHeadOfTheViewerChain)
     EXPECT_EQ(ClipboardViewer(), nullptr);
 }
 
+// The whole binding can be replaced: every caller goes through the class.
+class TCountingAPI : public TWndAPI {
+public:
+    int Posts = 0;
+    int Sets = 0;
+    bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        ++Posts;
+        return TWndAPI::PostMessage(window, message, wParam, lParam);
+    }
+    intptr_t SetWindowLong(HWND window, int index, intptr_t value) override
+    {
+        ++Sets;
+        return TWndAPI::SetWindowLong(window, index, value);
+    }
+};
+
+TEST_F(WindowLayer, TheBindingCanBeReplaced)
+{
+    HWND w = Make("W");
+    TCountingAPI counting;
+    TWndAPI* previous = TWndAPI::SetClass(&counting);
+    EXPECT_EQ(&TWndAPI::Class(), &counting);
+    TWndAPI::Class().PostMessage(w, WM_USER, 0, 0);
+    TSubclass s{"s"};
+    s.Previous = SubclassWindow(TWndAPI::Class(), w, &TSubclass::Target, &s);
+    UnsubclassWindow(TWndAPI::Class(), w, s.Previous, &TSubclass::Target, &s);
+    TWndAPI::SetClass(nullptr);
+    EXPECT_EQ(previous, &TWndAPI::Class()) << "nullptr gives the built-in binding back";
+    EXPECT_EQ(counting.Posts, 1);
+    EXPECT_EQ(counting.Sets, 2);
+    QCoreApplication::processEvents();
+}
+
 TEST(WindowMessageBox, DefaultReportsAndAnswersTheDefaultButton)
 {
     TReportRecorder recorder;
