@@ -122,7 +122,7 @@ private:
 TVCLApplication* CreateVCLApplication(bool hideFromTaskbar, bool initialize);
 TWinApplication* GetWinApplication();
 TVCLApplication* GetVCLApplication();
-// The VCL application if there is one; makes nothing.
+// The application object when it is a TVCLApplication; makes nothing.
 TVCLApplication* CurrentVCLApplication();
 
 // Start-up: asserts that winApplication's factory is installed ("Duplicate
