@@ -188,7 +188,10 @@ TEST(FormModal, EnterEscapeAndTheCloseBox)
             edit->setFocus();
             c.Act();
         });
-        QTimer::singleShot(2000, [&] { form.SetModalResult(99); });  // never hang
+        QTimer guard;  // never hang; gone with the case
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] { form.SetModalResult(99); });
+        guard.start(2000);
         EXPECT_EQ(form.ShowModal(), c.Expected);
     }
     // Without a cancel button Escape does nothing.
