@@ -25,6 +25,8 @@ zip
 poppler-utils
 fonts-dejavu-core
 fonts-dejavu-extra
+fonts-liberation2
+python3-fonttools
 xkb-data
 x11proto-dev
 xvfb

@@ -317,8 +317,8 @@ int TVCLApplication::MessageBox(const QString& text, const QString& caption, UIN
                 Focus->setFocus();
         }
     } restore{active, focus};
-    QWidget* owner = active && active->isVisible() ? active.data() : nullptr;
-    return CallMessageBoxProc(owner, text, caption, flags);
+    // The box places itself over the active window.
+    return MessageBoxUi()->MessageBox(text, caption, flags);
 }
 
 // ---------------------------------------------------------------------------
@@ -348,39 +348,34 @@ TVCLApplication* CurrentVCLApplication()
     return dynamic_cast<TVCLApplication*>(CurrentApplication());
 }
 
-void InitializeVclApplication(int argc, char** argv)
+namespace {
+int GVclStartCount = 0;
+}
+
+void SetApplicationArguments(int argc, char** argv)
 {
-    KD_ASSERT(AppFactory() == &CreateKdApplication, "Duplicate vclApplicaton in uses");
     if (argc > 0 && argv) {
         GArgc = argc;
         GArgv = argv;
     }
+}
+
+void InitializeVclApplication()
+{
+    if (GVclStartCount > 0) {
+        ++GVclStartCount;
+        return;
+    }
+    KD_ASSERT(AppFactory() == &CreateKdApplication, "Duplicate vclApplicaton in uses");
+    GVclStartCount = 1;
     SetAppFactory(&CreateVclApplicationFromFactory);
 }
 
 void FinalizeVclApplication()
 {
+    if (GVclStartCount == 0 || --GVclStartCount > 0)
+        return;
     FreeApplication();
     if (AppFactory() == &CreateVclApplicationFromFactory)
         SetAppFactory(&CreateKdApplication);
-}
-
-TVclAppUnits::TVclAppUnits(int argc, char** argv)
-{
-    InitializeWndAPI();
-    InitializeHooks();
-    InitializeAppEventList();
-    InitializeWinApplication();
-    InitializeVclApplication(argc, argv);
-    InitializeVclForms();
-}
-
-TVclAppUnits::~TVclAppUnits()
-{
-    FinalizeVclForms();
-    FinalizeVclApplication();
-    FinalizeWinApplication();
-    FinalizeAppEventList();
-    FinalizeHooks();
-    FinalizeWndAPI();
 }

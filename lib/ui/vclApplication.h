@@ -125,19 +125,13 @@ TVCLApplication* GetVCLApplication();
 // The application object when it is a TVCLApplication; makes nothing.
 TVCLApplication* CurrentVCLApplication();
 
+// The program's arguments, for the Qt application when the library has to
+// make it (a program normally makes it itself before the framework's units).
+void SetApplicationArguments(int argc, char** argv);
+
 // Start-up: asserts that winApplication's factory is installed ("Duplicate
 // vclApplicaton in uses" otherwise) and replaces it by one that makes
-// TVCLApplication. The arguments serve the Qt application when the library
-// has to make it. Shut-down frees the application.
-void InitializeVclApplication(int argc, char** argv);
+// TVCLApplication. Shut-down frees the application. Counted: the first start
+// acts, the last end.
+void InitializeVclApplication();
 void FinalizeVclApplication();
-
-// The units of the application framework, started in order and finished in
-// reverse: window layer, hooks, event queue, application factories, forms.
-class TVclAppUnits {
-public:
-    TVclAppUnits(int argc, char** argv);
-    ~TVclAppUnits();
-    TVclAppUnits(const TVclAppUnits&) = delete;
-    TVclAppUnits& operator=(const TVclAppUnits&) = delete;
-};

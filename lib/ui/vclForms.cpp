@@ -3,6 +3,7 @@
 #include "vclApplication.h"
 #include "winHooks.h"
 #include "wpExceptions.h"
+#include "wpScreen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -841,11 +842,9 @@ bool FitFontToHeight(QFont& font, int limit)
 
 bool SetSystemMessageFont(QFont& font, int dpiY)
 {
-    if (dpiY <= 0) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        dpiY = screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
-    }
-    int limit = (25 * dpiY + 48) / 96 - 10;
+    if (dpiY <= 0)
+        dpiY = ScreenResolution().DpiY;
+    int limit = ScaleByDpi(25, dpiY) - 10;
     QFont f = QApplication::font("QMessageBox");
     if (!FitFontToHeight(f, limit))
         return false;
@@ -885,14 +884,22 @@ void NoteFocusWindow(QWindow* window)
         a->Note(window);
 }
 
+namespace {
+int GFormsStartCount = 0;
+}
+
 void InitializeVclForms()
 {
+    if (GFormsStartCount++ > 0)
+        return;
     GTaskbarButtonCreatedMessage = TWndAPI::Class().RegisterWindowMessage(QStringLiteral("TaskbarButtonCreated"));
     Activation();
 }
 
 void FinalizeVclForms()
 {
+    if (GFormsStartCount == 0 || --GFormsStartCount > 0)
+        return;
     GTaskbarButtonCreatedMessage = 0;
     GStartupShowCommand = 1;
 }

@@ -18,6 +18,7 @@
 // KeyPreview and the exception display need the library's application
 // object (TVclQtApplication), which the programs and the widget tests use.
 
+#include "uiSeams.h"
 #include "winKeys.h"
 #include "winWndAPI.h"
 
@@ -33,19 +34,7 @@ class QKeyEvent;
 class QPainter;
 class QWindow;
 
-// Modal results.
-constexpr int mrNone = 0;
-constexpr int mrOk = 1;
-constexpr int mrCancel = 2;
-constexpr int mrAbort = 3;
-constexpr int mrRetry = 4;
-constexpr int mrIgnore = 5;
-constexpr int mrYes = 6;
-constexpr int mrNo = 7;
-constexpr int mrAll = 8;
-constexpr int mrNoToAll = 9;
-constexpr int mrYesToAll = 10;
-
+// The modal results (mrOk ..) come from uiSeams.h.
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 // Where a form goes when it is first shown.
 enum class TPosition {
@@ -261,8 +250,8 @@ int StartupShowCommand();
 void SetStartupShowCommand(int command);
 
 // The system message font for a form, shrunk until its height is at most
-// 25 px scaled by the dpi / 96, minus 10. False, with the font unchanged,
-// when no size fits. dpiY 0 takes the screen's.
+// 25 px scaled by the dpi / 96 (ScaleByDpi), minus 10. False, with the font
+// unchanged, when no size fits. dpiY 0 takes the screen's (wpScreen).
 bool SetSystemMessageFont(QFont& font, int dpiY = 0);
 // The shrinking step alone: from `font`, the largest pixel size whose line
 // height is at most `limit`.
@@ -301,5 +290,6 @@ private:
     bool FPreviousKnown;
 };
 
+// Counted: the first start acts, the last end.
 void InitializeVclForms();
 void FinalizeVclForms();

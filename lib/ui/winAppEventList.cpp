@@ -174,12 +174,18 @@ int TWinAppEventList::Count() const
     return int(FQueue.size());
 }
 
+namespace {
+int GQueueStartCount = 0;
+}
+
 void InitializeAppEventList()
 {
-    GAppEventMessage = HookManager().NewId();
+    if (GQueueStartCount++ == 0)
+        GAppEventMessage = HookManager().NewId();
 }
 
 void FinalizeAppEventList()
 {
-    GAppEventMessage = 0;
+    if (GQueueStartCount > 0 && --GQueueStartCount == 0)
+        GAppEventMessage = 0;
 }

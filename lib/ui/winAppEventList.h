@@ -79,5 +79,6 @@ private:
 // The private message number of queued events (taken at start-up).
 UINT AppEventMessage();
 
+// Counted: the first start acts, the last end.
 void InitializeAppEventList();
 void FinalizeAppEventList();

@@ -301,15 +301,26 @@ void CreateKdApplication()
     new TKdApplication;  // registers itself as the singleton, which holds this reference
 }
 
+namespace {
+int GWinStartCount = 0;
+}
+
 void InitializeWinApplication()
 {
+    if (GWinStartCount > 0) {
+        ++GWinStartCount;
+        return;
+    }
     KD_ASSERT(AppFactory() == nullptr, "Duplicate winApplicaton in uses");
+    GWinStartCount = 1;
     SetAppFactory(&CreateKdApplication);
     SetTimerFactory(&CreateLibraryTimer);
 }
 
 void FinalizeWinApplication()
 {
+    if (GWinStartCount == 0 || --GWinStartCount > 0)
+        return;
     FreeApplication();
     SetAppFactory(nullptr);
     SetTimerFactory(nullptr);

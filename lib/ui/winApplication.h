@@ -105,7 +105,8 @@ void SetTimerFactory(TCreateTimerProc factory);
 
 // Start-up: installs the factories (asserts "Duplicate winApplicaton in uses"
 // when an application factory is already there). Shut-down frees the
-// application and removes the factories.
+// application and removes the factories. Counted: the first start acts, the
+// last end.
 void InitializeWinApplication();
 void FinalizeWinApplication();
 // The factory InitializeWinApplication installs.

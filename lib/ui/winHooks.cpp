@@ -232,14 +232,22 @@ UINT MsWheelRollMessage()
     return GMsWheelRollMessage;
 }
 
+namespace {
+int GHooksStartCount = 0;
+}
+
 void InitializeHooks()
 {
+    if (GHooksStartCount++ > 0)
+        return;
     HookManager();
     GMsWheelRollMessage = HookManager().IdByName(QStringLiteral("MSWHEEL_ROLLMSG"));
 }
 
 void FinalizeHooks()
 {
+    if (GHooksStartCount == 0 || --GHooksStartCount > 0)
+        return;
     GMsWheelRollMessage = 0;
     TPrivateHookManager* manager = GHookManager;
     GHookManager = nullptr;

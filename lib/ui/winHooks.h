@@ -88,5 +88,6 @@ TPrivateHookManager& HookManager();
 // The message number the input unit registers for wheel rolls.
 UINT MsWheelRollMessage();
 
+// Counted: the first start acts, the last end.
 void InitializeHooks();
 void FinalizeHooks();

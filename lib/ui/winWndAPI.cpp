@@ -426,31 +426,6 @@ struct TWidgetSubclass {
 };
 std::vector<TWidgetSubclass> GWidgetSubclasses;  // newest first
 
-// ---------------------------------------------------------------------------
-// Message box
-
-int DefaultAnswer(UINT flags)
-{
-    UINT buttons = flags & 0x0F;
-    int defaultIndex = int((flags >> 8) & 0x0F);
-    static const int Answers[6][3] = {
-        {IDOK, IDOK, IDOK},          {IDOK, IDCANCEL, IDCANCEL},  {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL},     {IDYES, IDNO, IDNO},         {IDRETRY, IDCANCEL, IDCANCEL},
-    };
-    if (buttons > 5)
-        buttons = 0;
-    if (defaultIndex > 2)
-        defaultIndex = 0;
-    return Answers[buttons][defaultIndex];
-}
-
-int ReportMessageBox(QWidget*, const QString& text, const QString&, UINT flags)
-{
-    ReportText(TReportKind::Exception, text.toStdString());
-    return DefaultAnswer(flags);
-}
-
-TMessageBoxProc GMessageBoxProc = nullptr;
 
 HWND GClipboardViewer = nullptr;
 QMetaObject::Connection GClipboardConnection;
@@ -877,9 +852,9 @@ QRect TWndAPI::GetWindowBounds(HWND window)
     return r->Bounds;
 }
 
-int TWndAPI::MessageBox(HWND owner, const QString& text, const QString& caption, UINT flags)
+int TWndAPI::MessageBox(HWND, const QString& text, const QString& caption, UINT flags)
 {
-    return CallMessageBoxProc(WindowWidget(owner), text, caption, flags);
+    return MessageBoxUi()->MessageBox(text, caption, flags);
 }
 
 UINT TWndAPI::RegisterWindowMessage(const QString& name)
@@ -1060,18 +1035,6 @@ TWindowExceptionProc SetWindowExceptionProc(TWindowExceptionProc proc)
     return previous;
 }
 
-TMessageBoxProc SetMessageBoxProc(TMessageBoxProc proc)
-{
-    TMessageBoxProc previous = GMessageBoxProc;
-    GMessageBoxProc = proc;
-    return previous;
-}
-
-int CallMessageBoxProc(QWidget* owner, const QString& text, const QString& caption, UINT flags)
-{
-    return (GMessageBoxProc ? GMessageBoxProc : &ReportMessageBox)(owner, text, caption, flags);
-}
-
 HWND SetClipboardViewer(HWND window)
 {
     if (!GClipboardConnection && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -1205,8 +1168,12 @@ void UnsubclassWidget(QWidget* widget, QObject* filter)
     GWidgetSubclasses.erase(it);
 }
 
+int GStartCount = 0;
+
 void InitializeWndAPI()
 {
+    if (GStartCount++ > 0)
+        return;
     MessageEventType();
     Table();
     CurrentThreadId();
@@ -1215,11 +1182,12 @@ void InitializeWndAPI()
 
 void FinalizeWndAPI()
 {
+    if (GStartCount == 0 || --GStartCount > 0)
+        return;
     if (GClipboardConnection)
         QObject::disconnect(GClipboardConnection);
     GClipboardConnection = {};
     GClipboardViewer = nullptr;
     GAPI = nullptr;
-    GMessageBoxProc = nullptr;
     GWindowExceptionProc = nullptr;
 }

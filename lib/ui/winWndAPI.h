@@ -10,6 +10,8 @@
 // Every caller reaches the layer through TWndAPI::Class(), so tests (or a
 // descendant) can replace the whole binding.
 
+#include "uiSeams.h"
+
 #include <QRect>
 #include <QString>
 
@@ -88,16 +90,7 @@ constexpr uint32_t WS_THICKFRAME = 0x00040000;
 constexpr uint32_t WS_EX_TOOLWINDOW = 0x00000080;
 constexpr uint32_t WS_EX_APPWINDOW = 0x00040000;
 
-constexpr UINT MB_OK = 0x00;
-constexpr UINT MB_OKCANCEL = 0x01;
-constexpr UINT MB_ABORTRETRYIGNORE = 0x02;
-constexpr UINT MB_YESNOCANCEL = 0x03;
-constexpr UINT MB_YESNO = 0x04;
-constexpr UINT MB_RETRYCANCEL = 0x05;
-constexpr UINT MB_ICONERROR = 0x10;
-constexpr UINT MB_ICONQUESTION = 0x20;
-constexpr UINT MB_ICONWARNING = 0x30;
-constexpr UINT MB_ICONINFORMATION = 0x40;
+// MB_* flags and the modal results come from uiSeams.h.
 constexpr UINT MB_RTLREADING = 0x100000;
 
 constexpr int IDOK = 1;
@@ -202,6 +195,7 @@ public:
     // The normal rectangle of a minimised window; a child's in its parent's
     // client coordinates.
     virtual QRect GetWindowBounds(HWND window);
+    // Through the message-box seam (uiSeams.h), over the active window.
     virtual int MessageBox(HWND owner, const QString& text, const QString& caption, UINT flags);
     virtual UINT RegisterWindowMessage(const QString& name);
 };
@@ -239,13 +233,6 @@ bool PostThreadMessage(TThreadId thread, UINT message, WPARAM wParam, LPARAM lPa
 // installs its own display. The default reports it (ShowExceptionMessage).
 using TWindowExceptionProc = void (*)(const std::exception_ptr& error);
 TWindowExceptionProc SetWindowExceptionProc(TWindowExceptionProc proc);
-
-// The message box every library box goes through. The default reports the
-// text through the library's report sink and answers IDOK, so nothing blocks
-// where no box has been installed (the programs install the dialog).
-using TMessageBoxProc = int (*)(QWidget* owner, const QString& text, const QString& caption, UINT flags);
-TMessageBoxProc SetMessageBoxProc(TMessageBoxProc proc);
-int CallMessageBoxProc(QWidget* owner, const QString& text, const QString& caption, UINT flags);
 
 // The clipboard viewer chain: SetClipboardViewer makes the window the head
 // and returns the previous head; a clipboard change sends WM_DRAWCLIPBOARD to
@@ -309,6 +296,6 @@ int SubclassRecordCount();
 void SubclassWidget(QWidget* widget, QObject* filter);
 void UnsubclassWidget(QWidget* widget, QObject* filter);
 
-// Start-up and shut-down of the unit.
+// Start-up and shut-down of the unit (counted: the first start acts, the last end).
 void InitializeWndAPI();
 void FinalizeWndAPI();

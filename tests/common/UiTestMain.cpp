@@ -1,8 +1,9 @@
-// Shared main of the widget test programs: starts the library's units and the
-// programs' Qt application object on the offscreen platform, so no display is
-// needed. The application object catches what a handler throws, as in the
-// programs.
+// Shared main of the widget test programs: starts the library's units, the
+// programs' Qt application object (on the offscreen platform, so no display
+// is needed) and the framework's units. The application object catches what
+// a handler throws, as in the programs.
 #include "kdStartup.h"
+#include "kdUiStartup.h"
 #include "vclApplication.h"
 
 #include <gtest/gtest.h>
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     TCoreUnits units(argc, argv);
     TVclQtApplication app(argc, argv);
+    TUiUnits uiUnits;
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // TVCLApplication over the Qt application: start-up, the loop and its end,
 // exceptions that reach the loop, the box, the application's window and its
 // hooks, the clipboard chain.
+#include "uiSeams.h"
 #include "vclApplication.h"
 #include "winHooks.h"
 #include "wpExceptions.h"
@@ -20,20 +21,26 @@
 
 namespace {
 
-struct TBoxCall {
-    std::string Text, Caption;
-    UINT Flags;
-};
-std::vector<TBoxCall> GBoxes;
-std::function<void()> GDuringBox;
+// A box that lets something happen while it is open (another window takes
+// the activation), then answers OK.
+class TBoxThatTakesTheFocus : public IMessageBoxUi {
+public:
+    explicit TBoxThatTakesTheFocus(std::function<void()> whileOpen)
+        : FWhileOpen(std::move(whileOpen)), FPrevious(SetMessageBoxUi(this))
+    {
+    }
+    ~TBoxThatTakesTheFocus() override { SetMessageBoxUi(FPrevious); }
+    int ShowDialog(const QString&, int, TMsgDlgButtons, int) override { return mrOk; }
+    int MessageBox(const QString&, const QString&, unsigned) override
+    {
+        FWhileOpen();
+        return mrOk;
+    }
 
-int RecordBox(QWidget*, const QString& text, const QString& caption, UINT flags)
-{
-    GBoxes.push_back({text.toStdString(), caption.toStdString(), flags});
-    if (GDuringBox)
-        GDuringBox();
-    return IDOK;
-}
+private:
+    std::function<void()> FWhileOpen;
+    IMessageBoxUi* FPrevious;
+};
 
 struct TEventZero {
     int Fired = 0;
@@ -61,10 +68,7 @@ class VclApplication : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GBoxes.clear();
-        GDuringBox = nullptr;
-        previousBox = SetMessageBoxProc(&RecordBox);
-        units = std::make_unique<TVclAppUnits>(0, nullptr);
+        // The test main started the framework: the factory makes the application.
         app = GetVCLApplication();
         app->AddHandler(0, zero.H());
     }
@@ -72,12 +76,10 @@ protected:
     {
         if (!app->Finalized())
             app->Finalize();
-        units.reset();
-        SetMessageBoxProc(previousBox);
+        FreeApplication();
         QCoreApplication::processEvents();
     }
-    TMessageBoxProc previousBox = nullptr;
-    std::unique_ptr<TVclAppUnits> units;
+    TScriptedMessageBox boxes;
     TVCLApplication* app = nullptr;
     TEventZero zero;
 };
@@ -158,11 +160,13 @@ TEST_F(VclApplication, ExceptionsThatReachTheLoopAreShownAndTheLoopGoesOn)
     });
     app->Run();
     EXPECT_EQ(after, 1);
-    ASSERT_EQ(GBoxes.size(), 2u) << "an EAbort is never shown";
-    EXPECT_EQ(GBoxes[0].Text, "Файл не найден.");
-    EXPECT_EQ(GBoxes[0].Caption, "Корвелло");
-    EXPECT_EQ(GBoxes[0].Flags, MB_ICONERROR);
-    EXPECT_EQ(GBoxes[1].Text, "Готово?.");
+    const std::vector<TMessageRecord>& shown = boxes.Records();
+    ASSERT_EQ(shown.size(), 2u) << "an EAbort is never shown";
+    EXPECT_EQ(shown[0].Source, TMessageRecord::Box);
+    EXPECT_EQ(shown[0].Text, QString::fromUtf16(u"Файл не найден."));
+    EXPECT_EQ(shown[0].Caption, QString::fromUtf16(u"Корвелло"));
+    EXPECT_EQ(shown[0].Flags, unsigned(MB_ICONERROR));
+    EXPECT_EQ(shown[1].Text, QString::fromUtf16(u"Готово?."));
 }
 
 TEST(ExceptionDisplayText, FullStopAfterCharactersAboveTheFullStop)
@@ -189,11 +193,11 @@ TEST_F(VclApplication, MessageBoxGivesActivationAndFocusBack)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     edit->setFocus();
     QWidget thief;
-    GDuringBox = [&] {
+    TBoxThatTakesTheFocus box([&] {
         thief.show();
         thief.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&thief));
-    };
+    });
     EXPECT_EQ(app->MessageBox("text", "caption", MB_OK), IDOK);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     EXPECT_EQ(QApplication::focusWidget(), edit);
@@ -323,15 +327,13 @@ TEST_F(VclApplication, EventsPostedFromAnotherThreadFireDuringTheLoop)
 TEST(VclApplicationDispose, ClipboardNotifierLeftSetAsserts)
 {
     TReportRecorder recorder;
-    {
-        TVclAppUnits units(0, nullptr);
-        TVCLApplication* app = GetVCLApplication();
-        struct TNotified {
-            void On(TRefObject*) {}
-        } notified;
-        app->SetClipboardNotifier(TNotifyEvent::Of<&TNotified::On>(&notified));
-        app->Finalize();
-    }
+    TVCLApplication* app = GetVCLApplication();
+    struct TNotified {
+        void On(TRefObject*) {}
+    } notified;
+    app->SetClipboardNotifier(TNotifyEvent::Of<&TNotified::On>(&notified));
+    app->Finalize();
+    FreeApplication();
     EXPECT_TRUE(recorder.Contains("'Remove clipboard notifier before destroy'"));
     ChangeClipboardChain(ClipboardViewer(), nullptr);
 }

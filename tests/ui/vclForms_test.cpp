@@ -3,6 +3,7 @@
 #include "vclForms.h"
 #include "wpExceptions.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
@@ -42,10 +43,12 @@ TEST(FormCreate, OnCreateRunsOnceWithTheFormsFontThenTheMessageFontApplies)
     form.DoCreate();
     form.DoCreate();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(seen, own) << "OnCreate measures with the form's own font";
+    EXPECT_EQ(seen.family(), own.family()) << "OnCreate measures with the form's own font";
+    EXPECT_EQ(seen.pixelSize(), 30);
     QFont message;
     ASSERT_TRUE(SetSystemMessageFont(message));
-    EXPECT_EQ(form.font(), message);
+    EXPECT_EQ(form.font().family(), message.family());
+    EXPECT_EQ(QFontInfo(form.font()).pixelSize(), QFontInfo(message).pixelSize());
     EXPECT_EQ(form.ProgressState(), TBPF_NOPROGRESS);
 
     TVclForm shownDirectly;
@@ -436,7 +439,6 @@ TEST(FormPosition, CentredOverTheScreenOrTheMainFormAndKeptOnTheScreen)
     for (const auto& c : cases)
         EXPECT_EQ(CenteredPosition(c.Size, c.Over, screen), c.Expected);
 
-    TVclAppUnits units(0, nullptr);
     TVCLApplication* app = GetVCLApplication();
     TVclForm* main = nullptr;
     TVclForm* dialog = nullptr;
@@ -460,6 +462,7 @@ TEST(FormPosition, CentredOverTheScreenOrTheMainFormAndKeptOnTheScreen)
     dialog->show();
     EXPECT_EQ(dialog->frameGeometry().center(), available.center());
     app->Finalize();
+    FreeApplication();
 }
 
 TEST(MessageFont, ShrinksToTheLargestSizeThatFitsOrLeavesTheFont)

@@ -22,46 +22,44 @@ struct TEventZero {
     TEventHandler H() { return TEventHandler::Of<&TEventZero::On>(this); }
 };
 
-TEST(AppFactory, GetApplicationMakesAndInitialisesThroughTheFactory)
+TEST(AppFactory, FactoriesAndTheirAssertions)
 {
     TReportRecorder recorder;
+    // The test main started the framework: take its application units down
+    // to see the factories from the start (and start them again at the end).
+    FinalizeVclApplication();
+    FinalizeWinApplication();
     ASSERT_EQ(AppFactory(), nullptr);
     EXPECT_THROW(GetApplication(), EAbort);
     EXPECT_TRUE(recorder.Contains("'kdApplication.CreateApp() not Assigned'"));
     SetAppFactory([] {});
     EXPECT_THROW(GetApplication(), EAbort);
     EXPECT_TRUE(recorder.Contains("'kdApplication.CreateApp() not set App variable'"));
-    SetAppFactory(nullptr);
 
-    InitializeWinApplication();
+    // Another application unit was there first.
     EXPECT_THROW(InitializeWinApplication(), EAbort);
     EXPECT_TRUE(recorder.Contains("'Duplicate winApplicaton in uses'"));
-    auto* app = dynamic_cast<TKdApplication*>(GetApplication());
-    ASSERT_NE(app, nullptr);
-    EXPECT_NE(app->GetHandle(), nullptr) << "initialised: the window exists";
-    EXPECT_EQ(GetApplication(), app);
-    EXPECT_THROW(new TKdApplication, EAbort) << "one application";
-    app->Finalize();
-    FinalizeWinApplication();
-    EXPECT_EQ(CurrentApplication(), nullptr);
-    EXPECT_EQ(AppFactory(), nullptr);
-}
-
-TEST(AppFactory, VclUnitNeedsTheWinUnitBeforeIt)
-{
-    TReportRecorder recorder;
-    EXPECT_THROW(InitializeVclApplication(0, nullptr), EAbort);
+    SetAppFactory(nullptr);
+    EXPECT_THROW(InitializeVclApplication(), EAbort);
     EXPECT_TRUE(recorder.Contains("'Duplicate vclApplicaton in uses'"));
-    {
-        TVclAppUnits units(0, nullptr);
-        TVCLApplication* app = GetVCLApplication();
-        ASSERT_NE(app, nullptr);
-        EXPECT_TRUE(app->Initialized());
-        EXPECT_EQ(GetWinApplication(), app);
-        app->Finalize();
-    }
+
+    InitializeWinApplication();
+    auto* kd = dynamic_cast<TKdApplication*>(GetApplication());
+    ASSERT_NE(kd, nullptr);
+    EXPECT_NE(kd->GetHandle(), nullptr) << "initialised: the window exists";
+    EXPECT_EQ(GetApplication(), kd);
+    EXPECT_THROW(new TKdApplication, EAbort) << "one application";
+    kd->Finalize();
+    FreeApplication();
     EXPECT_EQ(CurrentApplication(), nullptr);
-    EXPECT_EQ(AppFactory(), nullptr);
+
+    InitializeVclApplication();
+    TVCLApplication* app = GetVCLApplication();
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(app->Initialized());
+    EXPECT_EQ(GetWinApplication(), app);
+    app->Finalize();
+    FreeApplication();
 }
 
 class KdApplication : public ::testing::Test {

@@ -1,5 +1,6 @@
 // The window layer: class windows, messages within and across threads, the
 // message loop, show states, bounds, subclassing through thunks and filters.
+#include "uiSeams.h"
 #include "winThunks.h"
 #include "winVirtualMemoryManager.h"
 #include "winWndAPI.h"
@@ -464,29 +465,18 @@ TEST_F(WindowLayer, TheBindingCanBeReplaced)
     QCoreApplication::processEvents();
 }
 
-TEST(WindowMessageBox, DefaultReportsAndAnswersTheDefaultButton)
+TEST(WindowMessageBox, GoesThroughTheMessageBoxSeam)
 {
-    TReportRecorder recorder;
+    TScriptedMessageBox boxes;
+    boxes.Answer(mrRetry);
     TWndAPI& api = TWndAPI::Class();
-    EXPECT_EQ(api.MessageBox(nullptr, "text one", "caption", MB_OK | MB_ICONERROR), IDOK);
-    EXPECT_EQ(api.MessageBox(nullptr, "text two", "caption", MB_YESNO), IDYES);
-    EXPECT_EQ(api.MessageBox(nullptr, "text three", "caption", MB_YESNO | 0x100), IDNO);
-    EXPECT_EQ(api.MessageBox(nullptr, "text four", "caption", MB_ABORTRETRYIGNORE | 0x200), IDIGNORE);
-    ASSERT_EQ(recorder.Entries().size(), 4u);
-    EXPECT_EQ(recorder.Entries()[0].text, "text one");
-
-    struct TSeen {
-        static int Box(QWidget*, const QString& text, const QString& caption, UINT flags)
-        {
-            GLog.push_back(text.toStdString() + "|" + caption.toStdString() + "|" + std::to_string(flags));
-            return IDRETRY;
-        }
-    };
-    GLog.clear();
-    TMessageBoxProc previous = SetMessageBoxProc(&TSeen::Box);
-    EXPECT_EQ(api.MessageBox(nullptr, "t", "c", MB_RETRYCANCEL), IDRETRY);
-    SetMessageBoxProc(previous);
-    EXPECT_EQ(GLog, (Log{"t|c|5"}));
+    EXPECT_EQ(api.MessageBox(nullptr, "text", "caption", MB_RETRYCANCEL | MB_ICONWARNING), IDRETRY);
+    EXPECT_EQ(api.MessageBox(nullptr, "second", "caption", MB_YESNO | MB_DEFBUTTON2), IDNO)
+        << "unscripted: the default button";
+    ASSERT_EQ(boxes.Records().size(), 2u);
+    EXPECT_EQ(boxes.Records()[0].Caption, "caption");
+    EXPECT_EQ(boxes.Records()[0].Text, "text");
+    EXPECT_EQ(boxes.Records()[0].Flags, unsigned(MB_RETRYCANCEL | MB_ICONWARNING));
 }
 
 } // namespace
