@@ -3,42 +3,12 @@
 #include "kdEventList.h"
 #include "wpExceptions.h"
 
-#include <chrono>
 
 namespace {
 
 UINT GAppEventMessage = 0;
 
 } // namespace
-
-void TWaitEvent::Set()
-{
-    std::lock_guard<std::mutex> guard(FLock);
-    FSet = true;
-    FSignal.notify_all();
-}
-
-void TWaitEvent::Reset()
-{
-    std::lock_guard<std::mutex> guard(FLock);
-    FSet = false;
-}
-
-bool TWaitEvent::Wait(int timeoutMs)
-{
-    std::unique_lock<std::mutex> guard(FLock);
-    if (timeoutMs < 0) {
-        FSignal.wait(guard, [this] { return FSet; });
-        return true;
-    }
-    return FSignal.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return FSet; });
-}
-
-bool TWaitEvent::IsSet() const
-{
-    std::lock_guard<std::mutex> guard(FLock);
-    return FSet;
-}
 
 UINT AppEventMessage()
 {
@@ -47,7 +17,7 @@ UINT AppEventMessage()
     return GAppEventMessage;
 }
 
-TWinAppEventList::TWinAppEventList(TEventList* target, TWaitEvent* wake) : FTarget(target), FWake(wake)
+TWinAppEventList::TWinAppEventList(TEventList* target, TEvent* wake) : FTarget(target), FWake(wake)
 {
     HookManager().AddMsgHooks(FTarget, {AppEventMessage()},
                               TMsgHookHandler::Of<&TWinAppEventList::Dispatch>(this));
@@ -81,7 +51,7 @@ void TWinAppEventList::Post(HWND window, int code, RefPtr<TRefObject> data)
     }
     TWndAPI::Class().PostMessage(window, AppEventMessage(), WPARAM(id), 0);
     if (FWake)
-        FWake->Set();
+        FWake->SetEvent();
 }
 
 bool TWinAppEventList::Send(HWND window, int code, RefPtr<TRefObject> data)
@@ -103,9 +73,9 @@ bool TWinAppEventList::Send(HWND window, int code, RefPtr<TRefObject> data)
         KD_ASSERT(false, "SendNotifyMessage failed");
     }
     if (FWake)
-        FWake->Set();
-    item->Done.Wait(-1);
-    item->Done.Reset();
+        FWake->SetEvent();
+    item->Done->WaitForever();
+    item->Done->ResetEvent();
     return true;
 }
 
@@ -125,7 +95,7 @@ void TWinAppEventList::FireItem(TEventItem* item)
 {
     struct TSignal {
         TEventItem* Item;
-        ~TSignal() { Item->Done.Set(); }
+        ~TSignal() { Item->Done->SetEvent(); }
     } signal{item};
     FTarget->Fire(this, item->Code, item->Data.get());
 }

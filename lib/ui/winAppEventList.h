@@ -10,28 +10,13 @@
 #include "SysObj2.h"
 #include "winHooks.h"
 #include "winWndAPI.h"
+#include "wpThreads2.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 
 class TEventList;
-
-// A manual-reset event: stays signalled until Reset.
-class TWaitEvent {
-public:
-    void Set();
-    void Reset();
-    // True when signalled within the time (a negative time waits for ever).
-    bool Wait(int timeoutMs);
-    bool IsSet() const;
-
-private:
-    mutable std::mutex FLock;
-    std::condition_variable FSignal;
-    bool FSet = false;
-};
 
 class TEventItem : public TRefObject {
 public:
@@ -40,14 +25,14 @@ public:
     uint64_t Id;
     int Code;
     RefPtr<TRefObject> Data;  // dropped with the item unless the sender takes it back
-    TWaitEvent Done;
+    RefPtr<TEvent> Done = MakeRef<TEvent>();
 };
 
 class TWinAppEventList : public TRefObject {
 public:
     KD_CLASS(TWinAppEventList)
     // Fires on `target` (the application); posts signal `wake`.
-    TWinAppEventList(TEventList* target, TWaitEvent* wake);
+    TWinAppEventList(TEventList* target, TEvent* wake);
 
     // Appends the event; after Close the data is dropped at once.
     void Post(HWND window, int code, RefPtr<TRefObject> data);
@@ -69,7 +54,7 @@ private:
     void FireItem(TEventItem* item);
 
     TEventList* FTarget;
-    TWaitEvent* FWake;
+    RefPtr<TEvent> FWake;
     mutable std::mutex FLock;
     std::deque<RefPtr<TEventItem>> FQueue;
     uint64_t FNextId = 0;

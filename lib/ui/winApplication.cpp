@@ -47,7 +47,7 @@ void SetTimerFactory(TCreateTimerProc factory)
 // ---------------------------------------------------------------------------
 // TWinApplication
 
-TWinApplication::TWinApplication() : FQueue(MakeRef<TWinAppEventList>(this, &FWake)) {}
+TWinApplication::TWinApplication() : FQueue(MakeRef<TWinAppEventList>(this, FWake.get())) {}
 
 void TWinApplication::Dispose()
 {
@@ -102,8 +102,8 @@ void TWinApplication::Finalize()
         FQueue->ProcessPending();
         if (BusyCount() == 0)
             break;
-        if (FWake.Wait(int(FStepMs)))
-            FWake.Reset();
+        if (FWake->WaitFor(FStepMs))
+            FWake->ResetEvent();
     }
     FQueue->Close();
     FFinalized = true;
@@ -142,7 +142,7 @@ void TWinApplication::RemoveBusyObject(TRefObject* object)
             FBusy.reset();
     }
     // A shut-down waiting for the last busy object need not sleep out its step.
-    FWake.Set();
+    FWake->SetEvent();
 }
 
 void TWinApplication::ShowException(const std::exception_ptr& error)

@@ -43,7 +43,7 @@ public:
     bool Finalized() const { return FFinalized; }
     int BusyCount() const;
     TWinAppEventList* EventQueue() const { return FQueue.get(); }
-    TWaitEvent& WakeEvent() { return FWake; }
+    TEvent& WakeEvent() { return *FWake; }
     // The shut-down wait: 29999 ms in 100 ms steps (tests shorten it).
     void SetFinalizeTiming(uint32_t timeoutMs, uint32_t stepMs);
 
@@ -54,9 +54,10 @@ protected:
     LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool callDefault);
 
 private:
+    // The wake event before the queue, which is made with it.
+    RefPtr<TEvent> FWake = MakeRef<TEvent>();
     RefPtr<TWinAppEventList> FQueue;
     mutable std::mutex FLock;
-    TWaitEvent FWake;
     std::unique_ptr<std::vector<RefPtr<TRefObject>>> FBusy;
     bool FFinalized = false;
     uint32_t FTimeoutMs = 29999;
