@@ -2,6 +2,12 @@
 
 #include "MessageBoxUnit.h"
 #include "uiReportSink.h"
+#include "vclApplication.h"
+#include "vclForms.h"
+#include "winAppEventList.h"
+#include "winApplication.h"
+#include "winHooks.h"
+#include "winWndAPI.h"
 #include "vclFonts.h"
 #include "winFontUtils.h"
 #include "wpScreen.h"
@@ -24,6 +30,16 @@ const TUiUnitEntry GUiUnits[] = {
     {&InitializeMessageBoxUnit, &FinalizeMessageBoxUnit},
     // Library reports in the message box (only with a QApplication).
     {[] { InstallUiReportSink(); }, &RemoveUiReportSink},
+    // The window layer, the hook manager (and the wheel message), the event
+    // queue's message, the application factories and the forms' registered
+    // message. Finished before the report sink goes, so what the
+    // application's shut-down reports is still shown.
+    {&InitializeWndAPI, &FinalizeWndAPI},
+    {&InitializeHooks, &FinalizeHooks},
+    {&InitializeAppEventList, &FinalizeAppEventList},
+    {&InitializeWinApplication, &FinalizeWinApplication},
+    {&InitializeVclApplication, &FinalizeVclApplication},
+    {&InitializeVclForms, &FinalizeVclForms},
 };
 
 } // namespace
