@@ -113,8 +113,8 @@ bool TControlEvents::HandleKey(QKeyEvent* e)
     if (!h.OnKeyDown && !h.OnKeyPress)
         return false;
     QPointer<QWidget> alive(FControl);
-    const int vk = VirtualKeyOf(e);
-    const TShiftState shift = ShiftStateOf(e->modifiers());
+    const int vk = VirtualKeyOf(*e);
+    const TShiftState shift = ShiftStateFromModifiers(e->modifiers());
 
     // true once the control's own action for the key is settled here
     bool ownSettled = false;
@@ -126,7 +126,7 @@ bool TControlEvents::HandleKey(QKeyEvent* e)
         if (key != vk) {
             ownSettled = true;
             if (key != 0) {
-                Replay(QtKeyFromVirtualKey(key), e->modifiers(), QString());
+                Replay(Qt::Key(QtKeyFromVirtualKey(uint16_t(key))), e->modifiers(), QString());
                 if (!alive)
                     return true;
             }
@@ -559,8 +559,8 @@ bool TComboBox::ListKey(QKeyEvent* e)
         return true;
     }
     QPointer<TComboBox> alive(this);
-    const TShiftState shift = ShiftStateOf(e->modifiers());
-    int key = VirtualKeyOf(e);
+    const TShiftState shift = ShiftStateFromModifiers(e->modifiers());
+    int key = VirtualKeyOf(*e);
     if (key != 0 && OnKeyDown) {
         OnKeyDown(this, key, shift);
         if (!alive)

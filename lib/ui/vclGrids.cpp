@@ -890,8 +890,8 @@ void TDrawGrid::keyPressEvent(QKeyEvent* e)
         return;
     }
     QPointer<TDrawGrid> alive(this);
-    const int vk = VirtualKeyOf(e);
-    TShiftState shift = ShiftStateOf(e->modifiers());
+    const int vk = VirtualKeyOf(*e);
+    TShiftState shift = ShiftStateFromModifiers(e->modifiers());
     if (e->key() == Qt::Key_Backtab)
         shift |= ssShift;
     if (vk != 0) {
@@ -1131,7 +1131,7 @@ void TDrawGrid::ViewportMousePress(QMouseEvent* e, bool doubleClickEvent)
     if (!MouseButtonOf(e->button(), button))
         return;
     const QPoint at = e->position().toPoint();
-    TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons());
+    TShiftState shift = ShiftStateFromModifiers(e->modifiers(), e->buttons());
     if (doubleClick)
         shift |= ssDouble;
     if (button == mbLeft && doubleClick) {
@@ -1184,7 +1184,7 @@ void TDrawGrid::ViewportMouseMove(QMouseEvent* e)
         UpdateCursor(at.x(), at.y());
     }
     if (OnMouseMove)
-        OnMouseMove(this, ShiftStateOf(e->modifiers(), e->buttons()), at.x(), at.y());
+        OnMouseMove(this, ShiftStateFromModifiers(e->modifiers(), e->buttons()), at.x(), at.y());
 }
 
 void TDrawGrid::ViewportMouseRelease(QMouseEvent* e)
@@ -1211,7 +1211,7 @@ void TDrawGrid::ViewportMouseRelease(QMouseEvent* e)
     }
     TMouseButton button;
     if (MouseButtonOf(e->button(), button) && OnMouseUp)
-        OnMouseUp(this, button, ShiftStateOf(e->modifiers(), e->buttons()), at.x(), at.y());
+        OnMouseUp(this, button, ShiftStateFromModifiers(e->modifiers(), e->buttons()), at.x(), at.y());
 }
 
 // Each wheel step goes to OnMouseWheelDown/Up; unhandled, it moves the
@@ -1225,7 +1225,7 @@ void TDrawGrid::ViewportWheel(QWheelEvent* e)
     }
     e->accept();
     QPointer<TDrawGrid> alive(this);
-    const TShiftState shift = ShiftStateOf(e->modifiers(), e->buttons());
+    const TShiftState shift = ShiftStateFromModifiers(e->modifiers(), e->buttons());
     const QPoint pos = e->globalPosition().toPoint();
     FWheelAccumulator += delta;
     while (std::abs(FWheelAccumulator) >= WheelDelta) {

@@ -222,14 +222,13 @@ TEST(VirtualKeys, QtKeysMapToTheToolkitCodes)
         {Qt::Key_Control, Qt::ControlModifier, 17}, {Qt::Key_Shift, Qt::ShiftModifier, 16},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(VirtualKeyFromQt(c.key, c.mods), c.vk) << c.key;
+        EXPECT_EQ(VirtualKeyFromQtKey(c.key, (c.mods & Qt::KeypadModifier) != 0), c.vk) << c.key;
         if (c.mods == Qt::NoModifier && c.key != Qt::Key_Backtab) {
             EXPECT_EQ(QtKeyFromVirtualKey(c.vk), c.key) << c.vk;
         }
     }
-    // A Cyrillic letter gives the letter of its key (X11 key code 46 is L).
-    EXPECT_EQ(VirtualKeyFromQt(0x0414, Qt::ControlModifier, 46), 'L');
-    EXPECT_EQ(VirtualKeyFromQt(0x0414, Qt::NoModifier, 0), 0);
+    // A Cyrillic letter gives the letter of its key: Д shares the key of L.
+    EXPECT_EQ(VirtualKeyFromQtKey(0x0414), 'L');
 
     QKeyEvent ctrlL(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier, QStringLiteral("l"));
     EXPECT_EQ(KeyPressTextOf(&ctrlL), QString(QChar(12)));
@@ -239,7 +238,7 @@ TEST(VirtualKeys, QtKeysMapToTheToolkitCodes)
     EXPECT_TRUE(KeyPressTextOf(&altF).isEmpty());
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_EQ(KeyPressTextOf(&esc), QString(QChar(27)));
-    EXPECT_EQ(ShiftStateOf(Qt::ShiftModifier | Qt::ControlModifier, Qt::LeftButton), ssShift | ssCtrl | ssLeft);
+    EXPECT_EQ(ShiftStateFromModifiers(Qt::ShiftModifier | Qt::ControlModifier, Qt::LeftButton), ssShift | ssCtrl | ssLeft);
 }
 
 // ---------------------------------------------------------------------------
