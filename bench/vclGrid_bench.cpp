@@ -3,8 +3,9 @@
 // The paint cost must not depend on the row count (goal: ratio <= 1.1, a
 // repaint well under 16 ms). Runs on the offscreen platform.
 //
-// The tables are one contiguous block of UTF-16 text each with an offset per
-// cell, the way a row store hands its fields out.
+// The cells are read from a row store (one memory block per table), field by
+// field, as the program's grids do.
+#include "kdMemTable.h"
 #include "kdStartup.h"
 #include "vclGrids.h"
 
@@ -27,13 +28,14 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
 constexpr int kRowHeight = 18;
 
+// The cells come from a row store, as the program's grids do: the draw
+// callback reads one field per cell on demand.
 class TTextTable {
 public:
-    explicit TTextTable(int rows) : FRows(rows)
+    explicit TTextTable(int rows) : FTable(MakeRef<TMemTable>())
     {
         static const char16_t* const names[] = {u"Продукты", u"Транспорт", u"Квартплата", u"Связь", u"Одежда"};
         static const char16_t* const purses[] = {u"Наличные", u"Карта", u"Вклад"};
-        FOffsets.reserve(size_t(rows) * kCols + 1);
         for (int r = 0; r < rows; ++r) {
             const int day = 1 + r % 28;
             const int month = 1 + (r / 28) % 12;
@@ -47,25 +49,18 @@ public:
                 QStringLiteral("Примечание к строке %1").arg(r),
                 QStringLiteral("Администратор"),
             };
-            for (const QString& c : cells) {
-                FOffsets.push_back(uint32_t(FBlock.size()));
-                FBlock.insert(FBlock.end(), c.utf16(), c.utf16() + c.size());
-            }
+            TTableRow* row = FTable->AddRow();
+            row->SetFieldCount(kCols);
+            for (int c = 0; c < kCols; ++c)
+                row->SetField(c, cells[c]);
         }
-        FOffsets.push_back(uint32_t(FBlock.size()));
     }
 
-    int Rows() const { return FRows; }
-    QStringView Cell(int row, int col) const
-    {
-        const size_t i = size_t(row) * kCols + size_t(col);
-        return QStringView(FBlock.data() + FOffsets[i], qsizetype(FOffsets[i + 1] - FOffsets[i]));
-    }
+    int Rows() const { return FTable->RowCount(); }
+    QString Cell(int row, int col) const { return FTable->GetRow(row)->GetField(col); }
 
 private:
-    int FRows;
-    std::vector<char16_t> FBlock;
-    std::vector<uint32_t> FOffsets;
+    RefPtr<TMemTable> FTable;
 };
 
 QStringList Captions()
@@ -112,7 +107,7 @@ TFixture MakeGrid(int rows)
         }
         canvas.setBrush((state & gdSelected) ? QColor(0x99, 0xC9, 0xEF) : QColor(Qt::white));
         canvas.setPen(row % 7 == 0 ? QColor(128, 128, 128) : QColor(Qt::black));
-        TextRect(canvas, rect, rect.left() + 2, rect.top() + 2, table->Cell(row - 1, col).toString());
+        TextRect(canvas, rect, rect.left() + 2, rect.top() + 2, table->Cell(row - 1, col));
     };
     grid->resize(kWidth, kHeight);
     grid->show();
