@@ -903,3 +903,30 @@ void FinalizeVclForms()
     GTaskbarButtonCreatedMessage = 0;
     GStartupShowCommand = 1;
 }
+
+// ---------------------------------------------------------------------------
+// Outer size
+
+QMargins TVclForm::FrameMargins() const
+{
+    const QWindow* window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+int TVclForm::FrameWidth() const
+{
+    const QMargins m = FrameMargins();
+    return width() + m.left() + m.right();
+}
+
+int TVclForm::FrameHeight() const
+{
+    const QMargins m = FrameMargins();
+    return height() + m.top() + m.bottom();
+}
+
+void TVclForm::SetFrameSize(int w, int h)
+{
+    const QMargins m = FrameMargins();
+    resize(std::max(0, w - m.left() - m.right()), std::max(0, h - m.top() - m.bottom()));
+}

@@ -24,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QMargins>
 #include <QWidget>
 
 #include <functional>
@@ -107,6 +108,14 @@ public:
     std::function<void(uint16_t& key, TShiftState shift)> OnKeyDown;
     std::function<void(uint16_t& key, TShiftState shift)> OnKeyUp;
     std::function<void(QChar& key)> OnKeyPress;
+
+    // The toolkit's Width and Height include the window frame; Qt's sizes are
+    // client sizes. The frame is known once the window exists (0 before).
+    QMargins FrameMargins() const;
+    int FrameWidth() const;
+    int FrameHeight() const;
+    // Sizes the form so that its outer size, frame included, is w x h.
+    void SetFrameSize(int w, int h);
 
     intptr_t Tag() const { return FTag; }
     void SetTag(intptr_t tag) { FTag = tag; }

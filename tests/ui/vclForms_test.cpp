@@ -506,3 +506,19 @@ TEST(RepaintControlTree, ReachesEveryDescendant)
 }
 
 } // namespace
+
+TEST(FormSize, OuterSizeIncludesTheFrame)
+{
+    TVclForm form;
+    form.SetFrameSize(300, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.SetFrameSize(320, 240);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.FrameWidth(), 320);
+    EXPECT_EQ(form.FrameHeight(), 240);
+    EXPECT_EQ(form.FrameWidth(), form.frameGeometry().width());
+    EXPECT_EQ(form.FrameHeight(), form.frameGeometry().height());
+    const QMargins m = form.FrameMargins();
+    EXPECT_EQ(form.width(), 320 - m.left() - m.right());
+}
