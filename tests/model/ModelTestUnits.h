@@ -1,0 +1,28 @@
+#pragma once
+// Starts the model units a test needs and finishes them in reverse: the model
+// test program has the core test main only.
+
+#include "CRCunit.h"
+#include "OperationsWithNumbers_Unit.h"
+#include "ParolUnit.h"
+#include "PathBaseUnit.h"
+
+class TModelUnits {
+public:
+    TModelUnits()
+    {
+        CRCunit_Initialize();
+        OperationsWithNumbers_Unit_Initialize();
+        ParolUnit_Initialize();
+        PathBaseUnit_Initialize();
+    }
+    ~TModelUnits()
+    {
+        PathBaseUnit_Finalize();
+        ParolUnit_Finalize();
+        OperationsWithNumbers_Unit_Finalize();
+        CRCunit_Finalize();
+    }
+    TModelUnits(const TModelUnits&) = delete;
+    TModelUnits& operator=(const TModelUnits&) = delete;
+};
