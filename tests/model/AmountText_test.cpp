@@ -1,5 +1,7 @@
 #include "AmountText.h"
 
+#include "ModelTestUnits.h"
+
 #include "../common/TestUtils.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,16 @@
 #include "ParolUnit.h"
 #include "PathBaseUnit.h"
 
+#include <QString>
+
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 class TModelUnits {
 public:
     TModelUnits()
