@@ -3,6 +3,7 @@
 #include "ModelMessages.h"
 #include "ModelTexts.h"
 
+#include "kdMemTable.h"
 #include "winFileAPI.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
@@ -162,8 +163,11 @@ void TPathBase::ValidateBaseName(IBaseNameGrid& grid, TBaseNameEdit& edit) const
         return;
     }
 
-    if (edit.Renames)
-        edit.Renames->append(edit.OldName + u'\t' + name);
+    if (edit.Renames) {
+        TTableRow* rename = edit.Renames->AddRow();
+        rename->SetFieldCount(1);
+        rename->SetField(0, edit.OldName + u'\t' + name);
+    }
     if (!edit.OldName.isEmpty() && edit.OldName != name)
         edit.MoveBaseData = true;
     edit.EditedRow = -1;

@@ -13,7 +13,8 @@
 // program state and are passed in.
 
 #include <QString>
-#include <QStringList>
+
+class TMemTable;
 
 // The two folders a table path can be built in.
 struct TTableFolders {
@@ -37,7 +38,7 @@ struct TBaseNameEdit {
     int EditedRow = -1;          // the grid row being edited; 0 or less: none
     QString OldName;             // the name before the edit
     bool MoveBaseData = false;   // a base was renamed: its data must move
-    QStringList* Renames = nullptr;  // "old TAB new" per accepted edit; nil: not kept
+    TMemTable* Renames = nullptr;  // one-field rows "old TAB new"; nil: not kept
 };
 
 class TPathBase {

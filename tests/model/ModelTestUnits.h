@@ -4,6 +4,7 @@
 
 #include "CRCunit.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "Operations_Table_Grid_Unit.h"
 #include "ParolUnit.h"
 #include "PathBaseUnit.h"
 
@@ -23,6 +24,7 @@ public:
     {
         CRCunit_Initialize();
         OperationsWithNumbers_Unit_Initialize();
+        Operations_Table_Grid_Unit_Initialize();
         ParolUnit_Initialize();
         PathBaseUnit_Initialize();
     }
@@ -30,6 +32,7 @@ public:
     {
         PathBaseUnit_Finalize();
         ParolUnit_Finalize();
+        Operations_Table_Grid_Unit_Finalize();
         OperationsWithNumbers_Unit_Finalize();
         CRCunit_Finalize();
     }

@@ -4,6 +4,8 @@
 #include "ModelTestUnits.h"
 #include "ModelTexts.h"
 
+#include "kdMemTable.h"
+
 #include "../common/TestUtils.h"
 
 #include <QTemporaryDir>
@@ -116,6 +118,11 @@ TEST_F(PathBaseTest, TablePathCreatesFolderAndEmptyFile)
     ASSERT_EQ(::stat(path.toUtf8().constData(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_size, 0);
+    RefPtr<TMemTable> table = MakeRef<TMemTable>();
+    TTableLoadResult loaded;
+    EXPECT_TRUE(table->LoadFromFile(path, &loaded));
+    EXPECT_EQ(loaded, TTableLoadResult::Loaded);  // an empty table, not a missing one
+    EXPECT_EQ(table->RowCount(), 0);
 
     ASSERT_TRUE(Paths.TablePath(folders, "user", true, path));
     EXPECT_EQ(path, folders.DataRoot + QStringLiteral("/BASE/user"));
@@ -193,16 +200,21 @@ TEST_F(PathBaseTest, ValidateBaseName)
     };
     for (const Case& c : cases) {
         TFakeBaseGrid grid(c.names);
-        QStringList renames;
+        RefPtr<TMemTable> renames = AdoptRef(new TMemTable);
         TBaseNameEdit edit;
         edit.Pending = true;
         edit.EditedRow = c.editedRow;
         edit.OldName = QString::fromUtf8(c.oldName);
-        edit.Renames = &renames;
+        edit.Renames = renames.get();
         Paths.ValidateBaseName(grid, edit);
         EXPECT_EQ(FMessages.Take(), c.messages) << c.what;
         EXPECT_EQ(grid.RowCount(), c.rowCount) << c.what;
-        EXPECT_EQ(renames, c.renames) << c.what;
+        QStringList rows;
+        for (int32_t i = 0; i < renames->RowCount(); ++i) {
+            EXPECT_EQ(renames->GetRow(i)->FieldCount(), 1) << c.what;
+            rows << renames->GetRow(i)->GetField(0);
+        }
+        EXPECT_EQ(rows, c.renames) << c.what;
         EXPECT_EQ(edit.MoveBaseData, c.moveData) << c.what;
         EXPECT_EQ(edit.EditedRow, c.stillEdited ? c.editedRow : -1) << c.what;
         EXPECT_FALSE(edit.Pending) << c.what;
