@@ -465,12 +465,15 @@ TOperationsWithNumbers& OperationsWithNumbers()
 
 namespace {
 
-bool ListFolder(const QString& folder, QStringList& list)
+// A sub-folder that cannot be listed fails the walk; the folder the walk
+// starts in may simply not exist yet (nothing to list).
+bool ListFolder(const QString& folder, QStringList& list, bool top)
 {
     TFindData data;
+    errno = 0;
     TFindHandle search = FileAPI().FindFirstFile(JoinPath(folder, QStringLiteral("*.*")), data);
     if (!search)
-        return true;  // nothing to list
+        return top || errno == FIND_NO_MATCH;
     bool ok = true;
     do {
         if (data.FileName == u"." || data.FileName == u"..")
@@ -478,7 +481,7 @@ bool ListFolder(const QString& folder, QStringList& list)
         const QString path = JoinPath(folder, data.FileName);
         const bool link = (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if ((data.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
-            if (!ListFolder(path, list)) {
+            if (!ListFolder(path, list, false)) {
                 ok = false;
                 break;
             }
@@ -501,7 +504,7 @@ bool ListFilesRecursive(const QString& folder)
 {
     KD_ASSERT(GListedFiles != nullptr, "OperationsWithNumbers_Unit is not started");
     GListedFiles->clear();
-    return ListFolder(folder, *GListedFiles);
+    return ListFolder(folder, *GListedFiles, true);
 }
 
 const QStringList& ListedFiles()
