@@ -44,6 +44,8 @@ void AppendUnsigned(std::string& out, uint64_t v)
 
 void AppendUnsigned128(std::string& out, uint128 v)
 {
+    if (v <= UINT64_MAX)
+        return AppendUnsigned(out, uint64_t(v));  // 128-bit division is slow
     char buffer[48];
     int n = 0;
     do {
@@ -374,6 +376,10 @@ QString FormatFixed(long double value, int digits, QChar separator)
     if (!std::isfinite(value))
         return QString();
     digits = std::clamp(digits, 0, 18);
+    // Far below half a unit of the last decimal the text is zero; this also
+    // spares the long expansion of tiny values.
+    if (std::fabs(value) < 0.4L / PowersOfTen.Value[digits])
+        value = std::signbit(value) ? -0.0L : 0.0L;
     TDecimalDigits d = DecimalDigitsOf(value, 18);
 
     // Keep the digits down to the last decimal: the result is K x 10^-digits.
