@@ -52,8 +52,8 @@ QString PrepareNumber(const QString& text)
 //              | "-" factor | anything else (0, nothing read)
 //   number     = digit { digit | "." }   (1.2.3 reads as 1.2)
 //
-// The original let a division by zero raise; here it, a value out of range
-// and absurd nesting (which would exhaust the stack) mark the formula faulty.
+// A division by zero, a value out of range and absurd nesting (which would
+// exhaust the stack) mark the formula faulty: such a value is never stored.
 
 class TExpressionReader {
 public:
