@@ -7,10 +7,13 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,13 +54,87 @@ void CheckRecordSize(int64_t size)
 // small writes per row.
 constexpr int32_t SaveChunk = 1 << 16;
 
+// Loading reads this much at a time and walks it before reading on.
+constexpr int64_t LoadChunk = 256 * 1024;
+
 // What a row without a record is saved as: a record of no fields.
 const uint8_t EmptyRecord[1] = {0};
+
+// Row recycling. Rows are carved from blocks and go back to a free list of
+// the thread that frees them; blocks stay for the life of the process
+// (chained from GRowBlocks, so leak checkers see them as reachable). Under
+// AddressSanitizer rows use the plain heap so their lifetimes stay checked.
+#if defined(__SANITIZE_ADDRESS__)
+#define KD_PLAIN_ROW_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KD_PLAIN_ROW_HEAP 1
+#endif
+#endif
+
+#ifndef KD_PLAIN_ROW_HEAP
+struct TFreeRow {
+    TFreeRow* next;
+};
+
+struct TRowBlock {
+    TRowBlock* previous;
+};
+
+constexpr size_t RowSlot = (sizeof(TTableRow) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                           alignof(std::max_align_t);
+constexpr size_t RowsPerBlock = 4096;
+constexpr size_t RowBlockHead = alignof(std::max_align_t);
+
+std::atomic<TRowBlock*> GRowBlocks{nullptr};
+thread_local TFreeRow* TFreeRows = nullptr;
+thread_local char* TBlockNext = nullptr;
+thread_local char* TBlockEnd = nullptr;
+#endif
 
 } // namespace
 
 // ---------------------------------------------------------------------------
 // TTableRow
+
+void* TTableRow::operator new(size_t size)
+{
+#ifndef KD_PLAIN_ROW_HEAP
+    if (size <= RowSlot) {
+        if (TFreeRow* row = TFreeRows) {
+            TFreeRows = row->next;
+            return row;
+        }
+        if (TBlockNext == TBlockEnd) {
+            char* block = static_cast<char*>(::operator new(RowBlockHead + RowSlot * RowsPerBlock));
+            TRowBlock* head = reinterpret_cast<TRowBlock*>(block);
+            head->previous = GRowBlocks.load(std::memory_order_relaxed);
+            while (!GRowBlocks.compare_exchange_weak(head->previous, head, std::memory_order_release,
+                                                     std::memory_order_relaxed)) {
+            }
+            TBlockNext = block + RowBlockHead;
+            TBlockEnd = TBlockNext + RowSlot * RowsPerBlock;
+        }
+        void* row = TBlockNext;
+        TBlockNext += RowSlot;
+        return row;
+    }
+#endif
+    return ::operator new(size);
+}
+
+void TTableRow::operator delete(void* p, size_t size) noexcept
+{
+#ifndef KD_PLAIN_ROW_HEAP
+    if (size <= RowSlot) {
+        TFreeRow* row = static_cast<TFreeRow*>(p);
+        row->next = TFreeRows;
+        TFreeRows = row;
+        return;
+    }
+#endif
+    ::operator delete(p);
+}
 
 const uint8_t* TTableRow::RecordBegin() const
 {
@@ -257,110 +334,151 @@ void TTableRow::WriteFields(const QList<QByteArray>& list, int32_t n)
 // ---------------------------------------------------------------------------
 // TMemTable
 
-TMemTable::TMemTable() : FData(MakeRef<TMemData>()), FRows(MakeRef<TList>())
+TMemTable::TMemTable() : FData(MakeRef<TMemData>())
 {
 }
 
 void TMemTable::Dispose()
 {
     Clear();
-    FRows.reset();
+    FRows = std::vector<TTableRow*>();
     FData.reset();
     TRefObject::Dispose();
 }
 
+void TMemTable::DropRow(TTableRow* row)
+{
+    row->Detach();
+    // A row nobody else holds is ended directly: the interlocked count of
+    // Release is most of the cost of clearing a large table, and with the
+    // only reference in hand no one can race us for it.
+    if (row->RefCount() == 1) {
+        row->Dispose();
+        delete row;
+    } else {
+        row->Release();
+    }
+}
+
 void TMemTable::Clear()
 {
-    if (FRows) {
-        for (int32_t i = 0; i < FRows->Count(); ++i)
-            static_cast<TTableRow*>(FRows->Get(i))->Detach();
-        FRows->Clear();
-    }
+    for (TTableRow* row : FRows)
+        DropRow(row);
+    FRows.clear();  // the room stays for the next load
     if (FData)
         FData->Clear();
 }
 
-TTableRow* TMemTable::GetRow(int32_t index) const
-{
-    return static_cast<TTableRow*>(FRows->Get(index));
-}
-
 TTableRow* TMemTable::InsertRow(int32_t index)
 {
-    if (index < 0 || index > FRows->Count())
+    if (index < 0 || index > RowCount() || RowCount() >= MaxRows)
         return nullptr;
+    // Room first, so a failure leaves nothing behind.
+    if (FRows.size() == FRows.capacity())
+        FRows.reserve(std::min<size_t>(std::max<size_t>(FRows.size() * 2, 16), MaxRows));
     TTableRow* row = new TTableRow(FData.get());
-    if (!FRows->Insert(index, row)) {
-        row->Release();
-        return nullptr;
-    }
+    FRows.insert(FRows.begin() + index, row);
     return row;
 }
 
 void TMemTable::DeleteRow(int32_t index)
 {
-    if (index < 0 || index >= FRows->Count())
+    if (index < 0 || index >= RowCount())
         return;
-    TTableRow* row = static_cast<TTableRow*>(FRows->Extract(index));
-    row->Detach();
-    row->Release();
+    TTableRow* row = FRows[size_t(index)];
+    FRows.erase(FRows.begin() + index);
+    DropRow(row);
 }
 
 void TMemTable::SwapRows(int32_t i, int32_t j)
 {
-    const int32_t count = FRows->Count();
-    if (i < 0 || j < 0 || i >= count || j >= count || i == j)
+    if (i < 0 || j < 0 || i >= RowCount() || j >= RowCount())
         return;
-    FRows->Exchange(i, j);
+    std::swap(FRows[size_t(i)], FRows[size_t(j)]);
 }
 
 TTableLoadResult TMemTable::LoadRows(TStream& stream)
 {
     const int64_t start = FData->GetSize();
-    const int32_t firstRow = FRows->Count();
-    auto undo = [&] {
+    const int32_t firstRow = RowCount();
+    int64_t total = start;   // the end of the bytes being loaded
+    int64_t walked = start;  // where the next row's length starts
+    bool damaged = false;
+
+    // Rows are found by their lengths alone; no field is looked at. Only
+    // bytes that have arrived are looked at; `final` when all of them have.
+    auto walk = [&](int64_t arrived, bool final) {
+        const uint8_t* const memory = FData->Memory();
+        const uint8_t* p = memory + walked;
+        const uint8_t* const end = memory + arrived;
+        while (!damaged && p < end) {
+            const uint8_t* q = p;
+            int32_t length;
+            const TVarintStatus status = DecodeVarint(q, end, length);
+            if (status == TVarintStatus::Truncated && !final)
+                break;
+            if (status != TVarintStatus::Ok || length == 0 || length > total - (q - memory)) {
+                damaged = true;
+                break;
+            }
+            if (length > end - q)
+                break;  // the rest of the row is still to come
+            if (RowCount() >= MaxRows)
+                throw EStreamError();  // no room for more rows: as good as out of memory
+            if (FRows.size() == FRows.capacity()) {
+                // Room for the rows the whole input will hold at the density
+                // seen so far (at least twice the rows there are, never more
+                // than the bytes allow), so the list is seldom copied.
+                const int64_t loaded = int64_t(FRows.size()) - firstRow;
+                const int64_t expected = firstRow + loaded * (total - start) / std::max<int64_t>(q - memory - start, 1);
+                const int64_t possible = firstRow + (total - start) / 2 + 16;
+                const int64_t room = std::max(std::min(expected + 16, possible), int64_t(FRows.size()) * 2);
+                FRows.reserve(size_t(std::min<int64_t>(room, MaxRows)));
+            }
+            TTableRow* row = new TTableRow(FData.get());
+            row->FOffset = int32_t(q - memory);
+            row->FCapacity = length;
+            FRows.push_back(row);  // cannot fail: the room is there
+            p = q + length;
+        }
+        walked = p - memory;
+    };
+
+    try {
+        const int64_t size = stream.GetSize();
+        if (size >= 0) {
+            // One copy straight into the block, taken in chunks so each is
+            // walked while it is still in the cache.
+            const int64_t count = std::max<int64_t>(size - stream.GetPosition(), 0);
+            total = start + count;
+            if (!FData->MakeRoom(total))  // one allocation for all of it
+                throw EStreamError();
+            FData->SetPosition(start);
+            for (int64_t copied = 0; copied < count;) {
+                const int64_t chunk = std::min<int64_t>(LoadChunk, count - copied);
+                if (FData->CopyFrom(stream, chunk) != chunk)
+                    throw EStreamReadError();
+                copied += chunk;
+                walk(start + copied, copied == count);
+            }
+        } else {
+            FData->SetPosition(start);
+            FData->CopyFrom(stream, std::numeric_limits<int64_t>::max());
+            total = FData->GetSize();
+            walk(total, true);
+        }
+    } catch (...) {
+        // Not read (I/O error, no memory): nothing of it stays.
         try {
-            while (FRows->Count() > firstRow)
-                DeleteRow(FRows->Count() - 1);
+            while (RowCount() > firstRow)
+                DeleteRow(RowCount() - 1);
             FData->SetSize(start);
         } catch (...) {
             // shrinking gives no new failure worth more than the first
         }
-    };
-
-    // One copy of everything that is there.
-    try {
-        FData->SetPosition(start);
-        FData->CopyFrom(stream, std::numeric_limits<int64_t>::max());
-    } catch (...) {
-        undo();
         return TTableLoadResult::Unreadable;
     }
-
-    // Rows are found by their lengths alone; no field is looked at.
-    try {
-        const uint8_t* const memory = FData->Memory();
-        const uint8_t* p = memory + start;
-        const uint8_t* const end = memory + FData->GetSize();
-        while (p < end) {
-            int32_t length;
-            if (DecodeVarint(p, end, length) != TVarintStatus::Ok || length == 0 || length > end - p)
-                return TTableLoadResult::Damaged;
-            TTableRow* row = new TTableRow(FData.get());
-            row->FOffset = int32_t(p - memory);
-            row->FCapacity = length;
-            if (FRows->Add(row) < 0) {
-                row->Release();
-                undo();
-                return TTableLoadResult::Unreadable;
-            }
-            p += length;
-        }
-    } catch (...) {
-        undo();
-        return TTableLoadResult::Unreadable;
-    }
-    return TTableLoadResult::Loaded;
+    return damaged ? TTableLoadResult::Damaged : TTableLoadResult::Loaded;
 }
 
 bool TMemTable::LoadFromStream(TStream& stream)
@@ -411,8 +529,7 @@ void TMemTable::SaveToStream(TStream& stream)
 
     const uint8_t* const memory = FData->Memory();
     const int64_t dataSize = FData->GetSize();
-    for (int32_t i = 0; i < FRows->Count(); ++i) {
-        const TTableRow* row = static_cast<const TTableRow*>(FRows->Get(i));
+    for (const TTableRow* row : FRows) {
         const uint8_t* record = memory + row->FOffset;
         int32_t length = row->WalkedSize();
         if (row->HasRecord() && (row->FOffset < 0 || int64_t(row->FOffset) + row->FCapacity > dataSize)) {

@@ -26,7 +26,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TMemData : public TMemoryStream {
 public:
@@ -56,8 +58,6 @@ inline bool LoadSucceeded(TTableLoadResult result)
     return result == TTableLoadResult::Loaded || result == TTableLoadResult::Missing;
 }
 
-class TMemTable;
-
 class TTableRow : public TRefObject {
 public:
     KD_CLASS(TTableRow)
@@ -67,6 +67,9 @@ public:
     int32_t FieldCount() const;
     // Rewrites the record with exactly n fields: the first min(n, FieldCount)
     // keep their bytes, new ones are empty. A row gets its record this way.
+    // The rewrites raise EDamagedRecord when the fields they keep are damaged
+    // and EStreamWriteError when the block cannot grow; the row is then
+    // unchanged.
     void SetFieldCount(int32_t n);
     // The empty text for i < 0, i >= FieldCount or no record. EDamagedRecord
     // or EInvalidUtf8 for bad stored bytes.
@@ -84,6 +87,11 @@ public:
     bool HasRecord() const { return FData != nullptr && FCapacity > 0; }
     int32_t Offset() const { return FOffset; }
     int32_t Capacity() const { return FCapacity; }
+
+    // Rows come and go by the hundred thousand (every load and Clear): they
+    // are recycled instead of going through the general heap each time.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
 protected:
     ~TTableRow() override = default;
@@ -119,10 +127,16 @@ public:
     // detached: they read as rows without a record.
     void Clear();
 
-    int32_t RowCount() const { return FRows->Count(); }
+    // At most this many rows (the limit of the library's lists).
+    static constexpr int32_t MaxRows = TList::MaxCount;
+
+    int32_t RowCount() const { return int32_t(FRows.size()); }
     // nil outside 0..RowCount-1. The row stays valid (the same object) across
     // inserts and deletes of other rows.
-    TTableRow* GetRow(int32_t index) const;
+    TTableRow* GetRow(int32_t index) const
+    {
+        return index >= 0 && index < RowCount() ? FRows[size_t(index)] : nullptr;
+    }
     // A row without a record before index (0..RowCount); nil outside that.
     TTableRow* InsertRow(int32_t index);
     TTableRow* AddRow() { return InsertRow(RowCount()); }
@@ -153,7 +167,13 @@ protected:
 private:
     TTableLoadResult LoadRows(TStream& stream);
 
+    // Ends the table's reference to the row and detaches it.
+    void DropRow(TTableRow* row);
+
     RefPtr<TMemData> FData;
-    RefPtr<TList> FRows;
+    // Row handles in row order, one reference each. The rows themselves are
+    // separate objects, so a handle stays the same row whatever is inserted
+    // or deleted around it.
+    std::vector<TTableRow*> FRows;
     TTableLoadResult FLastLoadResult = TTableLoadResult::Loaded;
 };

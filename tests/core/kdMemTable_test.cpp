@@ -168,6 +168,21 @@ public:
     int RenameError = 0;
 };
 
+// A stream that hides its size, like a pipe.
+class TUnsizedStream : public TMemoryStream {
+public:
+    KD_CLASS(TUnsizedStream)
+    int64_t GetSize() override { return Hidden ? -1 : TMemoryStream::GetSize(); }
+    int32_t Write(const void* buffer, int32_t lastIndex, int32_t count, int32_t offset) override
+    {
+        Hidden = false;
+        const int32_t n = TMemoryStream::Write(buffer, lastIndex, count, offset);
+        Hidden = true;
+        return n;
+    }
+    bool Hidden = true;
+};
+
 const QString DamagedRecord = QStringLiteral("!EDamagedRecord");
 const QString DamagedCount = QStringLiteral("!count EDamagedRecord");
 
@@ -466,6 +481,41 @@ TEST(TMemTable, RowWithoutRecordSavesAsEmptyRecord)
     RefPtr<TMemTable> loaded = MakeRef<TMemTable>();
     EXPECT_TRUE(loaded->LoadFromFile(path));
     EXPECT_EQ(Texts(*loaded), (TRows{{"ab", ""}, {}}));
+}
+
+// Big files are read in pieces; rows that straddle them, a row bigger than
+// a piece, and damage near the end come out the same as from one block.
+TEST(TMemTable, LargeFilesLoadWhole)
+{
+    TRows rows;
+    for (int i = 0; i < 30000; ++i)
+        rows.push_back({QString::number(i), QString(i % 97, u'ж')});
+    rows.insert(rows.begin() + 5000, QStringList{QString(300000, u'q')});
+    RefPtr<TMemTable> table = TableOf(rows);
+    const QByteArray bytes = SavedBytes(*table);
+    ASSERT_GT(bytes.size(), 2 * 1024 * 1024);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big");
+    for (const QByteArray& file : {bytes, bytes.left(bytes.size() - 1)}) {
+        const bool whole = file.size() == bytes.size();
+        WriteBytes(path, file);
+        RefPtr<TMemTable> loaded = MakeRef<TMemTable>();
+        EXPECT_EQ(loaded->LoadFromFile(path), whole);
+        TRows expected = rows;
+        if (!whole)
+            expected.pop_back();
+        EXPECT_EQ(Texts(*loaded), expected);
+
+        // A stream that does not tell its size (a pipe) is read in one go.
+        RefPtr<TUnsizedStream> s = MakeRef<TUnsizedStream>();
+        s->WriteBytes(file);
+        s->SetPosition(0);
+        RefPtr<TMemTable> streamed = MakeRef<TMemTable>();
+        EXPECT_EQ(streamed->LoadFromStream(*s), whole);
+        EXPECT_EQ(streamed->RowCount(), int32_t(expected.size()));
+        EXPECT_EQ(SavedBytes(*streamed), SavedBytes(*loaded));
+    }
 }
 
 TEST(TMemTable, LoadFromStreamAppendsFromThePosition)
