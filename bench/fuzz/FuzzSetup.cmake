@@ -1,5 +1,5 @@
-# The fuzzing configuration (CORVELLO_FUZZ=ON): lib/core and the fuzz targets
-# only, built by clang with libFuzzer's coverage, AddressSanitizer and
+# The fuzzing configuration (CORVELLO_FUZZ=ON): lib/core, the bookkeeping
+# model and the fuzz targets only, built by clang with libFuzzer's coverage, AddressSanitizer and
 # UndefinedBehaviorSanitizer. No tests, no benchmarks, no GUI layers.
 #   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
 #         -DCMAKE_C_COMPILER=clang-14 -DCORVELLO_FUZZ=ON
@@ -13,4 +13,5 @@ add_compile_options(-fsanitize=fuzzer-no-link ${_sanitize} -g)
 add_link_options(${_sanitize})
 
 add_subdirectory(lib/core)
+add_subdirectory(app/model)
 add_subdirectory(bench/fuzz)

@@ -1,0 +1,215 @@
+#include "PathBaseUnit.h"
+
+#include "ModelMessages.h"
+#include "ModelTexts.h"
+
+#include "kdMemTable.h"
+#include "winFileAPI.h"
+#include "wpExceptions.h"
+#include "wpFileUtils.h"
+#include "wpStringUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+int GUnitStarts = 0;
+TPathBase* GPathBase = nullptr;
+
+constexpr qsizetype MaxNameBytes = 255;  // longest folder name on the usual file systems
+
+bool IsControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 32 || u == 127 || (u >= 0x80 && u < 0xA0);
+}
+
+// The characters a name of the program's files may not hold.
+bool IsRefusedNameChar(QChar c)
+{
+    return QStringView(u"><*?|:\"/\\").contains(c);
+}
+
+bool IsBlankText(const QString& text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 32; });
+}
+
+bool IsOuterBlank(QChar c)
+{
+    return c == u' ' || c.isSpace();
+}
+
+qsizetype Utf8Length(const QString& text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+// One part of a relative path: no empty part, no "." or "..", nothing the
+// file system or the program's own paths could misread.
+bool IsValidNamePart(QStringView part)
+{
+    if (part.isEmpty() || part == u"." || part == u"..")
+        return false;
+    return std::none_of(part.begin(), part.end(), [](QChar c) { return IsControl(c) || IsRefusedNameChar(c); });
+}
+
+} // namespace
+
+QString TPathBase::BaseNameError(const QString& name) const
+{
+    if (IsBlankText(name))
+        return QString::fromUtf16(ModelTexts::BaseNameEmpty);
+    if (std::any_of(name.begin(), name.end(), IsControl))
+        return QString::fromUtf16(ModelTexts::BaseNameControlChars);
+    if (std::any_of(name.begin(), name.end(), IsRefusedNameChar))
+        return QString::fromUtf16(ModelTexts::BaseNameBadChars);
+    if (name == u"." || name == u"..")
+        return QString::fromUtf16(ModelTexts::BaseNameDots);
+    if (IsOuterBlank(name.front()) || IsOuterBlank(name.back()))
+        return QString::fromUtf16(ModelTexts::BaseNameOuterBlanks);
+    for (const char16_t* reserved : {u"user", u"baseuser", u"Corvello.ini"})
+        if (name.compare(QString::fromUtf16(reserved), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(ModelTexts::BaseNameReserved);
+    if (Utf8Length(name) > MaxNameBytes)
+        return QString::fromUtf16(ModelTexts::BaseNameTooLong);
+    return QString();
+}
+
+bool TPathBase::IsValidTableName(const QString& name) const
+{
+    QStringView rest(name);
+    if (rest.startsWith(u'/'))
+        rest = rest.mid(1);
+    if (rest.isEmpty())
+        return false;
+    for (QStringView part : rest.split(u'/'))
+        if (!IsValidNamePart(part))
+            return false;
+    return true;
+}
+
+QString TPathBase::SharedFolder(const QString& dataRoot) const
+{
+    if (dataRoot.isEmpty())
+        return QString();
+    return JoinPath(dataRoot, QStringLiteral("BASE"));
+}
+
+bool TPathBase::BaseFolderOf(const QString& dataRoot, const QString& baseName, QString& path) const
+{
+    if (dataRoot.isEmpty() || !IsValidBaseName(baseName))
+        return false;
+    path = JoinPath(SharedFolder(dataRoot), baseName);
+    return true;
+}
+
+bool TPathBase::TablePath(const TTableFolders& folders, const QString& name, bool shared, QString& path) const
+{
+    const QString folder = shared ? SharedFolder(folders.DataRoot) : folders.BaseFolder;
+    if (folder.isEmpty() || !IsValidTableName(name))
+        return false;
+    const QString file = JoinPath(folder, name);
+    const QString fileFolder = ExtractFolder(file);
+    if (!IsExistingFolder(fileFolder) && !CreateFolderPath(fileFolder))
+        return false;
+
+    // A missing file is created empty, which loads as an empty table.
+    const THandle handle = FileAPI().CreateFile(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+    if (handle != INVALID_HANDLE_VALUE)
+        FileAPI().CloseHandle(handle);
+    else if (!IsExistingFile(file))
+        return false;  // a file we may only read still loads; one we cannot create does not
+    path = file;
+    return true;
+}
+
+void TPathBase::ValidateBaseName(IBaseNameGrid& grid, TBaseNameEdit& edit) const
+{
+    if (!edit.Pending || edit.EditedRow <= 0)
+        return;
+    const int row = edit.EditedRow;
+    const QString name = grid.BaseName(row);
+
+    QString refusal;
+    if (IsBlankText(name)) {
+        if (row != grid.RowCount() - 1)
+            refusal = QString::fromUtf16(ModelTexts::BaseNameEmpty);
+    } else {
+        refusal = BaseNameError(name);
+        if (refusal.isEmpty() && IsBaseNameTaken(grid, name, row))
+            refusal = QString::fromUtf16(ModelTexts::BaseNameNotUnique);
+    }
+
+    if (!refusal.isEmpty()) {
+        ModelMessages().ShowError(refusal);
+        edit.Pending = false;
+        if (grid.RowCount() > 2 && IsBlankText(grid.BaseName(2)) && IsBlankText(grid.BaseName(3)))
+            grid.SetRowCount(grid.RowCount() - 1);
+        return;
+    }
+
+    if (edit.Renames) {
+        TTableRow* rename = edit.Renames->AddRow();
+        rename->SetFieldCount(1);
+        rename->SetField(0, edit.OldName + u'\t' + name);
+    }
+    if (!edit.OldName.isEmpty() && edit.OldName != name)
+        edit.MoveBaseData = true;
+    edit.EditedRow = -1;
+    edit.Pending = false;
+}
+
+bool TPathBase::IsBaseNameTaken(const IBaseNameGrid& grid, const QString& name, int editedRow) const
+{
+    if (editedRow <= 0)
+        return false;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        if (row != editedRow && CompareWideText(grid.BaseName(row), name, true) == 0)
+            return true;
+    return false;
+}
+
+QString TPathBase::CollapseDoubleBackslashes(const QString& path) const
+{
+    QString out;
+    out.reserve(path.size());
+    for (QChar c : path)
+        if (c != PathDelimiter || !out.endsWith(PathDelimiter))
+            out.append(c);
+    return out;
+}
+
+TPathBase& PathBase()
+{
+    KD_ASSERT(GPathBase != nullptr, "PathBaseUnit is not started");
+    return *GPathBase;
+}
+
+void PathBaseUnit_Initialize()
+{
+    if (GUnitStarts++ == 0)
+        GPathBase = new TPathBase;
+}
+
+void PathBaseUnit_Finalize()
+{
+    if (GUnitStarts == 0 || --GUnitStarts > 0)
+        return;
+    delete GPathBase;
+    GPathBase = nullptr;
+}

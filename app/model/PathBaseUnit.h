@@ -1,0 +1,95 @@
+#pragma once
+// TPathBase: where table files live, and the base names an administrator
+// types into the bases grid of the log-in form.
+//
+// Shared tables lie in <data root>/BASE, the others in the logged-in user's
+// base folder, <data root>/BASE/<base name>. A base name becomes a folder
+// name, and folders named after bases are created, moved and deleted with
+// everything in them; so a name is checked before any path is built from it,
+// whether it was typed or read from a file.
+//
+// A stateless class with one global instance (PathBaseUnit_Initialize /
+// PathBaseUnit_Finalize). The data root and the base folder belong to the
+// program state and are passed in.
+
+#include <QString>
+
+class TMemTable;
+
+// The two folders a table path can be built in.
+struct TTableFolders {
+    QString DataRoot;    // holds BASE
+    QString BaseFolder;  // the logged-in user's base folder
+};
+
+// What base-name validation reads and changes in the bases grid.
+class IBaseNameGrid {
+public:
+    virtual ~IBaseNameGrid() = default;
+    virtual int RowCount() const = 0;
+    virtual void SetRowCount(int count) = 0;
+    // The name shown in a grid row (row 0 is the title row); empty past the end.
+    virtual QString BaseName(int row) const = 0;
+};
+
+// A base-name edit in progress; kept in the program state.
+struct TBaseNameEdit {
+    bool Pending = false;        // an edit waits for validation
+    int EditedRow = -1;          // the grid row being edited; 0 or less: none
+    QString OldName;             // the name before the edit
+    bool MoveBaseData = false;   // a base was renamed: its data must move
+    TMemTable* Renames = nullptr;  // one-field rows "old TAB new"; nil: not kept
+};
+
+class TPathBase {
+public:
+    // Empty when the name may be a base name; otherwise the text that tells
+    // the user why not. Refused: blank names; names with control characters;
+    // names with > < * ? / | \ : or a double quotation mark; "." and "..";
+    // leading or trailing blanks; the names of the shared files in BASE
+    // (user, baseuser, Corvello.ini, in any case); names longer than a
+    // folder name can be (255 bytes of UTF-8).
+    QString BaseNameError(const QString& name) const;
+    bool IsValidBaseName(const QString& name) const { return BaseNameError(name).isEmpty(); }
+
+    // A table name relative to its folder: one or more '/'-separated parts
+    // (one leading '/' allowed, as in "/Debt/debt3"), none empty, "." or
+    // "..", none with a backslash, a control character or > < * ? | : ".
+    bool IsValidTableName(const QString& name) const;
+
+    // <data root>/BASE. Empty for an empty data root.
+    QString SharedFolder(const QString& dataRoot) const;
+    // <data root>/BASE/<base name>; false, path untouched, when the data root
+    // is empty or the name is no valid base name.
+    bool BaseFolderOf(const QString& dataRoot, const QString& baseName, QString& path) const;
+
+    // The path of a table file, its folder (with all missing parents) and the
+    // file itself (empty) created when missing. False, with path untouched,
+    // when the folder is not known, the name is no table name, the folder
+    // cannot be created or the file cannot be opened: a caller must then
+    // neither load nor save that table.
+    bool TablePath(const TTableFolders& folders, const QString& name, bool shared, QString& path) const;
+
+    // Checks the base name just typed into the bases grid (runs while an edit
+    // is pending and a row is being edited). A blank name outside the last
+    // row, an invalid name and a name another row has are refused with a
+    // message, and the grid loses its last row when rows 2 and 3 are blank.
+    // An accepted name is recorded as a rename ("old TAB new") and flags the
+    // data move when an existing base got another name. The pending flag is
+    // cleared in every case.
+    void ValidateBaseName(IBaseNameGrid& grid, TBaseNameEdit& edit) const;
+    // Whether a grid row from 1 to RowCount - 1, other than the edited one,
+    // has the name, ignoring case; false when no row is being edited.
+    bool IsBaseNameTaken(const IBaseNameGrid& grid, const QString& name, int editedRow) const;
+
+    // Every run of separators becomes one (the data root after a move). The
+    // separator here is '/'; a backslash is an ordinary character of a name.
+    QString CollapseDoubleBackslashes(const QString& path) const;
+};
+
+// The global instance (asserts when the unit has not started).
+TPathBase& PathBase();
+
+// Counted unit start-up.
+void PathBaseUnit_Initialize();
+void PathBaseUnit_Finalize();
