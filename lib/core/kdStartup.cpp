@@ -3,11 +3,15 @@
 #include "SysLock.h"
 #include "kdBitUtils.h"
 #include "kdCaseFolding.h"
+#include "kdLog.h"
 #include "winFileAPI.h"
+#include "wpCommandLine.h"
 #include "wpExceptions.h"
 #include "wpFileStream.h"
 #include "wpFileUtils.h"
 #include "wpStringUtils.h"
+#include "wpSysInfo.h"
+#include "wpTimeUtils.h"
 
 #include <iterator>
 
@@ -29,9 +33,13 @@ const TUnitEntry GUnits[] = {
     // Exception hooks and the preallocated heap exceptions.
     {[](int, char**) { InstallExceptionHooks(); }, &RemoveExceptionHooks},
     {[](int, char**) { InitializeBitUtils(); }, nullptr},
+    {wpSysInfo_Initialize, wpSysInfo_Finalize},        // version code
     {winFileAPI_initialize, winFileAPI_finalize},      // file API
     {wpFileUtils_initialize, wpFileUtils_finalize},    // program file name
     {wpFileStream_initialize, wpFileStream_finalize},  // stream hooks
+    {wpTimeUtils_Initialize, wpTimeUtils_Finalize},    // start tick
+    {kdLog_Initialize, kdLog_Finalize},                // the run's log
+    {wpCommandLine_Initialize, wpCommandLine_Finalize},
 };
 
 bool GStarted = false;

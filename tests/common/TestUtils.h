@@ -1,16 +1,73 @@
 #pragma once
-// Shared helpers of the text tests: the Unicode age data and Python as an oracle.
+// Helpers shared by the tests of every layer: files on disk, file-API fault
+// injection, Python as an oracle, Unicode age data.
+
+#include "SysObj2.h"
+#include "winFileAPI.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
 
-namespace texttest {
+namespace testutil {
+
+inline QByteArray N(const QString& s)
+{
+    return s.toUtf8();
+}
+
+// Writes a fixture file with Qt, independent of the library under test.
+inline void WriteText(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+inline QByteArray ReadText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Exists without following a final symlink.
+inline bool Exists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(N(path).constData(), &st) == 0;
+}
+
+// Every entry of a folder, hidden ones included, by name.
+inline QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Installs a file API for one test and puts the previous one back.
+class TApiGuard {
+public:
+    explicit TApiGuard(RefPtr<TFileAPI> api) : FPrevious(SetFileAPI(std::move(api))) {}
+    ~TApiGuard() { SetFileAPI(FPrevious); }
+    TApiGuard(const TApiGuard&) = delete;
+    TApiGuard& operator=(const TApiGuard&) = delete;
+
+private:
+    RefPtr<TFileAPI> FPrevious;
+};
+
 
 // For every code point: true when Unicode 6.3 or older assigned it.
 inline std::vector<bool> LoadAgesUpTo63(const char* path = "/usr/share/unicode/DerivedAge.txt")
@@ -66,4 +123,4 @@ inline QString FromUcs4(std::initializer_list<char32_t> cps)
     return s;
 }
 
-} // namespace texttest
+} // namespace testutil
