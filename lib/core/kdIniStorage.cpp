@@ -73,7 +73,7 @@ void TIniComment::CopyInto(TIniCollection& target) const
 TIniIdent::TIniIdent(const QString& text, int32_t nameStart, int32_t nameLength, int32_t valueStart)
     : TIniTextLine(text), FNameStart(nameStart), FNameLength(nameLength), FValueStart(valueStart)
 {
-    FLowerName = WideLowerCase(FText.mid(nameStart, nameLength));
+    FLowerName = WideLowerCaseRange(FText, nameStart, nameLength);
     FHash = HashWideModulo(FLowerName, HashSize);
 }
 
@@ -100,7 +100,7 @@ void TIniCollection::InsertItem(TCommonIniItem* item, TCommonIniItem* after)
 {
     KD_ASSERT(item && item != this, "No item to add");
     KD_ASSERT(!after || after->FOwner == this, "The place is not in this collection");
-    KD_ASSERT(IsRoot() || !dynamic_cast<TIniSection*>(item), "Sections belong to the storage root");
+    KD_ASSERT(IsRoot() || !item->AsSection(), "Sections belong to the storage root");
     RefPtr<TCommonIniItem> keep(item);  // alive while it moves between collections
     if (item->FOwner)
         item->FOwner->RemoveItem(item);
@@ -218,7 +218,7 @@ void TIniIdentList::UnregisterIdent(TIniIdent* ident)
 
 void TIniIdentList::ItemAdded(TCommonIniItem* item)
 {
-    TIniIdent* ident = dynamic_cast<TIniIdent*>(item);
+    TIniIdent* ident = item->AsIdent();
     if (!ident)
         return;
     RegisterIdent(ident);
@@ -236,14 +236,14 @@ void TIniIdentList::ItemAdded(TCommonIniItem* item)
 
 void TIniIdentList::ItemRemoving(TCommonIniItem* item)
 {
-    TIniIdent* ident = dynamic_cast<TIniIdent*>(item);
+    TIniIdent* ident = item->AsIdent();
     if (!ident)
         return;
     UnregisterIdent(ident);
     if (FLastIdent == ident) {
         FLastIdent = nullptr;
         for (TCommonIniItem* p = ident->Prev(); p; p = p->Prev())
-            if (auto* before = dynamic_cast<TIniIdent*>(p)) {
+            if (TIniIdent* before = p->AsIdent()) {
                 FLastIdent = before;
                 break;
             }
@@ -291,7 +291,7 @@ TIniIdent* TIniIdentList::GetOrCreateIdent(const QString& name)
 TIniObject* TIniIdentList::FirstObject() const
 {
     for (TCommonIniItem* p = First(); p; p = p->Next())
-        if (auto* object = dynamic_cast<TIniObject*>(p))
+        if (TIniObject* object = p->AsObject())
             return object;
     return nullptr;
 }
@@ -301,7 +301,7 @@ TIniObject* TIniIdentList::NextObject(const TIniObject* object) const
     if (!object || object->Owner() != this)
         return nullptr;
     for (TCommonIniItem* p = object->Next(); p; p = p->Next())
-        if (auto* next = dynamic_cast<TIniObject*>(p))
+        if (TIniObject* next = p->AsObject())
             return next;
     return nullptr;
 }
@@ -333,7 +333,7 @@ RefPtr<TIniCollection> TCommonIniSection::MakeEmptyCopy() const
 TIniSection::TIniSection(const QString& header, int32_t nameStart, int32_t nameLength)
     : TCommonIniSection(header, nameStart, nameLength)
 {
-    FLowerName = WideLowerCase(FHeader.mid(nameStart, nameLength));
+    FLowerName = WideLowerCaseRange(FHeader, nameStart, nameLength);
     FHash = HashWideModulo(FLowerName, HashSize);
 }
 
@@ -368,7 +368,7 @@ void TIniStorage::WriteTo(ITextWriter& writer) const
 
 void TIniStorage::AddItem(TCommonIniItem* item)
 {
-    if (dynamic_cast<TIniSection*>(item) || !FFirstSection)
+    if (item->AsSection() || !FFirstSection)
         InsertItem(item, Last());
     else
         InsertItem(item, FFirstSection->Prev());
@@ -376,7 +376,7 @@ void TIniStorage::AddItem(TCommonIniItem* item)
 
 void TIniStorage::ItemAdded(TCommonIniItem* item)
 {
-    if (auto* section = dynamic_cast<TIniSection*>(item)) {
+    if (TIniSection* section = item->AsSection()) {
         KD_ASSERT(section == Last(), "A section goes after the last section");
         if (!FFirstSection)
             FFirstSection = section;
@@ -389,7 +389,7 @@ void TIniStorage::ItemAdded(TCommonIniItem* item)
 
 void TIniStorage::ItemRemoving(TCommonIniItem* item)
 {
-    if (auto* section = dynamic_cast<TIniSection*>(item)) {
+    if (TIniSection* section = item->AsSection()) {
         UnregisterSection(section);
         --FSectionCount;
         if (FFirstSection == section)

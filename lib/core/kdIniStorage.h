@@ -19,7 +19,9 @@
 #include <memory>
 
 class TIniCollection;
+class TIniIdent;
 class TIniIdentList;
+class TIniSection;
 class TIniStorage;
 class TIniObject;
 class TTextSaver;
@@ -43,6 +45,12 @@ public:
     // The item's last line is a blank line (a collection: its last item's,
     // or its header's).
     virtual bool EndsWithBlankLine() const { return false; }
+
+    // The item as one of the kinds the lists look for (nil when it is not):
+    // cheaper than a dynamic_cast on every line read.
+    virtual TIniIdent* AsIdent() { return nullptr; }
+    virtual TIniSection* AsSection() { return nullptr; }
+    virtual TIniObject* AsObject() { return nullptr; }
 
     // Takes the item out of its collection; when the collection held the only
     // reference, the item ends here.
@@ -121,6 +129,7 @@ public:
     void SetValue(QStringView value);
 
     void CopyInto(TIniCollection& target) const override;
+    TIniIdent* AsIdent() override { return this; }
 
 private:
     friend class TIniIdentList;
@@ -252,6 +261,7 @@ public:
 
     const QString& LowerName() const { return FLowerName; }
     uint32_t Hash() const { return FHash; }
+    TIniSection* AsSection() override { return this; }
 
 protected:
     RefPtr<TIniCollection> MakeEmptyCopy() const override;
@@ -275,6 +285,7 @@ public:
     int32_t TypeStart() const { return FTypeStart; }
     QStringView TypeName() const { return QStringView(FHeader).mid(FTypeStart); }
     int32_t Indent() const { return FIndent; }
+    TIniObject* AsObject() override { return this; }
 
 protected:
     int32_t IdentIndent() const override { return FIndent + 2; }

@@ -42,19 +42,24 @@ bool TStringParser::First()
 
 bool TStringParser::Next()
 {
-    FLine.resize(0);
     if (!Available()) {
+        FLine.clear();
         FLineBreak = lbEndOfText;
         return false;
     }
     ++FLineNumber;
     FLineOffset = FBufferOffset + FBufferPos;
-    for (;;) {
+    for (bool firstPiece = true;; firstPiece = false) {
         const char16_t* text = reinterpret_cast<const char16_t*>(FBuffer.constData());
         int32_t i = FBufferPos;
         while (i < FBufferLength && text[i] != u'\n' && text[i] != u'\r')
             ++i;
-        FLine.append(QStringView(text + FBufferPos, i - FBufferPos));
+        // Most lines lie in one buffer: one allocation of the right size.
+        const QStringView piece(text + FBufferPos, i - FBufferPos);
+        if (firstPiece)
+            FLine = piece.toString();
+        else
+            FLine.append(piece);
         if (i < FBufferLength) {
             const char16_t c = text[i];
             FBufferPos = i + 1;
