@@ -91,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RefPtr<TIniFile> again = LoadBytes(first);
     if (SaveBytes(*again) != first)
         Fail("saving is not a fixed point");
+    RefPtr<TIniFile> copy = TIniFile::Create();
+    copy->Assign(*ini);
+    if (SaveBytes(*copy) != first)
+        Fail("a copy saves differently");
 
     // A value with line breaks stays on its line.
     again->WriteString(QStringLiteral("fuzz"), QStringLiteral("key"), QStringLiteral("v\r\nw\rx\ny"));

@@ -93,17 +93,26 @@ void TIniIdent::CopyInto(TIniCollection& target) const
 
 void TIniCollection::AddItem(TCommonIniItem* item)
 {
+    RefPtr<TCommonIniItem> keep(item);  // alive while it moves between collections
+    TakeOut(item);
     InsertItem(item, FLast);
+}
+
+void TIniCollection::TakeOut(TCommonIniItem* item)
+{
+    KD_ASSERT(item, "No item to add");
+    // A collection inside itself would be written, and kept alive, forever.
+    for (const TCommonIniItem* p = this; p; p = p->FOwner)
+        KD_ASSERT(p != item, "A collection cannot hold itself");
+    if (item->FOwner)
+        item->FOwner->RemoveItem(item);
 }
 
 void TIniCollection::InsertItem(TCommonIniItem* item, TCommonIniItem* after)
 {
-    KD_ASSERT(item && item != this, "No item to add");
+    KD_ASSERT(item && !item->FOwner && item != this, "The item belongs to a collection");
     KD_ASSERT(!after || after->FOwner == this, "The place is not in this collection");
     KD_ASSERT(IsRoot() || !item->AsSection(), "Sections belong to the storage root");
-    RefPtr<TCommonIniItem> keep(item);  // alive while it moves between collections
-    if (item->FOwner)
-        item->FOwner->RemoveItem(item);
     item->AddRef();  // the collection's reference
     item->FPrev = after;
     item->FNext = after ? after->FNext : FFirst;
@@ -153,6 +162,8 @@ void TIniCollection::Clear()
 void TIniCollection::Assign(const TIniCollection& source)
 {
     KD_ASSERT(&source != this, "A collection cannot be assigned from itself");
+    // The source may be one of our own items, which Clear lets go.
+    RefPtr<TIniCollection> keep(const_cast<TIniCollection*>(&source));
     Clear();
     for (const TCommonIniItem* item = source.First(); item; item = item->Next())
         item->CopyInto(*this);
@@ -368,6 +379,8 @@ void TIniStorage::WriteTo(ITextWriter& writer) const
 
 void TIniStorage::AddItem(TCommonIniItem* item)
 {
+    RefPtr<TCommonIniItem> keep(item);
+    TakeOut(item);
     if (item->AsSection() || !FFirstSection)
         InsertItem(item, Last());
     else

@@ -168,8 +168,10 @@ public:
     void Dispose() override;
 
 protected:
-    // Links item after `after` (first when nil), taking it out of its old
-    // collection; then ItemAdded.
+    // Takes the item out of its collection before it is added here.
+    void TakeOut(TCommonIniItem* item);
+    // Links an item that belongs to no collection after `after` (first when
+    // nil); then ItemAdded.
     void InsertItem(TCommonIniItem* item, TCommonIniItem* after);
     virtual void ItemAdded(TCommonIniItem* item) {}
     virtual void ItemRemoving(TCommonIniItem* item) {}

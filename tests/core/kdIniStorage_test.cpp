@@ -384,6 +384,22 @@ TEST(IniTree, RemovingAndCopyingItems)
     EXPECT_THROW(ini->CopyInto(*target), EAbort);
     EXPECT_TRUE(recorder.Contains("Method not applicable"));
 
+    // Moving items: an item added again goes to the end; a block cannot go
+    // inside itself; a section assigned to its own storage survives the Clear.
+    RefPtr<TIniFile> tree = Load("[s]\nobject a: T\n  object b: U\n  end\nend\nx=1\n");
+    TIniSection* s = tree->FindSection("s");
+    TIniObject* a = s->FirstObject();
+    TIniObject* b = a->FirstObject();
+    s->AddItem(a);
+    EXPECT_EQ(Save(*tree), Saved("[s]\nx=1\nobject a: T\n  object b: U\n  end\nend\n"));
+    EXPECT_THROW(b->AddItem(a), EAbort);
+    EXPECT_THROW(a->AddItem(a), EAbort);
+    EXPECT_THROW(a->AddItem(s), EAbort);  // sections belong to the root
+    tree->Assign(*s);
+    EXPECT_EQ(Save(*tree), Saved("x=1\nobject a: T\n  object b: U\n  end\nend\n"));
+    EXPECT_EQ(tree->ReadString("s", "x", "-"), "-");
+    EXPECT_EQ(tree->FindIdent("X")->Value(), u"1");
+
     ini->Clear();
     EXPECT_TRUE(ini->IsEmpty());
     EXPECT_EQ(ini->FindSection("s"), nullptr);
