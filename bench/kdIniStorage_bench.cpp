@@ -3,7 +3,8 @@
 // blank lines): loading it against reading the same bytes raw, changing 100
 // values, and saving against writing the bytes raw (no fsync), plus the
 // atomic save with its fsync and the whole load-change-save cycle. A summary
-// with the ratios follows the benchmark table.
+// with the ratios follows the benchmark table (the medians when run with
+// --benchmark_repetitions).
 #include "kdIniFile.h"
 #include "kdStartup.h"
 #include "kdUTF8.h"
@@ -183,22 +184,32 @@ BENCHMARK(BM_SaveToFileStream)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveToFileAtomic)->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_LoadChangeSave)->Unit(benchmark::kMicrosecond);
 
-// Keeps the mean wall time of each benchmark for the summary.
+// Keeps the wall and CPU time of one iteration of each benchmark for the
+// summary: the mean of a single run, or the median of repetitions.
 class TSummaryReporter : public benchmark::ConsoleReporter {
 public:
+    struct TTimes {
+        double Wall = 0;
+        double Cpu = 0;
+    };
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+        for (const Run& run : runs) {
+            if (run.iterations <= 0)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                Times[run.run_name.str()] = {run.real_accumulated_time / double(run.iterations),
+                                             run.cpu_accumulated_time / double(run.iterations)};
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    double Ms(const std::string& name) const
+    TTimes Ms(const std::string& name) const
     {
-        const auto it = Seconds.find(name);
-        return it == Seconds.end() ? 0.0 : it->second * 1000.0;
+        const auto it = Times.find(name);
+        return it == Times.end() ? TTimes{} : TTimes{it->second.Wall * 1000.0, it->second.Cpu * 1000.0};
     }
-    std::map<std::string, double> Seconds;
+    std::map<std::string, TTimes> Times;
 };
 
 } // namespace
@@ -233,23 +244,28 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double rawRead = reporter.Ms("BM_RawRead");
-    const double load = reporter.Ms("BM_LoadFromFile");
-    const double change = reporter.Ms("BM_Change100Values");
-    const double rawWrite = reporter.Ms("BM_RawWrite");
-    const double save = reporter.Ms("BM_SaveToFileStream");
-    const double atomic = reporter.Ms("BM_SaveToFileAtomic/iterations:20");
-    const double cycle = reporter.Ms("BM_LoadChangeSave");
+    const auto rawRead = reporter.Ms("BM_RawRead");
+    const auto load = reporter.Ms("BM_LoadFromFile");
+    const auto change = reporter.Ms("BM_Change100Values");
+    const auto rawWrite = reporter.Ms("BM_RawWrite");
+    const auto save = reporter.Ms("BM_SaveToFileStream");
+    const auto atomic = reporter.Ms("BM_SaveToFileAtomic/iterations:20");
+    const auto cycle = reporter.Ms("BM_LoadChangeSave");
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
 
-    std::printf("\nSummary (%d lines, %d sections)\n", GLineCount, SectionCount);
-    std::printf("  file bytes                       %lld\n", static_cast<long long>(GFileBytes.size()));
-    std::printf("  load    %8.3f ms   raw read  %8.3f ms   ratio %.1f\n", load, rawRead, ratio(load, rawRead));
-    std::printf("  change %d values   %8.3f ms   (%.2f us a value)\n", ChangedValues, change,
-                change * 1000.0 / ChangedValues);
-    std::printf("  save    %8.3f ms   raw write %8.3f ms   ratio %.1f, no fsync\n", save, rawWrite,
-                ratio(save, rawWrite));
-    std::printf("  atomic save (temporary file, fsync, rename)   %8.3f ms\n", atomic);
-    std::printf("  load + change %d + save (no fsync)           %8.3f ms\n", ChangedValues, cycle);
+    // Writes into the page cache of some file systems cost far more wall
+    // time than CPU time and vary from run to run: both are shown.
+    std::printf("\nSummary (%d lines, %d sections), ms wall / ms CPU\n", GLineCount, SectionCount);
+    std::printf("  file bytes                     %lld\n", static_cast<long long>(GFileBytes.size()));
+    std::printf("  load          %7.3f / %7.3f   raw read  %7.3f / %7.3f   ratio %.0f / %.0f\n", load.Wall,
+                load.Cpu, rawRead.Wall, rawRead.Cpu, ratio(load.Wall, rawRead.Wall), ratio(load.Cpu, rawRead.Cpu));
+    std::printf("  change %d values %7.3f / %7.3f   (%.2f us a value)\n", ChangedValues, change.Wall, change.Cpu,
+                change.Wall * 1000.0 / ChangedValues);
+    std::printf("  save          %7.3f / %7.3f   raw write %7.3f / %7.3f   ratio %.1f / %.1f, no fsync\n",
+                save.Wall, save.Cpu, rawWrite.Wall, rawWrite.Cpu, ratio(save.Wall, rawWrite.Wall),
+                ratio(save.Cpu, rawWrite.Cpu));
+    std::printf("  atomic save (temporary file, fsync, rename)   %7.3f / %7.3f\n", atomic.Wall, atomic.Cpu);
+    std::printf("  load + change %d + save (no fsync)           %7.3f / %7.3f\n", ChangedValues, cycle.Wall,
+                cycle.Cpu);
     return 0;
 }
