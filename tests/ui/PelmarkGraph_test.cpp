@@ -691,6 +691,16 @@ TEST_F(PelmarkGraphTest, DataSettersKeepTheirLimits)
     EXPECT_FALSE(graph.HasNegatives());
     graph.SetValue(2, 2, -0.5);
     EXPECT_TRUE(graph.HasNegatives()) << "any value below zero, so that the pie refuses it";
+
+    // With AutoUpdateGraph every setter redraws the picture.
+    graph.resize(400, 300);
+    graph.FitToControl();
+    const QImage before = graph.Picture();
+    graph.SetHeader("Redrawn");
+    EXPECT_EQ(graph.Picture(), before) << "no redraw without AutoUpdateGraph";
+    graph.SetAutoUpdateGraph(true);
+    graph.SetHeader("Redrawn");
+    EXPECT_NE(graph.Picture(), before);
 }
 
 TEST_F(PelmarkGraphTest, NegativeDataDrawLinesAndThePieIsRefused)
