@@ -36,3 +36,13 @@ inline constexpr char16_t TxtButtonHelp[] = u"Помощь";
 // Library reports shown in a box: exceptions carry this caption, assertions none.
 
 inline constexpr char16_t TxtApplicationError[] = u"Application Error";
+
+// ---------------------------------------------------------------------------
+// Graph component: its own English texts, as the program shows them.
+
+inline constexpr char16_t TxtGraphNegativeValues[] = u"Not supported for negative values.";
+inline constexpr char16_t TxtGraphTypeNotSupported[] = u"DefaultGraphType not supported";
+inline constexpr char16_t TxtGraphHeader[] = u"Header";
+inline constexpr char16_t TxtGraphXAxisHeader[] = u"x-axis header";
+inline constexpr char16_t TxtGraphYAxisHeader[] = u"y-axis header";
+inline constexpr char16_t TxtGraphSeriesLegend[] = u"Series Legend";

@@ -1,0 +1,144 @@
+#include "uiFileDialogSeam.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace {
+
+class TRealFileDialogUi : public IFileDialogUi {
+public:
+    constexpr TRealFileDialogUi() = default;
+
+    bool Execute(const TFileDialogRequest& r, QStringList& paths) override
+    {
+        QWidget* owner = r.Owner ? r.Owner : QApplication::activeWindow();
+        QFileDialog dialog(owner, r.Title);
+        switch (r.Mode) {
+        case TFileDialogMode::Open:
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(r.MultiSelect     ? QFileDialog::ExistingFiles
+                               : r.FileMustExist ? QFileDialog::ExistingFile
+                                                 : QFileDialog::AnyFile);
+            break;
+        case TFileDialogMode::Save:
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.ConfirmOverwrite);
+            break;
+        case TFileDialogMode::Folder:
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly, true);
+            break;
+        }
+        dialog.setOption(QFileDialog::DontResolveSymlinks, !r.ResolveSymlinks);
+        if (r.ShowHidden)
+            dialog.setFilter(dialog.filter() | QDir::Hidden);
+        if (!r.NameFilters.isEmpty()) {
+            dialog.setNameFilters(r.NameFilters);
+            if (r.FilterIndex >= 0 && r.FilterIndex < r.NameFilters.size())
+                dialog.selectNameFilter(r.NameFilters[r.FilterIndex]);
+        }
+        if (!r.Folder.isEmpty())
+            dialog.setDirectory(r.Folder);
+        const QString suffix = NormalizeDefaultSuffix(r.DefaultSuffix);
+        if (!suffix.isEmpty())
+            dialog.setDefaultSuffix(suffix);
+        if (!r.FileName.isEmpty())
+            dialog.selectFile(r.FileName);
+        if (r.Hook) {
+            // A hook works on Qt's own dialog, never on a desktop's.
+            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            r.Hook->Attach(&dialog);
+        }
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        paths = dialog.selectedFiles();
+        return !paths.isEmpty();
+    }
+};
+
+constinit TRealFileDialogUi GRealFileDialogUi;
+IFileDialogUi* GFileDialogUi = nullptr;
+
+bool IsWildcard(QChar c)
+{
+    return c == u'*' || c == u'?';
+}
+
+} // namespace
+
+IFileDialogUi* FileDialogUi()
+{
+    return GFileDialogUi ? GFileDialogUi : &GRealFileDialogUi;
+}
+
+IFileDialogUi* SetFileDialogUi(IFileDialogUi* ui)
+{
+    IFileDialogUi* previous = GFileDialogUi;
+    GFileDialogUi = ui;
+    return previous;
+}
+
+IFileDialogUi* RealFileDialogUi()
+{
+    return &GRealFileDialogUi;
+}
+
+QString NormalizeDefaultSuffix(const QString& extension)
+{
+    QString s = extension.trimmed();
+    while (!s.isEmpty() && (s.front() == u'*' || s.front() == u'.'))
+        s.remove(0, 1);
+    for (QChar c : s)
+        if (IsWildcard(c))
+            return QString();
+    return s;
+}
+
+QString QtNameFilter(const QString& description, const QString& pattern)
+{
+    QStringList patterns;
+    for (const QString& p : pattern.split(u';', Qt::SkipEmptyParts)) {
+        const QString t = p.trimmed();
+        if (!t.isEmpty())
+            patterns.append(t);
+    }
+    if (patterns.isEmpty())
+        patterns.append(QStringLiteral("*"));
+    const QString group = u'(' + patterns.join(u' ') + u')';
+    const QString d = description.trimmed();
+    if (d.endsWith(group))
+        return d;
+    return d.isEmpty() ? group : d + u' ' + group;
+}
+
+// ---------------------------------------------------------------------------
+
+TScriptedFileDialog::TScriptedFileDialog() : FPrevious(SetFileDialogUi(this)) {}
+
+TScriptedFileDialog::~TScriptedFileDialog()
+{
+    if (GFileDialogUi == this)
+        SetFileDialogUi(FPrevious);
+}
+
+bool TScriptedFileDialog::Execute(const TFileDialogRequest& request, QStringList& paths)
+{
+    if (WhileOpen)
+        WhileOpen(request);
+    TFileDialogRecord record;
+    record.Request = request;
+    if (FScript.empty()) {
+        ++FUnscripted;
+    } else {
+        record.Paths = FScript.front();
+        FScript.pop_front();
+        record.Confirmed = !record.Paths.isEmpty();
+    }
+    FRecords.push_back(record);
+    if (record.Confirmed)
+        paths = record.Paths;
+    return record.Confirmed;
+}
