@@ -71,9 +71,27 @@ void TPrintingForm::FormActivate()
         return;
     FActivated = true;
     ShowWaitWindow();
-    repaint();
-    // The job starts once the wait window has been drawn.
-    QTimer::singleShot(0, this, [this] { RunJob(); });
+    // The job blocks the window while it runs, so it starts once the wait
+    // window has been drawn; a window that is never drawn (minimised, no
+    // screen) starts it after a second all the same.
+    FJobPending = true;
+    update();
+    QTimer::singleShot(1000, this, [this] { StartJob(); });
+}
+
+void TPrintingForm::FormPaint(QPainter& canvas)
+{
+    TVclForm::FormPaint(canvas);
+    if (FJobPending)
+        QTimer::singleShot(0, this, [this] { StartJob(); });
+}
+
+void TPrintingForm::StartJob()
+{
+    if (!FJobPending)
+        return;
+    FJobPending = false;
+    RunJob();
 }
 
 void TPrintingForm::ShowWaitWindow()

@@ -47,10 +47,12 @@ public:
 
 protected:
     void FormActivate() override;
+    void FormPaint(QPainter& canvas) override;
 
 private:
-    // The run itself, queued by the first activation once the wait window
-    // is up.
+    // The run itself, started once after the first activation, when the
+    // wait window is up.
+    void StartJob();
     void RunJob();
     int TextWidth(const QString& text) const;
     int TextHeight(const QString& text) const;
@@ -58,6 +60,7 @@ private:
     TLabelW* FLabel = nullptr;
     QPointer<QPushButton> FOkButton;
     bool FActivated = false;
+    bool FJobPending = false;
     int FRunCount = 0;
     bool FResultShown = false;
     bool FUnattended = false;

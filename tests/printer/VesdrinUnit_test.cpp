@@ -279,12 +279,16 @@ TEST_F(PrintingForm, ThePrintRunsOnceFromTheFirstActivation)
 {
     ASSERT_TRUE(WritePrintJob(folder.JobPath(), Standard()));
     testutil::WriteText(folder.ReplyPath(), "\xEF\xBB\xBF[Success]\r\nSuccess=1\r\n");  // from an earlier print
+    TPrintingForm form;
     std::optional<bool> replyWhilePrinting;
+    QString shownWhilePrinting;
     TCanvasGuard watching(1000, 2000, [&](TRecordingCanvas& canvas) {
-        canvas.OnBegin = [&] { replyWhilePrinting = ReadReply(folder.ReplyPath()); };
+        canvas.OnBegin = [&] {
+            replyWhilePrinting = ReadReply(folder.ReplyPath());
+            shownWhilePrinting = form.isVisible() && form.Label()->isVisible() ? form.Label()->TextW() : QString();
+        };
     });
 
-    TPrintingForm form;
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.Label()->isVisible(); }, 5000));
@@ -293,6 +297,7 @@ TEST_F(PrintingForm, ThePrintRunsOnceFromTheFirstActivation)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.ResultShown(); }, 20000));
 
     EXPECT_EQ(replyWhilePrinting, std::optional<bool>(false)) << "false once the job is taken";
+    EXPECT_EQ(shownWhilePrinting, u"Идет печать. Это может занять некоторое время. Подождите...");
     EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(true)) << "true with the result";
     EXPECT_EQ(watching.Made(), 1);
     EXPECT_EQ(form.Label()->TextW(), u"Печать успешно выполнена");
