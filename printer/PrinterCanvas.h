@@ -1,0 +1,68 @@
+#pragma once
+// The page canvas on a QPrinter: the default printer, or a PDF file where
+// there is none.
+//
+// Where the pages go:
+//  1. VESDRIN_PDF set to a path: a PDF file there (the tests, or anyone who
+//     wants a file instead of paper);
+//  2. else the system's default printer (through CUPS);
+//  3. else, with no printer at all (a headless machine), the PDF file
+//     "Vesdrin.pdf" in the print folder, next to the job
+//     ($TMPDIR/Keldane-<uid>/Corvello/Printing/Vesdrin.pdf). Its path is
+//     written to stderr.
+//
+// Pages are in device pixels at the printer's high resolution (1200 dpi for
+// a PDF, A4); the text is DejaVu Sans Condensed at 8 points, pinned so that
+// the layout does not follow the machine's fonts; pen width 1 pixel.
+
+#include "PrintingUnit.h"
+#include "wpExceptions.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPrinter>
+#include <QString>
+
+#include <memory>
+
+// The output could not be opened or the printer refused a page.
+class EPrinter : public TCommonException {
+public:
+    using TCommonException::TCommonException;
+    KD_CLASS(EPrinter)
+};
+
+class TPrinterCanvas : public IPageCanvas {
+public:
+    // A PDF file at path.
+    static std::unique_ptr<TPrinterCanvas> ToPdf(const QString& path);
+    // The printer of that name.
+    static std::unique_ptr<TPrinterCanvas> ToPrinter(const QString& printerName);
+
+    void BeginDoc() override;
+    void NewPage() override;
+    void EndDoc() override;
+    int PageWidth() override;
+    int PageHeight() override;
+    void SetBold(bool bold) override;
+    int TextWidth(const QString& text) override;
+    int TextHeight(const QString& text) override;
+    void Rectangle(int x1, int y1, int x2, int y2) override;
+    void TextOut(int x, int y, const QString& text) override;
+
+    QPrinter& Printer() { return FPrinter; }
+    QString OutputName() const;
+
+private:
+    TPrinterCanvas();
+    QPrinter FPrinter;
+    QPainter FPainter;
+    QFont FFont;
+};
+
+// The canvas the pages go to, by the rules above. The print folder of the
+// third rule is found with FindPrintFolder.
+std::unique_ptr<IPageCanvas> CreatePrinterCanvas();
+
+// The font of the pages.
+QFont PrintFont();

@@ -1,0 +1,312 @@
+#include "PrintingUnit.h"
+
+#include "AmountText.h"
+#include "PrinterCanvas.h"
+#include "VesdrinTexts.h"
+#include "kdDateTime.h"
+#include "wpExceptions.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace {
+
+TPrintingClass* GPrintingClass = nullptr;
+int GStartCount = 0;
+// The job, from the unit's start-up to its shut-down.
+TPrintJob* GJobStore = nullptr;
+TPageCanvasFactory GCanvasFactory;
+
+double LocalToday()
+{
+    const TLocalDateTime now = LocalDateTimeNow();
+    double serial = 0;
+    EncodeDateSerial(now.Year, now.Month, now.Day, serial);
+    return serial;
+}
+
+TTodayProc GToday = &LocalToday;
+
+TPrintJob& Job()
+{
+    KD_ASSERT(GJobStore, "PrintingUnit is not started");
+    return *GJobStore;
+}
+
+// A field for printing: a record whose bytes cannot be read shows the word
+// the grid shows, instead of ending the print.
+QString FieldText(const TTableRow& row, int32_t index)
+{
+    try {
+        return row.GetField(index);
+    } catch (const EDataError&) {
+        return QString::fromUtf16(TxtCellError);
+    }
+}
+
+// Coordinates of a damaged job can leave the int range; the canvas gets
+// them pinned.
+int Pin(int64_t value)
+{
+    return int(std::clamp<int64_t>(value, INT_MIN / 2, INT_MAX / 2));
+}
+
+} // namespace
+
+void TPrintingClass::SetJob(RefPtr<TMemTable> table, int32_t gridWidth, const QStringList& columnCaptions,
+                            const QList<int32_t>& rowNumbers, double firstDate, double lastDate,
+                            const QString& caption, const QList<int32_t>& columnWidths, int32_t columnCount,
+                            int32_t dateColumn)
+{
+    TPrintJob& job = Job();
+    job.Table = std::move(table);
+    job.GridWidth = gridWidth;
+    job.ColumnCaptions = columnCaptions;
+    job.RowNumbers = rowNumbers;
+    job.FirstDate = firstDate;
+    job.LastDate = lastDate;
+    job.Caption = caption;
+    job.ColumnWidths = columnWidths;
+    job.ColumnCount = columnCount;
+    job.DateColumn = dateColumn;
+}
+
+bool TPrintingClass::JobIsPrintable() const
+{
+    const TPrintJob& job = Job();
+    if (!job.Table || job.GridWidth <= 0 || job.ColumnCount < 1 || job.ColumnCount > job.ColumnWidths.size())
+        return false;
+    for (int32_t c = 0; c < job.ColumnCount; ++c)
+        if (job.ColumnWidths[c] < 0 || job.ColumnWidths[c] > MaxColumnWidth)
+            return false;
+    return true;
+}
+
+bool TPrintingClass::PrintPages(const QString& caption)
+{
+    if (!JobIsPrintable())
+        return false;
+    std::unique_ptr<IPageCanvas> canvas = CreatePageCanvas();
+    return PrintPages(caption, *canvas);
+}
+
+bool TPrintingClass::PrintPages(const QString& caption, IPageCanvas& canvas)
+{
+    if (!JobIsPrintable())
+        return false;
+    const TPrintJob& job = Job();
+    const int32_t columns = job.ColumnCount;
+
+    canvas.BeginDoc();
+    canvas.SetBold(false);
+    const int width = canvas.PageWidth();
+    const int height = canvas.PageHeight();
+    const int h = canvas.TextHeight(QStringLiteral(" "));
+    const int s = canvas.TextWidth(QStringLiteral(" "));
+    const int top = height / 100 * 3;
+    const int left = width / 100 * 5;
+    const int64_t scale = int64_t(width - left) * 10 / job.GridWidth;
+
+    // Left edge (from L) and width of every column, scaled.
+    std::vector<int64_t> x0(static_cast<size_t>(columns)), w(static_cast<size_t>(columns));
+    int64_t x = 0;
+    for (int32_t c = 0; c < columns; ++c) {
+        x0[size_t(c)] = x;
+        w[size_t(c)] = int64_t(job.ColumnWidths[c]) * scale / 10;
+        x += w[size_t(c)];
+    }
+
+    int page = 1;
+    // A page that filled up gets its footer and its successor only when
+    // another line is printed: a print that ends with a full page leaves no
+    // empty page behind, and a print of one page has no footer.
+    bool pageFull = false;
+    int footerY = 0;
+    int y = top;
+    auto footer = [&] {
+        canvas.SetBold(false);
+        canvas.TextOut(left, footerY, QString::fromUtf16(TxtPage) + QString::number(page));
+    };
+
+    if (!caption.isEmpty()) {
+        canvas.TextOut((width - left - canvas.TextWidth(caption)) / 2, top, caption);
+        y = top + 4 * canvas.TextHeight(caption);
+    }
+
+    const TMemTable& table = *job.Table;
+    const int64_t lines = std::max<int64_t>(job.RowNumbers.size(), table.RowCount());
+    // Lines past the row numbers print nothing.
+    const int64_t last = std::min<int64_t>(lines, std::max<int64_t>(job.RowNumbers.size(), 1));
+    QStringList texts;
+    for (int64_t i = 0; i < last; ++i) {
+        texts.clear();
+        if (i == 0) {
+            for (int32_t c = 0; c < columns; ++c)
+                texts.append(c < job.ColumnCaptions.size() ? job.ColumnCaptions[c] : QString());
+        } else {
+            const TTableRow* row = table.GetRow(job.RowNumbers[i] - 1);
+            if (!row)
+                continue;
+            double date = 0;
+            if (!ParseDate(FieldText(*row, job.DateColumn), date) || date < job.FirstDate || date > job.LastDate)
+                continue;
+            for (int32_t c = 0; c < columns; ++c)
+                texts.append(FieldText(*row, c));
+        }
+
+        if (pageFull) {
+            footer();
+            ++page;
+            canvas.NewPage();
+            pageFull = false;
+        }
+        canvas.SetBold(i == 0);
+        for (int32_t c = 0; c < columns; ++c) {
+            const int64_t cellLeft = left + x0[size_t(c)];
+            canvas.Rectangle(Pin(cellLeft), y - h, Pin(cellLeft + w[size_t(c)]), y + h);
+            canvas.TextOut(Pin(cellLeft + s / 2), y - h / 2, texts[c]);
+        }
+
+        y += 2 * h;
+        if (y > height - 2 * top) {
+            // One line below the last row, in the font's line height (not a
+            // height measured on the table's data).
+            footerY = y + h;
+            pageFull = true;
+            y = top;
+        }
+    }
+    // The last page's footer: at its own place when it filled up, else at
+    // the place of the footer before it.
+    if (page > 1)
+        footer();
+    canvas.EndDoc();
+    return true;
+}
+
+bool TPrintingClass::ParseDate(const QString& text, double& date) const
+{
+    date = 0;
+    if (!IsNotBlank(text))
+        return false;
+    if (!ParseDateText(text, date)) {
+        date = 0;
+        return false;
+    }
+    return true;
+}
+
+int32_t TPrintingClass::ParseInteger(const QString& text) const
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i].unicode() <= 32)
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == n)
+        return 0;
+    int64_t value = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return 0;
+        value = value * 10 + (c - u'0');
+        if (value > int64_t(INT32_MAX) + 1)
+            return 0;
+    }
+    if (negative)
+        value = -value;
+    return value < INT32_MIN || value > INT32_MAX ? 0 : int32_t(value);
+}
+
+bool TPrintingClass::IsNotBlank(const QString& text) const
+{
+    qsizetype first = 0;
+    qsizetype last = text.size() - 1;
+    while (first <= last && text[first].unicode() <= 32)
+        ++first;
+    while (last >= first && text[last].unicode() <= 32)
+        --last;
+    return first <= last;
+}
+
+// ---------------------------------------------------------------------------
+
+TPrintingClass& PrintingClass()
+{
+    KD_ASSERT(GPrintingClass, "PrintingUnit is not started");
+    return *GPrintingClass;
+}
+
+const TPrintJob& PrintJob()
+{
+    return Job();
+}
+
+void ClearPrintJob()
+{
+    Job() = TPrintJob();
+}
+
+QStringList SplitJobList(const QString& text)
+{
+    QStringList items;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype semicolon = text.indexOf(u';', start);
+        if (semicolon < 0) {
+            items.append(text.mid(start));
+            break;
+        }
+        items.append(text.mid(start, semicolon - start));
+        start = semicolon + 1;
+    }
+    return items;
+}
+
+TPageCanvasFactory SetPageCanvasFactory(TPageCanvasFactory factory)
+{
+    TPageCanvasFactory previous = std::move(GCanvasFactory);
+    GCanvasFactory = std::move(factory);
+    return previous;
+}
+
+std::unique_ptr<IPageCanvas> CreatePageCanvas()
+{
+    return GCanvasFactory ? GCanvasFactory() : CreatePrinterCanvas();
+}
+
+TTodayProc SetTodayProc(TTodayProc proc)
+{
+    TTodayProc previous = GToday;
+    GToday = proc ? proc : &LocalToday;
+    return previous;
+}
+
+double Today()
+{
+    return GToday();
+}
+
+void PrintingUnit_Initialize()
+{
+    if (GStartCount++ == 0) {
+        GPrintingClass = new TPrintingClass;
+        GJobStore = new TPrintJob;
+    }
+}
+
+void PrintingUnit_Finalize()
+{
+    if (GStartCount == 0 || --GStartCount > 0)
+        return;
+    delete GPrintingClass;
+    GPrintingClass = nullptr;
+    delete GJobStore;  // with the job's table
+    GJobStore = nullptr;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// TPrintingForm: Vesdrin's one form. Its first activation runs the whole
+// print: the wait window, the reply "false", the job, the result dialog and
+// (only after a print that went through) the reply "true". Closing the
+// result dialog ends the program.
+//
+// The reply tells Corvello's watch that the job is done and printed: it stays
+// false when the job could not be printed (no job, an empty table path, a
+// missing or damaged table, no columns, a printer error), so the watch
+// reports the failure. Without the print folder nothing is written.
+//
+// Unattended runs (the offscreen or minimal platform, or VESDRIN_UNATTENDED
+// set): nobody can press a button. The result goes to stderr as
+// "Vesdrin: Информация: <text>" and the form closes itself; message boxes
+// (a printer error) go to stderr too and are answered with their default
+// button (TStderrMessageBox).
+
+#include "uiSeams.h"
+#include "vclForms.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+
+class TLabelW;
+
+class TPrintingForm : public TVclForm {
+    Q_OBJECT
+public:
+    explicit TPrintingForm(QWidget* parent = nullptr);
+
+    // Borderless, the wait text, centred on the screen.
+    void ShowWaitWindow();
+    // The result dialog "Информация" with the text and an "Ok" button.
+    void ShowResult(const QString& text);
+    // The result button: closes the form (the main form: the program ends).
+    void OkButtonClick();
+
+    bool Unattended() const { return FUnattended; }
+    void SetUnattended(bool value) { FUnattended = value; }
+
+    TLabelW* Label() const { return FLabel; }
+    QPushButton* OkButton() const { return FOkButton.data(); }
+    // How many runs started (never more than one) and whether the result is up.
+    int RunCount() const { return FRunCount; }
+    bool ResultShown() const { return FResultShown; }
+
+protected:
+    void FormActivate() override;
+    void FormPaint(QPainter& canvas) override;
+
+private:
+    // The run itself, started once after the first activation, when the
+    // wait window is up.
+    void StartJob();
+    void RunJob();
+    int TextWidth(const QString& text) const;
+    int TextHeight(const QString& text) const;
+
+    TLabelW* FLabel = nullptr;
+    QPointer<QPushButton> FOkButton;
+    bool FActivated = false;
+    bool FJobPending = false;
+    int FRunCount = 0;
+    bool FResultShown = false;
+    bool FUnattended = false;
+};
+
+// The form's top-left at the screen's centre.
+void CenterFormOnScreen(QWidget& form);
+
+// The reply: section "Success", key Success = 1 or 0, the file replaced as
+// a whole (UTF-8 with its mark, CR LF). False when it could not be written.
+bool WriteSuccessFlag(const QString& replyPath, bool value);
+
+// Reads the job and prints it. The result text for the user, and true only
+// when the pages went to the printer. Printer errors pass on.
+bool RunPrintJob(const QString& jobPath, QString& resultText);
+
+// Nobody at the screen: the offscreen or minimal platform, or
+// VESDRIN_UNATTENDED set to anything but "" or "0".
+bool IsUnattendedRun();
+
+// Message boxes for unattended runs: each goes to stderr as
+// "Vesdrin: <caption>: <text>" and is answered with its default button.
+// Installs itself for its lifetime.
+class TStderrMessageBox : public IMessageBoxUi {
+public:
+    TStderrMessageBox();
+    ~TStderrMessageBox() override;
+    TStderrMessageBox(const TStderrMessageBox&) = delete;
+    TStderrMessageBox& operator=(const TStderrMessageBox&) = delete;
+
+    int ShowDialog(const QString& text, int kind, TMsgDlgButtons buttons, int defaultButton) override;
+    int MessageBox(const QString& text, const QString& caption, unsigned flags) override;
+
+private:
+    IMessageBoxUi* FPrevious;
+};
+
+// Start-up and shut-down of the printer's own units (after TCoreUnits, the
+// Qt application and TUiUnits).
+class TPrinterUnits {
+public:
+    TPrinterUnits();
+    ~TPrinterUnits();
+    TPrinterUnits(const TPrinterUnits&) = delete;
+    TPrinterUnits& operator=(const TPrinterUnits&) = delete;
+};

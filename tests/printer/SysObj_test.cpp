@@ -1,0 +1,104 @@
+// The printer's root classes over the library's root: the interface calls,
+// the reports of misuse and the Dispose guard.
+
+#include "SysObj.h"
+#include "wpExceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+class TCountedThing : public TRefObj {
+public:
+    KD_CLASS(TCountedThing)
+    explicit TCountedThing(bool* ended) : FEnded(ended) {}
+    void Dispose() override
+    {
+        *FEnded = true;
+        TRefObj::Dispose();
+    }
+
+private:
+    bool* FEnded;
+};
+
+class TFailingThing : public TObj {
+public:
+    KD_CLASS(TFailingThing)
+    void Dispose() override
+    {
+        TObj::Dispose();
+        throw std::runtime_error("clean-up failed");
+    }
+};
+
+TEST(PrinterRoots, ObjIsUncountedThroughItsInterface)
+{
+    TReportRecorder reports;
+    RefPtr<TObj> obj = MakeRef<TObj>();
+    EXPECT_EQ(obj->_AddRef(), 1);
+    EXPECT_EQ(obj->_AddRef(), 1);
+    EXPECT_EQ(obj->_Release(), 1);
+    EXPECT_EQ(obj->RefCount(), 1) << "the interface calls change nothing";
+
+    void* found = nullptr;
+    EXPECT_EQ(obj->QueryInterface(IID_IInterface, &found), S_OK);
+    EXPECT_EQ(found, obj.get());
+    const TGuid other = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    EXPECT_EQ(obj->QueryInterface(other, &found), E_NOINTERFACE);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_TRUE(reports.Entries().empty());
+}
+
+TEST(PrinterRoots, ObjFreeReportsAFailingDisposeAndGoesOn)
+{
+    TReportRecorder reports;
+    TFailingThing* obj = new TFailingThing;
+    EXPECT_NO_THROW(obj->Free());
+    ASSERT_EQ(reports.Entries().size(), 1u);
+    EXPECT_TRUE(reports.Contains("Unhandled Exception at \"TFailingThing\" Disposing"));
+}
+
+TEST(PrinterRoots, RefObjEndsByReleaseNotByFree)
+{
+    TReportRecorder reports;
+    bool ended = false;
+    RefPtr<TCountedThing> thing = MakeRef<TCountedThing>(&ended);
+    EXPECT_EQ(thing->_AddRef(), 2);
+    EXPECT_EQ(thing->_Release(), 1);
+
+    // Free on a counted object is the misuse: reported, and the object stays
+    // with its references.
+    EXPECT_EQ(thing->Free(), 1);
+    ASSERT_EQ(reports.Entries().size(), 1u);
+    EXPECT_TRUE(reports.Contains("Disposing the Non Zerro Ref Object, possible the \"TCountedThing.Free\" method "
+                                 "direct call"));
+    EXPECT_FALSE(ended);
+
+    // The last _Release ends it silently.
+    reports.Clear();
+    TCountedThing* raw = thing.detach();
+    EXPECT_EQ(raw->_Release(), 0);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(reports.Entries().empty());
+}
+
+TEST(PrinterRoots, InterfaceCallsThroughNilReport)
+{
+    TReportRecorder reports;
+    EXPECT_EQ(ObjAddRef(nullptr), 0);
+    EXPECT_EQ(ObjRelease(nullptr), 0);
+    ASSERT_EQ(reports.Entries().size(), 2u);
+    EXPECT_TRUE(reports.Contains("(nil)._AddRef call"));
+    EXPECT_TRUE(reports.Contains("(nil)._Release call"));
+
+    reports.Clear();
+    RefPtr<TRefObj> obj = MakeRef<TRefObj>();
+    EXPECT_EQ(ObjAddRef(obj.get()), 2);
+    EXPECT_EQ(ObjRelease(obj.get()), 1);
+    EXPECT_TRUE(reports.Entries().empty());
+}
+
+} // namespace

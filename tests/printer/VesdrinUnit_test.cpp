@@ -1,0 +1,389 @@
+// The job runner, the reply and the form: what a job makes of the printer,
+// what the reply says when, and the run-once rule of the form.
+
+#include "PrintJobFiles.h"
+#include "RecordingCanvas.h"
+
+#include "LabelW.h"
+#include "PrinterCanvas.h"
+#include "PrintingUnit.h"
+#include "VesdrinUnit.h"
+
+#include "AmountText.h"
+#include "uiSeams.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace printtest;
+
+namespace {
+
+double FixedToday()
+{
+    double serial = 0;
+    EncodeDateSerial(2024, 3, 15, serial);
+    return serial;
+}
+
+class TTodayGuard {
+public:
+    TTodayGuard() : FPrevious(SetTodayProc(&FixedToday)) {}
+    ~TTodayGuard() { SetTodayProc(FPrevious); }
+
+private:
+    TTodayProc FPrevious;
+};
+
+class PrintJobTest : public ::testing::Test {
+protected:
+    TPrinterUnits units;
+    TPrintFolder folder;
+    TTodayGuard today;
+    TCanvasGuard canvases{1000, 2000};
+
+    QString TablePath() const { return folder.File(QStringLiteral("rashod")); }
+
+    // A table of 6 rows dated 13.03 .. 18.03.2024 and a job that prints it whole.
+    TJob Standard()
+    {
+        QList<QStringList> rows;
+        for (int d = 13; d <= 18; ++d)
+            rows.append({QStringLiteral("%1.03.2024").arg(d), QStringLiteral("Продукты %1").arg(d),
+                         QStringLiteral("%1,00").arg(d * 10)});
+        EXPECT_TRUE(WriteTable(TablePath(), rows));
+        TJob job;
+        job.TablePath = TablePath();
+        job.Caption = QStringLiteral("Расходы. Интервал дат: с 13.03.2024 по 18.03.2024");
+        job.ColumnCaptions = {QStringLiteral("Дата"), QStringLiteral("Вид расхода"), QStringLiteral("Сумма")};
+        job.GridWidth = 500;
+        job.DateColumn = 0;
+        job.ColumnCount = 3;
+        job.FirstDate = QStringLiteral("13.03.2024");
+        job.LastDate = QStringLiteral("18.03.2024");
+        job.RowNumbers = {0, 1, 2, 3, 4, 5, 6, 7};  // the grid's last row: none in the file
+        job.ColumnWidths = {80, 200, 90};
+        return job;
+    }
+
+    // Runs the job; the kinds of row printed (column 1).
+    QStringList Run(const TJob& job, bool* printed = nullptr, QString* result = nullptr)
+    {
+        EXPECT_TRUE(WritePrintJob(folder.JobPath(), job));
+        QString text;
+        const bool ok = RunPrintJob(folder.JobPath(), text);
+        if (printed)
+            *printed = ok;
+        if (result)
+            *result = text;
+        QStringList kinds;
+        if (canvases.Last)
+            for (const TDrawn& d : canvases.Last->Texts())
+                if (d.Text.startsWith(u"Продукты"))
+                    kinds.append(d.Text);
+        return kinds;
+    }
+};
+
+TEST_F(PrintJobTest, PrintsWhatTheJobDescribes)
+{
+    bool printed = false;
+    QString result;
+    const QStringList kinds = Run(Standard(), &printed, &result);
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(result, u"Печать успешно выполнена");
+    EXPECT_EQ(kinds.size(), 6);
+
+    const TPrintJob& job = PrintJob();
+    EXPECT_EQ(job.GridWidth, 500);
+    EXPECT_EQ(job.ColumnCount, 3);
+    EXPECT_EQ(job.ColumnWidths, (QList<int32_t>{80, 200, 90}));
+    EXPECT_EQ(job.RowNumbers, (QList<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(DateText(job.FirstDate), u"13.03.2024");
+    EXPECT_EQ(DateText(job.LastDate), u"18.03.2024");
+    EXPECT_EQ(job.Table->RowCount(), 6);
+
+    const std::vector<TDrawn> texts = canvases.Last->Texts();
+    EXPECT_EQ(texts[0].Text, Standard().Caption);
+    EXPECT_EQ(texts[1].Text, u"Дата");
+    EXPECT_EQ(texts[2].Text, u"Вид расхода");
+    EXPECT_TRUE(texts[2].Bold);
+}
+
+TEST_F(PrintJobTest, DatesOfTheRange)
+{
+    // Missing or empty dates mean today (15.03.2024); a text that is no date
+    // means day 0: open below as a first date, nothing as a last date.
+    struct {
+        const char* what;
+        QString first, last;
+        bool omit;
+        int printed;
+    } cases[] = {
+        {"both given", u"14.03.2024"_qs, u"16.03.2024"_qs, false, 3},
+        {"both missing: today only", {}, {}, true, 1},
+        {"both empty: today only", {}, {}, false, 1},
+        {"bad first date", u"не дата"_qs, u"16.03.2024"_qs, false, 4},
+        {"bad last date", u"13.03.2024"_qs, u"32.03.2024"_qs, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TJob job = Standard();
+        job.FirstDate = c.first;
+        job.LastDate = c.last;
+        if (c.omit)
+            job.Omit = {u"DataS"_qs, u"DataDo"_qs};
+        bool printed = false;
+        EXPECT_EQ(Run(job, &printed).size(), c.printed);
+        EXPECT_TRUE(printed);
+    }
+}
+
+TEST_F(PrintJobTest, DefaultsOfMissingKeys)
+{
+    // GridWidth 200 scales the widths 80, 200, 90 by K = 950 * 10 div 200 =
+    // 47: the second column starts at 50 + 80 * 47 div 10 = 426.
+    TJob job = Standard();
+    job.Omit = {u"GridWidth"_qs, u"GridDataCol"_qs, u"Caption"_qs};
+    bool printed = false;
+    EXPECT_EQ(Run(job, &printed).size(), 6);
+    const std::vector<TDrawn> texts = canvases.Last->Texts();
+    EXPECT_EQ(texts[0].Text, u"Дата") << "no caption line";
+    EXPECT_EQ(texts[1].X, 426 + 5);
+    EXPECT_EQ(PrintJob().DateColumn, 0);
+}
+
+TEST_F(PrintJobTest, JobsThatPrintNothingAreFailures)
+{
+    struct {
+        const char* what;
+        std::function<void(TJob&)> change;
+    } cases[] = {
+        {"empty table path", [](TJob& j) { j.TablePath.clear(); }},
+        {"no table path", [](TJob& j) { j.Omit = {u"Name_PrintingPath"_qs}; }},
+        {"missing table", [this](TJob& j) { j.TablePath = folder.File(u"нет такой"_qs); }},
+        {"damaged table", [this](TJob& j) { testutil::WriteText(j.TablePath = folder.File(u"bad"_qs), "\x09\x02\x02" "ab"); }},
+        {"a folder for a table", [this](TJob& j) { j.TablePath = folder.Root(); }},
+        {"no column captions", [](TJob& j) { j.ColumnCaptions.clear(); }},
+        {"no column count", [](TJob& j) { j.Omit = {u"ColCount"_qs}; }},
+        {"grid width 0", [](TJob& j) { j.GridWidth = 0; }},
+        {"more columns than widths", [](TJob& j) { j.ColumnCount = 4; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TJob job = Standard();
+        c.change(job);
+        const int before = canvases.Made();
+        bool printed = true;
+        QString result;
+        Run(job, &printed, &result);
+        EXPECT_FALSE(printed);
+        EXPECT_EQ(result, u"Печать не может быть выполнена");
+        EXPECT_EQ(canvases.Made(), before) << "no document begun";
+    }
+
+    // No job at all, and a job file that is no ini text.
+    QString result;
+    EXPECT_FALSE(RunPrintJob(folder.File(u"path_printing"_qs), result));
+    EXPECT_EQ(result, u"Печать не может быть выполнена");
+    testutil::WriteText(folder.JobPath(), "\xEF\xBB\xBF[Printing]\r\nName_PrintingPath=\xFF\xFE\r\n");
+    EXPECT_FALSE(RunPrintJob(folder.JobPath(), result));
+    EXPECT_EQ(result, u"Печать не может быть выполнена");
+}
+
+TEST_F(PrintJobTest, AJobWrittenByAnotherIniWriterIsRead)
+{
+    // Python's configparser: lower-case keys, " = ", LF line ends, the mark
+    // of utf-8-sig; our reader must not care.
+    Standard();
+    const QByteArray script = R"(
+import configparser, sys
+table, out, caption, names = sys.stdin.buffer.read().decode('utf-8').split('\n')
+c = configparser.ConfigParser()
+c['Printing'] = {
+    'Name_PrintingPath': table, 'Caption': caption, 'NameCols': names,
+    'GridWidth': '500', 'GridDataCol': '0', 'ColCount': '3', 'DataS': '01.03.2024',
+    'DataDo': '31.03.2024', 'NumberPresentRow': '0;6;5;', 'ColWidths': '80;200;90;'}
+with open(out, 'w', encoding='utf-8-sig') as f:
+    c.write(f)
+print('ok')
+)";
+    const QString input = TablePath() + u'\n' + folder.JobPath() + u"\nДоходы\nДата;Вид дохода;Сумма;"_qs;
+    ASSERT_EQ(testutil::RunPython(script.constData(), input.toUtf8()), "ok\n");
+    QString result;
+    ASSERT_TRUE(RunPrintJob(folder.JobPath(), result));
+    const std::vector<TDrawn> texts = canvases.Last->Texts();
+    EXPECT_EQ(texts[0].Text, u"Доходы");
+    EXPECT_EQ(texts[2].Text, u"Вид дохода");
+    EXPECT_EQ(canvases.Last->TextsStartingWith(u"Продукты").size(), 2u);
+    EXPECT_EQ(canvases.Last->TextsStartingWith(u"Продукты")[0].Text, u"Продукты 18");
+}
+
+TEST(WriteSuccessFlag, TheReplyIsWrittenWholeAndReadBack)
+{
+    TPrintFolder folder;
+    const QString reply = folder.ReplyPath();
+    // Whatever was there goes: an older reply with more in it.
+    testutil::WriteText(reply, "[Other]\r\nKey=1\r\n[Success]\r\nSuccess=1\r\n");
+    ASSERT_TRUE(WriteSuccessFlag(reply, false));
+    EXPECT_EQ(testutil::ReadText(reply), QByteArray("\xEF\xBB\xBF[Success]\r\nSuccess=0\r\n"));
+    EXPECT_EQ(ReadReply(reply), std::optional<bool>(false));
+    ASSERT_TRUE(WriteSuccessFlag(reply, true));
+    EXPECT_EQ(testutil::ReadText(reply), QByteArray("\xEF\xBB\xBF[Success]\r\nSuccess=1\r\n"));
+    EXPECT_EQ(ReadReply(reply), std::optional<bool>(true));
+    EXPECT_EQ(testutil::Entries(folder.Folder()), QStringList{u"success"_qs}) << "no temporary file left";
+
+    const QByteArray python = testutil::RunPython(
+        "import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.stdin.read(), encoding='utf-8-sig')\n"
+        "print(c['Success']['success'])\n",
+        reply.toUtf8());
+    EXPECT_EQ(python, "1\n");
+
+    // A link planted in place of the reply is replaced, never written through.
+    const QString elsewhere = folder.File(u"elsewhere"_qs);
+    testutil::WriteText(elsewhere, "keep");
+    QFile::remove(reply);
+    ASSERT_TRUE(QFile::link(elsewhere, reply));
+    ASSERT_TRUE(WriteSuccessFlag(reply, true));
+    EXPECT_FALSE(testutil::IsLink(reply));
+    EXPECT_EQ(testutil::ReadText(elsewhere), "keep");
+
+    // A folder that cannot take the file: false, and the old reply stays.
+    ASSERT_TRUE(QFile::setPermissions(folder.Folder(), QFile::ReadOwner | QFile::ExeOwner));
+    const bool saved = WriteSuccessFlag(reply, false);
+    QFile::setPermissions(folder.Folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (::geteuid() != 0) {  // root writes anyway
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(ReadReply(reply), std::optional<bool>(true));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The form
+
+class PrintingForm : public PrintJobTest {
+protected:
+    // Shows the form, lets its first activation run and waits for the result.
+    void RunForm(TPrintingForm& form)
+    {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.ResultShown(); }, 20000));
+    }
+    TScriptedMessageBox boxes;
+};
+
+TEST_F(PrintingForm, ThePrintRunsOnceFromTheFirstActivation)
+{
+    ASSERT_TRUE(WritePrintJob(folder.JobPath(), Standard()));
+    testutil::WriteText(folder.ReplyPath(), "\xEF\xBB\xBF[Success]\r\nSuccess=1\r\n");  // from an earlier print
+    TPrintingForm form;
+    std::optional<bool> replyWhilePrinting;
+    QString shownWhilePrinting;
+    TCanvasGuard watching(1000, 2000, [&](TRecordingCanvas& canvas) {
+        canvas.OnBegin = [&] {
+            replyWhilePrinting = ReadReply(folder.ReplyPath());
+            shownWhilePrinting = form.isVisible() && form.Label()->isVisible() ? form.Label()->TextW() : QString();
+        };
+    });
+
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Label()->isVisible(); }, 5000));
+    EXPECT_EQ(form.Label()->TextW(), u"Идет печать. Это может занять некоторое время. Подождите...");
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ResultShown(); }, 20000));
+
+    EXPECT_EQ(replyWhilePrinting, std::optional<bool>(false)) << "false once the job is taken";
+    EXPECT_EQ(shownWhilePrinting, u"Идет печать. Это может занять некоторое время. Подождите...");
+    EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(true)) << "true with the result";
+    EXPECT_EQ(watching.Made(), 1);
+    EXPECT_EQ(form.Label()->TextW(), u"Печать успешно выполнена");
+    EXPECT_EQ(form.windowTitle(), u"Информация");
+    ASSERT_NE(form.OkButton(), nullptr);
+    EXPECT_EQ(form.OkButton()->text(), u"Ok");
+    EXPECT_TRUE(form.OkButton()->isDefault());
+    EXPECT_FALSE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(boxes.Records().empty());
+
+    // Later activations (another window and back) print nothing again.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::qWait(50);
+    EXPECT_EQ(form.RunCount(), 1);
+    EXPECT_EQ(watching.Made(), 1);
+
+    // The result dialog's layout: label at 15, the button 15 below it, 15
+    // below the button, the label's text width + 50 wide.
+    const int textWidth = QFontMetrics(form.Label()->LabelFont()).horizontalAdvance(form.Label()->TextW());
+    EXPECT_EQ(form.Label()->y(), 15);
+    EXPECT_EQ(form.OkButton()->y(), 15 + form.Label()->height() + 15);
+    EXPECT_EQ(form.height(), form.OkButton()->geometry().bottom() + 1 + 15);
+    // The outer width, as far as the frame was known when it was set.
+    EXPECT_NEAR(form.frameGeometry().width(), textWidth + 10 + 40, form.frameGeometry().width() - form.width());
+    EXPECT_EQ(form.OkButton()->x(), (form.width() - form.OkButton()->width()) / 2);
+
+    QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible()) << "Ok closes the form";
+}
+
+TEST_F(PrintingForm, FailuresLeaveTheReplyFalse)
+{
+    // No job file.
+    {
+        TPrintingForm form;
+        RunForm(form);
+        EXPECT_EQ(form.Label()->TextW(), u"Печать не может быть выполнена");
+        EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(false));
+    }
+    // A printer that fails: the error in a box first, then the result.
+    {
+        ASSERT_TRUE(WritePrintJob(folder.JobPath(), Standard()));
+        TCanvasGuard failing(1000, 2000, [](TRecordingCanvas& canvas) {
+            canvas.OnBegin = [] { throw EPrinter("Принтер не отвечает"); };
+        });
+        TPrintingForm form;
+        RunForm(form);
+        EXPECT_EQ(form.Label()->TextW(), u"Печать не выполнена");
+        EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(false));
+        ASSERT_EQ(boxes.Records().size(), 1u);
+        EXPECT_TRUE(boxes.Records()[0].Text.contains(u"Принтер не отвечает"));
+    }
+}
+
+TEST_F(PrintingForm, WithoutThePrintFolderNothingIsWritten)
+{
+    TPrintFolder bare(false);  // a fresh temporary root: no Corvello folder in it
+    TPrintingForm form;
+    RunForm(form);
+    EXPECT_EQ(form.Label()->TextW(), u"Печать не выполнена");
+    EXPECT_EQ(canvases.Made(), 0);
+    EXPECT_FALSE(testutil::Exists(GetUserTempFolder(false) + u"/Corvello"_qs)) << "the folder is not made";
+}
+
+TEST_F(PrintingForm, AnUnattendedFormClosesItself)
+{
+    ASSERT_TRUE(WritePrintJob(folder.JobPath(), Standard()));
+    TPrintingForm form;
+    form.SetUnattended(true);
+    RunForm(form);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
+    EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(true));
+}
+
+TEST(StderrMessageBox, AnswersWithTheDefaultButton)
+{
+    TStderrMessageBox quiet;
+    EXPECT_EQ(MessageBoxUi(), &quiet);
+    EXPECT_EQ(MessageBoxUi()->ShowDialog(u"Удалить?"_qs, mtConfirmation, mbYesNo, mbNo), mrNo);
+    EXPECT_EQ(MessageBoxUi()->MessageBox(u"Ошибка"_qs, u"Vesdrin"_qs, MB_OK | MB_ICONERROR), mrOk);
+    EXPECT_EQ(MessageBoxUi()->MessageBox(u"?"_qs, u"Vesdrin"_qs, MB_YESNO | MB_DEFBUTTON2), mrNo);
+}
+
+} // namespace

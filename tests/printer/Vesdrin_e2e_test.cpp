@@ -1,0 +1,246 @@
+// The real Vesdrin program, started as Corvello starts it: no arguments, the
+// job in the print folder of a private temporary root, the offscreen platform
+// (so the program runs unattended: its result goes to stderr and it closes
+// itself), the pages into a PDF (VESDRIN_PDF). The PDF is read back with
+// poppler's pdfinfo and pdftotext.
+
+#include "PrintJobFiles.h"
+
+#include "AmountText.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace printtest;
+
+namespace {
+
+struct TRunResult {
+    bool Finished = false;
+    int ExitCode = -1;
+    QString Errors;               // stderr
+    bool ReplyTurnedTrue = false;  // seen while the program ran or after
+    std::optional<bool> Reply;     // at the end
+};
+
+class VesdrinProgram : public ::testing::Test {
+protected:
+    TPrintFolder folder;
+    QString Pdf() const { return folder.File(QStringLiteral("pages.pdf")); }
+
+    TRunResult Run(const QString& pdf = QString())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString root = folder.Root();
+        for (const char* dir : {"home", "run", "data", "config", "cache"})
+            QDir(root).mkdir(QString::fromLatin1(dir));
+        QFile::setPermissions(root + u"/run"_qs, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        env.insert(u"TMPDIR"_qs, root);
+        env.insert(u"HOME"_qs, root + u"/home"_qs);
+        env.insert(u"XDG_RUNTIME_DIR"_qs, root + u"/run"_qs);
+        env.insert(u"XDG_DATA_HOME"_qs, root + u"/data"_qs);
+        env.insert(u"XDG_CONFIG_HOME"_qs, root + u"/config"_qs);
+        env.insert(u"XDG_CACHE_HOME"_qs, root + u"/cache"_qs);
+        env.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
+        env.insert(u"VESDRIN_PDF"_qs, pdf.isEmpty() ? Pdf() : pdf);
+        env.remove(u"VESDRIN_UNATTENDED"_qs);
+
+        TRunResult result;
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VESDRIN_EXECUTABLE), {});
+        EXPECT_TRUE(process.waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        const QString reply = folder.ReplyPath();
+        while (clock.elapsed() < 60000) {
+            if (ReadReply(reply) == std::optional<bool>(true))
+                result.ReplyTurnedTrue = true;
+            if (process.waitForFinished(20)) {
+                result.Finished = true;
+                break;
+            }
+        }
+        if (!result.Finished) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        result.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.Errors = QString::fromUtf8(process.readAllStandardError());
+        result.Reply = ReadReply(reply);
+        result.ReplyTurnedTrue = result.ReplyTurnedTrue || result.Reply == std::optional<bool>(true);
+        return result;
+    }
+
+    static QString PdfText(const QString& pdf, int page = 0)
+    {
+        QStringList args{u"-layout"_qs, u"-enc"_qs, u"UTF-8"_qs};
+        if (page > 0)
+            args << u"-f"_qs << QString::number(page) << u"-l"_qs << QString::number(page);
+        args << pdf << u"-"_qs;
+        int code = -1;
+        const QByteArray text = testutil::RunTool(u"pdftotext"_qs, args, &code);
+        EXPECT_EQ(code, 0);
+        return QString::fromUtf8(text);
+    }
+
+    static int PdfPages(const QString& pdf)
+    {
+        int code = -1;
+        const QString info = QString::fromUtf8(testutil::RunTool(u"pdfinfo"_qs, {pdf}, &code));
+        EXPECT_EQ(code, 0) << info.toStdString();
+        const QRegularExpressionMatch m = QRegularExpression(u"^Pages:\\s+(\\d+)"_qs,
+                                                             QRegularExpression::MultilineOption)
+                                              .match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+};
+
+const char16_t* const Kinds[] = {u"Продукты", u"Транспорт", u"Связь", u"Ёлочные игрушки", u"Хозяйственные товары"};
+
+struct TRow {
+    QString Date, Kind, Amount, Note;
+};
+
+// 120 expense rows, one a day from 01.01.2024, and the empty input row at
+// the end, as Corvello's tables have it.
+std::vector<TRow> ExpenseRows()
+{
+    double first = 0;
+    EncodeDateSerial(2024, 1, 1, first);
+    std::vector<TRow> rows;
+    for (int i = 1; i <= 120; ++i)
+        rows.push_back({DateText(first + i - 1), QString::fromUtf16(Kinds[i % 5]),
+                        QStringLiteral("%1,%2").arg(i * 37).arg(i % 100, 2, 10, QChar(u'0')),
+                        QStringLiteral("Запись %1 ёжик").arg(i, 3, 10, QChar(u'0'))});
+    return rows;
+}
+
+TJob ExpenseJob(const QString& tablePath)
+{
+    TJob job;
+    job.TablePath = tablePath;
+    job.Caption = QStringLiteral("Расходы. Интервал дат: с 01.01.2024 по 31.12.2024");
+    job.ColumnCaptions = {u"Дата"_qs, u"Вид расхода"_qs, u"Сумма"_qs, u"Примечание"_qs};
+    job.GridWidth = 600;
+    job.DateColumn = 0;
+    job.ColumnCount = 4;
+    job.FirstDate = u"01.01.2024"_qs;
+    job.LastDate = u"31.12.2024"_qs;
+    for (int i = 0; i <= 121; ++i)  // the title row, 120 rows, the input row
+        job.RowNumbers.append(i);
+    job.ColumnWidths = {90, 160, 90, 200};
+    return job;
+}
+
+TEST_F(VesdrinProgram, PrintsATableOfManyPages)
+{
+    const QString table = folder.File(u"rashod"_qs);
+    QList<QStringList> fields;
+    const std::vector<TRow> rows = ExpenseRows();
+    for (const TRow& r : rows)
+        fields.append({r.Date, r.Kind, r.Amount, r.Note});
+    fields.append({u""_qs, u""_qs, u""_qs, u""_qs});
+    ASSERT_TRUE(WriteTable(table, fields));
+    ASSERT_TRUE(WritePrintJob(folder.JobPath(), ExpenseJob(table)));
+
+    const TRunResult run = Run();
+    ASSERT_TRUE(run.Finished) << "the unattended program closes itself";
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    EXPECT_TRUE(run.Errors.contains(u"Vesdrin: Информация: Печать успешно выполнена"_qs)) << run.Errors.toStdString();
+    EXPECT_TRUE(run.ReplyTurnedTrue);
+    EXPECT_EQ(run.Reply, std::optional<bool>(true));
+
+    const int pages = PdfPages(Pdf());
+    ASSERT_GE(pages, 2) << "120 rows do not fit on one page";
+
+    // Each page by itself: its footer, the rows on it in order, the caption
+    // and the header on the first page only.
+    int nextRow = 0;
+    for (int p = 1; p <= pages; ++p) {
+        SCOPED_TRACE(p);
+        const QString text = PdfText(Pdf(), p);
+        EXPECT_EQ(text.count(u"Страница"_qs), 1);
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Страница %1\\s*$").arg(p),
+                                                     QRegularExpression::MultilineOption)));
+        EXPECT_EQ(text.contains(u"Расходы. Интервал дат: с 01.01.2024 по 31.12.2024"_qs), p == 1);
+        EXPECT_EQ(text.contains(QRegularExpression(u"Дата\\s+Вид расхода\\s+Сумма\\s+Примечание"_qs)), p == 1);
+        for (const QString& line : text.split(u'\n')) {
+            if (!line.contains(u"ёжик"_qs))
+                continue;
+            ASSERT_LT(nextRow, int(rows.size()));
+            const TRow& r = rows[size_t(nextRow)];
+            // One line of the page holds the row's four cells, in order.
+            const QString pattern = QRegularExpression::escape(r.Date) + u"\\s+"_qs +
+                                    QRegularExpression::escape(r.Kind) + u"\\s+"_qs +
+                                    QRegularExpression::escape(r.Amount) + u"\\s+"_qs +
+                                    QRegularExpression::escape(r.Note);
+            EXPECT_TRUE(line.contains(QRegularExpression(pattern))) << line.toStdString();
+            ++nextRow;
+        }
+        EXPECT_GT(nextRow, 0);
+    }
+    EXPECT_EQ(nextRow, 120) << "every row once, in the table's order";
+}
+
+TEST_F(VesdrinProgram, JobsThatCannotBePrintedEndWithAFalseReply)
+{
+    const QString good = folder.File(u"rashod"_qs);
+    ASSERT_TRUE(WriteTable(good, {{u"01.01.2024"_qs, u"Продукты"_qs, u"10"_qs, u"x"_qs}}));
+    const QString damaged = folder.File(u"damaged"_qs);
+    testutil::WriteText(damaged, QByteArray("\x05\x02\x02", 3));
+    struct {
+        const char* what;
+        std::function<void(TJob&)> change;
+    } cases[] = {
+        {"missing table", [&](TJob& j) { j.TablePath = folder.File(u"нет"_qs); }},
+        {"damaged table", [&](TJob& j) { j.TablePath = damaged; }},
+        {"empty table path", [](TJob& j) { j.TablePath.clear(); }},
+        {"no columns", [](TJob& j) { j.ColumnCaptions.clear(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TJob job = ExpenseJob(good);
+        c.change(job);
+        ASSERT_TRUE(WritePrintJob(folder.JobPath(), job));
+        // A true reply left by an earlier print must not survive the run.
+        ASSERT_TRUE(WriteSuccessFlag(folder.ReplyPath(), true));
+        const TRunResult run = Run();
+        ASSERT_TRUE(run.Finished);
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_TRUE(run.Errors.contains(u"Vesdrin: Информация: Печать не может быть выполнена"_qs))
+            << run.Errors.toStdString();
+        EXPECT_FALSE(run.Errors.contains(u"Печать успешно выполнена"_qs));
+        EXPECT_EQ(run.Reply, std::optional<bool>(false));
+        EXPECT_FALSE(testutil::Exists(Pdf()));
+    }
+
+    // The printer fails (the PDF cannot be made): the error, then the result,
+    // and the reply stays false.
+    ASSERT_TRUE(WritePrintJob(folder.JobPath(), ExpenseJob(good)));
+    const TRunResult failing = Run(folder.File(u"no such folder/pages.pdf"_qs));
+    ASSERT_TRUE(failing.Finished);
+    EXPECT_TRUE(failing.Errors.contains(u"The printer could not start the document"_qs)) << failing.Errors.toStdString();
+    EXPECT_TRUE(failing.Errors.contains(u"Vesdrin: Информация: Печать не выполнена"_qs));
+    EXPECT_EQ(failing.Reply, std::optional<bool>(false));
+}
+
+TEST_F(VesdrinProgram, WithoutThePrintFolderNothingIsWritten)
+{
+    ASSERT_TRUE(QDir(folder.Folder()).removeRecursively());
+    const TRunResult run = Run();
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_TRUE(run.Errors.contains(u"Vesdrin: Информация: Печать не выполнена"_qs)) << run.Errors.toStdString();
+    EXPECT_FALSE(run.Reply.has_value());
+    EXPECT_FALSE(testutil::Exists(folder.Folder()));
+    EXPECT_FALSE(testutil::Exists(Pdf()));
+}
+
+} // namespace
