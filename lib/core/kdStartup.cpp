@@ -1,6 +1,11 @@
 #include "kdStartup.h"
 
+#include "FastDIB.h"
+#include "SysBitmap.h"
 #include "SysLock.h"
+#include "SysPixelFormat.h"
+#include "kdBitmap.h"
+#include "kdPixelFormat.h"
 #include "kdBitUtils.h"
 #include "kdCaseFolding.h"
 #include "kdLog.h"
@@ -37,6 +42,13 @@ const TUnitEntry GUnits[] = {
     {winFileAPI_initialize, winFileAPI_finalize},      // file API
     {wpFileUtils_initialize, wpFileUtils_finalize},    // program file name
     {wpFileStream_initialize, wpFileStream_finalize},  // stream hooks
+    // Pixel formats and their converters, then the bitmap factories in
+    // chain order (the last installed answers first).
+    {[](int, char**) { kdPixelFormat_Initialize(); }, kdPixelFormat_Finalize},
+    {[](int, char**) { SysPixelFormat_Initialize(); }, SysPixelFormat_Finalize},
+    {[](int, char**) { kdBitmap_Initialize(); }, kdBitmap_Finalize},
+    {[](int, char**) { SysBitmap_Initialize(); }, SysBitmap_Finalize},
+    {[](int, char**) { FastDIB_Initialize(); }, FastDIB_Finalize},
     {wpTimeUtils_Initialize, wpTimeUtils_Finalize},    // start tick
     {kdLog_Initialize, kdLog_Finalize},                // the run's log
     {wpCommandLine_Initialize, wpCommandLine_Finalize},
