@@ -149,7 +149,7 @@ void TFastDIB::SetSize(int width, int height, int bits, int redBits, int greenBi
 
 // ---------------------------------------------------------------------------
 
-TFastDIB* TDibBitmap::Checked(TFastDIB* dib, TPixelFormat* format, bool owns)
+TDibBitmap::TChecked TDibBitmap::Checked(TFastDIB* dib, TPixelFormat* format, bool owns)
 {
     KD_ASSERT(dib, "TDibBitmap.Create - Bitmap not Assigned");
     if (!format || dib->Bits() != format->TotalBits() || dib->RowCount() == 0) {
@@ -159,11 +159,15 @@ TFastDIB* TDibBitmap::Checked(TFastDIB* dib, TPixelFormat* format, bool owns)
     }
     if (!owns)
         dib->AddRef();
-    return dib;
+    return TChecked{dib, format};
 }
 
-TDibBitmap::TDibBitmap(TFastDIB* dib, TPixelFormat* format, bool owns)
-    : TSysBitmap(TSize{Checked(dib, format, owns)->Width(), dib->RowCount()}, TopFirstRows(*dib), format), FDib(dib)
+TDibBitmap::TDibBitmap(TFastDIB* dib, TPixelFormat* format, bool owns) : TDibBitmap(Checked(dib, format, owns))
+{
+}
+
+TDibBitmap::TDibBitmap(TChecked c)
+    : TSysBitmap(TSize{c.Dib->Width(), c.Dib->RowCount()}, TopFirstRows(*c.Dib), c.Format), FDib(c.Dib)
 {
 }
 

@@ -142,7 +142,12 @@ protected:
     ~TDibBitmap() override = default;
 
 private:
-    static TFastDIB* Checked(TFastDIB* dib, TPixelFormat* format, bool owns);
+    struct TChecked {
+        TFastDIB* Dib;
+        TPixelFormat* Format;
+    };
+    explicit TDibBitmap(TChecked checked);
+    static TChecked Checked(TFastDIB* dib, TPixelFormat* format, bool owns);
     TFastDIB* FDib = nullptr;  // one reference
 };
 

@@ -216,7 +216,7 @@ void TSysBitmap::FillRect(const TRect& rect, uint32_t colour)
 
 // ---------------------------------------------------------------------------
 
-TDirectBitmap* TSysDirectWrapper::Checked(TDirectBitmap* bitmap, bool owns)
+TSysDirectWrapper::TChecked TSysDirectWrapper::Checked(TDirectBitmap* bitmap, bool owns)
 {
     KD_ASSERT(bitmap, "TSysDirectWrapper.Create - Bitmap not Assigned");
     if (bitmap->Width() <= 0 || bitmap->Height() <= 0) {
@@ -226,11 +226,15 @@ TDirectBitmap* TSysDirectWrapper::Checked(TDirectBitmap* bitmap, bool owns)
     }
     if (!owns)
         bitmap->AddRef();
-    return bitmap;
+    return TChecked{bitmap};
 }
 
-TSysDirectWrapper::TSysDirectWrapper(TDirectBitmap* bitmap, bool owns)
-    : TSysBitmap(Checked(bitmap, owns)->Size(), RowsOf(bitmap), bitmap->Format()), FBitmap(bitmap)
+TSysDirectWrapper::TSysDirectWrapper(TDirectBitmap* bitmap, bool owns) : TSysDirectWrapper(Checked(bitmap, owns))
+{
+}
+
+TSysDirectWrapper::TSysDirectWrapper(TChecked checked)
+    : TSysBitmap(checked.Bitmap->Size(), RowsOf(checked.Bitmap), checked.Bitmap->Format()), FBitmap(checked.Bitmap)
 {
 }
 

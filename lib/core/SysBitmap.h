@@ -83,7 +83,12 @@ protected:
     ~TSysDirectWrapper() override = default;
 
 private:
-    static TDirectBitmap* Checked(TDirectBitmap* bitmap, bool owns);
+    // After the checks (the arguments of a constructor run in no set order).
+    struct TChecked {
+        TDirectBitmap* Bitmap;
+    };
+    explicit TSysDirectWrapper(TChecked checked);
+    static TChecked Checked(TDirectBitmap* bitmap, bool owns);
     TDirectBitmap* FBitmap = nullptr;  // one reference
 };
 
