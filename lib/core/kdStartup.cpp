@@ -5,6 +5,8 @@
 #include "SysLock.h"
 #include "SysPixelFormat.h"
 #include "kdBitmap.h"
+#include "kdColorProfile.h"
+#include "kdImage.h"
 #include "kdPixelFormat.h"
 #include "kdBitUtils.h"
 #include "kdCaseFolding.h"
@@ -49,6 +51,8 @@ const TUnitEntry GUnits[] = {
     {[](int, char**) { kdBitmap_Initialize(); }, kdBitmap_Finalize},
     {[](int, char**) { SysBitmap_Initialize(); }, SysBitmap_Finalize},
     {[](int, char**) { FastDIB_Initialize(); }, FastDIB_Finalize},
+    {[](int, char**) { kdColorProfile_Initialize(); }, kdColorProfile_Finalize},
+    {nullptr, kdImage_Finalize},  // the image loader registry
     {wpTimeUtils_Initialize, wpTimeUtils_Finalize},    // start tick
     {kdLog_Initialize, kdLog_Finalize},                // the run's log
     {wpCommandLine_Initialize, wpCommandLine_Finalize},
