@@ -28,10 +28,12 @@ RefPtr<TBitmap> DibBitmapFactory(int width, int height, TPixelFormat* format, co
 {
     const int bits = format ? format->TotalBits() : 0;
     const bool standard = bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    if (cls != &TDibBitmapClassRef || !standard || FormatForBitCount(bits) != format)
+    // The 5-5-5 format is the standard one of 15 bits, stored in 16.
+    const bool rgb555 = bits == 16 && format == FormatForBitCount(15);
+    if (cls != &TDibBitmapClassRef || !standard || (FormatForBitCount(bits) != format && !rgb555))
         return GPrevious ? GPrevious(width, height, format, cls) : nullptr;
     auto dib = AdoptRef(new TFastDIB());
-    if (bits == 16)
+    if (bits == 16 && !rgb555)
         dib->SetSize(width, height, 16, 5, 6, 5);
     else
         dib->SetSize(width, height, bits);

@@ -164,7 +164,8 @@ TPixelFormat* FormatForDib(const TFastDIB& dib);
 RefPtr<TDibBitmap> CreateDibBitmap(int width, int height, int bitsPerPixel);
 
 // Start-up: installs the factory that answers requests for exactly
-// TDibBitmap in the standard format of its bit count with a new DIB;
+// TDibBitmap in the standard format of its bit count (or "X1R5G5B5", the
+// 15-bit one, so that every DIB bitmap can be cloned) with a new DIB;
 // shut-down puts the previous one back. Counted.
 void FastDIB_Initialize();
 void FastDIB_Finalize();

@@ -29,9 +29,9 @@ int CeilDiv(double v, int d)
 } // namespace
 
 TAffineDrawer::TAffineDrawer(int tileWidth, int tileHeight)
-    : FTileWidth(std::max(tileWidth, 1)),
-      FTileHeight(std::max(tileHeight, 1)),
-      FTileWidthReciprocal(1.0L / std::max(tileWidth, 1))
+    : FTileWidth(std::clamp(tileWidth, 1, MaxTileSize)),
+      FTileHeight(std::clamp(tileHeight, 1, MaxTileSize)),
+      FTileWidthReciprocal(1.0L / FTileWidth)
 {
 }
 
@@ -82,8 +82,10 @@ void TAffineDrawer::SetTransform(const TRect& destination, TFloatPoint origin, T
             FStepDownY = ToFixed16(v);
         }
     }
-    FDestination = destination;
-    BuildTiles(destination);
+    // Kept where tile arithmetic cannot overflow.
+    FDestination = MakeRect(destination.Left, destination.Top, std::min(destination.Right, 1 << 30),
+                            std::min(destination.Bottom, 1 << 30));
+    BuildTiles(FDestination);
 }
 
 void TAffineDrawer::BuildTiles(const TRect& destination)

@@ -45,7 +45,8 @@ class TAffineDrawer : public TRefObject {
 public:
     KD_CLASS(TAffineDrawer)
 
-    // Tile size in destination pixels (at least 1 x 1); opacity 255.
+    // Tile size in destination pixels (1 to MaxTileSize each); opacity 255.
+    static constexpr int MaxTileSize = 4096;
     TAffineDrawer(int tileWidth, int tileHeight);
 
     // Slot 1: whether drawing is possible; sets the source bounds, the inner

@@ -47,7 +47,9 @@ void TAffineFrame::Unmap(double x, double y, double& u, double& v) const
 
 int64_t ToFixed16(double v)
 {
-    constexpr double Limit = 4611686018427387904.0;  // 2^62
+    // 2^40 is 2^24 pixels, far beyond any bitmap; stepping a tile from there
+    // stays well inside 64 bits.
+    constexpr double Limit = 1099511627776.0;
     const double f = v * 65536.0 - 0.5;
     if (!(f > -Limit))  // also NaN
         return -int64_t(Limit);

@@ -49,7 +49,7 @@ struct TAffineFrame {
 };
 
 // A coordinate v becomes round(v x 65536 - 0.5) (halves to even), saturated
-// to +-2^62 so that far-away positions cannot overflow.
+// to +-2^40 so that stepping from far-away positions cannot overflow.
 int64_t ToFixed16(double v);
 
 // The x range the quadrangle's edges cover between y = top and y = bottom:

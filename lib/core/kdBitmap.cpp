@@ -47,31 +47,37 @@ RefPtr<TBitmap> TBitmap::CreateLike(TPixelFormat* format, const TBitmapClass* cl
     return CreateBitmap(Width(), Height(), format ? format : Format(), nullptr, copy ? this : nullptr, cls);
 }
 
-bool TBitmap::ClipCopy(TRect& r, const TBitmap* source, TPoint& t) const
+bool TBitmap::ClipCopy(TRect& rect, const TBitmap* source, TPoint& target) const
 {
+    // In 64 bits: far-away rectangles must not overflow on the way.
+    int64_t l = rect.Left, t = rect.Top, r = rect.Right, b = rect.Bottom, x = target.X, y = target.Y;
     // Against the source: moving the source origin moves the target with it.
-    if (r.Left < 0) {
-        t.X -= r.Left;
-        r.Left = 0;
+    if (l < 0) {
+        x -= l;
+        l = 0;
     }
-    if (r.Top < 0) {
-        t.Y -= r.Top;
-        r.Top = 0;
+    if (t < 0) {
+        y -= t;
+        t = 0;
     }
-    r.Right = std::min(r.Right, source->Width());
-    r.Bottom = std::min(r.Bottom, source->Height());
+    r = std::min<int64_t>(r, source->Width());
+    b = std::min<int64_t>(b, source->Height());
     // Against the target.
-    if (t.X < 0) {
-        r.Left -= t.X;
-        t.X = 0;
+    if (x < 0) {
+        l -= x;
+        x = 0;
     }
-    if (t.Y < 0) {
-        r.Top -= t.Y;
-        t.Y = 0;
+    if (y < 0) {
+        t -= y;
+        y = 0;
     }
-    r.Right = std::min(r.Right, r.Left + (Width() - t.X));
-    r.Bottom = std::min(r.Bottom, r.Top + (Height() - t.Y));
-    return !r.IsEmpty();
+    r = std::min<int64_t>(r, l + (Width() - x));
+    b = std::min<int64_t>(b, t + (Height() - y));
+    if (r <= l || b <= t)
+        return false;
+    rect = MakeRect(int(l), int(t), int(r), int(b));
+    target = TPoint{int(x), int(y)};
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -245,3 +245,27 @@ TEST(BilinearDrawer, ScalingAgreesWithAnIndependentBilinearSampler)
         EXPECT_LE(worst, 2000);
     }
 }
+
+// Frames that shrink or blow the picture up enormously draw inside the
+// destination and never read outside the source.
+TEST(BilinearDrawer, ExtremeFramesStayInside)
+{
+    auto src = Source(5, 5, "A8R8G8B8");
+    struct Case {
+        TFloatPoint Origin, YAxis, XAxis;
+    } cases[] = {
+        {{0, 0}, {0, 1e-15f}, {1e-15f, 0}},
+        {{0, 0}, {0, 1e6f}, {1e6f, 0}},
+        {{-1e9f, -1e9f}, {0, 1e9f}, {1e9f, 0}},
+        {{3, 3}, {1e5f, 1}, {1, -1e5f}},
+        {{1e30f, 0}, {0, 1}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        auto dst = Target(16, 16, 1);
+        auto drawer = Drawer(src.get());
+        drawer->SetTransform(MakeRect(0, 0, 16, 16), c.Origin, c.YAxis, c.XAxis);
+        drawer->DrawTo(dst.get());
+        EXPECT_LE(drawer->Box().Right, 16);
+        EXPECT_LE(drawer->Box().Bottom, 16);
+    }
+}

@@ -105,6 +105,9 @@ TEST(SysBitmap, CopyRectClipsBothRectanglesTogether)
         {{0, 0, 4, 4}, {0, -4}, {0, 0, 0, 0}, {0, 0}},       // above it
         {{4, 0, 6, 2}, {0, 0}, {0, 0, 0, 0}, {0, 0}},        // outside the source
         {{2, 2, 2, 3}, {0, 0}, {0, 0, 0, 0}, {0, 0}},        // empty
+        {{INT32_MIN, 0, INT32_MAX, 4}, {0, 0}, {0, 0, 0, 0}, {0, 0}},  // no overflow on the way
+        {{0, 0, 4, 4}, {INT32_MIN, INT32_MIN}, {0, 0, 0, 0}, {0, 0}},
+        {{INT32_MIN, INT32_MIN, 2, 2}, {INT32_MIN, INT32_MIN}, {0, 0, 2, 2}, {0, 0}},
     };
     for (bool viaSys : {true, false}) {
         for (const Case& c : cases) {

@@ -99,8 +99,9 @@ TEST(BitmapFactory, TheMostCapableUnitAnswersFirst)
         {&TDibBitmapClassRef, "Y8", "TDibBitmap"},
         {&TDibBitmapClassRef, "R5G6B5", "TDibBitmap"},
         // Not the standard format of its bit count: nobody else makes a DIB.
+        {&TDibBitmapClassRef, "X1R5G5B5", "TDibBitmap"},
         {&TDibBitmapClassRef, "B8G8R8", "nil"},
-        {&TDibBitmapClassRef, "X1R5G5B5", "nil"},
+        {&TDibBitmapClassRef, "B5G6R5", "nil"},
         {nullptr, "B8G8R8", "TSysDirectWrapper"},
         {nullptr, "R8G8B8", "TSysDirectWrapper"},
         {&TBitmapClassRef, "R8G8B8", "TSysDirectWrapper"},
@@ -123,6 +124,10 @@ TEST(BitmapFactory, TheMostCapableUnitAnswersFirst)
     auto dib = CreateBitmap(5, 3, GetPixelFormat("R5G6B5"), nullptr, nullptr, &TDibBitmapClassRef);
     ASSERT_TRUE(dib);
     EXPECT_EQ(static_cast<TDibBitmap*>(dib.get())->Dib()->GreenMask(), 0x07E0u);
+    // Every DIB bitmap clones, the 5-5-5 one of 16 bits included.
+    RefPtr<TBitmap> rgb555 = CreateDibBitmap(2, 2, 16);
+    EXPECT_EQ(ClassOf(rgb555->Clone()), "TDibBitmap");
+    EXPECT_EQ(static_cast<TDibBitmap*>(rgb555->Clone().get())->Dib()->GreenMask(), 0x03E0u);
 }
 
 TEST(BitmapFactory, CreateBitmapKeepsTheCallbackAndCopiesTheSource)
