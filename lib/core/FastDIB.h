@@ -5,9 +5,8 @@
 //
 // There are no DIB sections or memory device contexts here: the pixels are
 // plain memory (the DIB's own "no DIB sections" mode), and drawing them on
-// screen goes through a QImage made from the bitmap in lib/ui. The blitting
-// entries the original bound from its system library have no user and no
-// counterpart.
+// screen goes through a QImage made from the bitmap in lib/ui. No system
+// blitting library is bound: nothing here blits transparently or with alpha.
 
 #include "SysBitmap.h"
 
