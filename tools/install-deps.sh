@@ -24,6 +24,8 @@ python3-protobuf
 unzip
 zip
 poppler-utils
+imagemagick
+icc-profiles-free
 fonts-dejavu-core
 fonts-dejavu-extra
 fonts-liberation2

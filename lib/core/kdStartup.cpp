@@ -1,11 +1,18 @@
 #include "kdStartup.h"
 
-#include "SysLock.h"
-#include "kdBitUtils.h"
+#include "FastDIB.h"
 #include "kdAnsiReader.h"
+#include "kdBitmap.h"
+#include "kdBitUtils.h"
 #include "kdCaseFolding.h"
+#include "kdColorProfile.h"
+#include "kdImage.h"
 #include "kdLog.h"
+#include "kdPixelFormat.h"
 #include "kdTextReader.h"
+#include "SysBitmap.h"
+#include "SysLock.h"
+#include "SysPixelFormat.h"
 #include "winFileAPI.h"
 #include "wpCharConvert.h"
 #include "wpCommandLine.h"
@@ -43,6 +50,15 @@ const TUnitEntry GUnits[] = {
     {wpCharConvert_initialize, wpCharConvert_finalize},  // ANSI code-page table
     {kdTextReader_initialize, kdTextReader_finalize},    // UTF-16 and UTF-8 readers
     {kdAnsiReader_initialize, kdAnsiReader_finalize},    // the ANSI reader, last in the chain
+    // Pixel formats and their converters, then the bitmap factories in
+    // chain order (the last installed answers first).
+    {[](int, char**) { kdPixelFormat_Initialize(); }, kdPixelFormat_Finalize},
+    {[](int, char**) { SysPixelFormat_Initialize(); }, SysPixelFormat_Finalize},
+    {[](int, char**) { kdBitmap_Initialize(); }, kdBitmap_Finalize},
+    {[](int, char**) { SysBitmap_Initialize(); }, SysBitmap_Finalize},
+    {[](int, char**) { FastDIB_Initialize(); }, FastDIB_Finalize},
+    {[](int, char**) { kdColorProfile_Initialize(); }, kdColorProfile_Finalize},
+    {nullptr, kdImage_Finalize},  // the image loader registry
     {wpTimeUtils_Initialize, wpTimeUtils_Finalize},    // start tick
     {kdLog_Initialize, kdLog_Finalize},                // the run's log
     {wpCommandLine_Initialize, wpCommandLine_Finalize},

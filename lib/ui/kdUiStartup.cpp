@@ -4,6 +4,7 @@
 #include "uiReportSink.h"
 #include "vclApplication.h"
 #include "vclForms.h"
+#include "uiBitmapImage.h"
 #include "winAppEventList.h"
 #include "winApplication.h"
 #include "winHooks.h"
@@ -23,6 +24,9 @@ struct TUiUnitEntry {
 
 // In start-up order; finished in reverse.
 const TUiUnitEntry GUiUnits[] = {
+    // The screen's pixel layout for the DIBs (the bitmap units start with
+    // the core units).
+    {&InitializeBitmapImage, &FinalizeBitmapImage},
     {&InitializeFontUtils, &FinalizeFontUtils},
     {&InitializeScreen, &FinalizeScreen},
     // Font substitutes and the pinned application font.
