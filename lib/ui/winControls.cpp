@@ -1,6 +1,7 @@
 #include "winControls.h"
 
 #include "vclColors.h"
+#include "winImageUtils.h"
 #include "wpExceptions.h"
 
 #include <QCoreApplication>
@@ -339,25 +340,12 @@ void TWinPanel::WindowClass(TWndClass& windowClass)
 // ---------------------------------------------------------------------------
 // TImagePanel
 
-QSize FitPictureBox(int width, int height, int boxWidth, int boxHeight)
-{
-    if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0)
-        return QSize(std::max(boxWidth, 1), std::max(boxHeight, 1));
-    const double rx = double(boxWidth) / width;
-    const double ry = double(boxHeight) / height;
-    QSize size;
-    if (rx >= ry)
-        size = QSize(std::min(int(std::nearbyint(width * ry)), boxWidth), boxHeight);
-    else
-        size = QSize(boxWidth, std::min(int(std::nearbyint(rx * height)), boxHeight));
-    return QSize(std::max(size.width(), 1), std::max(size.height(), 1));
-}
-
 QImage MakePicturePreview(const QImage& picture, int boxWidth, int boxHeight, const QColor& background)
 {
     if (picture.isNull() || boxWidth < 1 || boxHeight < 1)
         return QImage();
-    QSize size = FitPictureBox(picture.width(), picture.height(), boxWidth, boxHeight);
+    const TSize fitted = FitBox(picture.width(), picture.height(), boxWidth, boxHeight);
+    QSize size(fitted.Width, fitted.Height);
     if (picture.width() <= boxWidth && picture.height() <= boxHeight)
         size = picture.size();  // never enlarged
     QImage preview(size, QImage::Format_RGB32);

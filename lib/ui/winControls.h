@@ -162,8 +162,5 @@ private:
     QImage FCache;
 };
 
-// The largest size of the picture's proportions that fits the box, each side
-// at least 1 (a picture of extreme proportions must not come out 0 wide).
-QSize FitPictureBox(int width, int height, int boxWidth, int boxHeight);
 // The picture scaled into the box, not enlarged, on the background colour.
 QImage MakePicturePreview(const QImage& picture, int boxWidth, int boxHeight, const QColor& background);

@@ -157,11 +157,8 @@ TEST_F(WinControlsTest, LabelShowsItsTextAndClicksOnReleaseInside)
     EXPECT_EQ(Clicks, 1);
 }
 
-TEST(WinControlsPure, FitBoxAndPointParams)
+TEST(WinControlsPure, PointParams)
 {
-    EXPECT_EQ(FitPictureBox(100, 50, 40, 40), QSize(40, 20));
-    EXPECT_EQ(FitPictureBox(50, 100, 40, 40), QSize(20, 40));
-    EXPECT_EQ(FitPictureBox(1, 10000, 40, 40), QSize(1, 40)) << "never 0 wide";
     EXPECT_EQ(PointOfParam(MakePointParam(-3, 70)), QPoint(-3, 70));
     EXPECT_EQ(MakePointParam(2, 1), LPARAM(0x00010002));
 }
