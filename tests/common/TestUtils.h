@@ -136,7 +136,7 @@ inline std::vector<bool> LoadAgesUpTo63(const char* path = "/usr/share/unicode/D
 inline QByteArray RunPython(const char* script, const QByteArray& input = QByteArray())
 {
     QProcess p;
-    p.start("/usr/bin/python3", {"-c", QString::fromLatin1(script)});
+    p.start("/usr/bin/python3", {"-c", QString::fromUtf8(script)});
     if (!p.waitForStarted())
         return QByteArray();
     p.write(input);
