@@ -57,6 +57,16 @@ inline QStringList RowFields(const TMemTable* table, int32_t row)
     return fields;
 }
 
+// Field col of every row (withLast false: all but the last row).
+inline QStringList Column(const TMemTable* table, int col, bool withLast = true)
+{
+    QStringList out;
+    const int32_t n = table->RowCount() - (withLast ? 0 : 1);
+    for (int32_t i = 0; i < n; ++i)
+        out.append(ReadField(table, i, col));
+    return out;
+}
+
 inline QList<QStringList> Rows(const TMemTable* table)
 {
     QList<QStringList> rows;

@@ -18,18 +18,7 @@ using testutil::RunPython;
 
 namespace {
 
-class TableSortTest : public TStateTest {
-protected:
-    // Column `col` of every row but the last.
-    static QStringList Column(const TMemTable* table, int col, bool withLast = false)
-    {
-        QStringList out;
-        const int32_t n = table->RowCount() - (withLast ? 0 : 1);
-        for (int32_t i = 0; i < n; ++i)
-            out.append(ReadField(table, i, col));
-        return out;
-    }
-};
+class TableSortTest : public TStateTest {};
 
 QStringList Reversed(QStringList list)
 {
@@ -67,7 +56,7 @@ TEST_F(TableSortTest, SortTableByColumn)
 
     menu.SortTableByColumn(view, 0);
     // Blank, " " and 31.02 count as 0 and keep their order; 1.3 equals 01.03.
-    EXPECT_EQ(Column(view.Table.get(), 5), QStringList({"b", "d", "f", "c", "g", "a", "e"}));
+    EXPECT_EQ(Column(view.Table.get(), 5, false), QStringList({"b", "d", "f", "c", "g", "a", "e"}));
     EXPECT_EQ(view.SortColumn, 0);
     EXPECT_EQ(view.SortDirection, 1);
     EXPECT_EQ(checkedColumn, 0);
@@ -75,7 +64,7 @@ TEST_F(TableSortTest, SortTableByColumn)
     EXPECT_EQ(ReadField(view.Table.get(), 7, 0), "15.03.2024");
 
     menu.SortTableByColumn(view, 0);
-    EXPECT_EQ(Column(view.Table.get(), 5), Reversed({"b", "d", "f", "c", "g", "a", "e"}));
+    EXPECT_EQ(Column(view.Table.get(), 5, false), Reversed({"b", "d", "f", "c", "g", "a", "e"}));
     EXPECT_EQ(view.SortDirection, 0);
     EXPECT_TRUE(checkedDescending);
     EXPECT_EQ(ReadField(view.Table.get(), 7, 0), "15.03.2024");
@@ -84,13 +73,13 @@ TEST_F(TableSortTest, SortTableByColumn)
     // number are 0; the tie order is the order the rows had (descending dates).
     menu.SortTableByColumn(view, 3);
     EXPECT_EQ(view.SortDirection, 1);
-    EXPECT_EQ(Column(view.Table.get(), 3), QStringList({"abc", "1e5000", "", "-", "5,5", "10", "30"}));
+    EXPECT_EQ(Column(view.Table.get(), 3, false), QStringList({"abc", "1e5000", "", "-", "5,5", "10", "30"}));
     menu.SortTableByColumn(view, 3);
-    EXPECT_EQ(Column(view.Table.get(), 3), QStringList({"30", "10", "5,5", "-", "", "1e5000", "abc"}));
+    EXPECT_EQ(Column(view.Table.get(), 3, false), QStringList({"30", "10", "5,5", "-", "", "1e5000", "abc"}));
 
     // Text: ordinal, so "Дом" (Д = U+0414) before "Еда" (Е = U+0415).
     menu.SortTableByColumn(view, 1);
-    EXPECT_EQ(Column(view.Table.get(), 1), QStringList({"Дом", "Дом", "Дом", "Еда", "Еда", "Еда", "Еда"}));
+    EXPECT_EQ(Column(view.Table.get(), 1, false), QStringList({"Дом", "Дом", "Дом", "Еда", "Еда", "Еда", "Еда"}));
     EXPECT_EQ(view.Table->RowCount(), 8);
     EXPECT_EQ(ReadField(view.Table.get(), 7, 0), "15.03.2024");
 }
