@@ -8,7 +8,6 @@
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
 
-#include <QHash>
 
 #include <cmath>
 #include <vector>
@@ -74,12 +73,12 @@ void RebuildPurseTable(TMemTable* table, bool withRate)
     const TMemTable* purses = MyType().PurseTable();
     if (!purses)
         return;
-    QHash<QString, bool> seen;
+    QStringList seen;
     for (int32_t i = 0; i < purses->RowCount(); ++i) {
         const QString name = ReadField(purses, i, 0);
         if (!OperationsWithNumbers().IsNotBlank(name) || seen.contains(name))
             continue;
-        seen.insert(name, true);
+        seen.append(name);
         TTableRow* row = AppendEmptyRow(table, withRate ? 3 : 2);
         if (!row)
             return;
@@ -103,6 +102,14 @@ struct TPurseSums {
     long double TodayLent = 0;
     long double Repaid = 0;  // repayments (repayment records and the repaid tables)
 };
+
+int32_t FindSums(const std::vector<TPurseSums>& sums, const QString& name)
+{
+    for (size_t i = 0; i < sums.size(); ++i)
+        if (sums[i].Name == name)
+            return int32_t(i);
+    return -1;
+}
 
 void WriteSums(TMemTable* table, const std::vector<TPurseSums>& sums, long double TPurseSums::*member)
 {
@@ -401,16 +408,14 @@ void TCalculationResults::RecalculateTable(TDataGrid& record)
         return;
 
     // The purses once, by name (the first row of a name counts, as in every
-    // look-up), then one pass over the rows.
+    // look-up), then one pass over the rows. A household has a handful of
+    // purses: a scan of them is faster than hashing every row's purse.
     std::vector<TPurseSums> sums;
-    QHash<QString, int32_t> byName;
     if (const TMemTable* purses = my.PurseTable()) {
         for (int32_t i = 0; i < purses->RowCount(); ++i) {
             const QString name = ReadField(purses, i, 0);
-            if (!OperationsWithNumbers().IsNotBlank(name) || byName.contains(name))
-                continue;
-            byName.insert(name, int32_t(sums.size()));
-            sums.push_back({name, ValueOf(ReadField(purses, i, PurseRateField))});
+            if (OperationsWithNumbers().IsNotBlank(name) && FindSums(sums, name) < 0)
+                sums.push_back({name, ValueOf(ReadField(purses, i, PurseRateField))});
         }
     }
     const double today = TodayDate();
@@ -422,10 +427,10 @@ void TCalculationResults::RecalculateTable(TDataGrid& record)
         long double sum;
         if (!NumberOf(ReadField(row, sumCol), sum))
             continue;
-        const auto it = byName.constFind(ReadField(row, purseCol));
-        if (it == byName.constEnd())
+        const int32_t p = FindSums(sums, ReadField(row, purseCol));
+        if (p < 0)
             continue;  // rate 0 and no purse row: nothing to add anywhere
-        TPurseSums& s = sums[size_t(*it)];
+        TPurseSums& s = sums[size_t(p)];
         double d;
         const bool isToday =
             OperationsWithNumbers().ParseDate(ReadField(row, record.DateCol), d) && d == today;
@@ -474,13 +479,13 @@ void TCalculationResults::RecalculateTable(TDataGrid& record)
         std::vector<long double> repSums(sums.size(), 0);
         for (int32_t k = 0; k < rep->Table->RowCount(); ++k) {
             const TTableRow* pay = rep->Table->GetRow(k);
-            const auto it = byName.constFind(ReadField(pay, 2));
-            if (it == byName.constEnd())
+            const int32_t p = FindSums(sums, ReadField(pay, 2));
+            if (p < 0)
                 continue;
             const long double amount = ValueOf(ReadField(pay, 1));
-            repSums[size_t(*it)] += amount;
-            (lent ? lentRepaid : borrowedRepaid)[size_t(*it)] += amount;
-            rep->Total += sums[size_t(*it)].Rate * amount;
+            repSums[size_t(p)] += amount;
+            (lent ? lentRepaid : borrowedRepaid)[size_t(p)] += amount;
+            rep->Total += sums[size_t(p)].Rate * amount;
         }
         for (size_t i = 0; i < sums.size(); ++i)
             sums[i].Repaid = repSums[i];

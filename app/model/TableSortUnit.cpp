@@ -61,8 +61,8 @@ int32_t CompareKindOfLetter(QChar letter)
 
 int CompareOrdinal(const QString& a, const QString& b)
 {
-    const char16_t* pa = reinterpret_cast<const char16_t*>(a.utf16());
-    const char16_t* pb = reinterpret_cast<const char16_t*>(b.utf16());
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype k = 0; k < n; ++k)
         if (pa[k] != pb[k])
@@ -105,17 +105,21 @@ void TTableSortert::Exchange(int32_t i, int32_t j)
 {
     if (!Table || i == j)
         return;
+    int32_t ni = ReadFieldCount(Table->GetRow(i));
+    int32_t nj = ReadFieldCount(Table->GetRow(j));
+    ExchangeRows(i, j, ni, nj);
+}
+
+void TTableSortert::ExchangeRows(int32_t i, int32_t j, int32_t& ni, int32_t& nj)
+{
     Table->SwapRows(i, j);
     // Both rows end with the larger field count, as a field-by-field swap
     // leaves them.
-    TTableRow* a = Table->GetRow(i);
-    TTableRow* b = Table->GetRow(j);
-    const int32_t na = ReadFieldCount(a);
-    const int32_t nb = ReadFieldCount(b);
-    if (na < nb)
-        EnsureFieldCount(a, nb);
-    else if (nb < na)
-        EnsureFieldCount(b, na);
+    if (ni < nj)
+        EnsureFieldCount(Table->GetRow(j), nj);
+    else if (nj < ni)
+        EnsureFieldCount(Table->GetRow(i), ni);
+    ni = nj = std::max(ni, nj);
     if (i < int32_t(RowIndex.size()) && j < int32_t(RowIndex.size()))
         std::swap(RowIndex[size_t(i)], RowIndex[size_t(j)]);
 }
@@ -179,17 +183,21 @@ void TTableSortert::SortRange(int32_t lo, int32_t hi)
     }
 
     // Exchange the rows into that order. at[p]: which original row is now at
-    // p; where[r]: where original row r is now.
+    // p; where[r]: where original row r is now; fields[p]: the field count
+    // of the row now at p.
     std::vector<int32_t> at(count);
     std::vector<int32_t> where(count);
+    std::vector<int32_t> fields(count);
     std::iota(at.begin(), at.end(), 0);
     std::iota(where.begin(), where.end(), 0);
+    for (int32_t k = 0; k < n; ++k)
+        fields[size_t(k)] = ReadFieldCount(Table->GetRow(lo + k));
     for (int32_t p = 0; p < n; ++p) {
         const int32_t wanted = order[size_t(p)];
         const int32_t from = where[size_t(wanted)];
         if (from == p)
             continue;
-        Exchange(lo + p, lo + from);
+        ExchangeRows(lo + p, lo + from, fields[size_t(p)], fields[size_t(from)]);
         const int32_t displaced = at[size_t(p)];
         at[size_t(from)] = displaced;
         where[size_t(displaced)] = from;

@@ -73,6 +73,8 @@ protected:
 
 private:
     void GrowRowIndex();
+    // Exchange of rows whose field counts are known (and then updated).
+    void ExchangeRows(int32_t i, int32_t j, int32_t& ni, int32_t& nj);
 };
 
 // The global instance (asserts when the unit has not started). Callers set
