@@ -46,7 +46,7 @@ void TMenuClass::SortTableByColumn(TDataGrid& view, int column)
         Hooks.ReapplyCurrentFilter();
     if (Hooks.CheckSortMenu)
         Hooks.CheckSortMenu(column, sorter.Descending);
-    GeneralClass().ShowTotals(&view);
+    GeneralClass().ShowTotals(MyType().CurrentView());
     view.Repaint();
 }
 

@@ -273,6 +273,8 @@ public:
     int Tag = 0;
     int SortColumn = 0;     // the kind row whose names were sorted last
     int SortDirection = 1;
+    // Headers of columns that have no kind row: "Имя" once the last kind
+    // was deleted.
     QStringList Texts;
     QString FileName;       // "vidrashod" or "viddohod"
     RefPtr<TMemTable> Table;
