@@ -2,9 +2,12 @@
 
 #include "SysLock.h"
 #include "kdBitUtils.h"
+#include "kdAnsiReader.h"
 #include "kdCaseFolding.h"
 #include "kdLog.h"
+#include "kdTextReader.h"
 #include "winFileAPI.h"
+#include "wpCharConvert.h"
 #include "wpCommandLine.h"
 #include "wpExceptions.h"
 #include "wpFileStream.h"
@@ -37,6 +40,9 @@ const TUnitEntry GUnits[] = {
     {winFileAPI_initialize, winFileAPI_finalize},      // file API
     {wpFileUtils_initialize, wpFileUtils_finalize},    // program file name
     {wpFileStream_initialize, wpFileStream_finalize},  // stream hooks
+    {wpCharConvert_initialize, wpCharConvert_finalize},  // ANSI code-page table
+    {kdTextReader_initialize, kdTextReader_finalize},    // UTF-16 and UTF-8 readers
+    {kdAnsiReader_initialize, kdAnsiReader_finalize},    // the ANSI reader, last in the chain
     {wpTimeUtils_Initialize, wpTimeUtils_Finalize},    // start tick
     {kdLog_Initialize, kdLog_Finalize},                // the run's log
     {wpCommandLine_Initialize, wpCommandLine_Finalize},

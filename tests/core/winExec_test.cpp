@@ -3,6 +3,7 @@
 #include "../common/TestUtils.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -146,7 +147,19 @@ TEST(RunProgram, ChildInheritsNoDescriptors)
     TStopGuard guard;
     guard.Pid = StartProgram(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
     ASSERT_GT(guard.Pid, 0);
-    EXPECT_EQ(OpenDescriptors(guard.Pid), (QStringList{"0", "1", "2"}));
+    // The program may hold a file of its own for a moment while it starts
+    // (its locale data): wait for it to settle, but our file must never show.
+    const QString held = QFileInfo(dir.path() + QStringLiteral("/held")).canonicalFilePath();
+    QStringList fds;
+    for (int i = 0; i < 400; ++i) {
+        fds = OpenDescriptors(guard.Pid);
+        for (const QString& fd : fds)
+            EXPECT_NE(QFileInfo(ProcFolder(guard.Pid) + QStringLiteral("/fd/") + fd).symLinkTarget(), held);
+        if (fds == QStringList{"0", "1", "2"})
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(fds, (QStringList{"0", "1", "2"}));
     EXPECT_TRUE(IsProgramRunning(guard.Pid));
     ::close(leaky);
 }
