@@ -492,7 +492,7 @@ void TGeneralClass::InitRepaymentGrid(TDataGrid& record, const QString& layout, 
         record.Table->Clear();
     } else {
         SetupTableView(record, TagVozvrat, nullptr);
-        record.Grid = my.VozvratDolgGrid;
+        record.AttachGrid(my.VozvratDolgGrid);
         if (record.Grid) {
             record.Grid->SetTag(TagVozvrat);
             record.Grid->SetColCount(VozvratFieldCount);

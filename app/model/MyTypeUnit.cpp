@@ -1,5 +1,6 @@
 #include "MyTypeUnit.h"
 
+#include "kdIniFile.h"
 #include "vclGrids.h"
 #include "wpExceptions.h"
 
@@ -331,6 +332,13 @@ void TDataGrid::SetGridRowCount(int count)
         Grid->SetRowCount(FGridRows);
 }
 
+void TDataGrid::AttachGrid(TDrawGrid* grid)
+{
+    Grid = grid;
+    if (grid)
+        grid->SetRowCount(FGridRows);
+}
+
 int32_t TDataGrid::TableRowOf(int gridRow) const
 {
     if (gridRow < 1 || gridRow >= int(RowMap.size()))
@@ -427,7 +435,7 @@ void SetupTableView(TDataGrid& view, int tag, TDrawGrid* grid)
     if (!e || !e->Layout)
         return;
     if (grid) {
-        view.Grid = grid;
+        view.AttachGrid(grid);
         grid->SetTag(tag);
         grid->SetColCount(e->ColCount());
         if (MyTypeStarted() && MyType().GridRowHeight > 0)

@@ -42,6 +42,8 @@ class QWidget;
 class TComboBox;
 class TDateTimePicker;
 class TDrawGrid;
+class TIniFile;
+class TIniStorage;
 class TLabelW;
 class TRadioGroup;
 class TTabControl;
@@ -241,6 +243,8 @@ public:
     // the map holds).
     int GridRowCount() const;
     void SetGridRowCount(int count);
+    // The grid of the view from now on; it takes the view's row count.
+    void AttachGrid(TDrawGrid* grid);
     // The table row index shown in a grid row; -1 when the map has none.
     int32_t TableRowOf(int gridRow) const;
     TTableRow* RowOf(int gridRow) const;
@@ -461,8 +465,8 @@ public:
     double PickerDateTo = 0;
 
     // -- settings ---------------------------------------------------------------------------------
-    RefPtr<TRefObject> SettingsIni;     // the base's settings storage (its unit sets the type)
-    RefPtr<TRefObject> LastUserIni;
+    RefPtr<TIniStorage> SettingsIni;    // the base's settings file
+    RefPtr<TIniFile> LastUserIni;       // "LastUser" in BASE
     QPointer<TDateTimePicker> AnalisDateFrom;
     QPointer<TDateTimePicker> AnalisDateTo;
     QPointer<TLabelW> AnalisCaptionLabel;

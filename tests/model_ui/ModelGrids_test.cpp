@@ -61,6 +61,22 @@ TEST_F(ModelGridsTest, GridFollowsTheViewsRows)
     view.Repaint();
 }
 
+// Every repayment record shows in the one repayment grid beside the debts.
+TEST_F(ModelGridsTest, RepaymentRecordsShareTheRepaymentGrid)
+{
+    TMyType& my = My();
+    my.VozvratDolgGrid = new TDrawGrid(FWindow.get());
+    SetView(TagDolg, {{"дано в долг", "", "", "", "", "", "", "", "", ""}});
+    TDataGrid* record = GeneralClass().AddRepaymentTable();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Grid, my.VozvratDolgGrid);
+    EXPECT_EQ(my.VozvratDolgGrid->Tag(), TagVozvrat);
+    EXPECT_EQ(my.VozvratDolgGrid->ColCount(), 4);
+    EXPECT_EQ(my.VozvratDolgGrid->RowCount(), 2);
+    EXPECT_EQ(record->FileName, "Debt/debt0");
+    EXPECT_EQ(ReadField(my.DolgView.Table.get(), 0, 9), "0");
+}
+
 TEST_F(ModelGridsTest, TotalsAreaFitsTheTotals)
 {
     TMyType& my = My();
