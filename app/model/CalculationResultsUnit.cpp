@@ -419,6 +419,19 @@ void TCalculationResults::RecalculateTable(TDataGrid& record)
         }
     }
     const double today = TodayDate();
+    // A date text ends in its four year digits: a row of another year is not
+    // today, and most rows are passed over without parsing their date.
+    const QString todayText = DateText(today);
+    const QStringView year = QStringView(todayText).right(4);
+    auto isTodayText = [&](const QString& text) {
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1].unicode() <= 32)
+            --end;
+        if (end < 4 || QStringView(text).mid(end - 4, 4) != year)
+            return false;
+        double d;
+        return OperationsWithNumbers().ParseDate(text, d) && d == today;
+    };
     const TMemTable* rows = record.Table.get();
     const int32_t sumCol = record.SumCol;
     const int32_t purseCol = record.PurseCol();
@@ -431,9 +444,7 @@ void TCalculationResults::RecalculateTable(TDataGrid& record)
         if (p < 0)
             continue;  // rate 0 and no purse row: nothing to add anywhere
         TPurseSums& s = sums[size_t(p)];
-        double d;
-        const bool isToday =
-            OperationsWithNumbers().ParseDate(ReadField(row, record.DateCol), d) && d == today;
+        const bool isToday = isTodayText(ReadField(row, record.DateCol));
         const bool lent = debts && IsLent(ReadField(row, DolgCategoryCol));
         const long double amount = sum * s.Rate;
         record.Total += amount;
