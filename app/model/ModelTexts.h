@@ -21,4 +21,60 @@ inline constexpr const char16_t* BaseNameOuterBlanks = u"Имя базы не м
 inline constexpr const char16_t* BaseNameReserved = u"Имя базы совпадает с именем служебного файла";
 inline constexpr const char16_t* BaseNameTooLong = u"Слишком длинное имя базы";
 
+// Values of the debts table.
+inline constexpr const char16_t* DebtLent = u"дано в долг";
+inline constexpr const char16_t* DebtBorrowed = u"взято в долг";
+inline constexpr const char16_t* DebtShown = u"отображать";
+inline constexpr const char16_t* DebtNotShown = u"не отображать";
+// The kind grid's header when no kind is left.
+inline constexpr const char16_t* KindHeaderEmpty = u"Имя";
+
+// Tables named in the purse questions (genitive).
+inline constexpr const char16_t* TableNameRashod = u"расходов";
+inline constexpr const char16_t* TableNameDohod = u"доходов";
+inline constexpr const char16_t* TableNameDolg = u"долгов";
+inline constexpr const char16_t* TableNamePlan = u"планов-расходов";
+inline constexpr const char16_t* TableNamePlanDohod = u"планов-доходов";
+inline constexpr const char16_t* TableNameVozvrat = u"возврата долга";
+inline constexpr const char16_t* TableNameTransfer = u"переноса денег";
+
+// Row upkeep.
+inline constexpr const char16_t* ConfirmDeleteRow = u"Вы действительно хотите удалить строку?";
+inline constexpr const char16_t* NoAdminRights = u"У Вас отсутствуют права администратора!";
+inline constexpr const char16_t* ConfirmDeleteUser = u"Вы действительно хотите удалить пользователя?";
+inline constexpr const char16_t* ActiveUserNotDeleted = u"Активного пользователя удалять нельзя";
+inline constexpr const char16_t* ConfirmDeleteCell = u"Вы действительно хотите удалить ячейку?";
+
+// Totals and purses.
+inline constexpr const char16_t* PurseTotalLabel = u"Общая сумма в кошельке : ";
+inline constexpr const char16_t* NoFilter = u"Фильтр отсутствует";
+inline constexpr const char16_t* TransferPursesDeleted = u"Кошельки, указанные в данной операции удалены.";
+inline constexpr const char16_t* TransferNotBooked = u"Пересчет в кошельках по данной операции не будет произведен.";
+inline constexpr const char16_t* PurseWord = u"Кошелек";
+inline constexpr const char16_t* PurseWasDeleted = u"был удален.";
+inline constexpr const char16_t* RevertTransferIntro = u"В таблице переноса денег есть перенос ";
+inline constexpr const char16_t* RevertFromPurse = u"из кошелька";
+inline constexpr const char16_t* RevertToPurse = u"в кошелек";
+inline constexpr const char16_t* RevertAmount = u"на сумму ";
+inline constexpr const char16_t* BothPursesDeleted = u"Оба кошелька были удалены.";
+inline constexpr const char16_t* FixPursesByHand1 = u"Возможно будет необходимо исправить суммы ";
+inline constexpr const char16_t* FixPursesByHand2 = u"в кошельках вручную.";
+inline constexpr const char16_t* TransferNotBooked1 = u"Пересчет в кошельках по данной операции";
+inline constexpr const char16_t* TransferNotBooked2 = u"не будет произведен.";
+// A transfer whose rates or amount cannot be booked (a zero target rate
+// would divide by zero).
+inline constexpr const char16_t* TransferBadRate = u"Курс или сумма в данной операции указаны неверно.";
+
+// Purse questions when a purse is entered.
+inline constexpr const char16_t* InTable = u"В таблице ";
+inline constexpr const char16_t* ByPurse = u" по кошельку ";
+inline constexpr const char16_t* RecordsForSum = u"найдены записи на сумму ";
+inline constexpr const char16_t* RecordsFound = u"найдены записи.";
+inline constexpr const char16_t* RecalcPurse = u"Пересчитать сумму в кошельке";
+inline constexpr const char16_t* WithThisSum = u"с учетом этой суммы?";
+inline constexpr const char16_t* WithTheseRecords = u"с учетом этих записей?";
+
+// Sorting: an assertion text of the table sorter.
+inline constexpr const char16_t* UnknownCompareMethod = u"Метод сравнения не известен!!!";
+
 } // namespace ModelTexts

@@ -3,10 +3,15 @@
 // test program has the core test main only.
 
 #include "CRCunit.h"
+#include "CalculationResultsUnit.h"
+#include "GeneralUnit.h"
+#include "MenuUnit.h"
+#include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
 #include "ParolUnit.h"
 #include "PathBaseUnit.h"
+#include "TableSortUnit.h"
 
 #include <QString>
 
@@ -27,9 +32,19 @@ public:
         Operations_Table_Grid_Unit_Initialize();
         ParolUnit_Initialize();
         PathBaseUnit_Initialize();
+        MyTypeUnit_Initialize();
+        TableSortUnit_Initialize();
+        CalculationResultsUnit_Initialize();
+        GeneralUnit_Initialize();
+        MenuUnit_Initialize();
     }
     ~TModelUnits()
     {
+        MenuUnit_Finalize();
+        GeneralUnit_Finalize();
+        CalculationResultsUnit_Finalize();
+        TableSortUnit_Finalize();
+        MyTypeUnit_Finalize();
         PathBaseUnit_Finalize();
         ParolUnit_Finalize();
         Operations_Table_Grid_Unit_Finalize();

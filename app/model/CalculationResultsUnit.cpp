@@ -1,0 +1,716 @@
+#include "CalculationResultsUnit.h"
+
+#include "AmountText.h"
+#include "MessageBoxUnit.h"
+#include "ModelMessages.h"
+#include "ModelTexts.h"
+#include "MyTypeUnit.h"
+#include "OperationsWithNumbers_Unit.h"
+#include "Operations_Table_Grid_Unit.h"
+
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TCalculationResults* GCalculationResults = nullptr;
+int GCalculationResultsStarts = 0;
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+QString Quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The amount of field 1 of a per-purse row; 0 when it is no number.
+long double AmountAt(const TMemTable* table, int32_t row, int32_t field = 1)
+{
+    long double v = 0;
+    CalculationResults().NumberOf(ReadField(table, row, field), v);
+    return v;
+}
+
+// Adds delta to field `field` of the row. A result beyond the range is not
+// written: the amount stays as it was rather than becoming no number.
+void AddToAmount(TMemTable* table, int32_t row, long double delta, int32_t field = 1)
+{
+    if (!table || row < 0 || delta == 0)
+        return;
+    const long double v = AmountAt(table, row, field) + delta;
+    if (std::isfinite(v))
+        WriteField(table->GetRow(row), field, FormatGeneral(v));
+}
+
+// The purse's row of a per-purse table; a purse of the purse table that has
+// none gets one (name, "0"). -1 for a purse the purse table does not hold.
+int32_t PurseTotalRow(TMemTable* table, const QString& purse)
+{
+    if (!table)
+        return -1;
+    const int32_t i = CalculationResults().FindPurseRow(table, purse);
+    if (i >= 0 || !CalculationResults().IsKnownPurse(purse))
+        return i;
+    TTableRow* row = AppendEmptyRow(table, 2);
+    if (!row)
+        return -1;
+    WriteField(row, 0, purse);
+    WriteField(row, 1, QStringLiteral("0"));
+    return table->RowCount() - 1;
+}
+
+// Rebuilds a per-purse table with one row per named purse of the purse
+// table: (name, "0"), or (name, rate, "0") with the rate.
+void RebuildPurseTable(TMemTable* table, bool withRate)
+{
+    if (!table)
+        return;
+    table->Clear();
+    const TMemTable* purses = MyType().PurseTable();
+    if (!purses)
+        return;
+    QStringList seen;
+    for (int32_t i = 0; i < purses->RowCount(); ++i) {
+        const QString name = ReadField(purses, i, 0);
+        if (!OperationsWithNumbers().IsNotBlank(name) || seen.contains(name))
+            continue;
+        seen.append(name);
+        TTableRow* row = AppendEmptyRow(table, withRate ? 3 : 2);
+        if (!row)
+            return;
+        WriteField(row, 0, name);
+        if (withRate) {
+            WriteField(row, 1, ReadField(purses, i, PurseRateField));
+            WriteField(row, 2, QStringLiteral("0"));
+        } else {
+            WriteField(row, 1, QStringLiteral("0"));
+        }
+    }
+}
+
+// Amounts gathered per purse while a table is recalculated.
+struct TPurseSums {
+    QString Name;
+    long double Rate = 0;
+    long double Sum = 0;
+    long double Today = 0;
+    long double Lent = 0;
+    long double TodayLent = 0;
+    long double Repaid = 0;  // repayments (repayment records and the repaid tables)
+};
+
+int32_t FindSums(const std::vector<TPurseSums>& sums, const QString& name)
+{
+    for (size_t i = 0; i < sums.size(); ++i)
+        if (sums[i].Name == name)
+            return int32_t(i);
+    return -1;
+}
+
+void WriteSums(TMemTable* table, const std::vector<TPurseSums>& sums, long double TPurseSums::*member)
+{
+    if (!table)
+        return;
+    for (const TPurseSums& s : sums) {
+        const int32_t i = CalculationResults().FindPurseRow(table, s.Name);
+        const long double v = s.*member;
+        if (i >= 0 && v != 0 && std::isfinite(v))
+            WriteField(table->GetRow(i), 1, FormatGeneral(v));
+    }
+}
+
+// What an offer to book found amounts came to.
+enum class TAskResult { Nothing, Adjusted, Declined };
+
+TAskResult AskRepayments(TDataGrid& repayments, int32_t firstRow, const QString& purse, bool alreadyAsked,
+                         bool found, bool ask, const QString& category, const QString& tableName)
+{
+    if (!found || !ask || !repayments.Table)
+        return TAskResult::Nothing;
+    const TCalculationResults& calc = CalculationResults();
+    const bool lent = TCalculationResults::IsLent(category);
+    long double a = 0;
+    for (int32_t i = std::max(firstRow, 0); i < repayments.Table->RowCount(); ++i) {
+        if (ReadField(repayments.Table.get(), i, 2) != purse)
+            continue;
+        long double amount;
+        if (calc.NumberOf(ReadField(repayments.Table.get(), i, 1), amount))
+            a += lent ? amount : -amount;
+    }
+    if (a == 0 || !std::isfinite(a))
+        return TAskResult::Nothing;
+    if (!alreadyAsked) {
+        const QStringList lines = {T(ModelTexts::InTable) + tableName + T(ModelTexts::ByPurse) + Quoted(purse),
+                                   T(ModelTexts::RecordsFound), T(ModelTexts::RecalcPurse),
+                                   T(ModelTexts::WithTheseRecords)};
+        if (!ModelMessages().Confirm(JoinVariantLines(lines), true))
+            return TAskResult::Declined;
+    }
+    CalculationResults().AdjustPurseBalance(MyType().PurseTable(), purse, TagVozvrat, a);
+    return TAskResult::Adjusted;
+}
+
+// A finite number from the text of an amount or a rate; 0 otherwise.
+long double ValueOf(const QString& text)
+{
+    long double v = 0;
+    CalculationResults().NumberOf(text, v);
+    return v;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Look-ups
+
+int32_t TCalculationResults::FindPurseRow(const TMemTable* table, const QString& purse) const
+{
+    return Operations_Table_Grid().FindRow(purse, table, 0);
+}
+
+int32_t TCalculationResults::FindTodayPurseRow(const TMemTable* table, const QString& purse) const
+{
+    return FindPurseRow(table, purse);
+}
+
+long double TCalculationResults::PurseRate(const QString& purse) const
+{
+    const TMemTable* purses = MyType().PurseTable();
+    const int32_t i = FindPurseRow(purses, purse);
+    return i >= 0 ? ValueOf(ReadField(purses, i, PurseRateField)) : 0;
+}
+
+bool TCalculationResults::IsKnownPurse(const QString& purse) const
+{
+    return FindPurseRow(MyType().PurseTable(), purse) >= 0;
+}
+
+bool TCalculationResults::NumberOf(const QString& text, long double& value) const
+{
+    if (OperationsWithNumbers().ParseNumber(text, value) && std::isfinite(value))
+        return true;
+    value = 0;
+    return false;
+}
+
+bool TCalculationResults::IsToday(const QString& date) const
+{
+    double d;
+    return OperationsWithNumbers().ParseDate(date, d) && d == TodayDate();
+}
+
+bool TCalculationResults::IsLent(const QString& category)
+{
+    return category == QStringView(ModelTexts::DebtLent);
+}
+
+// ---------------------------------------------------------------------------
+// Per row
+
+void TCalculationResults::SetPurseTotalRow(const QString& purse, const QString& amount, int32_t rowIndex,
+                                           int gridRow, TDataGrid& record)
+{
+    TMemTable* table = record.PurseTotals.get();
+    if (!table || rowIndex < 0 || rowIndex >= TMemTable::MaxRows)
+        return;
+    while (table->RowCount() <= rowIndex)
+        if (!AppendEmptyRow(table, 2))
+            return;
+    long double v = 0;
+    const QString text = NumberOf(amount, v) ? FormatGeneral(v) : QStringLiteral("0");
+    WriteField(table->GetRow(rowIndex), 0, purse);
+    WriteField(table->GetRow(rowIndex), 1, text);
+    if (record.Tag == TagDolg) {
+        TMyType& my = MyType();
+        my.EnsureTotalsTables();
+        const int32_t lent = PurseTotalRow(my.LentPurseTotals.get(), purse);
+        if (lent >= 0)
+            WriteField(my.LentPurseTotals->GetRow(lent), 1,
+                       IsLent(ReadField(record.RowOf(gridRow), DolgCategoryCol)) ? text : QStringLiteral("0"));
+    }
+}
+
+void TCalculationResults::AddRowToPurseTotals(TDataGrid& record, int gridRow, const QString& category,
+                                              const QString& purse, const QString& sum, bool adding)
+{
+    const TTableRow* row = record.RowOf(gridRow);
+    if (!row || !record.PurseTotals || !IsOperationTag(record.Tag))
+        return;
+    TMyType& my = MyType();
+    my.EnsureTotalsTables();
+    const bool debts = record.Tag == TagDolg;
+    const QString rowPurse = ReadField(row, record.PurseCol());
+    const QString rowSum = ReadField(row, record.SumCol);
+    const QString rowCategory = debts ? ReadField(row, DolgCategoryCol) : QString();
+    long double v;
+
+    if (!adding && NumberOf(rowSum, v)) {
+        // Take out what the row holds now.
+        AddToAmount(record.PurseTotals.get(), FindPurseRow(record.PurseTotals.get(), rowPurse), -v);
+        if (debts && IsLent(rowCategory))
+            AddToAmount(my.LentPurseTotals.get(), FindPurseRow(my.LentPurseTotals.get(), rowPurse), -v);
+        if (record.Tag == TagRashod || record.Tag == TagDohod)
+            AdjustPurseBalance(my.PurseTable(), rowPurse, record.Tag, -v);
+    }
+
+    const QString& newPurse = adding ? rowPurse : purse;
+    const QString& newSum = adding ? rowSum : sum;
+    const QString& newCategory = adding ? rowCategory : category;
+    if (!NumberOf(newSum, v))
+        return;
+    AddToAmount(record.PurseTotals.get(), PurseTotalRow(record.PurseTotals.get(), newPurse), v);
+    if (debts && IsLent(newCategory))
+        AddToAmount(my.LentPurseTotals.get(), PurseTotalRow(my.LentPurseTotals.get(), newPurse), v);
+    if (!adding && (record.Tag == TagRashod || record.Tag == TagDohod))
+        AdjustPurseBalance(my.PurseTable(), newPurse, record.Tag, v);
+}
+
+void TCalculationResults::AddRowToTodayTotals(TDataGrid& record, int gridRow, bool adding,
+                                              const QString& category, const QString& date,
+                                              const QString& purse, const QString& sum)
+{
+    const TTableRow* row = record.RowOf(gridRow);
+    if (!row || !record.TodayPurseTotals || !IsOperationTag(record.Tag))
+        return;
+    TMyType& my = MyType();
+    my.EnsureTotalsTables();
+    const bool debts = record.Tag == TagDolg;
+    const QString rowPurse = ReadField(row, record.PurseCol());
+    const QString rowSum = ReadField(row, record.SumCol);
+    const QString rowCategory = debts ? ReadField(row, DolgCategoryCol) : QString();
+    const bool rowToday = IsToday(ReadField(row, record.DateCol));
+    long double v;
+
+    if (!adding && rowToday && NumberOf(rowSum, v)) {
+        AddToAmount(record.TodayPurseTotals.get(), FindTodayPurseRow(record.TodayPurseTotals.get(), rowPurse), -v);
+        if (debts && IsLent(rowCategory))
+            AddToAmount(my.TodayLentPurseTotals.get(), FindTodayPurseRow(my.TodayLentPurseTotals.get(), rowPurse),
+                        -v);
+    }
+
+    const bool newToday = adding ? rowToday : IsToday(date);
+    if (!newToday || !NumberOf(adding ? rowSum : sum, v))
+        return;
+    const QString& newPurse = adding ? rowPurse : purse;
+    AddToAmount(record.TodayPurseTotals.get(), PurseTotalRow(record.TodayPurseTotals.get(), newPurse), v);
+    if (debts && IsLent(adding ? rowCategory : category))
+        AddToAmount(my.TodayLentPurseTotals.get(), PurseTotalRow(my.TodayLentPurseTotals.get(), newPurse), v);
+}
+
+void TCalculationResults::AddDebtRowTotals(TDataGrid& record, int categoryCol, int gridRow, int sumCol)
+{
+    const TTableRow* row = record.RowOf(gridRow);
+    if (!row || record.Tag != TagDolg)
+        return;
+    long double sum;
+    const QString purse = ReadField(row, sumCol + 1);
+    if (!NumberOf(ReadField(row, sumCol), sum) || !OperationsWithNumbers().IsNotBlank(purse))
+        return;
+    const long double amount = sum * PurseRate(purse);
+    const bool today = IsToday(ReadField(row, record.DateCol));
+    TMyType& my = MyType();
+    if (IsLent(ReadField(row, categoryCol))) {
+        my.LentTotal += amount;
+        if (today)
+            my.TodayLentTotal += amount;
+    }
+    record.Total += amount;
+    if (today)
+        record.TodayTotal += amount;
+}
+
+void TCalculationResults::SumDebtTotals()
+{
+    TMyType& my = MyType();
+    my.EnsureTotalsTables();
+    // Each repaid amount with the rate of its own purse, found by name.
+    auto total = [this](const TMemTable* table) {
+        long double t = 0;
+        for (int32_t i = 0; i < table->RowCount(); ++i)
+            t += PurseRate(ReadField(table, i, 0)) * AmountAt(table, i);
+        return t;
+    };
+    my.BorrowedRepaidTotal = total(my.BorrowedRepaidPurse.get());
+    my.LentRepaidTotal = total(my.LentRepaidPurse.get());
+}
+
+namespace {
+
+// The remaining amounts of a repayment table from row `from` (0-based) on;
+// the given purse and amount stand for that row's.
+void UpdateRemainders(TDataGrid& repayments, int32_t from, const QString& purse, const QString& amount,
+                      const TTableRow* debt)
+{
+    TMemTable* table = repayments.Table.get();
+    const TCalculationResults& calc = CalculationResults();
+    const TMyType& my = MyType();
+    long double left = 0;
+    if (debt)
+        left = ValueOf(ReadField(debt, my.DolgView.SumCol)) * calc.PurseRate(ReadField(debt, my.DolgView.PurseCol()));
+    // A repayment in an unknown purse shows no remainder and takes nothing
+    // off: the rows after it go on from the last remainder there was.
+    for (int32_t k = 0; k < table->RowCount(); ++k) {
+        TTableRow* row = table->GetRow(k);
+        const bool given = k == from;
+        const QString p = given ? purse : ReadField(row, 2);
+        QString text;
+        if (calc.IsKnownPurse(p)) {
+            left -= ValueOf(given ? amount : ReadField(row, 1)) * calc.PurseRate(p);
+            if (std::isfinite(left))
+                text = FormatGeneral(left);
+        }
+        if (k >= from && ReadField(row, 3) != text)
+            WriteField(row, 3, text);
+    }
+    repayments.Repaint();
+}
+
+} // namespace
+
+void TCalculationResults::UpdateRepaymentRemainders(TDataGrid& repayments, int repaymentRow, const QString& purse,
+                                                    const QString& amount, int debtGridRow)
+{
+    if (!repayments.Table || repaymentRow < 1)
+        return;
+    UpdateRemainders(repayments, repaymentRow - 1, purse, amount, MyType().DolgView.RowOf(debtGridRow));
+}
+
+// ---------------------------------------------------------------------------
+// Whole tables
+
+void TCalculationResults::RecalculateTable(TDataGrid& record)
+{
+    if (record.Tag == TagTransfer)
+        return;
+    TMyType& my = MyType();
+    my.EnsureTotalsTables();
+    record.EnsureStores();
+    const bool debts = record.Tag == TagDolg;
+
+    record.Total = 0;
+    record.TodayTotal = 0;
+    RebuildPurseTable(record.PurseTotals.get(), false);
+    RebuildPurseTable(record.TodayPurseTotals.get(), false);
+    RebuildPurseTable(record.PurseFilterSums.get(), true);
+    if (debts) {
+        my.LentTotal = 0;
+        my.TodayLentTotal = 0;
+        RebuildPurseTable(my.LentPurseTotals.get(), false);
+        RebuildPurseTable(my.TodayLentPurseTotals.get(), false);
+        RebuildPurseTable(my.BorrowedRepaidPurse.get(), false);
+        RebuildPurseTable(my.LentRepaidPurse.get(), false);
+    }
+    if (!IsOperationTag(record.Tag))
+        return;
+
+    // The purses once, by name (the first row of a name counts, as in every
+    // look-up), then one pass over the rows. A household has a handful of
+    // purses: a scan of them is faster than hashing every row's purse.
+    std::vector<TPurseSums> sums;
+    if (const TMemTable* purses = my.PurseTable()) {
+        for (int32_t i = 0; i < purses->RowCount(); ++i) {
+            const QString name = ReadField(purses, i, 0);
+            if (OperationsWithNumbers().IsNotBlank(name) && FindSums(sums, name) < 0)
+                sums.push_back({name, ValueOf(ReadField(purses, i, PurseRateField))});
+        }
+    }
+    const double today = TodayDate();
+    // A date text ends in its four year digits: a row of another year is not
+    // today, and most rows are passed over without parsing their date.
+    const QString todayText = DateText(today);
+    const QStringView year = QStringView(todayText).right(4);
+    auto isTodayText = [&](const QString& text) {
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1].unicode() <= 32)
+            --end;
+        if (end < 4 || QStringView(text).mid(end - 4, 4) != year)
+            return false;
+        double d;
+        return OperationsWithNumbers().ParseDate(text, d) && d == today;
+    };
+    const TMemTable* rows = record.Table.get();
+    const int32_t sumCol = record.SumCol;
+    const int32_t purseCol = record.PurseCol();
+    for (int32_t r = 0; r < rows->RowCount(); ++r) {
+        const TTableRow* row = rows->GetRow(r);
+        long double sum;
+        if (!NumberOf(ReadField(row, sumCol), sum))
+            continue;
+        const int32_t p = FindSums(sums, ReadField(row, purseCol));
+        if (p < 0)
+            continue;  // rate 0 and no purse row: nothing to add anywhere
+        TPurseSums& s = sums[size_t(p)];
+        const bool isToday = isTodayText(ReadField(row, record.DateCol));
+        const bool lent = debts && IsLent(ReadField(row, DolgCategoryCol));
+        const long double amount = sum * s.Rate;
+        record.Total += amount;
+        s.Sum += sum;
+        if (isToday) {
+            record.TodayTotal += amount;
+            s.Today += sum;
+        }
+        if (lent) {
+            my.LentTotal += amount;
+            s.Lent += sum;
+            if (isToday) {
+                my.TodayLentTotal += amount;
+                s.TodayLent += sum;
+            }
+        }
+    }
+    WriteSums(record.PurseTotals.get(), sums, &TPurseSums::Sum);
+    WriteSums(record.TodayPurseTotals.get(), sums, &TPurseSums::Today);
+    if (!debts)
+        return;
+    WriteSums(my.LentPurseTotals.get(), sums, &TPurseSums::Lent);
+    WriteSums(my.TodayLentPurseTotals.get(), sums, &TPurseSums::TodayLent);
+
+    // Repayments: every repayment record starts again from nothing.
+    for (const auto& rep : my.Repayments) {
+        rep->Total = 0;
+        if (!rep->PurseTotals)
+            rep->PurseTotals = MakeRef<TMemTable>();
+        RebuildPurseTable(rep->PurseTotals.get(), false);
+    }
+    std::vector<long double> lentRepaid(sums.size(), 0);
+    std::vector<long double> borrowedRepaid(sums.size(), 0);
+    for (int32_t r = 0; r < rows->RowCount(); ++r) {
+        const TTableRow* row = rows->GetRow(r);
+        int32_t index;
+        if (!ParseRepaymentIndex(ReadField(row, DolgRepaymentField), index))
+            continue;
+        TDataGrid* rep = my.RepaymentView(index);
+        if (!rep || !rep->Table)
+            continue;
+        const bool lent = IsLent(ReadField(row, DolgCategoryCol));
+        std::vector<long double> repSums(sums.size(), 0);
+        for (int32_t k = 0; k < rep->Table->RowCount(); ++k) {
+            const TTableRow* pay = rep->Table->GetRow(k);
+            const int32_t p = FindSums(sums, ReadField(pay, 2));
+            if (p < 0)
+                continue;
+            const long double amount = ValueOf(ReadField(pay, 1));
+            repSums[size_t(p)] += amount;
+            (lent ? lentRepaid : borrowedRepaid)[size_t(p)] += amount;
+            rep->Total += sums[size_t(p)].Rate * amount;
+        }
+        for (size_t i = 0; i < sums.size(); ++i)
+            sums[i].Repaid = repSums[i];
+        WriteSums(rep->PurseTotals.get(), sums, &TPurseSums::Repaid);
+        if (rep->Table->RowCount() > 0) {
+            const TTableRow* first = rep->Table->GetRow(0);
+            UpdateRemainders(*rep, 0, ReadField(first, 2), ReadField(first, 1), row);
+        }
+    }
+    for (size_t i = 0; i < sums.size(); ++i)
+        sums[i].Repaid = lentRepaid[i];
+    WriteSums(my.LentRepaidPurse.get(), sums, &TPurseSums::Repaid);
+    for (size_t i = 0; i < sums.size(); ++i)
+        sums[i].Repaid = borrowedRepaid[i];
+    WriteSums(my.BorrowedRepaidPurse.get(), sums, &TPurseSums::Repaid);
+    SumDebtTotals();
+}
+
+void TCalculationResults::AdjustPurseBalance(TMemTable* purseTable, const QString& purse, int tag, long double amount)
+{
+    long double sign;
+    switch (tag) {
+    case TagRashod: sign = -1; break;
+    case TagDohod:
+    case TagDolg:
+    case TagTransfer:
+    case TagVozvrat: sign = 1; break;
+    default: return;
+    }
+    const int32_t i = FindPurseRow(purseTable, purse);
+    if (i < 0 || amount == 0)
+        return;
+    const long double v = ValueOf(ReadField(purseTable, i, PurseBalanceField)) + sign * amount;
+    if (std::isfinite(v))
+        WriteField(purseTable->GetRow(i), PurseBalanceField, FormatGeneral(v));
+}
+
+// ---------------------------------------------------------------------------
+// Purse questions
+
+bool TCalculationResults::FindPurseUse(TDataGrid& record, const QString& purse, const QString& tableName, bool ask)
+{
+    const TMemTable* rows = record.Table.get();
+    if (!rows || !OperationsWithNumbers().IsNotBlank(purse))
+        return false;
+    const bool transfers = record.Tag == TagTransfer;
+    int32_t first = -1;
+    for (int32_t i = 0; i < rows->RowCount() && first < 0; ++i) {
+        const TTableRow* row = rows->GetRow(i);
+        if (transfers ? (ReadField(row, TransferFromCol) == purse || ReadField(row, TransferToCol) == purse)
+                      : ReadField(row, record.PurseCol()) == purse)
+            first = i;
+    }
+    const bool found = first >= 0;
+    if (transfers)
+        AskRecalcPurseTransfers(record, first, purse, found, ask, tableName);
+    else
+        AskRecalcPurse(record, first, purse, found, ask, tableName);
+    return found;
+}
+
+namespace {
+
+void AskAndAdjust(const QString& purse, const QString& tableName, long double a, int tag)
+{
+    if (a == 0 || !std::isfinite(a))
+        return;
+    // Shown to two decimals: the sum of many amounts carries binary noise
+    // in its last digits.
+    const QString amount = FormatGeneral(OperationsWithNumbers().RoundToDigits(2, a));
+    const QStringList lines = {T(ModelTexts::InTable) + tableName + T(ModelTexts::ByPurse) + Quoted(purse),
+                               T(ModelTexts::RecordsForSum) + amount + QStringLiteral(" (") + Quoted(purse) +
+                                   QLatin1Char(')'),
+                               T(ModelTexts::RecalcPurse), T(ModelTexts::WithThisSum)};
+    if (ModelMessages().Confirm(JoinVariantLines(lines), true))
+        CalculationResults().AdjustPurseBalance(MyType().PurseTable(), purse, tag, a);
+}
+
+} // namespace
+
+void TCalculationResults::AskRecalcPurse(TDataGrid& record, int32_t firstRow, const QString& purse, bool found,
+                                         bool ask, const QString& tableName)
+{
+    if (!found || !ask || !record.Table)
+        return;
+    const TMemTable* rows = record.Table.get();
+    long double a = 0;
+    for (int32_t i = std::max(firstRow, 0); i < rows->RowCount(); ++i) {
+        const TTableRow* row = rows->GetRow(i);
+        if (ReadField(row, record.PurseCol()) != purse)
+            continue;
+        const long double sum = ValueOf(ReadField(row, record.SumCol));
+        if (record.Tag == TagRashod || record.Tag == TagDohod)
+            a += sum;
+        else if (record.Tag == TagDolg && ReadField(row, DolgShowFlagCol) == QStringView(ModelTexts::DebtShown))
+            a += IsLent(ReadField(row, DolgCategoryCol)) ? -sum : sum;
+    }
+    AskAndAdjust(purse, tableName, a, record.Tag);
+}
+
+void TCalculationResults::AskRecalcPurseTransfers(TDataGrid& record, int32_t firstRow, const QString& purse,
+                                                  bool found, bool ask, const QString& tableName)
+{
+    if (!found || !ask || !record.Table)
+        return;
+    const TMemTable* rows = record.Table.get();
+    long double a = 0;
+    for (int32_t i = std::max(firstRow, 0); i < rows->RowCount(); ++i) {
+        const TTableRow* row = rows->GetRow(i);
+        const QString from = ReadField(row, TransferFromCol);
+        const QString to = ReadField(row, TransferToCol);
+        if (from == to)
+            continue;
+        const long double amount = ValueOf(ReadField(row, TransferAmountCol));
+        if (to == purse) {
+            // As the transfer was booked: amount x first rate / second rate.
+            const long double rate2 = ValueOf(ReadField(row, TransferToRateCol));
+            if (rate2 != 0)
+                a += amount * ValueOf(ReadField(row, TransferFromRateCol)) / rate2;
+        } else if (from == purse) {
+            a -= amount;
+        }
+    }
+    AskAndAdjust(purse, tableName, a, TagTransfer);
+}
+
+bool TCalculationResults::FindPurseUseInRepayments(TDataGrid& debts, const QString& purse, bool ask)
+{
+    const TMemTable* rows = debts.Table.get();
+    if (!rows || !OperationsWithNumbers().IsNotBlank(purse))
+        return false;
+    TMyType& my = MyType();
+    bool anyFound = false;
+    bool asked = false;
+    for (int32_t r = 0; r < rows->RowCount(); ++r) {
+        const TTableRow* row = rows->GetRow(r);
+        int32_t index;
+        if (!ParseRepaymentIndex(ReadField(row, DolgRepaymentField), index))
+            continue;
+        TDataGrid* rep = my.RepaymentView(index);
+        if (!rep || !rep->Table)
+            continue;
+        int32_t first = -1;
+        for (int32_t k = 0; k < rep->Table->RowCount() && first < 0; ++k)
+            if (ReadField(rep->Table.get(), k, 2) == purse)
+                first = k;
+        if (first < 0)
+            continue;
+        anyFound = true;
+        if (ReadField(row, DolgShowFlagCol) != QStringView(ModelTexts::DebtShown))
+            continue;
+        const TAskResult answer = AskRepayments(*rep, first, purse, asked, true, ask,
+                                                ReadField(row, DolgCategoryCol), T(ModelTexts::TableNameVozvrat));
+        // Only a No ends the scan; a debt whose repayments there come to
+        // nothing does not keep the later debts from being offered.
+        if (answer == TAskResult::Declined)
+            break;
+        if (answer == TAskResult::Adjusted)
+            asked = true;
+    }
+    return anyFound;
+}
+
+bool TCalculationResults::AskRecalcPurseRepayments(TDataGrid& repayments, int32_t firstRow, const QString& purse,
+                                                   bool alreadyAsked, bool found, bool ask,
+                                                   const QString& category, const QString& tableName)
+{
+    return AskRepayments(repayments, firstRow, purse, alreadyAsked, found, ask, category, tableName) ==
+           TAskResult::Adjusted;
+}
+
+void TCalculationResults::CheckPurseInTable(TDataGrid& record, const QString& purse, const QString& tableName)
+{
+    if (FindPurseUse(record, purse, tableName, true))
+        RecalculateTable(record);
+}
+
+void TCalculationResults::CheckPurseInRepayments(TDataGrid& debts, const QString& purse, const QString& tableName)
+{
+    (void)tableName;  // the question names the repayment table itself
+    if (FindPurseUseInRepayments(debts, purse, true))
+        RecalculateTable(debts);
+}
+
+void TCalculationResults::CheckPurseInAllTables(const QString& purse)
+{
+    TMyType& my = MyType();
+    CheckPurseInTable(my.RashodView, purse, T(ModelTexts::TableNameRashod));
+    CheckPurseInTable(my.DohodView, purse, T(ModelTexts::TableNameDohod));
+    CheckPurseInTable(my.DolgView, purse, T(ModelTexts::TableNameDolg));
+    CheckPurseInTable(my.PlanView, purse, T(ModelTexts::TableNamePlan));
+    CheckPurseInTable(my.PlanDohodView, purse, T(ModelTexts::TableNamePlanDohod));
+    CheckPurseInRepayments(my.DolgView, purse, T(ModelTexts::TableNameVozvrat));
+    CheckPurseInTable(my.TransferView, purse, T(ModelTexts::TableNameTransfer));
+}
+
+// ---------------------------------------------------------------------------
+
+TCalculationResults& CalculationResults()
+{
+    KD_ASSERT(GCalculationResults != nullptr, "CalculationResultsUnit is not started");
+    return *GCalculationResults;
+}
+
+void CalculationResultsUnit_Initialize()
+{
+    if (GCalculationResultsStarts++ == 0)
+        GCalculationResults = new TCalculationResults();
+}
+
+void CalculationResultsUnit_Finalize()
+{
+    if (GCalculationResultsStarts > 0 && --GCalculationResultsStarts == 0) {
+        delete GCalculationResults;
+        GCalculationResults = nullptr;
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+// CalculationResultsUnit: the money totals of the tables, rebuilt from the
+// rows and kept per row, and the purse questions asked when a purse name
+// turns up.
+//
+// Per operation view (expenses, incomes, debts, both plans) and per
+// repayment view: the running total and today's total in base-purse units
+// (a sum times its purse's rate, field 1 of the purse's row; 0 for a purse
+// the purse table does not hold), the per-purse totals in each purse's own
+// units, and a (name, rate, amount) table per purse. For debts also the lent
+// totals and the repaid totals of both directions, and the remaining amount
+// of every repayment row.
+//
+// Amounts are texts in the tables and long double while computed; results
+// are written with the general float text. A field that is no number counts
+// as nothing.
+//
+// Per-purse tables are looked up by purse name, never by position: a purse
+// that was added or deleted cannot shift the amounts onto another purse. A
+// row whose purse is not in the purse table adds to no purse's row.
+
+#include <QString>
+
+#include <cstdint>
+
+class TDataGrid;
+class TMemTable;
+class TTableRow;
+
+class TCalculationResults {
+public:
+    // -- look-ups ------------------------------------------------------------
+    // The first row whose field 0 is the name; -1 for none or a blank name.
+    int32_t FindPurseRow(const TMemTable* table, const QString& purse) const;
+    int32_t FindTodayPurseRow(const TMemTable* table, const QString& purse) const;
+    // The rate of a purse of the purse table (field 1); 0 when the purse is
+    // not there or its rate is no number.
+    long double PurseRate(const QString& purse) const;
+    bool IsKnownPurse(const QString& purse) const;
+    // A finite number, or false (value 0).
+    bool NumberOf(const QString& text, long double& value) const;
+    // The text is a date and that date is today.
+    bool IsToday(const QString& date) const;
+    // "дано в долг"; anything else counts as borrowed.
+    static bool IsLent(const QString& category);
+
+    // -- per row -------------------------------------------------------------
+    // Makes sure the record's per-purse table has row rowIndex (appending
+    // 2-field rows) and writes the name and the amount there ("0" for an
+    // amount that is no number); for debts the lent-per-purse row of the
+    // purse gets the amount when the debt (grid row) is lent, "0" otherwise.
+    void SetPurseTotalRow(const QString& purse, const QString& amount, int32_t rowIndex, int gridRow,
+                          TDataGrid& record);
+    // Adding (loading, recalculation): the row's own sum goes to its purse's
+    // total, and for a lent debt to lent-per-purse; category, purse and sum
+    // are read from the row. Editing: the row's contribution by what it holds
+    // now is taken out and that of the given category, purse and sum put in;
+    // on expenses and incomes the purse balances follow (the old purse gets
+    // back what the row took, the new one is charged). Grid rows are 1-based.
+    void AddRowToPurseTotals(TDataGrid& record, int gridRow, const QString& category, const QString& purse,
+                             const QString& sum, bool adding);
+    // The same for today's per-purse totals and today's lent-per-purse, for
+    // a row dated today (editing: the row's date now, or the given date).
+    void AddRowToTodayTotals(TDataGrid& record, int gridRow, bool adding, const QString& category,
+                             const QString& date, const QString& purse, const QString& sum);
+    // Debts only: the row's sum times its purse's rate into the lent totals
+    // (lent debts) and the running totals (today's too when dated today).
+    void AddDebtRowTotals(TDataGrid& record, int categoryCol, int gridRow, int sumCol);
+    // The repaid totals of both directions in base-purse units.
+    void SumDebtTotals();
+    // The remaining amounts of a repayment table from row repaymentRow on
+    // (1-based): the debt's sum times its purse's rate, less each repayment
+    // times its purse's rate. The given purse and amount stand for that
+    // row's. A repayment in a purse the purse table does not hold shows no
+    // remaining amount and takes nothing off.
+    void UpdateRepaymentRemainders(TDataGrid& repayments, int repaymentRow, const QString& purse,
+                                   const QString& amount, int debtGridRow);
+
+    // -- whole tables --------------------------------------------------------
+    // Rebuilds every total of the record from its rows (nothing for
+    // transfers); for debts also the lent and repaid totals and the
+    // remaining amounts of every repayment table.
+    void RecalculateTable(TDataGrid& record);
+    // The purse's balance (field 2) by the table's Tag: expenses minus,
+    // incomes, debts, transfers and repayments plus.
+    void AdjustPurseBalance(TMemTable* purseTable, const QString& purse, int tag, long double amount);
+
+    // -- purse questions -----------------------------------------------------
+    // Whether a row uses the purse (transfers: as source or target); with ask
+    // the user is offered to book what those rows amount to.
+    bool FindPurseUse(TDataGrid& record, const QString& purse, const QString& tableName, bool ask);
+    void AskRecalcPurse(TDataGrid& record, int32_t firstRow, const QString& purse, bool found, bool ask,
+                        const QString& tableName);
+    void AskRecalcPurseTransfers(TDataGrid& record, int32_t firstRow, const QString& purse, bool found, bool ask,
+                                 const QString& tableName);
+    // Whether a repayment of any debt uses the purse; with ask, shown debts
+    // are offered one by one until the user says No.
+    bool FindPurseUseInRepayments(TDataGrid& debts, const QString& purse, bool ask);
+    // True when the balance was adjusted.
+    bool AskRecalcPurseRepayments(TDataGrid& repayments, int32_t firstRow, const QString& purse,
+                                  bool alreadyAsked, bool found, bool ask, const QString& category,
+                                  const QString& tableName);
+    void CheckPurseInTable(TDataGrid& record, const QString& purse, const QString& tableName);
+    void CheckPurseInRepayments(TDataGrid& debts, const QString& purse, const QString& tableName);
+    // Every table, in the order expenses, incomes, debts, both plans,
+    // repayments, transfers.
+    void CheckPurseInAllTables(const QString& purse);
+};
+
+// The global instance (asserts when the unit has not started).
+TCalculationResults& CalculationResults();
+
+// Counted unit start-up.
+void CalculationResultsUnit_Initialize();
+void CalculationResultsUnit_Finalize();

@@ -1,0 +1,144 @@
+#pragma once
+// GeneralUnit: TGeneralClass, the shared handlers of the table views.
+//
+// Row upkeep: every table keeps one empty input row at its end (a real row
+// of its table, fields present and empty) and every kind grid one empty
+// entry row; rows, kinds and kind entries are deleted with their
+// confirmations and rights checks; each debt has a repayment table of its
+// own.
+//
+// Running totals: a committed cell or a deleted row corrects the totals
+// incrementally (the full recalculation is TCalculationResults); transfers
+// are booked on and taken off the purse balances; the per-purse tables
+// follow the purse list; the totals area under a table is rebuilt.
+//
+// The class has no fields: everything it works on lives in TMyType. Grid
+// rows are 1-based (row 0 is the title row) and reach the table rows
+// through the view's row map. Messages go through ModelMessages().
+
+#include <QString>
+
+#include <cstdint>
+
+class TDataGrid;
+class TDataVidGrid;
+class TDrawGrid;
+class TMemTable;
+
+class TGeneralClass {
+public:
+    // -- row upkeep --------------------------------------------------------------
+    // Keeps the empty row of the grid with this Tag: tables 1-4, 7, 8, 9, 40
+    // through the current view, repayments (30), the bases grid (-12), the
+    // bases-page kind grids (-10, -11) through the current kind view.
+    void RefreshGrid(int tag);
+    void RefreshGrid(const TDrawGrid* grid);
+    // When the row shown last has every key column filled (or the table is
+    // empty), a new empty row is appended; expenses, incomes and transfers
+    // get the set-up date in it, a debt row its repayment table.
+    void AppendRowIfComplete(TDataGrid& view);
+    void EnsureEmptyRepaymentRow(TDataGrid& view);
+    void EnsureEmptyBaseRow();
+    void EnsureEmptyKindRow(TDataVidGrid& kinds);
+
+    // Table grids: every shown field of the row's table row is empty; kind
+    // grids: no kind has an entry at that level.
+    bool IsRowEmpty(int tag, int gridRow);
+    // The last grid row when its kind (the V column) and the field after it
+    // are both empty; -1 otherwise or without a V column.
+    int FindRowWithoutName(const TDataGrid& view);
+    // The first row other than skipRow whose field at column is the text; -1.
+    int32_t FindOtherRowByField(const TMemTable* table, const QString& text, int32_t skipRow, int32_t column);
+    // The first field from 1 of the row, other than skipField, that is the text; -1.
+    int32_t FindOtherFieldInRow(const TMemTable* table, const QString& text, int32_t skipField, int32_t row);
+
+    // Deletes a grid row and its table row (tableRow, -1 for none). On the
+    // operation tables the row leaves the totals first (purseFlag: the purse
+    // balance follows). The empty last row is only cleared (expenses and
+    // incomes get the set-up date back).
+    void DeleteTableRow(TDataGrid& view, int gridRow, bool purseFlag, int32_t tableRow);
+    // Transfers: asks first (confirm); undo takes the transfer off the purses.
+    void DeleteTransferRow(TDataGrid& view, int gridRow, bool undo, bool confirm);
+    // Users: administrators only, never the logged-in user.
+    void DeleteUserRow(int gridRow, bool confirm);
+    void DeleteKindColumn(TDataVidGrid& kinds, int column);
+    // entry is the grid row (level 1, 2 ...) of the name in the kind's column.
+    void DeleteKindCell(TDataVidGrid& kinds, int column, int entry);
+    void DeleteKindCellConfirmed(TDataVidGrid& kinds, int column, int entry);
+
+    // -- repayment tables --------------------------------------------------------
+    // Adds repayment records until index exists and gives an empty one its
+    // input row. False for an index no debt can have.
+    bool EnsureRepaymentTable(int index);
+    // A new repayment record at the end of the array; on the debts view its
+    // file Debt/debt<index> is created and the index written into the last
+    // debt row's hidden field.
+    TDataGrid* AddRepaymentTable();
+    // Sets a repayment record up (or only clears its rows when it has them)
+    // and names its file after index; a debt row at that index without an
+    // index of its own gets it.
+    void InitRepaymentGrid(TDataGrid& record, const QString& layout, int index);
+    void FreeRepaymentTables();
+
+    // A debt row with a sum but no show flag gets "не отображать".
+    void DefaultDebtShowFlag(TDataGrid& view, int gridRow);
+    // Filter off in the five operation views.
+    void ClearTableFilterFlags();
+
+    // -- running totals ---------------------------------------------------------
+    // Before a sum or purse change is stored: the row's old sum x old rate
+    // out, the new one in (lent debts, today's totals and the total of all
+    // purses too), then the totals area.
+    void UpdateRunningTotals(TDataGrid& view, int gridRow, const QString& category, const QString& newPurse,
+                             const QString& newSum, int sumCol);
+    // Before a date change is stored: today's totals follow when one of the
+    // two dates is today.
+    void ApplyRowDateChange(TDataGrid& view, const QString& oldDate, int gridRow, const QString& newDate);
+    // Before a row is deleted.
+    void RemoveRowFromTotals(TDataGrid& view, int gridRow, bool purseFlag);
+    void RemoveRowFromTodayTotals(TDataGrid& view, int gridRow);
+
+    // Rebuilds the totals rows, purse balances and filter totals of the view
+    // and fits the three totals grids when they exist.
+    void ShowTotals(TDataGrid* view);
+    void BuildTotalsTable(TDataGrid& view);
+    void BuildPurseBalances();
+    void BuildFilterTotals(TDataGrid& view);
+
+    // The total of all purses: rate x balance over the purse table.
+    void SumPurses();
+    // Sum of field a x field b over the purse rows where both are numbers;
+    // also shown in the purse total label.
+    long double ShowPurseTotal(int a, int b);
+    // The debts' base-purse totals and the lent totals from the rows.
+    void RecalcDebtTotals();
+
+    // A complete transfer row: source -= amount, target += amount x rate1 /
+    // rate2. Deleted purses, a zero target rate or a result out of range
+    // book nothing and tell the user.
+    void ApplyTransfer(TDataGrid& view, int gridRow);
+    // The inverse, before a transfer row is edited or deleted. flag chooses
+    // the long report of deleted purses.
+    void RevertTransfer(TDataGrid& view, int gridRow, bool flag);
+
+    // Every purse of the purse table has a row in the per-purse tables of
+    // the five operation views (and the lent tables); rows without a name go.
+    void SyncPurseTotalsTables();
+    void RenamePurseInTotals(const QString& oldName, const QString& newName);
+    // A purse's rate changed: the base-purse totals are rescaled.
+    void AdjustPurseTotalsByRate(const QString& purse, long double newRate, long double oldRate);
+    // The commit of a purse grid cell (column col of grid row gridRow).
+    void SetPurseCell(const QString& text, TDataGrid& view, int col, int gridRow);
+    // A kind (or with nameFlag a name under a kind) renamed in every row.
+    void RenameKindInRows(TDataGrid& view, int kindCol, bool nameFlag, const QString& newName,
+                          const QString& newKind, const QString& oldName, const QString& oldKind);
+    // Mouse-down on the purse list: no selection, the table grid gets the focus.
+    void ListBoxPurseMouseDown();
+};
+
+// The global instance (asserts when the unit has not started).
+TGeneralClass& GeneralClass();
+
+// Counted unit start-up.
+void GeneralUnit_Initialize();
+void GeneralUnit_Finalize();

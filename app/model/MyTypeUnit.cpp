@@ -1,0 +1,554 @@
+#include "MyTypeUnit.h"
+
+#include "kdIniFile.h"
+#include "vclGrids.h"
+#include "wpExceptions.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+namespace {
+
+// -- captions ---------------------------------------------------------------
+
+constexpr const char16_t* RashodCaptions[] = {u"Дата", u"Вид расхода", u"Название расхода", u"Сумма",
+                                              u"Кошелек", u"Примечание", u"Пользователь"};
+constexpr const char16_t* DohodCaptions[] = {u"Дата", u"Вид дохода", u"Сумма", u"Кошелек", u"Примечание",
+                                             u"Пользователь"};
+constexpr const char16_t* DolgCaptions[] = {u"Категория", u"Дата",    u"Срок",
+                                            u"Дебетор/Кредитор", u"Сумма", u"Кошелек",
+                                            u"Примечание", u"В кошельке", u"Пользователь"};
+constexpr const char16_t* PlanCaptions[] = {u"Вид расхода", u"Наименование расхода", u"Период С", u"Период ДО",
+                                            u"Сумма", u"Кошелек", u"Примечание", u"Пользователь"};
+constexpr const char16_t* PlanDohodCaptions[] = {u"Вид дохода", u"Период С", u"Период ДО", u"Сумма",
+                                                 u"Кошелек", u"Примечание", u"Пользователь"};
+constexpr const char16_t* VozvratCaptions[] = {u"Дата", u"Сумма возврата", u"Кошелек", u"Остаток"};
+constexpr const char16_t* PurseCaptions[] = {u"Имя кошелька", u"Курс по отношению к базовому",
+                                             u"Сумма в кошельке"};
+constexpr const char16_t* TransferCaptions[] = {u"Дата", u"Из какого кошелька", u"Курс первого кошелька",
+                                                u"В какой кошелек", u"Курс второго кошелька",
+                                                u"Сколько переносим", u"Примечания"};
+constexpr const char16_t* UserCaptions[] = {u"Имя пользователя", u"База пользователя", u"Тип пользователя"};
+
+constexpr int RashodWeights[] = {1, 2, 2, 1, 1, 2, 2};
+constexpr int DohodWeights[] = {1, 2, 1, 1, 2, 2};
+constexpr int DolgWeights[] = {1, 1, 1, 2, 1, 1, 1, 1, 1};
+constexpr int PlanWeights[] = {2, 2, 1, 1, 1, 1, 2, 2};
+constexpr int PlanDohodWeights[] = {2, 1, 1, 1, 1, 2, 2};
+constexpr int VozvratWeights[] = {1, 1, 1, 1};
+// Purses, transfers and users have no weights of their own: every column counts once.
+constexpr int PurseWeights[] = {1, 1, 1};
+constexpr int TransferWeights[] = {1, 1, 1, 1, 1, 1, 1};
+constexpr int UserWeights[] = {1, 1, 1};
+
+constexpr const char16_t* PageButtons[] = {u"Расходы F2", u"Доходы F3", u"Долги F4",
+                                           u"Планы F5",   u"Анализ F6", u"Базы F7"};
+constexpr const char16_t* PageTitleTexts[] = {u"Таблица расходов", u"Таблица доходов", u"Таблица долгов",
+                                              u"Таблица планов",   u"Анализ",          u"Базы"};
+constexpr const char16_t* KindTitles[] = {u"Названия расходов", u"Названия доходов"};
+
+// -- the catalog --------------------------------------------------------------
+
+TTableCatalogEntry Entry(int tag, const char16_t* file, bool shared, const char16_t* layout,
+                         std::span<const char16_t* const> captions, int sum, int date, int lastKey,
+                         std::span<const int> weights, int purse, int hidden)
+{
+    TTableCatalogEntry e;
+    e.Tag = tag;
+    e.FileName = file;
+    e.Shared = shared;
+    e.Layout = layout;
+    e.Captions = captions;
+    e.SumCol = sum;
+    e.DateCol = date;
+    e.LastKeyCol = lastKey;
+    e.Weights = weights;
+    e.PurseCol = purse;
+    e.FieldCount = int(captions.size()) + hidden;
+    return e;
+}
+
+// Built once from constants; no side effects, so a function-local table.
+const std::array<TTableCatalogEntry, 12>& Catalog()
+{
+    static const std::array<TTableCatalogEntry, 12> catalog = {
+        Entry(TagRashod, u"rashod", false, u"DVVICSP", RashodCaptions, 3, 0, 2, RashodWeights, 4, 0),
+        Entry(TagDohod, u"dohod", false, u"DVICSP", DohodCaptions, 2, 0, 1, DohodWeights, 3, 0),
+        Entry(TagDolg, u"dolg", false, u"KDDSICSOP", DolgCaptions, 4, 1, 2, DolgWeights, 5, 1),
+        Entry(TagPlan, u"planrashod", false, u"VVDDICSP", PlanCaptions, 4, 2, 1, PlanWeights, 5, 0),
+        Entry(TagPlanDohod, u"plandohod", false, u"VDDICSP", PlanDohodCaptions, 3, 1, 1, PlanDohodWeights, 4,
+              0),
+        Entry(TagVozvrat, u"Debt/debt", false, u"DICN", VozvratCaptions, 1, 0, 2, VozvratWeights, 2, 0),
+        // Purses: name and rate are required; hidden field 3 is the base flag.
+        Entry(TagPurse, u"purse", false, u"SII", PurseCaptions, -1, -1, 1, PurseWeights, 0, 1),
+        // Transfers: date and both purses with the first rate are required.
+        Entry(TagTransfer, u"transfer_purse", false, u"DCICIIS", TransferCaptions, -1, 0, 3, TransferWeights,
+              TransferFromCol, 0),
+        // Users: hidden field 3 is the password digest.
+        Entry(TagUser, u"user", true, u"SBA", UserCaptions, -1, -1, 2, UserWeights, -1, 1),
+        Entry(TagBaseUser, u"baseuser", true, nullptr, {}, -1, -1, 0, {}, -1, 1),
+        Entry(TagVidRashod, u"vidrashod", false, nullptr, {}, -1, -1, -1, {}, -1, 0),
+        Entry(TagVidDohod, u"viddohod", false, nullptr, {}, -1, -1, -1, {}, -1, 0),
+    };
+    return catalog;
+}
+
+double RealToday()
+{
+    // Serial 0 is 30.12.1899, Julian day 2415019.
+    return double(QDate::currentDate().toJulianDay() - 2415019);
+}
+
+TTodaySource GTodaySource = nullptr;
+
+TMyType* GMyType = nullptr;
+int GMyTypeStarts = 0;
+
+// Every field that can be read; the rest blank.
+QList<QByteArray> ReadableFields(const TTableRow* row, int32_t count)
+{
+    QList<QByteArray> fields;
+    fields.reserve(count);
+    for (int32_t i = 0; i < count; ++i)
+        fields.append(ReadField(row, i).toUtf8());
+    return fields;
+}
+
+} // namespace
+
+bool IsOperationTag(int tag)
+{
+    return tag == TagRashod || tag == TagDohod || tag == TagDolg || tag == TagPlan || tag == TagPlanDohod;
+}
+
+const TTableCatalogEntry* CatalogByTag(int tag)
+{
+    // The kind grids share the entries of their files.
+    if (tag == TagVidPlan || tag == TagBaseVidRashod)
+        tag = TagVidRashod;
+    else if (tag == TagVidPlanDohod || tag == TagBaseVidDohod)
+        tag = TagVidDohod;
+    for (const TTableCatalogEntry& e : Catalog())
+        if (e.Tag == tag)
+            return &e;
+    return nullptr;
+}
+
+const TTableCatalogEntry* CatalogByFile(QStringView fileName)
+{
+    for (const TTableCatalogEntry& e : Catalog())
+        if (fileName == QStringView(e.FileName))
+            return &e;
+    return nullptr;
+}
+
+std::span<const TTableCatalogEntry> TableCatalog()
+{
+    return Catalog();
+}
+
+bool ParseRepaymentIndex(const QString& text, int32_t& index)
+{
+    index = -1;
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text[b].unicode() <= 32)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 32)
+        --e;
+    if (b == e)
+        return false;
+    int64_t value = 0;
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+        if (value > TMemTable::MaxRows)
+            return false;
+    }
+    index = int32_t(value);
+    return true;
+}
+
+QString LayoutByTag(int tag)
+{
+    const TTableCatalogEntry* e = CatalogByTag(tag);
+    return e && e->Layout ? QString::fromUtf16(e->Layout) : QString();
+}
+
+namespace {
+QStringList ToList(std::span<const char16_t* const> texts)
+{
+    QStringList list;
+    list.reserve(qsizetype(texts.size()));
+    for (const char16_t* t : texts)
+        list.append(QString::fromUtf16(t));
+    return list;
+}
+} // namespace
+
+QStringList PageButtonCaptions()
+{
+    return ToList(PageButtons);
+}
+
+QStringList PageTitles()
+{
+    return ToList(PageTitleTexts);
+}
+
+QStringList KindTableTitles()
+{
+    return ToList(KindTitles);
+}
+
+QStringList ColumnCaptions(int tag)
+{
+    const TTableCatalogEntry* e = CatalogByTag(tag);
+    return e ? ToList(e->Captions) : QStringList();
+}
+
+// ---------------------------------------------------------------------------
+// Today
+
+double TodayDate()
+{
+    return GTodaySource ? GTodaySource() : RealToday();
+}
+
+TTodaySource SetTodaySource(TTodaySource source)
+{
+    TTodaySource old = GTodaySource;
+    GTodaySource = source;
+    return old;
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+QString ReadField(const TTableRow* row, int32_t index)
+{
+    if (!row)
+        return QString();
+    try {
+        return row->GetField(index);
+    } catch (const EDataError&) {
+        return QString();
+    }
+}
+
+QString ReadField(const TMemTable* table, int32_t row, int32_t index)
+{
+    return table ? ReadField(table->GetRow(row), index) : QString();
+}
+
+int32_t ReadFieldCount(const TTableRow* row)
+{
+    if (!row)
+        return 0;
+    try {
+        return row->FieldCount();
+    } catch (const EDataError&) {
+        return 0;
+    }
+}
+
+bool EnsureFieldCount(TTableRow* row, int32_t count)
+{
+    if (!row)
+        return false;
+    try {
+        if (row->FieldCount() < count)
+            row->SetFieldCount(count);
+        return true;
+    } catch (const EDataError&) {
+        // A damaged record: rebuilt from what can be read of it.
+    } catch (const EStreamWriteError&) {
+        return false;
+    }
+    try {
+        row->WriteFields(ReadableFields(row, count), count);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool WriteField(TTableRow* row, int32_t index, QStringView text)
+{
+    if (!row || index < 0)
+        return false;
+    if (!EnsureFieldCount(row, index + 1))
+        return false;
+    try {
+        row->SetField(index, text);
+        return true;
+    } catch (const EDataError&) {
+    } catch (const EStreamWriteError&) {
+        return false;
+    }
+    // The record was damaged beyond the fields it kept: rebuild it whole.
+    try {
+        const int32_t n = std::max(ReadFieldCount(row), index + 1);
+        QList<QByteArray> fields = ReadableFields(row, n);
+        fields[index] = text.toUtf8();
+        row->WriteFields(fields, n);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+TTableRow* AppendEmptyRow(TMemTable* table, int32_t count)
+{
+    if (!table || table->RowCount() >= TMemTable::MaxRows)
+        return nullptr;
+    TTableRow* row = table->AddRow();
+    if (!EnsureFieldCount(row, count)) {
+        table->DeleteRow(table->RowCount() - 1);
+        return nullptr;
+    }
+    return row;
+}
+
+// ---------------------------------------------------------------------------
+// TDataGrid
+
+int TDataGrid::GridRowCount() const
+{
+    return Grid ? Grid->RowCount() : FGridRows;
+}
+
+void TDataGrid::SetGridRowCount(int count)
+{
+    // The title row and at least one row below it, as the grid itself keeps.
+    FGridRows = std::max(count, 2);
+    if (Grid)
+        Grid->SetRowCount(FGridRows);
+}
+
+void TDataGrid::AttachGrid(TDrawGrid* grid)
+{
+    Grid = grid;
+    if (grid)
+        grid->SetRowCount(FGridRows);
+}
+
+int32_t TDataGrid::TableRowOf(int gridRow) const
+{
+    if (gridRow < 1 || gridRow >= int(RowMap.size()))
+        return -1;
+    const int32_t r = RowMap[size_t(gridRow)] - 1;
+    return Table && r >= 0 && r < Table->RowCount() ? r : -1;
+}
+
+TTableRow* TDataGrid::RowOf(int gridRow) const
+{
+    const int32_t r = TableRowOf(gridRow);
+    return r >= 0 ? Table->GetRow(r) : nullptr;
+}
+
+void TDataGrid::ResetRowMap(int count)
+{
+    count = std::max(count, 1);
+    RowMap.assign(size_t(count), 0);
+    for (int r = 1; r < count; ++r)
+        RowMap[size_t(r)] = r;
+}
+
+void TDataGrid::InvalidateCell(int col, int gridRow) const
+{
+    if (Grid && col >= 0 && col < Grid->ColCount() && gridRow >= 0 && gridRow < Grid->RowCount())
+        Grid->InvalidateCell(col, gridRow);
+}
+
+void TDataGrid::InvalidateRow(int gridRow) const
+{
+    if (Grid && gridRow >= 0 && gridRow < Grid->RowCount())
+        Grid->InvalidateRow(gridRow);
+}
+
+void TDataGrid::Repaint() const
+{
+    if (Grid)
+        Grid->InvalidateGrid();
+}
+
+void TDataGrid::EnsureStores()
+{
+    for (RefPtr<TMemTable>* store : {&Table, &PurseTotals, &TodayPurseTotals, &TotalsRows, &PurseFilterSums,
+                                     &FilterTotals})
+        if (!*store)
+            *store = MakeRef<TMemTable>();
+}
+
+void TDataGrid::ReleaseStores()
+{
+    for (RefPtr<TMemTable>* store : {&Table, &PurseTotals, &TodayPurseTotals, &TotalsRows, &PurseFilterSums,
+                                     &FilterTotals})
+        *store = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TDataVidGrid
+
+int TDataVidGrid::GridColCount() const
+{
+    return Grid ? Grid->ColCount() : FGridCols;
+}
+
+void TDataVidGrid::SetGridColCount(int count)
+{
+    FGridCols = std::max(count, 1);
+    if (Grid)
+        Grid->SetColCount(FGridCols);
+}
+
+int TDataVidGrid::GridRowCount() const
+{
+    return Grid ? Grid->RowCount() : FGridRows;
+}
+
+void TDataVidGrid::SetGridRowCount(int count)
+{
+    FGridRows = std::max(count, 2);
+    if (Grid)
+        Grid->SetRowCount(FGridRows);
+}
+
+void TDataVidGrid::Repaint() const
+{
+    if (Grid)
+        Grid->InvalidateGrid();
+}
+
+// ---------------------------------------------------------------------------
+
+void SetupTableView(TDataGrid& view, int tag, TDrawGrid* grid)
+{
+    const TTableCatalogEntry* e = CatalogByTag(tag);
+    if (!e || !e->Layout)
+        return;
+    if (grid) {
+        view.AttachGrid(grid);
+        grid->SetTag(tag);
+        grid->SetColCount(e->ColCount());
+        if (MyTypeStarted() && MyType().GridRowHeight > 0)
+            grid->SetDefaultRowHeight(MyType().GridRowHeight);
+        grid->move(0, 0);
+    }
+    view.Tag = tag;
+    view.Captions = ToList(e->Captions);
+    view.Layout = QString::fromUtf16(e->Layout);
+    view.ColWidths.assign(size_t(e->ColCount()), 0);
+    view.WidthWeights.assign(e->Weights.begin(), e->Weights.end());
+    view.LastCol = tag == TagVozvrat ? -1 : e->ColCount() - 1;
+    view.SumCol = std::max(e->SumCol, 0);
+    view.DateCol = std::max(e->DateCol, 0);
+    view.LastKeyCol = std::max(e->LastKeyCol, 0);
+    view.SortColumn = view.DateCol;
+    view.SortDirection = 1;
+    view.FilterMode = 0;
+    view.FilterTotal = 0;
+    view.Reserved = 0;
+    view.FilterActive = false;
+    view.SetupDate = TodayDate();
+    if (view.FileName.isEmpty() && tag != TagVozvrat)
+        view.FileName = QString::fromUtf16(e->FileName);
+    view.EnsureStores();
+    if (view.RowMap.empty()) {
+        view.ResetRowMap(view.Table->RowCount() + 1);
+        view.SetGridRowCount(view.Table->RowCount() + 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TMyType
+
+TMyType::TMyType() : BasePurseName(QStringLiteral(u"рубль"))
+{
+}
+
+TMyType::~TMyType() = default;
+
+TDataGrid* TMyType::SwitchCurrentView(TDataGrid* view)
+{
+    TDataGrid* old = FCurrentView;
+    FCurrentView = view;
+    return old;
+}
+
+TDataVidGrid* TMyType::SwitchCurrentVidView(TDataVidGrid* view)
+{
+    TDataVidGrid* old = FCurrentVidView;
+    FCurrentVidView = view;
+    return old;
+}
+
+TDataGrid* TMyType::ViewByTag(int tag)
+{
+    switch (tag) {
+    case TagRashod: return &RashodView;
+    case TagDohod: return &DohodView;
+    case TagDolg: return &DolgView;
+    case TagPlan: return &PlanView;
+    case TagPlanDohod: return &PlanDohodView;
+    case TagTransfer: return &TransferView;
+    case TagPurse: return &PurseView;
+    case TagUser: return &UserView;
+    case TagAnalis: return &AnalisView;
+    case TagVozvrat: return RepaymentView(RepaymentShown);
+    default: return nullptr;
+    }
+}
+
+std::vector<TDataGrid*> TMyType::OperationViews()
+{
+    return {&RashodView, &DohodView, &DolgView, &PlanView, &PlanDohodView};
+}
+
+TDataGrid* TMyType::RepaymentView(int index) const
+{
+    return index >= 0 && index < int(Repayments.size()) ? Repayments[size_t(index)].get() : nullptr;
+}
+
+void TMyType::EnsureTotalsTables()
+{
+    for (RefPtr<TMemTable>* store :
+         {&LentPurseTotals, &TodayLentPurseTotals, &PurseBalances, &DebtFilterLent, &DebtFilterBorrowed,
+          &DebtFilterRows, &DebtFilterSpare, &BorrowedRepaidPurse, &LentRepaidPurse})
+        if (!*store)
+            *store = MakeRef<TMemTable>();
+}
+
+// ---------------------------------------------------------------------------
+
+TMyType& MyType()
+{
+    KD_ASSERT(GMyType != nullptr, "MyTypeUnit is not started");
+    return *GMyType;
+}
+
+bool MyTypeStarted()
+{
+    return GMyType != nullptr;
+}
+
+void MyTypeUnit_Initialize()
+{
+    if (GMyTypeStarts++ == 0)
+        GMyType = new TMyType();
+}
+
+void MyTypeUnit_Finalize()
+{
+    if (GMyTypeStarts > 0 && --GMyTypeStarts == 0) {
+        delete GMyType;
+        GMyType = nullptr;
+    }
+}

@@ -1,0 +1,126 @@
+#pragma once
+// A program state for tests of the table views: the model units started, a
+// fixed "today", tables built from lists of fields, views set up as the
+// pages set them up (without widgets).
+
+#include "ModelTestUnits.h"
+
+#include "AmountText.h"
+#include "ModelMessages.h"
+#include "MyTypeUnit.h"
+
+#include "kdMemTable.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace modeltest {
+
+inline double& FixedToday()
+{
+    static double today = 0;
+    return today;
+}
+
+inline double FixedTodaySource()
+{
+    return FixedToday();
+}
+
+inline double Serial(const QString& date)
+{
+    double d = 0;
+    ParseDateText(date, d);
+    return d;
+}
+
+// Rows given as fields.
+inline void Fill(TMemTable* table, const QList<QStringList>& rows)
+{
+    table->Clear();
+    for (const QStringList& fields : rows) {
+        TTableRow* row = table->AddRow();
+        row->SetFieldCount(int32_t(fields.size()));
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            row->SetField(int32_t(i), fields[i]);
+    }
+}
+
+inline QStringList RowFields(const TMemTable* table, int32_t row)
+{
+    QStringList fields;
+    const int32_t n = ReadFieldCount(table->GetRow(row));
+    for (int32_t i = 0; i < n; ++i)
+        fields.append(ReadField(table, row, i));
+    return fields;
+}
+
+// Field col of every row (withLast false: all but the last row).
+inline QStringList Column(const TMemTable* table, int col, bool withLast = true)
+{
+    QStringList out;
+    const int32_t n = table->RowCount() - (withLast ? 0 : 1);
+    for (int32_t i = 0; i < n; ++i)
+        out.append(ReadField(table, i, col));
+    return out;
+}
+
+inline QList<QStringList> Rows(const TMemTable* table)
+{
+    QList<QStringList> rows;
+    for (int32_t i = 0; i < table->RowCount(); ++i)
+        rows.append(RowFields(table, i));
+    return rows;
+}
+
+// A field of bytes that are no UTF-8: it cannot be read.
+inline void PutUnreadable(TMemTable* table, int32_t row, int32_t field)
+{
+    TTableRow* r = table->GetRow(row);
+    QList<QByteArray> fields;
+    const int32_t n = std::max(ReadFieldCount(r), field + 1);
+    for (int32_t i = 0; i < n; ++i)
+        fields.append(ReadField(r, i).toUtf8());
+    fields[field] = QByteArray("\xff\xfe", 2);
+    r->WriteFields(fields, n);
+}
+
+class TStateTest : public ::testing::Test {
+protected:
+    TStateTest()
+    {
+        FixedToday() = Serial(QStringLiteral("15.03.2024"));
+        FPreviousToday = SetTodaySource(&FixedTodaySource);
+    }
+    ~TStateTest() override { SetTodaySource(FPreviousToday); }
+
+    TMyType& My() { return MyType(); }
+
+    // Purses: name, rate, balance, base flag.
+    void SetPurses(const QList<QStringList>& rows)
+    {
+        SetupTableView(My().PurseView, TagPurse);
+        Fill(My().PurseView.Table.get(), rows);
+        My().PurseView.RowCount = My().PurseView.Table->RowCount();
+    }
+
+    // A view of the Tag with these rows; the row map shows every row.
+    TDataGrid& SetView(int tag, const QList<QStringList>& rows)
+    {
+        TDataGrid& view = *My().ViewByTag(tag);
+        SetupTableView(view, tag);
+        Fill(view.Table.get(), rows);
+        view.RowCount = view.Table->RowCount();
+        view.ResetRowMap(view.RowCount + 1);
+        view.SetGridRowCount(view.RowCount + 1);
+        return view;
+    }
+
+    TModelUnits FUnits;
+    TRecordedMessages FMessages;
+    TTodaySource FPreviousToday = nullptr;
+};
+
+} // namespace modeltest

@@ -1,0 +1,146 @@
+// The table views with their grids: the grid follows the view's rows, and
+// the totals area under a table is fitted to what the totals hold.
+#include "../model/ModelStateFixture.h"
+
+#include "CalculationResultsUnit.h"
+#include "GeneralUnit.h"
+#include "LabelW.h"
+#include "vclGrids.h"
+
+#include <QListWidget>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace modeltest;
+
+namespace {
+
+class ModelGridsTest : public TStateTest {
+protected:
+    ModelGridsTest()
+    {
+        SetPurses({{"рубль", "1", "1000", "1"}, {"доллар", "2", "100", "0"}, {"евро", "0,5", "50", "0"}, {}});
+        My().EnsureTotalsTables();
+    }
+    std::unique_ptr<QWidget> FWindow = std::make_unique<QWidget>();
+};
+
+} // namespace
+
+TEST_F(ModelGridsTest, GridFollowsTheViewsRows)
+{
+    TDrawGrid* grid = new TDrawGrid(FWindow.get());
+    My().GridRowHeight = 21;
+    TDataGrid& view = My().RashodView;
+    SetupTableView(view, TagRashod, grid);
+    EXPECT_EQ(grid->Tag(), TagRashod);
+    EXPECT_EQ(grid->ColCount(), 7);
+    EXPECT_EQ(grid->DefaultRowHeight(), 21);
+    EXPECT_EQ(grid->RowCount(), 2);
+
+    My().SwitchCurrentView(&view);
+    GeneralClass().RefreshGrid(grid);
+    ASSERT_EQ(view.Table->RowCount(), 1);
+    WriteField(view.RowOf(1), 1, QStringLiteral("Еда"));
+    WriteField(view.RowOf(1), 2, QStringLiteral("Хлеб"));
+    GeneralClass().RefreshGrid(grid);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(view.GridRowCount(), 3);
+    GeneralClass().DeleteTableRow(view, 1, true, view.TableRowOf(1));
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(view.Table->RowCount(), 1);
+
+    // The grid may go away with its form; the view goes on without it.
+    delete grid;
+    EXPECT_TRUE(view.Grid.isNull());
+    view.SetGridRowCount(4);
+    EXPECT_EQ(view.GridRowCount(), 4);
+    view.Repaint();
+}
+
+// Every repayment record shows in the one repayment grid beside the debts.
+TEST_F(ModelGridsTest, RepaymentRecordsShareTheRepaymentGrid)
+{
+    TMyType& my = My();
+    my.VozvratDolgGrid = new TDrawGrid(FWindow.get());
+    SetView(TagDolg, {{"дано в долг", "", "", "", "", "", "", "", "", ""}});
+    TDataGrid* record = GeneralClass().AddRepaymentTable();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Grid, my.VozvratDolgGrid);
+    EXPECT_EQ(my.VozvratDolgGrid->Tag(), TagVozvrat);
+    EXPECT_EQ(my.VozvratDolgGrid->ColCount(), 4);
+    EXPECT_EQ(my.VozvratDolgGrid->RowCount(), 2);
+    EXPECT_EQ(record->FileName, "Debt/debt0");
+    EXPECT_EQ(ReadField(my.DolgView.Table.get(), 0, 9), "0");
+}
+
+TEST_F(ModelGridsTest, TotalsAreaFitsTheTotals)
+{
+    TMyType& my = My();
+    QWidget* box = new QWidget(FWindow.get());
+    box->resize(420, 400);
+    my.ItogiGrid = new TDrawGrid(box);
+    my.ItogiGrid->resize(400, 50);
+    my.PurseBalanceGrid = new TDrawGrid(box);
+    my.FilterItogiGrid = new TDrawGrid(box);
+    my.NoFilterLabel = new TLabelW(box);
+    my.PurseTotalLabel = new TLabelW(box);
+
+    TDataGrid& debts = SetView(TagDolg, {{"дано в долг", "", "", "a", "300", "рубль", "", "", "", ""},
+                                         {"взято в долг", "", "", "b", "200", "доллар", "", "", "", ""},
+                                         {}});
+    CalculationResults().RecalculateTable(debts);
+    GeneralClass().ShowTotals(&debts);
+    TDrawGrid* totals = my.ItogiGrid;
+    EXPECT_EQ(totals->ColCount(), 7);
+    EXPECT_EQ(totals->RowCount(), 2 + 3);  // two purses, title, captions, total
+    const int w = (400 - 30) / 8;
+    EXPECT_EQ(totals->ColWidths(0), w + w / 3);
+    EXPECT_EQ(totals->ColWidths(1), w);
+    EXPECT_EQ(totals->ColWidths(4), w + w / 3);
+    EXPECT_EQ(totals->ColWidths(6), 400 - (4 * w + 2 * (w + w / 3)) - 5);
+    EXPECT_EQ(totals->height(), (totals->DefaultRowHeight() + 2) * 5);
+    EXPECT_EQ(my.PurseBalanceGrid->RowCount(), 3 + 2);
+    EXPECT_GT(my.PurseBalanceGrid->y(), totals->y() + totals->height());
+    EXPECT_TRUE(my.FilterItogiGrid->isHidden());
+    EXPECT_FALSE(my.NoFilterLabel->isHidden());
+
+    TDataGrid& rashod = SetView(TagRashod, {{"15.03.2024", "Еда", "а", "10", "евро", "", ""}, {}});
+    CalculationResults().RecalculateTable(rashod);
+    Fill(rashod.PurseFilterSums.get(), {{"рубль", "1", "0"}, {"евро", "0,5", "10"}});
+    rashod.FilterActive = true;
+    GeneralClass().ShowTotals(&rashod);
+    EXPECT_EQ(totals->ColCount(), 3);
+    EXPECT_EQ(totals->RowCount(), 1 + 2);
+    EXPECT_EQ(totals->ColWidths(2), 400 / 3);
+    EXPECT_EQ(Rows(rashod.FilterTotals.get()), QList<QStringList>({{"евро", "10"}}));
+    EXPECT_FALSE(my.FilterItogiGrid->isHidden());
+    EXPECT_TRUE(my.NoFilterLabel->isHidden());
+    EXPECT_EQ(my.FilterItogiGrid->ColCount(), 2);
+    EXPECT_EQ(my.FilterItogiGrid->RowCount(), 1 + 2);
+
+    EXPECT_NEAR(double(GeneralClass().ShowPurseTotal(1, 2)), 1225, 1e-9);
+    EXPECT_EQ(my.PurseTotalLabel->TextW(), QStringLiteral("Общая сумма в кошельке : 1225 (рубль)"));
+}
+
+TEST_F(ModelGridsTest, PurseListFollowsThePurseNames)
+{
+    TMyType& my = My();
+    my.ListBoxPurse = new QListWidget(FWindow.get());
+    TDataGrid& purses = my.PurseView;
+    purses.ResetRowMap(5);
+    GeneralClass().SetPurseCell("фунт", purses, 0, 4);
+    QStringList items;
+    for (int i = 0; i < my.ListBoxPurse->count(); ++i)
+        items.append(my.ListBoxPurse->item(i)->text());
+    EXPECT_EQ(items, QStringList({"рубль", "доллар", "евро", "фунт"}));
+    ASSERT_NE(my.ListBoxPurse->currentItem(), nullptr);
+    EXPECT_EQ(my.ListBoxPurse->currentItem()->text(), "рубль");
+
+    GeneralClass().ListBoxPurseMouseDown();
+    EXPECT_EQ(my.ListBoxPurse->currentRow(), -1);
+    EXPECT_TRUE(my.ListBoxPurse->selectedItems().isEmpty());
+}
