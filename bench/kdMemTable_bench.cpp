@@ -7,6 +7,8 @@
 #include "kdStartup.h"
 #include "wpFileStream.h"
 
+#include "BenchSummary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -233,29 +235,6 @@ BENCHMARK(BM_SaveToFileAtomic)->Unit(benchmark::kMillisecond)->Iterations(10);
 KD_BENCH(BM_GetEveryField);
 KD_BENCH(BM_SetFieldEveryRow)->Arg(0)->Arg(1);
 
-// Keeps the median wall time (ms) of each benchmark for the summary.
-class TSummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const std::string name =
-                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                Median[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                Median[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Ms(const std::string& name) const
-    {
-        const auto it = Median.find(name);
-        return it == Median.end() ? 0.0 : it->second;
-    }
-    std::map<std::string, double> Median;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -278,15 +257,15 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double rawRead = reporter.Ms("BM_RawRead");
-    const double load = reporter.Ms("BM_LoadFromFile");
-    const double rawWrite = reporter.Ms("BM_RawWrite");
-    const double save = reporter.Ms("BM_SaveViaMemory");
-    const double saveStream = reporter.Ms("BM_SaveToFileStream");
-    const double fields = reporter.Ms("BM_GetEveryField");
-    const double setSame = reporter.Ms("BM_SetFieldEveryRow/0");
-    const double setGrow = reporter.Ms("BM_SetFieldEveryRow/1");
-    const double atomic = reporter.Ms("BM_SaveToFileAtomic");
+    const double rawRead = reporter.Time("BM_RawRead");
+    const double load = reporter.Time("BM_LoadFromFile");
+    const double rawWrite = reporter.Time("BM_RawWrite");
+    const double save = reporter.Time("BM_SaveViaMemory");
+    const double saveStream = reporter.Time("BM_SaveToFileStream");
+    const double fields = reporter.Time("BM_GetEveryField");
+    const double setSame = reporter.Time("BM_SetFieldEveryRow/0");
+    const double setGrow = reporter.Time("BM_SetFieldEveryRow/1");
+    const double atomic = reporter.Time("BM_SaveToFileAtomic");
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
 
     std::printf("\nSummary (%d rows x %d fields)\n", RowCount, FieldsPerRow);

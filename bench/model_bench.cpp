@@ -13,6 +13,8 @@
 #include "kdMemTable.h"
 #include "kdStartup.h"
 
+#include "BenchSummary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -189,29 +191,6 @@ BENCHMARK(BM_CommitUpdate)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-
-// Keeps the median time of each benchmark (in its own unit) for the summary.
-class TSummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const std::string name =
-                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                Median[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                Median[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const
-    {
-        const auto it = Median.find(name);
-        return it == Median.end() ? 0.0 : it->second;
-    }
-    std::map<std::string, double> Median;
-};
 
 } // namespace
 
