@@ -3,10 +3,14 @@
 #include "SysLock.h"
 #include "kdBitUtils.h"
 #include "kdCaseFolding.h"
+#include "kdPackMethod.h"
+#include "kdUnpackMethod.h"
 #include "winFileAPI.h"
 #include "wpExceptions.h"
+#include "wpDeflate.h"
 #include "wpFileStream.h"
 #include "wpFileUtils.h"
+#include "wpInflate.h"
 #include "wpStringUtils.h"
 
 #include <iterator>
@@ -32,6 +36,10 @@ const TUnitEntry GUnits[] = {
     {winFileAPI_initialize, winFileAPI_finalize},      // file API
     {wpFileUtils_initialize, wpFileUtils_finalize},    // program file name
     {wpFileStream_initialize, wpFileStream_finalize},  // stream hooks
+    {kdPackMethod_initialize, kdPackMethod_finalize},      // pack method registry
+    {wpDeflate_initialize, nullptr},                       // "Store", "Deflate"
+    {kdUnpackMethod_initialize, kdUnpackMethod_finalize},  // unpack method registry
+    {wpInflate_initialize, nullptr},                       // "ReStore", "Inflate"
 };
 
 bool GStarted = false;
