@@ -4,6 +4,7 @@
 #include "kdBitUtils.h"
 #include "kdCaseFolding.h"
 #include "kdPackMethod.h"
+#include "kdTempManager.h"
 #include "kdUnpackMethod.h"
 #include "winFileAPI.h"
 #include "wpExceptions.h"
@@ -40,6 +41,7 @@ const TUnitEntry GUnits[] = {
     {wpDeflate_initialize, nullptr},                       // "Store", "Deflate"
     {kdUnpackMethod_initialize, kdUnpackMethod_finalize},  // unpack method registry
     {wpInflate_initialize, nullptr},                       // "ReStore", "Inflate"
+    {kdTempManager_initialize, kdTempManager_finalize},    // private temporary folders
 };
 
 bool GStarted = false;

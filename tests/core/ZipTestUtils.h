@@ -24,7 +24,7 @@ struct TRun {
     bool Ok() const { return ExitCode == 0; }
 };
 
-inline TRun Run(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
+inline TRun RunTool(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
                 const QString& folder = QString())
 {
     TRun r;
@@ -47,7 +47,7 @@ inline TRun Run(const QString& program, const QStringList& args, const QByteArra
 // Python 3 with the script and its arguments (sys.argv[1:]).
 inline TRun Python(const char* script, const QStringList& args = {}, const QByteArray& input = QByteArray())
 {
-    return Run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args,
+    return RunTool(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args,
                input);
 }
 
@@ -85,6 +85,24 @@ inline std::map<QString, QByteArray> Tree(const QString& folder)
         }
     }
     return result;
+}
+
+// What differs between two trees, one line per name; empty when equal.
+inline std::string TreeDiff(const std::map<QString, QByteArray>& got, const std::map<QString, QByteArray>& want)
+{
+    std::string out;
+    for (const auto& [name, bytes] : got) {
+        const auto it = want.find(name);
+        if (it == want.end())
+            out += "unexpected " + name.toStdString() + "\n";
+        else if (it->second != bytes)
+            out += "differs " + name.toStdString() + " (" + std::to_string(bytes.size()) + " bytes, want " +
+                   std::to_string(it->second.size()) + ")\n";
+    }
+    for (const auto& [name, bytes] : want)
+        if (!got.count(name))
+            out += "missing " + name.toStdString() + "\n";
+    return out;
 }
 
 // Table-like text: what the program's files hold, compressible but not trivially.
