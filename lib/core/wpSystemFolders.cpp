@@ -1,0 +1,143 @@
+#include "wpSystemFolders.h"
+
+#include "wpFileUtils.h"
+#include "wpFolders.h"
+
+#include <QStringList>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+QString EnvironmentPath(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? NativeToPath(value) : QString();
+}
+
+QString HomeFolder()
+{
+    QString home = EnvironmentPath("HOME");
+    if (!home.isEmpty())
+        return home;
+    // No HOME (a service, a scrubbed environment): the password database.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return NativeToPath(found->pw_dir);
+    return QString();
+}
+
+QString DataHome()
+{
+    // XDG: a relative value is invalid and ignored.
+    const QString data = EnvironmentPath("XDG_DATA_HOME");
+    if (data.startsWith(PathDelimiter))
+        return SetTrailingBackslash(data, false);
+    const QString home = HomeFolder();
+    if (!home.startsWith(PathDelimiter))
+        return QString();
+    return JoinPath(home, QStringLiteral(".local/share"));
+}
+
+QString UserFolderName()
+{
+    return QStringLiteral("Keldane-") + QString::number(uint32_t(::geteuid()));
+}
+
+} // namespace
+
+QString GetSystemFolder(int kind, bool trailingBackslash)
+{
+    if (kind < 0 || kind > 2)
+        return QString();
+    return SetTrailingBackslash(DataHome(), trailingBackslash);
+}
+
+QString GetAppDataFolder(bool common, bool trailingBackslash)
+{
+    return GetSystemFolder(common ? 0 : 2, trailingBackslash);
+}
+
+QString GetTempFolder(bool trailingBackslash)
+{
+    QString folder = EnvironmentPath("TMPDIR");
+    if (!folder.startsWith(PathDelimiter) || !IsExistingFolder(folder))
+        folder = QStringLiteral("/tmp");
+    return SetTrailingBackslash(folder, trailingBackslash);
+}
+
+bool EnsurePrivateFolder(const QString& path)
+{
+    QByteArray native;
+    if (path.isEmpty() || !PathToNative(SetTrailingBackslash(path, false), native))
+        return false;
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    // Checked through a descriptor of the folder itself, so what is checked
+    // is what is narrowed: O_NOFOLLOW refuses a link in its place.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = false;
+    if (::fstat(fd, &st) != 0)
+        ;  // errno tells
+    else if (!S_ISDIR(st.st_mode))
+        errno = ENOTDIR;
+    else if (st.st_uid != ::geteuid())
+        errno = EPERM;
+    else
+        ok = (st.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0;
+    const int code = errno;
+    ::close(fd);
+    errno = code;
+    return ok;
+}
+
+QString GetUserTempFolder(bool trailingBackslash)
+{
+    const QString folder = JoinPath(GetTempFolder(false), UserFolderName());
+    if (!EnsurePrivateFolder(folder))
+        return QString();
+    return SetTrailingBackslash(folder, trailingBackslash);
+}
+
+QString GetUserFolder(const QString& relative, bool trailingBackslash)
+{
+    if (relative.startsWith(PathDelimiter))
+        return QString();
+    QString folder = GetUserTempFolder(false);
+    if (folder.isEmpty())
+        return QString();
+    const QStringList parts = relative.split(PathDelimiter, Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (part == u"." || part == u"..")
+            return QString();
+        folder = JoinPath(folder, part);
+        if (!EnsurePrivateFolder(folder))
+            return QString();
+    }
+    return SetTrailingBackslash(folder, trailingBackslash);
+}
+
+QString GetUserRuntimeFolder(bool trailingBackslash)
+{
+    const QString runtime = EnvironmentPath("XDG_RUNTIME_DIR");
+    if (runtime.startsWith(PathDelimiter) && IsExistingFolder(runtime)) {
+        // The session made it; it only has to be ours and closed.
+        const QString folder = SetTrailingBackslash(runtime, false);
+        if (EnsurePrivateFolder(folder))
+            return SetTrailingBackslash(folder, trailingBackslash);
+    }
+    return GetUserTempFolder(trailingBackslash);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The system's folders for application data and temporary files, and the
+// per-user private folders that Corvello and Vesdrin share for hand-offs and
+// lock files.
+//
+// Application data follows the XDG rules: $XDG_DATA_HOME when it is set to an
+// absolute path, else ~/.local/share. There is no machine-wide folder an
+// ordinary user may write, so the "common" folder is that same per-user
+// folder: every user of the machine has his own database root.
+//
+// The temporary folder is $TMPDIR when it names an existing folder, else /tmp.
+// (Python's tempfile also looks at TEMP and TMP; those are Windows habits and
+// not read here.)
+//
+// Tests and packaging point these elsewhere by setting XDG_DATA_HOME / TMPDIR.
+
+#include <QString>
+
+// Kinds of GetSystemFolder.
+constexpr int CSIDL_COMMON_APPDATA = 35;  // kind 0
+constexpr int CSIDL_LOCAL_APPDATA = 28;   // kind 1
+constexpr int CSIDL_APPDATA = 26;         // kind 2
+
+// Kind 0 the common, 1 the local and 2 the roaming application-data folder
+// (all three the same folder here, see above); any other kind gives an empty
+// path. With trailingBackslash the path ends with '/'. The folder is not
+// created.
+QString GetSystemFolder(int kind, bool trailingBackslash);
+
+// Kind 0 when common, else kind 2.
+QString GetAppDataFolder(bool common, bool trailingBackslash);
+
+// $TMPDIR or /tmp, see above.
+QString GetTempFolder(bool trailingBackslash);
+
+// The private folder of the user under the temporary folder:
+// <temp>/Keldane-<uid>, mode 0700. Created when missing. Empty when it cannot
+// be made safe: a link, not a folder, or owned by another user (who could
+// otherwise plant files for us to read, or links for us to write through, in
+// a shared /tmp).
+QString GetUserTempFolder(bool trailingBackslash);
+
+// A folder below GetUserTempFolder, for example "Corvello/Printing"; each
+// missing level is created with mode 0700 and each level is checked as above.
+// Empty when the relative path is unsafe (absolute, "." or ".." parts) or a
+// level cannot be made safe.
+QString GetUserFolder(const QString& relative, bool trailingBackslash);
+
+// Where lock files live: $XDG_RUNTIME_DIR when it is set and passes the checks
+// above, else GetUserTempFolder. Empty when neither is safe.
+QString GetUserRuntimeFolder(bool trailingBackslash);
+
+// Creates path (its parent must exist) with mode 0700, or accepts an existing
+// one. True only when path is then a real folder (not a link) owned by the
+// effective user; an own folder that others may enter is narrowed to 0700.
+bool EnsurePrivateFolder(const QString& path);
