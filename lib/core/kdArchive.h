@@ -103,9 +103,9 @@ public:
     QString Comment;
     int64_t Size = 0;        // uncompressed
     int64_t PackedSize = 0;  // compressed
-    TSystemTime Created;
-    TSystemTime Accessed;
-    TSystemTime Modified;
+    TLocalDateTime Created;
+    TLocalDateTime Accessed;
+    TLocalDateTime Modified;
     // The format's own record of this item (kept by the archive; borrowed).
     TRefObject* FormatItem = nullptr;
 

@@ -3,6 +3,8 @@
 #include "winFileAPI.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
+#include "wpFolders.h"
+#include "wpSystemFolders.h"
 #include "wpTypes.h"
 
 #include <QHash>
@@ -13,7 +15,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -41,40 +42,6 @@ QByteArray Native(const QString& path)
     return native;
 }
 
-// The user's temporary folder: $TMPDIR, else /tmp.
-QString TempBaseFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    QString base = tmp && *tmp ? NativeToPath(tmp) : QStringLiteral("/tmp");
-    if (!IsExistingFolder(base))
-        base = QStringLiteral("/tmp");
-    return AddTrailingBackslash(base);
-}
-
-// A temporary folder others can write into (/tmp): the root then carries the
-// user id, so no other user can take its name first.
-bool IsSharedFolder(const QString& folder)
-{
-    struct stat st {};
-    if (lstat(Native(RemoveTrailingBackslash(folder)).constData(), &st) != 0)
-        return true;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != geteuid();
-}
-
-// The root must be our own folder, not a link, closed to others.
-bool MakePrivateFolder(const QString& path)
-{
-    const QByteArray native = Native(path);
-    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && chmod(native.constData(), 0700) != 0)
-        return false;
-    return true;
-}
-
 int OpenLockFile(const QString& path, int extraFlags)
 {
     return open(Native(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | extraFlags, 0600);
@@ -95,16 +62,16 @@ bool StillNamed(int fd, const QString& path)
 void CleanStaleFolders(const QString& root)
 {
     QStringList locks;
-    TFileAPI& api = FileAPI();
-    TFindData data;
-    const TFindHandle search = api.FindFirstFile(root + QStringLiteral("*.lock"), data);
-    if (!search)
+    try {
+        EnumerateFolder(nullptr, root, QStringLiteral("*.lock"),
+                        [&](TList*, int32_t, const TFileDetails& details, bool&) {
+                            if (!details.IsDirectory && !(details.Attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                                locks.append(details.Name);
+                            return true;
+                        });
+    } catch (const EFolderError&) {
         return;
-    do {
-        if ((data.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
-            locks.append(data.FileName);
-    } while (api.FindNextFile(search, data));
-    api.FindClose(search);
+    }
 
     for (const QString& name : locks) {
         const QString lockPath = root + name;
@@ -134,14 +101,17 @@ QString RootLocked(TTempState& state)
 {
     if (!state.Root.isEmpty())
         return state.Root;
-    const QString base = TempBaseFolder();
-    QString root = base + QStringLiteral("KELDANE_TEMP_ROOT");
-    if (IsSharedFolder(base))
-        root += u'-' + QString::number(uint(geteuid()));
-    KD_ASSERT(MakePrivateFolder(root), ("VendorTemp Create Error: " + root).toStdString());
-    CleanStaleFolders(AddTrailingBackslash(root));
+    // In the user's own temporary folder (mode 0700, checked to be ours and
+    // no link), so no other user can take the name first or plant links.
+    const QString root = GetUserFolder(QStringLiteral("KELDANE_TEMP_ROOT"), true);
+    if (root.isEmpty()) {
+        const QString userTemp = GetUserTempFolder(true);
+        const QString intended = (userTemp.isEmpty() ? GetTempFolder(true) : userTemp) + QStringLiteral("KELDANE_TEMP_ROOT");
+        AssertionFailed(("VendorTemp Create Error: " + intended).toStdString(), "kdTempManager", __LINE__);
+    }
+    CleanStaleFolders(root);
     KD_ASSERT(IsExistingFolder(root), "Temp Path not Found");
-    state.Root = AddTrailingBackslash(root);
+    state.Root = root;
     return state.Root;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // Private temporary work folders.
 //
-// Every folder lives in one root, "KELDANE_TEMP_ROOT" in the user's temporary
-// folder (mode 0700, owned by the user; in a temporary folder shared between
-// users, such as /tmp, the root's name carries the user id). Beside each
+// Every folder lives in one root, "KELDANE_TEMP_ROOT" in the user's private
+// temporary folder (GetUserFolder: mode 0700, owned by the user). Beside each
 // folder "[GUID]" lies "[GUID].lock", held with an exclusive flock for as
 // long as the folder is in use: another process (a second copy of the
 // program, the table printer) that finds the lock held leaves the folder

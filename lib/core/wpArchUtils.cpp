@@ -39,37 +39,7 @@ int DayOfWeek(int year, int month, int day)
 
 } // namespace
 
-TSystemTime SystemTimeFromUnix(time_t seconds, int32_t nanoseconds)
-{
-    TSystemTime t;
-    struct tm parts {};
-    if (!localtime_r(&seconds, &parts))
-        return t;
-    t.Year = uint16_t(parts.tm_year + 1900);
-    t.Month = uint16_t(parts.tm_mon + 1);
-    t.DayOfWeek = uint16_t(parts.tm_wday);
-    t.Day = uint16_t(parts.tm_mday);
-    t.Hour = uint16_t(parts.tm_hour);
-    t.Minute = uint16_t(parts.tm_min);
-    t.Second = uint16_t(parts.tm_sec > 59 ? 59 : parts.tm_sec);
-    t.Milliseconds = uint16_t(nanoseconds / 1000000);
-    return t;
-}
-
-time_t UnixFromSystemTime(const TSystemTime& t)
-{
-    struct tm parts {};
-    parts.tm_year = int(t.Year) - 1900;
-    parts.tm_mon = int(t.Month) - 1;
-    parts.tm_mday = t.Day;
-    parts.tm_hour = t.Hour;
-    parts.tm_min = t.Minute;
-    parts.tm_sec = t.Second;
-    parts.tm_isdst = -1;
-    return mktime(&parts);
-}
-
-void SystemTimeToDos(const TSystemTime& t, uint16_t& dosDate, uint16_t& dosTime)
+void SystemTimeToDos(const TLocalDateTime& t, uint16_t& dosDate, uint16_t& dosTime)
 {
     int year = t.Year, month = t.Month, day = t.Day;
     int hour = t.Hour, minute = t.Minute, second = t.Second;
@@ -84,7 +54,7 @@ void SystemTimeToDos(const TSystemTime& t, uint16_t& dosDate, uint16_t& dosTime)
     dosTime = uint16_t((hour << 11) | (minute << 5) | (second / 2));
 }
 
-bool DosToSystemTime(uint16_t dosDate, uint16_t dosTime, TSystemTime& t)
+bool DosToSystemTime(uint16_t dosDate, uint16_t dosTime, TLocalDateTime& t)
 {
     const int year = 1980 + (dosDate >> 9);
     const int month = (dosDate >> 5) & 0x0F;

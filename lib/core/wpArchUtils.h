@@ -1,42 +1,21 @@
 #pragma once
-// Date, time and attribute helpers of the archive code: the calendar record
-// of archive items, DOS dates and times as zip stores them, and the item
-// attribute flags against the DOS attribute bits of a zip entry.
+// Date, time and attribute helpers of the archive code: DOS dates and times
+// as zip stores them (against the local date-time record of archive items),
+// and the item attribute flags against the DOS attribute bits of a zip entry.
+
+#include "kdDateTime.h"
 
 #include <cstdint>
-#include <ctime>
-
-// A calendar date-time in local time (the layout of the Windows SYSTEMTIME).
-// DayOfWeek: 0 Sunday .. 6 Saturday.
-struct TSystemTime {
-    uint16_t Year = 0;
-    uint16_t Month = 0;
-    uint16_t DayOfWeek = 0;
-    uint16_t Day = 0;
-    uint16_t Hour = 0;
-    uint16_t Minute = 0;
-    uint16_t Second = 0;
-    uint16_t Milliseconds = 0;
-
-    friend bool operator==(const TSystemTime&, const TSystemTime&) = default;
-};
-
-// A record with Year 0 means "no time known".
-inline bool HasTime(const TSystemTime& t) { return t.Year != 0; }
-
-// Local time of a POSIX time and back (mktime; -1 when it cannot be told).
-TSystemTime SystemTimeFromUnix(time_t seconds, int32_t nanoseconds = 0);
-time_t UnixFromSystemTime(const TSystemTime& t);
 
 // DOS date: bits 0-4 day, 5-8 month, 9-15 year - 1980; DOS time: bits 0-4
 // seconds / 2, 5-10 minute, 11-15 hour. Times outside what the format holds
 // are clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58 instead of
 // wrapping (files from 1970 or far in the future are common here); a record
-// without a time gives the earliest.
-void SystemTimeToDos(const TSystemTime& t, uint16_t& dosDate, uint16_t& dosTime);
+// that names no real moment (a zero record) gives the earliest.
+void SystemTimeToDos(const TLocalDateTime& t, uint16_t& dosDate, uint16_t& dosTime);
 // False, with t untouched, for a date or time that names no real moment
 // (month or day 0, day 31 of a short month, hour 24...).
-bool DosToSystemTime(uint16_t dosDate, uint16_t dosTime, TSystemTime& t);
+bool DosToSystemTime(uint16_t dosDate, uint16_t dosTime, TLocalDateTime& t);
 
 // Attribute flags of an archive item.
 enum TArchItemAttribute : uint16_t {

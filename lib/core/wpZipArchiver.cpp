@@ -213,7 +213,7 @@ void TZipArchive::LinkZipItem(TZipItem* zip, TArchItem* item, bool folder)
     else
         attributes &= uint16_t(~aiFolder);
     item->SetAttributes(attributes);
-    TSystemTime time;
+    TLocalDateTime time;
     if (DosToSystemTime(zip->DosDate, zip->DosTime, time))
         item->Created = item->Accessed = item->Modified = time;
     item->Size = zip->Size;

@@ -1,6 +1,7 @@
 #include "kdTempManager.h"
 
 #include "wpFileUtils.h"
+#include "wpSystemFolders.h"
 
 #include "ZipTestUtils.h"
 
@@ -50,7 +51,7 @@ protected:
         kdTempManager_finalize();
         kdTempManager_initialize(0, nullptr);
     }
-    QString Root() const { return FBase.path() + "/KELDANE_TEMP_ROOT/"; }
+    QString Root() const { return QStringLiteral("%1/Keldane-%2/KELDANE_TEMP_ROOT/").arg(FBase.path()).arg(::geteuid()); }
 
     // Runs body in a child process; the child ends with _exit, leaving
     // whatever it made behind as a crashed run would.
@@ -178,24 +179,19 @@ TEST_F(TempManager, StaleFoldersGoLiveOnesStay)
     EXPECT_FALSE(QFileInfo::exists(held));
 }
 
-TEST_F(TempManager, RootIsPerUserAndNeverSomebodyElses)
+TEST_F(TempManager, RootIsTheUsersOwnAndNeverALink)
 {
-    // A temporary folder others can write into: the root carries the user id.
-    QTemporaryDir shared;
-    ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
-    Restart(shared.path());
-    EXPECT_EQ(GetTempRoot(), shared.path() + QStringLiteral("/KELDANE_TEMP_ROOT-%1/").arg(::geteuid()));
+    EXPECT_EQ(GetTempRoot(), Root());
+    EXPECT_EQ(GetTempRoot(), GetUserTempFolder(true) + "KELDANE_TEMP_ROOT/");
 
     // A root that is a link to elsewhere is refused, and nothing is made there.
     QTemporaryDir other;
     QTemporaryDir trap;
-    ::chmod(QFile::encodeName(other.path()).constData(), 0700);
-    ASSERT_EQ(::symlink(QFile::encodeName(trap.path()).constData(),
-                        QFile::encodeName(other.path() + "/KELDANE_TEMP_ROOT").constData()),
-              0);
     Restart(other.path());
+    const QString planted = GetUserTempFolder(true) + "KELDANE_TEMP_ROOT";
+    ASSERT_EQ(::symlink(QFile::encodeName(trap.path()).constData(), QFile::encodeName(planted).constData()), 0);
     TReportRecorder recorder;
     EXPECT_THROW(CreateTempFolder(true), EAbort);
-    EXPECT_TRUE(recorder.Contains("VendorTemp Create Error: " + (other.path() + "/KELDANE_TEMP_ROOT").toStdString()));
+    EXPECT_TRUE(recorder.Contains("VendorTemp Create Error: " + planted.toStdString()));
     EXPECT_TRUE(QDir(trap.path()).isEmpty());
 }

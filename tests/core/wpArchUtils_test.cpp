@@ -4,9 +4,9 @@
 
 namespace {
 
-TSystemTime Time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+TLocalDateTime Time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
-    TSystemTime t;
+    TLocalDateTime t;
     t.Year = uint16_t(y);
     t.Month = uint16_t(mo);
     t.Day = uint16_t(d);
@@ -21,7 +21,7 @@ TSystemTime Time(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 TEST(DosTime, EncodesAndClampsToWhatTheFormatHolds)
 {
     struct TCase {
-        TSystemTime In;
+        TLocalDateTime In;
         uint16_t Date, Time;
     };
     const TCase cases[] = {
@@ -33,7 +33,7 @@ TEST(DosTime, EncodesAndClampsToWhatTheFormatHolds)
         {Time(1979, 12, 31, 23, 59, 59), uint16_t((1 << 5) | 1), 0},
         {Time(2108, 1, 1), uint16_t((127 << 9) | (12 << 5) | 31), uint16_t((23 << 11) | (59 << 5) | 29)},
         {Time(9999, 6, 6), uint16_t((127 << 9) | (12 << 5) | 31), uint16_t((23 << 11) | (59 << 5) | 29)},
-        {TSystemTime(), uint16_t((1 << 5) | 1), 0},
+        {TLocalDateTime(), uint16_t((1 << 5) | 1), 0},
         {Time(2023, 2, 29), uint16_t((1 << 5) | 1), 0},
     };
     for (const TCase& c : cases) {
@@ -46,14 +46,14 @@ TEST(DosTime, EncodesAndClampsToWhatTheFormatHolds)
 
 TEST(DosTime, DecodesRealMomentsOnly)
 {
-    TSystemTime t;
+    TLocalDateTime t;
     ASSERT_TRUE(DosToSystemTime(uint16_t((44 << 9) | (2 << 5) | 29), uint16_t((23 << 11) | (59 << 5) | 29), t));
     EXPECT_EQ(t, ([] {
-                  TSystemTime e = Time(2024, 2, 29, 23, 59, 58);
+                  TLocalDateTime e = Time(2024, 2, 29, 23, 59, 58);
                   e.DayOfWeek = 4;  // a Thursday
                   return e;
               })());
-    const TSystemTime untouched = t;
+    const TLocalDateTime untouched = t;
     const uint16_t badDates[] = {0, uint16_t(1 << 5), 1, uint16_t((43 << 9) | (2 << 5) | 29), uint16_t((13 << 5) | 1),
                                  uint16_t((4 << 5) | 31)};
     for (uint16_t d : badDates)
@@ -65,16 +65,17 @@ TEST(DosTime, DecodesRealMomentsOnly)
 
 TEST(DosTime, LocalTimeRoundTrip)
 {
-    const time_t now = 1700000000;
-    const TSystemTime t = SystemTimeFromUnix(now, 250000000);
-    EXPECT_EQ(t.Milliseconds, 250);
-    EXPECT_EQ(UnixFromSystemTime(t), now);
+    const int64_t now = 1700000001;
+    TLocalDateTime t;
+    ASSERT_TRUE(TimeToLocalDateTime(now, 0, t));
     uint16_t date, time;
     SystemTimeToDos(t, date, time);
-    TSystemTime back;
+    TLocalDateTime back;
     ASSERT_TRUE(DosToSystemTime(date, time, back));
-    // DOS keeps even seconds.
-    EXPECT_EQ(UnixFromSystemTime(back), now - t.Second % 2);
+    int64_t seconds;
+    int32_t nanoseconds;
+    ASSERT_TRUE(LocalDateTimeToTime(back, seconds, nanoseconds));
+    EXPECT_EQ(seconds, now - t.Second % 2);  // DOS keeps even seconds
 }
 
 TEST(ArchAttributes, FiveBitsBothWays)

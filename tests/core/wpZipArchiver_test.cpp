@@ -20,12 +20,12 @@ namespace {
 struct TEntry {
     QString Name;  // a trailing '/' makes a folder
     QByteArray Data;
-    TSystemTime Time;
+    TLocalDateTime Time;
 };
 
-TSystemTime At(int y, int mo, int d, int h, int mi, int s)
+TLocalDateTime At(int y, int mo, int d, int h, int mi, int s)
 {
-    TSystemTime t;
+    TLocalDateTime t;
     t.Year = uint16_t(y), t.Month = uint16_t(mo), t.Day = uint16_t(d);
     t.Hour = uint16_t(h), t.Minute = uint16_t(mi), t.Second = uint16_t(s);
     return t;
@@ -126,7 +126,7 @@ zf.extractall(sys.argv[2])
 
 std::vector<TEntry> SampleEntries()
 {
-    const TSystemTime t = At(2024, 5, 17, 9, 30, 42);
+    const TLocalDateTime t = At(2024, 5, 17, 9, 30, 42);
     return {
         {"rashod", TableBytes(2 * 1024 * 1024 + 5, 1), t},
         {"Debt/debt0", TableBytes(70000, 2), At(2001, 1, 2, 3, 4, 6)},
@@ -339,7 +339,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as zf:
     zip->SetCallBack(MakeRef<TDefaultCallBack>());
     zip->ReadDirectory();
     zip->FindItem("gone")->MarkForDeletion();
-    const TSystemTime t = At(2022, 2, 2, 2, 2, 2);
+    const TLocalDateTime t = At(2022, 2, 2, 2, 2, 2);
     AddEntries(*zip, {{"DEBT/REPLACE", "new content", t}, {"added/new", TableBytes(40000, 8), t}}, 5);
     EXPECT_EQ(zip->FindItem("gone"), nullptr);
     file = nullptr;
@@ -366,7 +366,7 @@ TEST(ZipUpdate, AFailedUpdateLeavesTheArchiveAsItWas)
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath("r.zip");
-    const TSystemTime t = At(2022, 2, 2, 2, 2, 2);
+    const TLocalDateTime t = At(2022, 2, 2, 2, 2, 2);
     WriteArchive(archive, {{"a", TableBytes(3 * 1024 * 1024, 1), t}, {"b", "bee", t}, {"c", TableBytes(1000, 2), t}}, 3);
     const QByteArray before = ReadFile(archive);
 
@@ -452,7 +452,7 @@ TEST(ZipEncryption, OursOpensWithUnzipAndTheirsWithUs)
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath("enc.zip");
-    const TSystemTime t = At(2023, 3, 3, 3, 3, 3);
+    const TLocalDateTime t = At(2023, 3, 3, 3, 3, 3);
     const std::vector<TEntry> entries = {{"secret.txt", TableBytes(200000, 3), t}, {"small", "x", t}};
     for (int level : {0, 3}) {
         WriteArchive(archive, entries, level, "secret1");
