@@ -20,6 +20,7 @@ libbenchmark-dev
 libicu-dev
 unicode-data
 python3
+python3-protobuf
 unzip
 zip
 poppler-utils

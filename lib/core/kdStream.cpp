@@ -173,7 +173,7 @@ bool TMemoryStream::Reserve(int64_t capacity)
     return true;
 }
 
-bool TMemoryStream::Grow(int64_t needed)
+bool TMemoryStream::MakeRoom(int64_t needed)
 {
     if (needed < 0 || needed > MaxSize)
         return false;
@@ -185,7 +185,12 @@ bool TMemoryStream::Grow(int64_t needed)
             capacity *= 2;
     }
     capacity = std::min<int64_t>(capacity, MaxSize);
-    if (capacity != FCapacity && !Reserve(capacity))
+    return capacity == FCapacity || Reserve(capacity);
+}
+
+bool TMemoryStream::Grow(int64_t needed)
+{
+    if (!MakeRoom(needed))
         return false;
     if (FSize < needed) {
         // Never let stale or uninitialised memory become content.
@@ -267,18 +272,16 @@ int64_t TMemoryStream::CopyFrom(TStream& source, int64_t count)
     count = std::min(count, sourceSize - source.GetPosition());
     if (count <= 0)
         return 0;
-    const int32_t oldSize = FSize;
-    if (!Grow(int64_t(FPosition) + count))
+    // The bytes are read straight into place: no clearing first, and only
+    // what arrived becomes content.
+    if (!MakeRoom(int64_t(FPosition) + count))
         throw EStreamWriteError();
     const int32_t got = source.Read(FData, FCapacity - 1, int32_t(count), FPosition);
-    if (got < count) {
-        // Keep only what arrived.
-        const int32_t reached = FPosition + std::max(got, 0);
-        FSize = std::max(oldSize, reached);
-        FPosition = reached;
+    const int32_t reached = FPosition + std::max(got, 0);
+    FSize = std::max(FSize, reached);
+    FPosition = reached;
+    if (got < count)
         throw EStreamReadError();
-    }
-    FPosition += int32_t(count);
     return count;
 }
 

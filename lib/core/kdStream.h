@@ -96,6 +96,9 @@ public:
     // Makes room for `needed` bytes and raises the size to it; false beyond
     // MaxSize or when memory runs out.
     bool Grow(int64_t needed);
+    // Room for `needed` bytes by the same growth policy, with the size and
+    // the content unchanged; false beyond MaxSize or when memory runs out.
+    bool MakeRoom(int64_t needed);
     int32_t Capacity() const { return FCapacity; }
     const uint8_t* Memory() const { return FData; }
     QByteArray Bytes() const;
