@@ -159,10 +159,14 @@ void TZipStructure::Dispose()
     TZipSimpleItem::Dispose();
 }
 
-uint8_t* TZipStructure::WorkBuffer()
+uint8_t* TZipStructure::WorkBuffer(int64_t needed)
 {
-    if (!FBuffer)
-        FBuffer.reset(new uint8_t[WorkBufferSize]);
+    // Small archives are common: no megabyte for a directory of a few entries.
+    needed = std::clamp<int64_t>(needed, 1, WorkBufferSize);
+    if (FBufferSize < needed) {
+        FBuffer.reset(new uint8_t[size_t(needed)]);
+        FBufferSize = needed;
+    }
     return FBuffer.get();
 }
 

@@ -196,8 +196,8 @@ public:
     // The format version this structure writes (at least 20).
     virtual uint16_t VersionNeeded() const { return ZipVersion; }
 
-    // The 1 MB work buffer, made on first use.
-    uint8_t* WorkBuffer();
+    // The work buffer (at most 1 MB), made on first use and grown to needed.
+    uint8_t* WorkBuffer(int64_t needed = WorkBufferSize);
 
     std::vector<RefPtr<TZipItem>> Items;
     int64_t CentralOffset = -1;  // -1: not known (new archive or recovered)
@@ -214,6 +214,7 @@ public:
 
 private:
     std::unique_ptr<uint8_t[]> FBuffer;
+    int64_t FBufferSize = 0;
 };
 
 // The structure class of new zip archives: the library's own, or a registered

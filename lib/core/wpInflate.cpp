@@ -57,7 +57,8 @@ void TRestoreStream::SeekTo(int64_t position)
 // TInflateStream
 
 TInflateStream::TInflateStream(RefPtr<TStream> source, int64_t packedSize, int64_t size)
-    : TUnpackStream(std::move(source), packedSize, size), FZ(new z_stream{}), FIn(new uint8_t[InputBufferSize])
+    : TUnpackStream(std::move(source), packedSize, size), FZ(new z_stream{}),
+      FInSize(int32_t(std::clamp<int64_t>(packedSize, 1, InputBufferSize))), FIn(new uint8_t[size_t(FInSize)])
 {
     const int code = inflateInit2(FZ.get(), -MAX_WBITS);
     if (code != Z_OK)
@@ -83,10 +84,10 @@ void TInflateStream::Dispose()
 
 void TInflateStream::Refill()
 {
-    const int32_t want = int32_t(std::min<int64_t>(InputBufferSize, FPackedSize - FPackedRead));
+    const int32_t want = int32_t(std::min<int64_t>(FInSize, FPackedSize - FPackedRead));
     int32_t got = 0;
     while (got < want) {
-        const int32_t n = FSource->Read(FIn.get(), InputBufferSize - 1, want - got, got);
+        const int32_t n = FSource->Read(FIn.get(), FInSize - 1, want - got, got);
         if (n <= 0)
             break;
         got += n;

@@ -22,7 +22,8 @@ protected:
     void SeekTo(int64_t position) override;
 };
 
-// zlib inflateInit2 with window bits -15 over a 1 MB input buffer. Seeking
+// zlib inflateInit2 with window bits -15 over a 1 MB input buffer (smaller
+// for items whose packed data is smaller). Seeking
 // forwards unpacks and discards in 1 MB steps; seeking backwards starts again
 // from the beginning (inflateReset).
 class TInflateStream : public TUnpackStream {
@@ -49,6 +50,7 @@ private:
     void CheckEnd();
 
     std::unique_ptr<z_stream_s> FZ;
+    int32_t FInSize;  // the input buffer: 1 MB, or less for less packed data
     std::unique_ptr<uint8_t[]> FIn;
     int64_t FPackedRead = 0;
     bool FStarted = false;

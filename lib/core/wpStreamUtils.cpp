@@ -248,8 +248,9 @@ void TStreamUtil::RemoveBlocks(const std::vector<TStreamBlock>& blocks)
     if (FBlocks.empty())
         return;
 
-    std::unique_ptr<uint8_t[]> moving(new uint8_t[MoveStep]);
-    std::unique_ptr<uint8_t[]> journal(new uint8_t[MoveStep]);
+    const size_t step = size_t(std::min(MoveStep, size));
+    std::unique_ptr<uint8_t[]> moving(new uint8_t[step]);
+    std::unique_ptr<uint8_t[]> journal(new uint8_t[step]);
 
     int64_t total = 0;
     for (size_t k = 0; k + 1 < FBlocks.size(); ++k)
@@ -288,7 +289,7 @@ void TStreamUtil::Rollback()
     if (FOriginalSize < 0)
         return;
     FData->SetSize(FOriginalSize);
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[MoveStep]);
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(std::min(MoveStep, std::max<int64_t>(FOriginalSize, 1)))]);
     for (auto it = FJournal.rbegin(); it != FJournal.rend(); ++it) {
         const TRollBackBlock& r = **it;
         for (int64_t done = 0; done < r.Length;) {

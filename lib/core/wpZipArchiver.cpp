@@ -56,8 +56,7 @@ struct TZipArchive::TNewItem {
 // ---------------------------------------------------------------------------
 
 TZipArchive::TZipArchive()
-    : FStructure(NewZipStructure()), FPackMethods(65536, nullptr), FUnpackMethods(65536, nullptr),
-      FCopyBuffer(new uint8_t[CopyBufferSize])
+    : FStructure(NewZipStructure())
 {
     FPackMethods[0] = FindPackMethod(QStringLiteral("Store"));
     FUnpackMethods[0] = FindUnpackMethod(QStringLiteral("Restore"));
@@ -116,6 +115,13 @@ TArchItem* TZipArchive::AddItem(const QString& path, int64_t sourceSize)
     if (!pending)
         FPendingAdds.push_back(RefPtr<TArchItem>(item));
     return item;
+}
+
+uint8_t* TZipArchive::CopyBuffer()
+{
+    if (!FCopyBuffer)
+        FCopyBuffer.reset(new uint8_t[CopyBufferSize]);
+    return FCopyBuffer.get();
 }
 
 void TZipArchive::RequireStream() const
@@ -248,8 +254,8 @@ void TZipArchive::ReadDirectory()
 void TZipArchive::ReadCentralDirectory(int64_t size)
 {
     TZipStructure& s = *FStructure;
-    uint8_t* buffer = s.WorkBuffer();
     const int64_t tail = std::min<int64_t>(size, TZipStructure::WorkBufferSize);
+    uint8_t* buffer = s.WorkBuffer(tail);
     const int64_t tailStart = size - tail;
     ReadAt(tailStart, buffer, tail);
 
@@ -287,6 +293,7 @@ void TZipArchive::ReadCentralDirectory(int64_t size)
     int64_t chunkStart = s.CentralOffset;
     while (chunkStart < cdEnd) {
         const int64_t chunk = std::min<int64_t>(cdEnd - chunkStart, TZipStructure::WorkBufferSize);
+        buffer = s.WorkBuffer(chunk);
         ReadAt(chunkStart, buffer, chunk);
         int64_t p = 0;
         while (p < chunk) {
@@ -356,7 +363,7 @@ void TZipArchive::ReadCentralDirectory(int64_t size)
 void TZipArchive::ScanLocalHeaders(int64_t size)
 {
     TZipStructure& s = *FStructure;
-    uint8_t* buffer = s.WorkBuffer();
+    uint8_t* buffer = s.WorkBuffer(size);
     TArchiveProgress& progress = FCallBack->TotalProgress();
     progress.SetPhase(TArchiveProgress::apDirectory);
     progress.SetMaximum(size);
@@ -565,7 +572,7 @@ void TZipArchive::ExtractOne(TZipItem* zip)
         return;
     }
 
-    const TUnpackStreamFactory factory = FUnpackMethods[zip->Method];
+    const TUnpackStreamFactory factory = UnpackMethod(zip->Method);
     if (!factory) {
         FCallBack->ExtractError(item, QStringLiteral("unsupported method"));
         return;
@@ -603,7 +610,7 @@ void TZipArchive::ExtractOne(TZipItem* zip)
     FCallBack->ExtractData(item, *crc);
     // Whatever the receiver left unread still counts for the checksum.
     while (unpack->GetPosition() < unpack->GetSize())
-        if (crc->Read(FCopyBuffer.get(), CopyBufferSize - 1, CopyBufferSize, 0) <= 0)
+        if (crc->Read(CopyBuffer(), CopyBufferSize - 1, CopyBufferSize, 0) <= 0)
             throw EUnpackError("Packed data is truncated");
     unpack->VerifyComplete();
     if (crc->Crc32() != zip->Crc32)
@@ -637,7 +644,11 @@ int64_t TZipArchive::ItemExtent(TZipItem* zip)
         }
         extent += signed_ ? ZipDescriptorSize : ZipDescriptorSize - 4;
     }
-    return std::min(extent, FStream->GetSize() - zip->LocalOffset);
+    // Never into the next item: a damaged size must not cut into what stays.
+    int64_t end = FStream->GetSize();
+    if (zip->DataLimit >= 0 && zip->DataLimit >= zip->LocalOffset)
+        end = std::min(end, zip->DataLimit);
+    return std::max<int64_t>(0, std::min(extent, end - zip->LocalOffset));
 }
 
 void TZipArchive::Update(int level)
@@ -784,7 +795,7 @@ void TZipArchive::WriteLocalHeader(TNewItem& n)
         h.PackedSize = provisional;
         h.Size = provisional;
     }
-    uint8_t* buffer = FCopyBuffer.get();
+    uint8_t* buffer = CopyBuffer();
     h.Encode(buffer);
     std::memcpy(buffer + ZipLocalHeaderSize, n.Name.constData(), size_t(n.Name.size()));
     WriteAt(offset, buffer, ZipLocalHeaderSize + n.Name.size());
@@ -800,7 +811,7 @@ void TZipArchive::PackInline(TNewItem& n, int zlibLevel)
         zip.Size = zip.PackedSize = 0;
         return;
     }
-    const TPackStreamFactory factory = FPackMethods[zip.Method];
+    const TPackStreamFactory factory = PackMethod(zip.Method);
     if (!factory)
         throw EArchiveError("unsupported method");
     FStream->SetPosition(n.DataStart);
@@ -908,7 +919,7 @@ private:
     void Pack(TNewItem& n)
     {
         TZipItem& zip = *n.Zip;
-        const TPackStreamFactory factory = FArchive.FPackMethods[zip.Method];
+        const TPackStreamFactory factory = FArchive.PackMethod(zip.Method);
         if (!factory)
             throw EArchiveError("unsupported method");
         RefPtr<TMemoryStream> memory = MakeRef<TMemoryStream>();
@@ -1015,7 +1026,11 @@ void TZipArchive::WriteCentralDirectory(TZipStructure& structure, const std::vec
     const int64_t start = FStream->GetSize();
     if (start >= int64_t(ZipMax32))
         RaiseZip64("the archive's size");
-    uint8_t* buffer = structure.WorkBuffer();
+    int64_t needed = ZipEndRecordSize + 0xFFFF;
+    for (const TZipItem* zip : items)
+        needed += ZipCentralHeaderSize + zip->RawName.size() + 0xFFFF;
+    const int64_t capacity = std::min<int64_t>(needed, TZipStructure::WorkBufferSize);
+    uint8_t* buffer = structure.WorkBuffer(capacity);
     int64_t used = 0;
     int64_t position = start;
     auto flush = [&] {
@@ -1030,7 +1045,7 @@ void TZipArchive::WriteCentralDirectory(TZipStructure& structure, const std::vec
                                        ? QByteArray()
                                        : EncodeZipText(zip.Item->Comment, zip.IsUtf8()).left(ZipMax16);
         const int64_t entrySize = ZipCentralHeaderSize + name.size() + comment.size();
-        if (used + entrySize > TZipStructure::WorkBufferSize)
+        if (used + entrySize > capacity)
             flush();
         TZipCentralHeader h;
         h.VersionMadeBy = uint16_t((uint16_t(zip.HostSystem) << 8) | zip.VersionMadeBy);
@@ -1062,7 +1077,9 @@ void TZipArchive::WriteCentralDirectory(TZipStructure& structure, const std::vec
     TZipEndRecord end;
     end.DiskEntries = end.TotalEntries = uint16_t(std::min<size_t>(items.size(), ZipMax16));
     end.CentralSize = uint32_t(centralSize);
-    end.CentralOffset = uint32_t(start);
+    // An empty directory says offset 0 whatever precedes it: readers (ours
+    // too) take an empty directory at another offset for a damaged one.
+    end.CentralOffset = items.empty() ? 0 : uint32_t(start);
     end.CommentLength = uint16_t(comment.size());
     end.Encode(buffer);
     std::memcpy(buffer + ZipEndRecordSize, comment.constData(), size_t(comment.size()));

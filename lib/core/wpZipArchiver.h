@@ -31,6 +31,9 @@ public:
     // Items whose source is larger than this are packed on the writing thread
     // even when packing runs in parallel (they would be held in memory).
     static constexpr int64_t ParallelItemLimit = 64 * 1024 * 1024;
+    // Method numbers with a table entry; every higher number (up to 65535)
+    // has none, as no method above 12 is ever registered.
+    static constexpr uint16_t MethodTableSize = 16;
 
     TZipArchive();
     void Dispose() override;
@@ -65,8 +68,14 @@ public:
     int PackThreads() const { return FPackThreads; }
 
     // The method tables by zip method number (nil: not supported).
-    TPackStreamFactory PackMethod(uint16_t method) const { return FPackMethods[method]; }
-    TUnpackStreamFactory UnpackMethod(uint16_t method) const { return FUnpackMethods[method]; }
+    TPackStreamFactory PackMethod(uint16_t method) const
+    {
+        return method < MethodTableSize ? FPackMethods[method] : nullptr;
+    }
+    TUnpackStreamFactory UnpackMethod(uint16_t method) const
+    {
+        return method < MethodTableSize ? FUnpackMethods[method] : nullptr;
+    }
 
 protected:
     ~TZipArchive() override;
@@ -88,6 +97,7 @@ private:
     class TParallelPacker;
 
     void RequireStream() const;
+    uint8_t* CopyBuffer();
     void CheckAbort(const char* text) const;
     void ReadAt(int64_t position, void* buffer, int64_t count);
     void WriteAt(int64_t position, const void* buffer, int64_t count);
@@ -109,8 +119,8 @@ private:
 
     RefPtr<TStream> FStream;
     RefPtr<TZipStructure> FStructure;
-    std::vector<TPackStreamFactory> FPackMethods;      // 65536 entries
-    std::vector<TUnpackStreamFactory> FUnpackMethods;  // 65536 entries
+    TPackStreamFactory FPackMethods[MethodTableSize] = {};
+    TUnpackStreamFactory FUnpackMethods[MethodTableSize] = {};
     QString FPassword;
     bool FPasswordInUse = false;
     int64_t FRunningCount = 0;  // bytes done, for the total progress
