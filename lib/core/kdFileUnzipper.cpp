@@ -140,7 +140,7 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
     if (s.Recovered)
         return fail(QStringLiteral("The archive is damaged: ") + s.RecoveryReason);
     if (int64_t(s.Items.size()) > MaxItems)
-        return fail(QStringLiteral("The archive holds more than %1 items").arg(MaxItems));
+        return fail(QStringLiteral("The archive holds more than ") + IntToWideStr(MaxItems) + QStringLiteral(" items"));
     int64_t total = 0;
     for (const RefPtr<TZipItem>& item : s.Items) {
         const QString& name = item->StoredName;
@@ -154,7 +154,7 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
             return fail(QStringLiteral("unsupported method: ") + Quoted(name));
         total += item->Size;
         if (total > MaxTotalSize)
-            return fail(QStringLiteral("The archive unpacks to more than %1 bytes").arg(MaxTotalSize));
+            return fail(QStringLiteral("The archive unpacks to more than ") + IntToWideStr(MaxTotalSize) + QStringLiteral(" bytes"));
     }
 
     const QString parent = ExtractFolder(target, false);

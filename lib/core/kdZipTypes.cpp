@@ -12,6 +12,12 @@ namespace {
 
 TZipStructureFactory GStructureFactory = nullptr;
 
+struct TExtraHandlerSlot {
+    uint16_t Id;
+    TZipExtraHandler Handler;
+};
+TExtraHandlerSlot GExtraHandlers[MaxZipExtraHandlers] = {};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -168,6 +174,46 @@ uint8_t* TZipStructure::WorkBuffer(int64_t needed)
         FBufferSize = needed;
     }
     return FBuffer.get();
+}
+
+bool RegisterZipExtraHandler(uint16_t id, TZipExtraHandler handler)
+{
+    for (TExtraHandlerSlot& slot : GExtraHandlers)
+        if (slot.Handler && slot.Id == id) {
+            slot.Handler = handler;
+            return true;
+        }
+    if (!handler)
+        return true;
+    for (TExtraHandlerSlot& slot : GExtraHandlers)
+        if (!slot.Handler) {
+            slot = {id, handler};
+            return true;
+        }
+    return false;
+}
+
+TZipExtraHandler FindZipExtraHandler(uint16_t id)
+{
+    for (const TExtraHandlerSlot& slot : GExtraHandlers)
+        if (slot.Handler && slot.Id == id)
+            return slot.Handler;
+    return nullptr;
+}
+
+bool WalkZipExtraFields(TZipItem& item, const uint8_t* extra, uint16_t size)
+{
+    uint32_t pos = 0;
+    while (pos + 4 <= size) {
+        const uint16_t id = GetLE16(extra + pos);
+        const uint16_t length = GetLE16(extra + pos + 2);
+        if (pos + 4 + length > size)
+            return false;
+        if (const TZipExtraHandler handler = FindZipExtraHandler(id))
+            handler(item, id, extra + pos + 4, length);
+        pos += 4 + length;
+    }
+    return pos == size;
 }
 
 bool RegisterZipStructureClass(TZipStructureFactory factory, uint16_t versionNeeded)

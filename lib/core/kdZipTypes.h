@@ -189,7 +189,9 @@ public:
 
     static constexpr int32_t WorkBufferSize = 0x100000;
 
-    using TItemFactory = std::function<TArchItem*(const QString& name)>;
+    // Makes the archive item for one path component read from the archive
+    // (nil: the archive's own kind).
+    using TItemFactory = std::function<TArchItem*(const QString& name, TArchItem* parent)>;
 
     void Dispose() override;
 
@@ -216,6 +218,18 @@ private:
     std::unique_ptr<uint8_t[]> FBuffer;
     int64_t FBufferSize = 0;
 };
+
+// Handlers of extra fields by header ID. None is registered by the library,
+// so extra fields are skipped. A handler gets the field's data (bounded by the
+// field) from a central directory entry.
+using TZipExtraHandler = void (*)(TZipItem& item, uint16_t id, const uint8_t* data, uint16_t size);
+constexpr int MaxZipExtraHandlers = 16;
+// False when all places are taken; a nil handler removes the ID's.
+bool RegisterZipExtraHandler(uint16_t id, TZipExtraHandler handler);
+TZipExtraHandler FindZipExtraHandler(uint16_t id);
+// Hands every field of an extra block to its handler. A field whose length
+// runs past the block ends the walk (returns false).
+bool WalkZipExtraFields(TZipItem& item, const uint8_t* extra, uint16_t size);
 
 // The structure class of new zip archives: the library's own, or a registered
 // descendant. A factory whose version needed is below 20 is refused (false).

@@ -103,7 +103,10 @@ TZipItem* TZipArchive::ZipItemOf(const TArchItem* item)
 void TZipArchive::Close()
 {
     FPendingAdds.clear();
+    // The item factory belongs to the archive's use, not to one directory.
+    TZipStructure::TItemFactory factory = FStructure ? FStructure->ItemFactory : nullptr;
     FStructure = NewZipStructure();
+    FStructure->ItemFactory = std::move(factory);
     TArchive::Close();
 }
 
@@ -206,6 +209,14 @@ TArchItem* TZipArchive::ItemForName(const QString& name)
     return item;
 }
 
+TArchItem* TZipArchive::CreateItem(const QString& name, TArchItem* parent)
+{
+    if (FStructure && FStructure->ItemFactory)
+        if (TArchItem* item = FStructure->ItemFactory(name, parent))
+            return item;
+    return TArchive::CreateItem(name, parent);
+}
+
 void TZipArchive::LinkZipItem(TZipItem* zip, TArchItem* item, bool folder)
 {
     zip->Item = RefPtr<TArchItem>(item);
@@ -306,7 +317,7 @@ void TZipArchive::ReadCentralDirectory(int64_t size)
             TZipCentralHeader h;
             h.Decode(buffer + p);
             if (h.Signature != ZipCentralSignature)
-                throw EArchiveBroken(Utf8(Int64ToHexW(h.Signature, 8)) + " at " + std::to_string(entryPos));
+                throw EArchiveBroken(Utf8(Int64ToHexW(h.Signature, 8) + QStringLiteral(" at ") + IntToWideStr(entryPos)));
             const int64_t entrySize = int64_t(ZipCentralHeaderSize) + h.NameLength + h.ExtraLength + h.CommentLength;
             if (entryPos + entrySize > cdEnd)
                 throw EArchiveBroken("Central directory entry runs past the directory");
@@ -344,8 +355,7 @@ void TZipArchive::ReadCentralDirectory(int64_t size)
             if (h.CommentLength)
                 item->Comment = DecodeZipText(
                     QByteArray(reinterpret_cast<const char*>(comment), h.CommentLength), utf8);
-            // Extra fields would go to a handler registered for their ID;
-            // none is, so they are skipped.
+            WalkZipExtraFields(*zip, extra, h.ExtraLength);
             s.Items.push_back(std::move(zip));
 
             p += entrySize;
@@ -661,6 +671,7 @@ void TZipArchive::Update(int level)
     fresh->Utf8 = old.Utf8;
     fresh->Comment = old.Comment;
     fresh->CallBack = FCallBack.get();
+    fresh->ItemFactory = old.ItemFactory;
 
     // What goes, what stays, what comes.
     std::vector<TStreamBlock> blocks;

@@ -91,6 +91,8 @@ protected:
     // components; a trailing '/' makes a folder). A name that is there twice
     // raises EArchiveError.
     virtual TArchItem* ItemForName(const QString& name);
+    // The structure's item factory, when it has one.
+    TArchItem* CreateItem(const QString& name, TArchItem* parent) override;
 
 private:
     struct TNewItem;

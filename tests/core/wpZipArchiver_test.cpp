@@ -478,6 +478,50 @@ TEST(ZipEncryption, OursOpensWithUnzipAndTheirsWithUs)
     EXPECT_EQ(ReadArchive(archive, "пароль").Files.size(), 2u);
 }
 
+namespace {
+
+std::vector<std::pair<uint16_t, uint16_t>> GExtraSeen;
+
+void RecordExtra(TZipItem& item, uint16_t id, const uint8_t*, uint16_t size)
+{
+    if (item.StoredName == "a.txt")
+        GExtraSeen.push_back({id, size});
+}
+
+class TTaggedItem : public TArchItem {
+public:
+    KD_CLASS(TTaggedItem)
+    using TArchItem::TArchItem;
+};
+
+} // namespace
+
+TEST(ZipReader, ExtraFieldsGoToTheirHandlersAndItemsComeFromTheFactory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteFile(dir.filePath("src/a.txt"), "text"));
+    const QString archive = dir.filePath("x.zip");
+    ASSERT_TRUE(RunTool("zip", {"-q", "-r", archive, "."}, {}, dir.filePath("src")).Ok());
+
+    ASSERT_TRUE(RegisterZipExtraHandler(0x5455, &RecordExtra));  // UT: extended times
+    ASSERT_TRUE(RegisterZipExtraHandler(0x7875, &RecordExtra));  // ux: Unix owner
+    RefPtr<TZipArchive> zip = MakeRef<TZipArchive>();
+    zip->SetStream(TFileStream::CreateWithMode(archive, OPEN_EXISTING, 1, GENERIC_READ));
+    zip->SetCallBack(MakeRef<TDefaultCallBack>());
+    int made = 0;
+    zip->Structure()->ItemFactory = [&](const QString& name, TArchItem* parent) {
+        ++made;
+        return new TTaggedItem(name, parent);
+    };
+    zip->ReadDirectory();
+    RegisterZipExtraHandler(0x5455, nullptr);
+    RegisterZipExtraHandler(0x7875, nullptr);
+    EXPECT_EQ(GExtraSeen, (std::vector<std::pair<uint16_t, uint16_t>>{{0x5455, 5}, {0x7875, 11}}));
+    EXPECT_EQ(made, 1);
+    EXPECT_STREQ(zip->FindItem("a.txt")->className(), "TTaggedItem");
+    EXPECT_EQ(FindZipExtraHandler(0x5455), nullptr);
+}
+
 TEST(ZipArchive, StreamsOnlyAndACallBackFirst)
 {
     RefPtr<TZipArchive> zip = MakeRef<TZipArchive>();
