@@ -55,6 +55,13 @@ RefPtr<TMemoryStream> StreamOf(const QByteArray& bytes)
     return s;
 }
 
+// Items by their folded path: the item tree ignores case, so "a/x" read
+// after "A/y" is "A/x" in one tree and may be "a/x" in the next.
+QString Key(const TArchItem* item)
+{
+    return ArchiveKey(item->FullPath());
+}
+
 struct TResult {
     std::map<QString, QByteArray> Clean;  // items that extracted without an error
     std::map<QString, QString> Errors;
@@ -73,9 +80,9 @@ bool ReadAll(TZipArchive& zip, TResult& r)
             bytes.append(buffer.constData(), n);
             Check(bytes.size() <= item->Size, "more bytes than the declared size");
         }
-        r.Clean[item->FullPath()] = bytes;
+        r.Clean[Key(item)] = bytes;
     };
-    cb->OnExtractError = [&](TArchItem* item, const QString& text) { r.Errors[item->FullPath()] = text; };
+    cb->OnExtractError = [&](TArchItem* item, const QString& text) { r.Errors[Key(item)] = text; };
     cb->OnRequestText = [](TArchItem*, TArchiveTextRequest, QString& text) { text.clear(); };
     zip.SetCallBack(cb);
     try {
@@ -124,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         writer->SetStream(out);
         RefPtr<TDefaultCallBack> cb = MakeRef<TDefaultCallBack>();
         cb->OnPackData = [&](TArchItem* item, TStream& target) {
-            const QByteArray& bytes = first.Clean.at(item->FullPath());
+            const QByteArray& bytes = first.Clean.at(Key(item));
             target.WriteBuffer(bytes.constData(), int32_t(bytes.size()));
         };
         writer->SetCallBack(cb);
@@ -160,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if ((flip = !flip)) {
                 a->MarkForDeletion();
             } else {
-                const auto it = first.Clean.find(a->FullPath());
+                const auto it = first.Clean.find(Key(a));
                 if (it != first.Clean.end())
                     kept[it->first] = it->second;
             }
