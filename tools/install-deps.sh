@@ -26,6 +26,10 @@ zip
 poppler-utils
 fonts-dejavu-core
 fonts-dejavu-extra
+fonts-liberation2
+python3-fonttools
+xkb-data
+x11proto-dev
 xvfb
 xauth
 clang-14

@@ -1,6 +1,7 @@
 #include "kdFileCopyUtils.h"
 
 #include "kdAtomicFile.h"
+#include "wpTypes.h"
 
 #include <QStringList>
 
@@ -345,8 +346,8 @@ int TFileCopier::CopyLink(const QString& source, const QString& target)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString temp = JoinPath(ExtractFolder(target, false),
                                       u'.' + ExtractLastName(target).left(64) + u'.' +
-                                          QString::number(uint32_t(::getpid()), 16) + u'-' +
-                                          QString::number(GLinkCounter.fetch_add(1), 16) + QStringLiteral(".lnk"));
+                                          Int64ToHexW(::getpid(), 1) + u'-' +
+                                          Int64ToHexW(GLinkCounter.fetch_add(1), 1) + QStringLiteral(".lnk"));
         QByteArray tempNative;
         if (!PathToNative(temp, tempNative))
             return COPY_WRITE_FAILED;

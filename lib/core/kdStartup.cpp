@@ -3,16 +3,20 @@
 #include "SysLock.h"
 #include "kdBitUtils.h"
 #include "kdCaseFolding.h"
+#include "kdLog.h"
 #include "kdPackMethod.h"
 #include "kdTempManager.h"
 #include "kdUnpackMethod.h"
 #include "winFileAPI.h"
-#include "wpExceptions.h"
+#include "wpCommandLine.h"
 #include "wpDeflate.h"
+#include "wpExceptions.h"
 #include "wpFileStream.h"
 #include "wpFileUtils.h"
 #include "wpInflate.h"
 #include "wpStringUtils.h"
+#include "wpSysInfo.h"
+#include "wpTimeUtils.h"
 
 #include <iterator>
 
@@ -34,6 +38,7 @@ const TUnitEntry GUnits[] = {
     // Exception hooks and the preallocated heap exceptions.
     {[](int, char**) { InstallExceptionHooks(); }, &RemoveExceptionHooks},
     {[](int, char**) { InitializeBitUtils(); }, nullptr},
+    {wpSysInfo_Initialize, wpSysInfo_Finalize},        // version code
     {winFileAPI_initialize, winFileAPI_finalize},      // file API
     {wpFileUtils_initialize, wpFileUtils_finalize},    // program file name
     {wpFileStream_initialize, wpFileStream_finalize},  // stream hooks
@@ -42,6 +47,9 @@ const TUnitEntry GUnits[] = {
     {kdUnpackMethod_initialize, kdUnpackMethod_finalize},  // unpack method registry
     {wpInflate_initialize, nullptr},                       // "ReStore", "Inflate"
     {kdTempManager_initialize, kdTempManager_finalize},    // private temporary folders
+    {wpTimeUtils_Initialize, wpTimeUtils_Finalize},    // start tick
+    {kdLog_Initialize, kdLog_Finalize},                // the run's log
+    {wpCommandLine_Initialize, wpCommandLine_Finalize},
 };
 
 bool GStarted = false;

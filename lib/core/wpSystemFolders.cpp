@@ -2,6 +2,7 @@
 
 #include "wpFileUtils.h"
 #include "wpFolders.h"
+#include "wpTypes.h"
 
 #include <QStringList>
 
@@ -51,7 +52,7 @@ QString DataHome()
 
 QString UserFolderName()
 {
-    return QStringLiteral("Keldane-") + QString::number(uint32_t(::geteuid()));
+    return QStringLiteral("Keldane-") + IntToWideStr(int64_t(::geteuid()));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "kdAtomicFile.h"
+#include "../common/TestUtils.h"
 
 #include "wpFileUtils.h"
 
@@ -13,33 +14,10 @@
 
 namespace {
 
-void WriteText(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-class TApiGuard {
-public:
-    explicit TApiGuard(RefPtr<TFileAPI> api) : FPrevious(SetFileAPI(std::move(api))) {}
-    ~TApiGuard() { SetFileAPI(FPrevious); }
-
-private:
-    RefPtr<TFileAPI> FPrevious;
-};
+using testutil::WriteText;
+using testutil::ReadText;
+using testutil::Entries;
+using testutil::TApiGuard;
 
 // Injects the failures a real disk produces and logs the calls that matter
 // for durability.

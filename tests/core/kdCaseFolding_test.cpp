@@ -1,5 +1,5 @@
 #include "kdCaseFolding.h"
-#include "TextTestUtils.h"
+#include "../common/TestUtils.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-using texttest::FromUcs4;
+using testutil::FromUcs4;
 
 TEST(CaseFolding, MatchesIcuForEveryCodePointUpToUnicode63)
 {
-    const std::vector<bool> old = texttest::LoadAgesUpTo63();
+    const std::vector<bool> old = testutil::LoadAgesUpTo63();
     int checked = 0;
     for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
         if (!old[cp])
@@ -35,7 +35,7 @@ TEST(CaseFolding, LaterPairsFoldToThemselves)
 
 TEST(CaseFolding, FullFoldingsAreKeptAsPublished)
 {
-    const std::vector<bool> old = texttest::LoadAgesUpTo63();
+    const std::vector<bool> old = testutil::LoadAgesUpTo63();
     std::ifstream in("/usr/share/unicode/CaseFolding.txt");
     std::string line;
     int found = 0;

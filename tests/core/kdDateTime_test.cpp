@@ -1,12 +1,12 @@
 #include "kdDateTime.h"
 
-#include "FolderTestUtils.h"
+#include "../common/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using namespace foldertest;
+using namespace testutil;
 
 namespace {
 

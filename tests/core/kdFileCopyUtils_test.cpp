@@ -1,6 +1,6 @@
 #include "kdFileCopyUtils.h"
 
-#include "FolderTestUtils.h"
+#include "../common/TestUtils.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
-using namespace foldertest;
+using namespace testutil;
 
 namespace {
 
@@ -26,12 +26,6 @@ QByteArray RandomBytes(int size, unsigned seed)
     for (char& c : bytes)
         c = char(gen());
     return bytes;
-}
-
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 struct stat StatOf(const QString& path)
@@ -117,12 +111,12 @@ protected:
             ASSERT_EQ(::mkdir(N(folder).constData(), 0755), 0);
         const int sizes[] = {0, 1, 16383, 16384, 65537, 200000};
         for (int i = 0; i < 6; ++i)
-            WriteBytes(Src + QStringLiteral("/f%1.dat").arg(i), RandomBytes(sizes[i], unsigned(i)));
-        WriteBytes(Src + QStringLiteral("/.hidden"), "h");
-        WriteBytes(Src + QString::fromUtf8("/\xd1\x80\xd0\xb0\xd1\x81\xd1\x85\xd0\xbe\xd0\xb4"), "r");
-        WriteBytes(Src + QStringLiteral("/Debt/debt0"), RandomBytes(3000, 7));
-        WriteBytes(Src + QStringLiteral("/Debt/deep/x"), "x");
-        WriteBytes(Outside + QStringLiteral("/secret"), "outside");
+            WriteText(Src + QStringLiteral("/f%1.dat").arg(i), RandomBytes(sizes[i], unsigned(i)));
+        WriteText(Src + QStringLiteral("/.hidden"), "h");
+        WriteText(Src + QString::fromUtf8("/\xd1\x80\xd0\xb0\xd1\x81\xd1\x85\xd0\xbe\xd0\xb4"), "r");
+        WriteText(Src + QStringLiteral("/Debt/debt0"), RandomBytes(3000, 7));
+        WriteText(Src + QStringLiteral("/Debt/deep/x"), "x");
+        WriteText(Outside + QStringLiteral("/secret"), "outside");
         ASSERT_EQ(::symlink(N(Outside).constData(), N(Src + QStringLiteral("/out")).constData()), 0);
         ASSERT_EQ(::symlink("f1.dat", N(Src + QStringLiteral("/rel")).constData()), 0);
     }
@@ -198,7 +192,7 @@ TEST_F(FileCopier, ExistingTargetsFollowTheOverwriteRules)
     };
     const QString target = FDir.path() + QStringLiteral("/t.dat");
     for (const Case& c : cases) {
-        WriteBytes(target, "old");
+        WriteText(target, "old");
         RefPtr<TFileCopier> copier = MakeRef<TFileCopier>();
         copier->OverwriteExisting = c.overwrite;
         if (c.answer >= 0)
@@ -207,15 +201,15 @@ TEST_F(FileCopier, ExistingTargetsFollowTheOverwriteRules)
                 return c.answer == 1;
             };
         EXPECT_EQ(copier->CopyFile(Src + QStringLiteral("/f2.dat"), target), c.result) << c.what;
-        EXPECT_EQ(ReadBytes(target), c.replaced ? RandomBytes(16383, 2) : QByteArray("old")) << c.what;
+        EXPECT_EQ(ReadText(target), c.replaced ? RandomBytes(16383, 2) : QByteArray("old")) << c.what;
     }
 
     // Through Execute, a kept file makes the whole copy false.
     ASSERT_EQ(::mkdir(N(Dst).constData(), 0755), 0);
-    WriteBytes(Dst + QStringLiteral("/f0.dat"), "keep");
+    WriteText(Dst + QStringLiteral("/f0.dat"), "keep");
     EXPECT_FALSE(CopyFolderTree(Src, Dst, false, false, false));
-    EXPECT_EQ(ReadBytes(Dst + QStringLiteral("/f0.dat")), QByteArray("keep"));
-    EXPECT_EQ(ReadBytes(Dst + QStringLiteral("/f5.dat")), RandomBytes(200000, 5));  // the rest is copied
+    EXPECT_EQ(ReadText(Dst + QStringLiteral("/f0.dat")), QByteArray("keep"));
+    EXPECT_EQ(ReadText(Dst + QStringLiteral("/f5.dat")), RandomBytes(200000, 5));  // the rest is copied
 
     // Sources and targets that cannot be copied.
     RefPtr<TFileCopier> copier = MakeRef<TFileCopier>();
@@ -237,10 +231,10 @@ TEST_F(FileCopier, CancelledOrFailedCopyLeavesNoPartialFile)
     };
     EXPECT_EQ(copier->CopyFile(Src + QStringLiteral("/f5.dat"), target), COPY_SKIPPED);
     EXPECT_EQ(Entries(Dst), QStringList());
-    WriteBytes(target, "old");
+    WriteText(target, "old");
     EXPECT_EQ(copier->CopyFile(Src + QStringLiteral("/f5.dat"), target), COPY_SKIPPED);
     EXPECT_EQ(Entries(Dst), QStringList{QStringLiteral("f5.dat")});
-    EXPECT_EQ(ReadBytes(target), QByteArray("old"));
+    EXPECT_EQ(ReadText(target), QByteArray("old"));
     ASSERT_EQ(::unlink(N(target).constData()), 0);
 
     // A disk that fills up, and a source that ends early.

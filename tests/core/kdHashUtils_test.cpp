@@ -1,14 +1,14 @@
 #include "kdHashUtils.h"
 
 #include "wpTypes.h"
-#include "TextTestUtils.h"
+#include "../common/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
-using texttest::FromUcs4;
+using testutil::FromUcs4;
 
 TEST(HashWide, Values)
 {
@@ -109,7 +109,7 @@ TEST(GuidText, MatchesPythonUuidBytesLe)
         guids.push_back(g);
         input += QByteArray(reinterpret_cast<const char*>(bytes), 16).toHex() + '\n';
     }
-    const QByteArray out = texttest::RunPython(
+    const QByteArray out = testutil::RunPython(
         "import sys, uuid\n"
         "for line in sys.stdin.read().split():\n"
         "    print('{' + str(uuid.UUID(bytes_le=bytes.fromhex(line))).upper() + '}')\n",

@@ -1,6 +1,6 @@
 #include "kdMemTable.h"
 
-#include "TextTestUtils.h"
+#include "../common/TestUtils.h"
 #include "wpFileStream.h"
 #include "wpFileUtils.h"
 
@@ -17,35 +17,21 @@
 #include <optional>
 #include <vector>
 
-using texttest::FromUcs4;
-using texttest::RunPython;
+using testutil::FromUcs4;
+using testutil::RunPython;
 
 namespace {
+
+using testutil::Entries;
+using testutil::ReadText;
+using testutil::TApiGuard;
+using testutil::WriteText;
 
 using TRows = std::vector<QStringList>;
 
 QByteArray Hex(const char* hex)
 {
     return QByteArray::fromHex(hex);
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
 }
 
 QByteArray SavedBytes(TMemTable& table)
@@ -92,15 +78,6 @@ RefPtr<TMemTable> TableOf(const TRows& rows)
     }
     return table;
 }
-
-class TApiGuard {
-public:
-    explicit TApiGuard(RefPtr<TFileAPI> api) : FPrevious(SetFileAPI(std::move(api))) {}
-    ~TApiGuard() { SetFileAPI(FPrevious); }
-
-private:
-    RefPtr<TFileAPI> FPrevious;
-};
 
 // The failures a real disk and file system produce.
 class TFaultyFileAPI : public TFileAPI {
@@ -248,7 +225,7 @@ TEST(TMemTable, FileBytesEdgeCases)
         SCOPED_TRACE(c.what);
         QFile::remove(path);
         if (c.file)
-            WriteBytes(path, *c.file);
+            WriteText(path, *c.file);
 
         RefPtr<TMemTable> table = MakeRef<TMemTable>();
         table->AddRow()->SetFieldCount(1);  // loading starts from an empty table
@@ -499,7 +476,7 @@ TEST(TMemTable, LargeFilesLoadWhole)
     const QString path = dir.filePath("big");
     for (const QByteArray& file : {bytes, bytes.left(bytes.size() - 1)}) {
         const bool whole = file.size() == bytes.size();
-        WriteBytes(path, file);
+        WriteText(path, file);
         RefPtr<TMemTable> loaded = MakeRef<TMemTable>();
         EXPECT_EQ(loaded->LoadFromFile(path), whole);
         TRows expected = rows;
@@ -557,7 +534,7 @@ TEST(TMemTable, FailedSaveKeepsTheOldFile)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(path, old);
+        WriteText(path, old);
         RefPtr<TFaultyFileAPI> api = MakeRef<TFaultyFileAPI>();
         api->CreateError = c.createError;
         api->Room = c.room;
@@ -567,12 +544,12 @@ TEST(TMemTable, FailedSaveKeepsTheOldFile)
             TApiGuard guard(api);
             EXPECT_FALSE(table->SaveToFile(path));
         }
-        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(ReadText(path), old);
         EXPECT_EQ(Entries(dir.path()), QStringList{"table"});  // no temporary file left
     }
 
     ASSERT_TRUE(table->SaveToFile(path));
-    EXPECT_EQ(ReadBytes(path), SavedBytes(*table));
+    EXPECT_EQ(ReadText(path), SavedBytes(*table));
     EXPECT_EQ(Entries(dir.path()), QStringList{"table"});
 }
 
@@ -582,7 +559,7 @@ TEST(TMemTable, UnreadableFileIsNotDamaged)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("table");
-    WriteBytes(path, Hex("050202616200"));
+    WriteText(path, Hex("050202616200"));
 
     struct Case {
         const char* what;

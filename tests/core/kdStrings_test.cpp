@@ -1,5 +1,6 @@
 #include "kdCaseFolding.h"
 #include "kdStrings.h"
+#include "../common/TestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -79,29 +80,20 @@ QString FromHex(const std::string& hex)
 // Python's order of the same strings by their UTF-16 code units.
 QStringList PythonOrdinalOrder(const QStringList& strings)
 {
-    std::string cmd = "/usr/bin/python3 -c \""
-                      "import sys\n"
-                      "xs = [bytes.fromhex(h).decode('utf-16-be', 'surrogatepass') for h in sys.argv[1:]]\n"
-                      "for s in sorted(xs, key=lambda s: s.encode('utf-16-be', 'surrogatepass')):\n"
-                      "    print('x' + s.encode('utf-16-be', 'surrogatepass').hex())\n"
-                      "\"";
+    QByteArray input;
     for (const QString& s : strings)
-        cmd += " '" + Hex(s) + "'";
-    QStringList out;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe)
-        return out;
-    char line[4096];
-    while (fgets(line, sizeof line, pipe)) {
-        std::string l(line);
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
-            l.pop_back();
-        if (!l.empty() && l[0] == 'x')
-            out << FromHex(l.substr(1));
-    }
-    if (pclose(pipe) != 0)
-        out.clear();
-    return out;
+        input += 'h' + QByteArray::fromStdString(Hex(s)) + '\n';  // "h" keeps the empty string
+    const QByteArray out = testutil::RunPython(
+        "import sys\n"
+        "xs = [bytes.fromhex(h[1:]).decode('utf-16-be', 'surrogatepass') for h in sys.stdin.read().split()]\n"
+        "for s in sorted(xs, key=lambda s: s.encode('utf-16-be', 'surrogatepass')):\n"
+        "    print('x' + s.encode('utf-16-be', 'surrogatepass').hex())\n",
+        input);
+    QStringList result;
+    for (const QByteArray& line : out.split('\n'))
+        if (line.startsWith('x'))
+            result << FromHex(line.mid(1).toStdString());
+    return result;
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "kdUTF8.h"
 
-#include "TextTestUtils.h"
+#include "../common/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-using texttest::RunPython;
+using testutil::RunPython;
 
 namespace {
 
@@ -156,7 +156,7 @@ TEST(kdUTF8, EveryUnitMatchesPythonSurrogatepass)
     EXPECT_EQ(Utf8ToWide(bytes, 0, int32_t(bytes.size())), all);
 
     // A character outside the BMP is two 3-byte sequences, not one 4-byte one.
-    const QString grin = texttest::FromUcs4({U'😀'});
+    const QString grin = testutil::FromUcs4({U'😀'});
     EXPECT_EQ(WideToUtf8(grin), Hex("eda0bdedb880"));
     EXPECT_TRUE(WideToUtf8(QString()).isEmpty());
 }
@@ -238,7 +238,7 @@ TEST(kdUTF8, DecodeEdgeCasesAndErrors)
 
 TEST(kdUTF8, BoundedWriterStopsBeforeAUnitThatDoesNotFit)
 {
-    const QString text = QStringLiteral("aЖ€") + texttest::FromUcs4({U'😀'});  // 1 + 2 + 3 + 3 + 3 bytes
+    const QString text = QStringLiteral("aЖ€") + testutil::FromUcs4({U'😀'});  // 1 + 2 + 3 + 3 + 3 bytes
     struct Case {
         int32_t start, position, limit;
         int32_t consumed, newPosition;
@@ -268,7 +268,7 @@ TEST(kdUTF8, BoundedWriterStopsBeforeAUnitThatDoesNotFit)
     // are those of the whole text.
     QString longText;
     for (int i = 0; i < 500; ++i)
-        longText += QStringLiteral("Расход %1 €; ").arg(i) + texttest::FromUcs4({U'😀'});
+        longText += QStringLiteral("Расход %1 €; ").arg(i) + testutil::FromUcs4({U'😀'});
     QByteArray out;
     char buffer[7];
     for (int32_t start = 0; start < longText.size();) {

@@ -1,4 +1,5 @@
 #include "winFileAPI.h"
+#include "../common/TestUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,23 +17,9 @@
 
 namespace {
 
-QByteArray N(const QString& s)
-{
-    return s.toUtf8();
-}
-
-void WriteText(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using testutil::N;
+using testutil::WriteText;
+using testutil::ReadText;
 
 // Runs an open that must not wait on the FIFO. Should it hang after all, the
 // FIFO is opened for reading and writing from here, which releases it, and

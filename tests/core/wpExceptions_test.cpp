@@ -1,4 +1,5 @@
 #include "wpExceptions.h"
+#include "../common/TestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -327,17 +328,11 @@ TEST(Exceptions, RaiseLastOSErrorUsesTheSystemText)
 {
     // Python's os.strerror reads the same C library table: an outside oracle.
     std::vector<std::string> oracle;
-    if (FILE* py = ::popen("/usr/bin/python3 -c \"import os; print('\\n'.join(os.strerror(c) for c in (2, 13, 99999)))\"",
-                           "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, py)) {
-            std::string s(line);
-            while (!s.empty() && s.back() == '\n')
-                s.pop_back();
-            oracle.push_back(s);
-        }
-        ::pclose(py);
-    }
+    const QByteArray out =
+        testutil::RunPython("import os; print('\\n'.join(os.strerror(c) for c in (2, 13, 99999)))");
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.isEmpty())
+            oracle.push_back(line.toStdString());
     ASSERT_EQ(oracle.size(), 3u) << "python3 did not answer";
 
     struct Case {

@@ -1,4 +1,5 @@
 #include "wpFileStream.h"
+#include "../common/TestUtils.h"
 
 #include "wpFileUtils.h"
 
@@ -18,32 +19,10 @@
 
 namespace {
 
-QByteArray N(const QString& s)
-{
-    return s.toUtf8();
-}
-
-void WriteText(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-class TApiGuard {
-public:
-    explicit TApiGuard(RefPtr<TFileAPI> api) : FPrevious(SetFileAPI(std::move(api))) {}
-    ~TApiGuard() { SetFileAPI(FPrevious); }
-
-private:
-    RefPtr<TFileAPI> FPrevious;
-};
+using testutil::N;
+using testutil::WriteText;
+using testutil::ReadText;
+using testutil::TApiGuard;
 
 // The disk fills up after Room bytes; Seek can be made to raise.
 class TFullDisk : public TFileAPI {

@@ -1,4 +1,5 @@
 #include "wpFileUtils.h"
+#include "../common/TestUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,39 +17,11 @@
 
 namespace {
 
-QByteArray N(const QString& s)
-{
-    return s.toUtf8();
-}
-
-void WriteText(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool Exists(const QString& path)
-{
-    struct stat st;
-    return ::lstat(N(path).constData(), &st) == 0;
-}
-
-// Installs a file API for one test and puts the previous one back.
-class TApiGuard {
-public:
-    explicit TApiGuard(RefPtr<TFileAPI> api) : FPrevious(SetFileAPI(std::move(api))) {}
-    ~TApiGuard() { SetFileAPI(FPrevious); }
-
-private:
-    RefPtr<TFileAPI> FPrevious;
-};
+using testutil::N;
+using testutil::WriteText;
+using testutil::ReadText;
+using testutil::Exists;
+using testutil::TApiGuard;
 
 // Writes in small pieces, stalls or fails as told.
 class TWriteFaults : public TFileAPI {

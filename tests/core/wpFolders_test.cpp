@@ -1,6 +1,6 @@
 #include "wpFolders.h"
 
-#include "FolderTestUtils.h"
+#include "../common/TestUtils.h"
 
 #include <QTemporaryDir>
 
@@ -12,7 +12,7 @@
 
 #include <vector>
 
-using namespace foldertest;
+using namespace testutil;
 
 namespace {
 
@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(FDir.isValid());
         Root = FDir.path();
         for (const char* name : {"b.txt", "A.TXT", "a.txt", ".hidden", "c", "Z.dat", "\xc3\xa4.txt", "x.y.TxT"})
-            WriteBytes(Root + u'/' + QString::fromUtf8(name), "data");
+            WriteText(Root + u'/' + QString::fromUtf8(name), "data");
         ASSERT_EQ(::mkdir(N(Root + QStringLiteral("/sub.d")).constData(), 0755), 0);
         ASSERT_EQ(::symlink("/", N(Root + QStringLiteral("/link")).constData()), 0);
     }
@@ -134,7 +134,7 @@ TEST_F(FolderListing, LinksAreReportedNotFollowed)
 // Sizes, kinds and times against Python's os.lstat and time.localtime.
 TEST_F(FolderListing, DetailsMatchPythonStat)
 {
-    WriteBytes(Root + QStringLiteral("/big"), QByteArray(70000, 'x'));
+    WriteText(Root + QStringLiteral("/big"), QByteArray(70000, 'x'));
     ASSERT_EQ(::chmod(N(Root + QStringLiteral("/c")).constData(), 0444), 0);
     const QByteArray script =
         "import os,sys,time,stat\n"
@@ -186,7 +186,7 @@ TEST(FileDetails, ExtensionPosition)
     } cases[] = {{".bashrc", 1}, {"name", 5}, {"a.b.c", 4}, {"x.", 2}, {"..x", 2}};
     for (const Case& c : cases) {
         const QString path = dir.path() + u'/' + QString::fromUtf8(c.name);
-        WriteBytes(path, "");
+        WriteText(path, "");
         TFileDetails d;
         ASSERT_TRUE(GetFileDetails(path, d)) << c.name;
         EXPECT_EQ(d.ExtensionPos, c.position) << c.name;
@@ -203,7 +203,7 @@ TEST(FolderErrors, MissingEmptyAndNotAFolder)
     QTemporaryDir dir;
     const QString empty = dir.path() + QStringLiteral("/empty");
     ASSERT_EQ(::mkdir(N(empty).constData(), 0755), 0);
-    WriteBytes(dir.path() + QStringLiteral("/file"), "x");
+    WriteText(dir.path() + QStringLiteral("/file"), "x");
     RefPtr<TList> list = MakeRef<TList>();
     EXPECT_EQ(ListFolder(empty, list.get()), 0);
     EXPECT_EQ(list->Count(), 0);
@@ -234,7 +234,7 @@ TEST(FileTimes, SetAndReadBackLocalTimes)
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/f");
     const QString link = dir.path() + QStringLiteral("/l");
-    WriteBytes(file, "x");
+    WriteText(file, "x");
     ASSERT_EQ(::symlink("f", N(link).constData()), 0);
 
     const TLocalDateTime write{2021, 10, 0, 31, 2, 30, 15, 123};  // the hour that happens twice
@@ -266,7 +266,7 @@ TEST(FileAttributes, ReadOnlyRoundTrip)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/f");
-    WriteBytes(file, "x");
+    WriteText(file, "x");
     uint32_t attributes = 0;
     ASSERT_TRUE(ReadAttributes(file, attributes));
     EXPECT_EQ(attributes, FILE_ATTRIBUTE_NORMAL);

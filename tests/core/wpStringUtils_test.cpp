@@ -2,7 +2,7 @@
 
 #include "kdCaseFolding.h"
 #include "wpExceptions.h"
-#include "TextTestUtils.h"
+#include "../common/TestUtils.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
@@ -10,7 +10,7 @@
 
 #include <random>
 
-using texttest::FromUcs4;
+using testutil::FromUcs4;
 
 namespace {
 
@@ -29,7 +29,7 @@ QByteArray AllBytes()
 TEST(CodePages, SingleByteTablesMatchPython)
 {
     // One line per code page: the character of each byte, "-" where Python has none.
-    const QByteArray out = texttest::RunPython(
+    const QByteArray out = testutil::RunPython(
         "for cp in ('cp1251', 'cp866'):\n"
         "    row = []\n"
         "    for b in range(256):\n"
@@ -55,7 +55,7 @@ TEST(CodePages, SingleByteTablesMatchPython)
 TEST(CodePages, UnmappableCharactersBecomeQuestionMarksLikePython)
 {
     const QString text = QString::fromUtf8("Счёт €‰ é ☺ ╬ 😀 №5");
-    const QByteArray out = texttest::RunPython(
+    const QByteArray out = testutil::RunPython(
         "import sys\n"
         "t = sys.stdin.buffer.read().decode('utf-8')\n"
         "print(t.encode('cp1251', 'replace').hex())\n"
@@ -82,7 +82,7 @@ TEST(CodePages, Utf8DecodesLikePython)
     QByteArray input;
     for (const char* s : samples)
         input += QByteArray(s) + '\n';
-    const QByteArray out = texttest::RunPython(
+    const QByteArray out = testutil::RunPython(
         "import sys\n"
         "for line in sys.stdin.read().split():\n"
         "    print(bytes.fromhex(line).decode('utf-8', 'replace').encode('utf-16-le').hex())\n",
@@ -161,7 +161,7 @@ TEST(ChangeCase, AnsiOnlyGoesThroughTheAnsiCodePage)
 
 TEST(ChangeCase, MappingAboveAsciiMatchesIcuUpToUnicode63)
 {
-    const std::vector<bool> old = texttest::LoadAgesUpTo63();
+    const std::vector<bool> old = testutil::LoadAgesUpTo63();
     for (uint32_t cp = 128; cp <= 0x10FFFF; ++cp) {
         if (!old[cp])
             continue;
@@ -208,7 +208,7 @@ TEST(CompareWideText, IgnoreCaseAgreesWithIcuOnRandomText)
 {
     // BMP characters of the 6.3 repertoire without a full folding, so the
     // simple and ICU's full folding agree.
-    const std::vector<bool> old = texttest::LoadAgesUpTo63();
+    const std::vector<bool> old = testutil::LoadAgesUpTo63();
     auto usable = [&](UChar32 c) {
         return c < 0x10000 && old[c] && (c < 0xD800 || c > 0xDFFF) && FullFoldingOf(c).isEmpty();
     };

@@ -1,6 +1,6 @@
 #include "wpSystemFolders.h"
 
-#include "FolderTestUtils.h"
+#include "../common/TestUtils.h"
 
 #include <QTemporaryDir>
 
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace foldertest;
+using namespace testutil;
 
 namespace {
 
@@ -136,7 +136,7 @@ TEST(UserFolders, PlantedFolderIsRefused)
     ASSERT_EQ(::unlink(N(root).constData()), 0);
 
     // A file in its place.
-    WriteBytes(root, "x");
+    WriteText(root, "x");
     EXPECT_EQ(GetUserTempFolder(false), QString());
     ASSERT_EQ(::unlink(N(root).constData()), 0);
 

@@ -1,0 +1,686 @@
+#include "vclControls.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+
+#include <algorithm>
+
+bool IsWindowFocusReason(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+// ---------------------------------------------------------------------------
+// TControlEvents
+
+TControlEvents::TControlEvents(QWidget* control)
+    : QObject(control), FControl(control), FHandlers(&FOwnHandlers), FHandleKeys(true)
+{
+    control->installEventFilter(this);
+}
+
+TControlEvents::TControlEvents(QWidget* control, TControlHandlers* handlers, bool handleKeys)
+    : QObject(control), FControl(control), FHandlers(handlers), FHandleKeys(handleKeys)
+{
+    control->installEventFilter(this);
+}
+
+TControlEvents* TControlEvents::Find(const QWidget* control)
+{
+    if (!control)
+        return nullptr;
+    return control->findChild<TControlEvents*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+TControlEvents* TControlEvents::Attach(QWidget* control)
+{
+    if (TControlEvents* existing = Find(control))
+        return existing;
+    return new TControlEvents(control);
+}
+
+void TControlEvents::DoEnter()
+{
+    // A control of this window may still be marked entered: it lost the focus
+    // while the window was inactive, when Qt tells nobody. It is left now,
+    // before this one is entered, as the toolkit would have done.
+    if (QWidget* window = FControl->window()) {
+        const auto all = window->findChildren<TControlEvents*>();
+        for (TControlEvents* other : all) {
+            QPointer<TControlEvents> alive(other);
+            if (alive && other != this && other->FEntered && other->FControl->window() == window)
+                other->DoExit();
+        }
+    }
+    if (FEntered)
+        return;
+    FEntered = true;
+    if (FHandlers->OnEnter)
+        FHandlers->OnEnter(FControl);
+}
+
+void TControlEvents::DoExit()
+{
+    if (!FEntered)
+        return;
+    // Cleared first: the handler may hide the control or show a box, and the
+    // focus loss that causes must not run it again.
+    FEntered = false;
+    if (FHandlers->OnExit)
+        FHandlers->OnExit(FControl);
+}
+
+void TControlEvents::Replay(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    FReplaying = true;
+    QPointer<TControlEvents> alive(this);
+    QCoreApplication::sendEvent(FControl, &press);
+    if (alive)
+        FReplaying = false;
+}
+
+void TControlEvents::ReplayChar(QChar c)
+{
+    Qt::Key key = Qt::Key_unknown;
+    switch (c.unicode()) {
+    case 8: key = Qt::Key_Backspace; break;
+    case 9: key = Qt::Key_Tab; break;
+    case 13: key = Qt::Key_Return; break;
+    case 27: key = Qt::Key_Escape; break;
+    default:
+        if (c.unicode() < 0x80 && c.isLetterOrNumber())
+            key = Qt::Key(c.toUpper().unicode());
+        else if (c == QLatin1Char(' '))
+            key = Qt::Key_Space;
+        break;
+    }
+    Replay(key, Qt::NoModifier, QString(c));
+}
+
+bool TControlEvents::HandleKey(QKeyEvent* e)
+{
+    TControlHandlers& h = *FHandlers;
+    if (!h.OnKeyDown && !h.OnKeyPress)
+        return false;
+    QPointer<QWidget> alive(FControl);
+    const int vk = VirtualKeyOf(*e);
+    const TShiftState shift = ShiftStateFromModifiers(e->modifiers());
+
+    // true once the control's own action for the key is settled here
+    bool ownSettled = false;
+    if (vk != 0 && h.OnKeyDown) {
+        int key = vk;
+        h.OnKeyDown(FControl, key, shift);
+        if (!alive)
+            return true;
+        if (key != vk) {
+            ownSettled = true;
+            if (key != 0) {
+                Replay(Qt::Key(QtKeyFromVirtualKey(uint16_t(key))), e->modifiers(), QString());
+                if (!alive)
+                    return true;
+            }
+        }
+    }
+
+    const QString text = KeyPressTextOf(e);
+    if (text.isEmpty())
+        return ownSettled;
+    QString typed;
+    bool changed = false;
+    for (QChar c : text) {
+        QChar k = c;
+        if (h.OnKeyPress) {
+            h.OnKeyPress(FControl, k);
+            if (!alive)
+                return true;
+        }
+        if (k != c)
+            changed = true;
+        if (!k.isNull())
+            typed += k;
+    }
+    if (!changed && !ownSettled)
+        return false;
+    for (QChar c : typed) {
+        ReplayChar(c);
+        if (!alive)
+            return true;
+    }
+    return true;
+}
+
+void TControlEvents::PerformKey(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(FControl, &press);
+}
+
+bool TControlEvents::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != FControl)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (!FEntered)
+            DoEnter();
+        break;
+    case QEvent::FocusOut: {
+        if (IsWindowFocusReason(static_cast<QFocusEvent*>(event)->reason()))
+            break;
+        // Qt names the new focus before telling the old one. Focus that went
+        // to another window (a list or calendar opening, a dialog) has not
+        // moved between the controls of this one.
+        const QWidget* next = QApplication::focusWidget();
+        if (next && next->window() != FControl->window())
+            break;
+        DoExit();
+        break;
+    }
+    case QEvent::KeyPress:
+        if (FHandleKeys && !FReplaying)
+            return HandleKey(static_cast<QKeyEvent*>(event));
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// TRadioGroup
+
+TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {}
+
+TRadioGroup::~TRadioGroup() = default;
+
+QRadioButton* TRadioGroup::Button(int index) const
+{
+    if (index < 0 || index >= int(FButtons.size()))
+        return nullptr;
+    return FButtons[size_t(index)];
+}
+
+void TRadioGroup::SetItems(const QStringList& items)
+{
+    FItems = items;
+    for (QRadioButton* b : FButtons)
+        delete b;
+    FButtons.clear();
+    for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items[i], this);
+        connect(b, &QRadioButton::toggled, this, [this, i](bool checked) { ButtonToggled(i, checked); });
+        FButtons.push_back(b);
+        b->show();
+    }
+    if (FItemIndex >= int(FButtons.size()))
+        FItemIndex = int(FButtons.size()) - 1;
+    if (FItemIndex >= 0) {
+        FUpdating = true;
+        FButtons[size_t(FItemIndex)]->setChecked(true);
+        FUpdating = false;
+    }
+    ArrangeButtons();
+}
+
+void TRadioGroup::ButtonToggled(int index, bool checked)
+{
+    if (FUpdating || !checked)
+        return;
+    FItemIndex = index;
+    if (!FMuted && OnClick)
+        OnClick(this);
+}
+
+void TRadioGroup::CheckButton(int index)
+{
+    if (index >= 0) {
+        FButtons[size_t(index)]->setChecked(true);
+        return;
+    }
+    // Exclusive buttons cannot all be off; drop the exclusivity for a moment.
+    for (QRadioButton* b : FButtons) {
+        if (b->isChecked()) {
+            b->setAutoExclusive(false);
+            b->setChecked(false);
+            b->setAutoExclusive(true);
+        }
+    }
+}
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    index = std::clamp(index, -1, int(FButtons.size()) - 1);
+    if (index == FItemIndex)
+        return;
+    FUpdating = true;
+    CheckButton(index);
+    FUpdating = false;
+    FItemIndex = index;
+    if (index >= 0 && !FMuted && OnClick)
+        OnClick(this);
+}
+
+void TRadioGroup::SetColumns(int columns)
+{
+    columns = std::clamp(columns, 1, 16);
+    if (columns == FColumns)
+        return;
+    FColumns = columns;
+    ArrangeButtons();
+}
+
+// The toolkit's arrangement: columns of equal width, the items of a column
+// spread evenly over the height under the caption.
+void TRadioGroup::ArrangeButtons()
+{
+    const int count = int(FButtons.size());
+    if (count == 0)
+        return;
+    const int textHeight = fontMetrics().height();
+    const int perColumn = (count + FColumns - 1) / FColumns;
+    const int buttonWidth = (width() - 10) / FColumns;
+    const int space = height() - textHeight - 5;
+    const int buttonHeight = space / perColumn;
+    const int topMargin = textHeight + 1 + (space % perColumn) / 2;
+    for (int i = 0; i < count; ++i) {
+        const int left = (i / perColumn) * buttonWidth + 8;
+        const int top = (i % perColumn) * buttonHeight + topMargin;
+        FButtons[size_t(i)]->setGeometry(left, top, std::max(buttonWidth, 0), std::max(buttonHeight, 0));
+    }
+}
+
+void TRadioGroup::resizeEvent(QResizeEvent* event)
+{
+    QGroupBox::resizeEvent(event);
+    ArrangeButtons();
+}
+
+void TRadioGroup::changeEvent(QEvent* event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        ArrangeButtons();
+}
+
+// ---------------------------------------------------------------------------
+// TTabControl
+
+TTabControl::TTabControl(QWidget* parent) : QWidget(parent), FTabBar(new QTabBar(this))
+{
+    FTabBar->setExpanding(false);
+    FTabBar->setDrawBase(false);
+    connect(FTabBar, &QTabBar::currentChanged, this, &TTabControl::TabBarChanged);
+}
+
+TTabControl::~TTabControl() = default;
+
+QStringList TTabControl::Tabs() const
+{
+    QStringList tabs;
+    for (int i = 0; i < FTabBar->count(); ++i)
+        tabs << FTabBar->tabText(i);
+    return tabs;
+}
+
+void TTabControl::SetTabs(const QStringList& tabs)
+{
+    FSetting = true;
+    while (FTabBar->count() > 0)
+        FTabBar->removeTab(0);
+    for (const QString& t : tabs)
+        FTabBar->addTab(t);
+    if (tabs.isEmpty())
+        FTabIndex = -1;
+    else
+        FTabIndex = std::clamp(FTabIndex, 0, int(tabs.size()) - 1);
+    if (FTabIndex >= 0)
+        FTabBar->setCurrentIndex(FTabIndex);
+    FSetting = false;
+    LayoutTabs();
+}
+
+void TTabControl::SetTabIndex(int index)
+{
+    if (index < -1 || index >= FTabBar->count())
+        return;
+    FSetting = true;
+    FTabIndex = index;
+    if (index >= 0)
+        FTabBar->setCurrentIndex(index);
+    FSetting = false;
+}
+
+// Every user change (click, keys, wheel) ends here, after the bar has moved:
+// the change is offered to OnChanging with the old index still reported, and
+// undone when refused.
+void TTabControl::TabBarChanged(int index)
+{
+    if (FSetting || index == FTabIndex)
+        return;
+    QPointer<TTabControl> alive(this);
+    bool allow = true;
+    if (OnChanging)
+        OnChanging(this, allow);
+    if (!alive)
+        return;
+    if (!allow) {
+        FSetting = true;
+        if (FTabIndex >= 0)
+            FTabBar->setCurrentIndex(FTabIndex);
+        FSetting = false;
+        return;
+    }
+    FTabIndex = index;
+    if (OnChange)
+        OnChange(this);
+}
+
+QRect TTabControl::DisplayRect() const
+{
+    const int top = FTabBar->height();
+    return QRect(0, top, width(), height() - top).adjusted(4, 4, -4, -4);
+}
+
+void TTabControl::LayoutTabs()
+{
+    const QSize hint = FTabBar->sizeHint();
+    FTabBar->setGeometry(0, 0, std::min(hint.width(), width()), hint.height());
+}
+
+void TTabControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutTabs();
+}
+
+void TTabControl::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QStyleOptionTabWidgetFrame opt;
+    opt.initFrom(this);
+    const int overlap = style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, this);
+    const int top = std::max(FTabBar->height() - overlap, 0);
+    opt.rect = QRect(0, top, width(), height() - top);
+    opt.tabBarSize = FTabBar->size();
+    opt.shape = QTabBar::RoundedNorth;
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, &p, this);
+}
+
+// ---------------------------------------------------------------------------
+// TComboBox
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent)
+{
+    FEvents = new TControlEvents(this, this, true);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (FSetting == 0 && !isEditable() && OnChange)
+            OnChange(this);
+    });
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString&) {
+        if (FSetting == 0 && isEditable() && OnChange)
+            OnChange(this);
+    });
+    // A chosen item becomes current only after the list has hidden: the
+    // close-up waits for it (see ListHidden).
+    connect(this, &QComboBox::activated, this, [this](int) { FireCloseUp(); });
+}
+
+TComboBox::~TComboBox() = default;
+
+void TComboBox::SetStyle(TComboBoxStyle style)
+{
+    ++FSetting;
+    setEditable(style == csDropDown);
+    --FSetting;
+}
+
+QStringList TComboBox::Items() const
+{
+    QStringList items;
+    for (int i = 0; i < count(); ++i)
+        items << itemText(i);
+    return items;
+}
+
+void TComboBox::SetItems(const QStringList& items)
+{
+    ++FSetting;
+    const QString text = currentText();
+    clear();
+    addItems(items);
+    setCurrentIndex(-1);
+    if (isEditable())
+        setEditText(text);
+    --FSetting;
+}
+
+void TComboBox::SetItemIndex(int index)
+{
+    ++FSetting;
+    setCurrentIndex(index >= 0 && index < count() ? index : -1);
+    --FSetting;
+}
+
+void TComboBox::SetText(const QString& text)
+{
+    ++FSetting;
+    if (isEditable())
+        setEditText(text);
+    else
+        setCurrentIndex(findText(text, Qt::MatchExactly));
+    --FSetting;
+}
+
+bool TComboBox::DroppedDown() const
+{
+    return FListWindow && FListWindow->isVisible();
+}
+
+void TComboBox::SetDroppedDown(bool dropped)
+{
+    if (dropped == DroppedDown())
+        return;
+    if (dropped) {
+        if (!isVisible())
+            return;
+        showPopup();
+        return;
+    }
+    hidePopup();
+    FireCloseUp();
+}
+
+void TComboBox::showPopup()
+{
+    QPointer<TComboBox> alive(this);
+    if (OnDropDown)
+        OnDropDown(this);
+    if (!alive)
+        return;
+    QComboBox::showPopup();
+    // Installed after the list's own filter so that it runs first.
+    view()->installEventFilter(this);
+    QWidget* list = view()->window();
+    if (list != FListWindow) {
+        FListWindow = list;
+        list->installEventFilter(this);
+    }
+}
+
+void TComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+}
+
+void TComboBox::ListHidden()
+{
+    if (FCloseUpPending)
+        return;
+    // The list hides before an item chosen in it becomes current; the
+    // close-up runs when that has happened (activated) or, when nothing was
+    // chosen, from the event loop.
+    FCloseUpPending = true;
+    QMetaObject::invokeMethod(this, &TComboBox::FireCloseUp, Qt::QueuedConnection);
+}
+
+void TComboBox::FireCloseUp()
+{
+    if (!FCloseUpPending)
+        return;
+    FCloseUpPending = false;
+    if (OnCloseUp)
+        OnCloseUp(this);
+}
+
+// Keys while the list is down go to the list, not to the box. Return and
+// Escape are taken here so that the box's handlers see them as the toolkit
+// delivers them: key-down, the list closing (with the chosen item current),
+// then the key-press.
+bool TComboBox::ListKey(QKeyEvent* e)
+{
+    const int k = e->key();
+    const bool closing = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape;
+    if (e->type() == QEvent::ShortcutOverride) {
+        if (!closing)
+            return false;
+        e->accept();
+        return true;
+    }
+    QPointer<TComboBox> alive(this);
+    const TShiftState shift = ShiftStateFromModifiers(e->modifiers());
+    int key = VirtualKeyOf(*e);
+    if (key != 0 && OnKeyDown) {
+        OnKeyDown(this, key, shift);
+        if (!alive)
+            return true;
+    }
+    if (!closing)
+        return key == 0;
+    if (key != 0) {
+        if (k != Qt::Key_Escape) {
+            const QModelIndex index = view()->currentIndex();
+            if (index.isValid() && (index.flags() & Qt::ItemIsEnabled))
+                setCurrentIndex(index.row());
+        }
+        hidePopup();
+        FireCloseUp();
+        if (!alive)
+            return true;
+    }
+    QChar c = k == Qt::Key_Escape ? QChar(27) : QChar(13);
+    if (OnKeyPress)
+        OnKeyPress(this, c);
+    return true;
+}
+
+bool TComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FListWindow && event->type() == QEvent::Hide)
+        ListHidden();
+    else if (watched == view() && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride))
+        return ListKey(static_cast<QKeyEvent*>(event));
+    return QComboBox::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// TDateTimePicker
+
+TDateTimePicker::TDateTimePicker(QWidget* parent) : QDateEdit(parent)
+{
+    // Digits and separators never follow the environment's locale.
+    setLocale(QLocale::c());
+    setDisplayFormat(QLatin1String(DateFormat));
+    setCalendarPopup(true);
+    setDateRange(QDate(1601, 1, 1), QDate(9999, 12, 31));
+    ++FSetting;
+    setDate(QDate::currentDate());
+    --FSetting;
+    FEvents = new TControlEvents(this, this, true);
+    if (QCalendarWidget* calendar = calendarWidget()) {
+        // The calendar page reads as the users know it: Russian month names,
+        // weeks from Monday.
+        calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+        calendar->setFirstDayOfWeek(Qt::Monday);
+        FCalendarWindow = calendar->window();
+        FCalendarWindow->installEventFilter(this);
+    }
+    connect(this, &QDateEdit::dateChanged, this, [this](const QDate&) {
+        if (FSetting == 0 && OnChange)
+            OnChange(this);
+    });
+}
+
+TDateTimePicker::~TDateTimePicker() = default;
+
+void TDateTimePicker::SetDate(const QDate& value)
+{
+    ++FSetting;
+    setDate(value);
+    --FSetting;
+}
+
+bool TDateTimePicker::DroppedDown() const
+{
+    return FCalendarWindow && FCalendarWindow->isVisible();
+}
+
+void TDateTimePicker::DropDown()
+{
+    if (!isVisible() || !isEnabled() || isReadOnly() || DroppedDown())
+        return;
+    QPointer<TDateTimePicker> alive(this);
+    if (OnDropDown)
+        OnDropDown(this);
+    if (!alive)
+        return;
+    // The editor opens its calendar only from a press on its arrow; that
+    // press is made here, at the arrow's place.
+    QStyleOptionComboBox opt;
+    opt.initFrom(this);
+    opt.editable = true;
+    opt.subControls = QStyle::SC_All;
+    const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
+    const QPointF at = arrow.center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QDateEdit::mousePressEvent(&press);
+}
+
+void TDateTimePicker::CloseUp()
+{
+    if (DroppedDown())
+        FCalendarWindow->close();
+}
+
+void TDateTimePicker::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier);
+    const bool f4 = event->key() == Qt::Key_F4 && mods == Qt::NoModifier;
+    // Down opens the calendar too instead of stepping the date back.
+    const bool down = event->key() == Qt::Key_Down && (mods == Qt::NoModifier || mods == Qt::AltModifier);
+    if (f4 || down) {
+        DropDown();
+        event->accept();
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FCalendarWindow && event->type() == QEvent::Hide && OnCloseUp)
+        OnCloseUp(this);
+    return QDateEdit::eventFilter(watched, event);
+}

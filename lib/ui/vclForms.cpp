@@ -1,0 +1,932 @@
+#include "vclForms.h"
+
+#include "vclApplication.h"
+#include "winHooks.h"
+#include "wpExceptions.h"
+#include "wpScreen.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+TCreateTaskbarListProc GTaskbarListFactory = nullptr;
+UINT GTaskbarButtonCreatedMessage = 0;
+int GStartupShowCommand = 1;  // SW_SHOWNORMAL until the application is hidden
+TThemesProbe GThemesProbe = nullptr;
+bool GThemesRepaintSetting = true;
+
+QObject* GKeyTarget = nullptr;
+bool GKeyTargetKnown = false;
+
+// Which window of the program is active: OnActivate and OnDeactivate follow
+// its changes only. Losing the focus to another program (no focus window)
+// and coming back to the same window are no change.
+class TFormActivation : public QObject {
+public:
+    using QObject::QObject;
+
+    void Note(QWindow* window)
+    {
+        if (!window)
+            return;
+        Qt::WindowType type = window->type();
+        if (type == Qt::Popup || type == Qt::ToolTip)
+            return;  // a dropped-down list or menu leaves its form active
+        if (window == FLastWindow)
+            return;
+        TVclForm* form = nullptr;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowHandle() == window) {
+                    form = qobject_cast<TVclForm*>(w);
+                    break;
+                }
+        QPointer<TVclForm> old = FLastForm;
+        FLastWindow = window;
+        FLastForm = form;
+        try {
+            if (old && old != form)
+                old->DoDeactivate();
+            if (form && form != old)
+                form->DoActivate();
+        } catch (...) {
+            // Raised from a window-system event, outside any Qt delivery.
+            HandleToolkitException(std::current_exception());
+        }
+    }
+
+    TVclForm* LastForm() const { return FLastForm.data(); }
+
+private:
+    QPointer<QWindow> FLastWindow;
+    QPointer<TVclForm> FLastForm;
+};
+
+QPointer<TFormActivation> GActivation;
+
+TFormActivation* Activation()
+{
+    if (!GActivation && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        GActivation = new TFormActivation(QCoreApplication::instance());
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, GActivation.data(),
+                         [](QWindow* window) { NoteFocusWindow(window); });
+    }
+    return GActivation.data();
+}
+
+bool ApplicationTerminated()
+{
+    TVCLApplication* app = CurrentVCLApplication();
+    return app && app->Terminated();
+}
+
+bool IsMainForm(const TVclForm* form)
+{
+    TVCLApplication* app = CurrentVCLApplication();
+    return app && app->MainForm() == form;
+}
+
+uint64_t ProgressValue(float fraction)
+{
+    return uint64_t(std::lround(double(fraction) * 2147483647.0));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Pure rules
+
+TFormWindowParams FormCreateParams(TFormWindowParams params, bool ownTaskbarButton, HWND ownerForm,
+                                   bool hasParentControl)
+{
+    if (ownTaskbarButton) {
+        params.ExStyle = (params.ExStyle & ~WS_EX_TOOLWINDOW) | WS_EX_APPWINDOW;
+        params.WndParent = nullptr;
+        params.DesktopParent = true;
+    }
+    if (ownerForm) {
+        params.WndParent = ownerForm;
+        params.DesktopParent = false;
+    }
+    if ((params.WndParent || params.DesktopParent) && !hasParentControl)
+        params.Style &= ~WS_CHILD;
+    return params;
+}
+
+uint32_t FormBorderStyles(TFormBorderStyle border, uint32_t style)
+{
+    if (border == TFormBorderStyle::bsToolWindow)
+        style |= WS_THICKFRAME;
+    return style;
+}
+
+LRESULT ToolWindowHitTest(LRESULT hit)
+{
+    return hit >= HTLEFT && hit <= HTBOTTOMRIGHT ? HTCLIENT : hit;
+}
+
+QPoint CenteredPosition(QSize frameSize, QRect over, QRect screen)
+{
+    int x = over.x() + (over.width() - frameSize.width()) / 2;
+    int y = over.y() + (over.height() - frameSize.height()) / 2;
+    // The lower bound last: a window larger than the screen keeps its top-left corner on it.
+    x = std::max(std::min(x, screen.right() + 1 - frameSize.width()), screen.left());
+    y = std::max(std::min(y, screen.bottom() + 1 - frameSize.height()), screen.top());
+    return QPoint(x, y);
+}
+
+TCreateTaskbarListProc SetTaskbarListFactory(TCreateTaskbarListProc factory)
+{
+    TCreateTaskbarListProc previous = GTaskbarListFactory;
+    GTaskbarListFactory = factory;
+    return previous;
+}
+
+UINT TaskbarButtonCreatedMessage()
+{
+    if (!GTaskbarButtonCreatedMessage)
+        GTaskbarButtonCreatedMessage = TWndAPI::Class().RegisterWindowMessage(QStringLiteral("TaskbarButtonCreated"));
+    return GTaskbarButtonCreatedMessage;
+}
+
+// ---------------------------------------------------------------------------
+// TVclForm
+
+TVclForm::TVclForm(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    Activation();
+}
+
+TVclForm::~TVclForm()
+{
+    if (FModalLoop)
+        FModalLoop->exit(0);
+}
+
+void TVclForm::DoCreate()
+{
+    if (FCreated)
+        return;
+    FCreated = true;
+    FormCreate();
+    // After OnCreate, as the toolkit's DoCreate ends: what OnCreate measured
+    // used the form's own font.
+    QFont f = font();
+    if (SetSystemMessageFont(f))
+        setFont(f);
+    FProgressState = TBPF_NOPROGRESS;
+    FThemesRepaint = GThemesRepaintSetting;
+}
+
+void TVclForm::FormCreate()
+{
+    if (OnCreate)
+        OnCreate();
+}
+
+void TVclForm::FormShow()
+{
+    if (OnShow)
+        OnShow();
+}
+
+void TVclForm::FormHide()
+{
+    if (OnHide)
+        OnHide();
+}
+
+void TVclForm::FormActivate()
+{
+    if (OnActivate)
+        OnActivate();
+}
+
+void TVclForm::FormDeactivate()
+{
+    if (OnDeactivate)
+        OnDeactivate();
+}
+
+void TVclForm::FormResize()
+{
+    if (OnResize)
+        OnResize();
+}
+
+void TVclForm::FormPaint(QPainter& canvas)
+{
+    if (OnPaint)
+        OnPaint(canvas);
+}
+
+void TVclForm::FormCloseQuery(bool& canClose)
+{
+    if (OnCloseQuery)
+        OnCloseQuery(canClose);
+}
+
+void TVclForm::FormClose(TCloseAction& action)
+{
+    if (OnClose)
+        OnClose(action);
+}
+
+void TVclForm::FormKeyDown(uint16_t& key, TShiftState shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(key, shift);
+}
+
+void TVclForm::FormKeyUp(uint16_t& key, TShiftState shift)
+{
+    if (OnKeyUp)
+        OnKeyUp(key, shift);
+}
+
+void TVclForm::FormKeyPress(QChar& key)
+{
+    if (OnKeyPress)
+        OnKeyPress(key);
+}
+
+void TVclForm::DoKeyDown(uint16_t& key, TShiftState shift)
+{
+    FormKeyDown(key, shift);
+}
+
+void TVclForm::DoKeyUp(uint16_t& key, TShiftState shift)
+{
+    FormKeyUp(key, shift);
+}
+
+void TVclForm::DoKeyPress(QChar& key)
+{
+    FormKeyPress(key);
+}
+
+void TVclForm::DoActivate()
+{
+    FormActivate();
+}
+
+void TVclForm::DoDeactivate()
+{
+    FormDeactivate();
+}
+
+TVclForm* TVclForm::FormOf(QWidget* widget)
+{
+    return widget ? qobject_cast<TVclForm*>(widget->window()) : nullptr;
+}
+
+TVclForm* TVclForm::ActiveForm()
+{
+    TFormActivation* a = Activation();
+    return a ? a->LastForm() : nullptr;
+}
+
+void TVclForm::SetModalResult(int result)
+{
+    FModalResult = result;
+    if (FModal && result != mrNone)
+        WakeModalLoop();
+}
+
+void TVclForm::WakeModalLoop()
+{
+    if (FModalLoop)
+        FModalLoop->exit(0);
+}
+
+bool TVclForm::CloseQuery()
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    return canClose;
+}
+
+bool TVclForm::CloseModal()
+{
+    TCloseAction action = caNone;
+    if (CloseQuery()) {
+        action = caHide;
+        FormClose(action);
+    }
+    if (action == caNone) {
+        FModalResult = mrNone;
+        return false;
+    }
+    if (action == caFree)
+        deleteLater();
+    return true;
+}
+
+int TVclForm::ShowModal()
+{
+    KD_ASSERT(!isVisible() && isEnabled() && !FModal, "Cannot make a visible window modal");
+    if (!FCreated)
+        DoCreate();
+    QPointer<QWidget> previousActive = QApplication::activeWindow();
+    const Qt::WindowModality previousModality = windowModality();
+    QEventLoop loop;
+    FModal = true;
+    FModalResult = mrNone;
+    FModalLoop = &loop;
+    struct TEnd {
+        TVclForm* Form;
+        QPointer<QWidget>& Previous;
+        Qt::WindowModality Modality;
+        ~TEnd()
+        {
+            Form->FModalLoop = nullptr;
+            Form->hide();
+            Form->FModal = false;
+            Form->setWindowModality(Modality);
+            // As the toolkit does: the window active before gets the activation back.
+            if (Previous && Previous->isVisible())
+                Previous->activateWindow();
+        }
+    } end{this, previousActive, previousModality};
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    for (;;) {
+        if (ApplicationTerminated()) {
+            FModalResult = mrCancel;
+            break;
+        }
+        if (FModalResult != mrNone) {
+            if (CloseModal())
+                break;
+            continue;
+        }
+        loop.exec(QEventLoop::DialogExec);
+        if (FModalResult == mrNone && !ApplicationTerminated()) {
+            // Something else ended the loop (a quit of all loops): nothing
+            // would wake it again.
+            FModalResult = mrCancel;
+            break;
+        }
+    }
+    return FModalResult;
+}
+
+int TVclForm::ShowModalOver(QWidget* owner)
+{
+    if (!owner || !owner->testAttribute(Qt::WA_WState_Created))
+        return ShowModal();
+    const Qt::WindowFlags flags = windowFlags();
+    FOwner = owner;
+    // Parented to the owner the form is its transient window; the filter on
+    // the owner stands in for the owner's replaced window procedure.
+    setParent(owner, flags);
+    owner->installEventFilter(this);
+    struct TRestore {
+        TVclForm* Form;
+        Qt::WindowFlags Flags;
+        ~TRestore()
+        {
+            if (Form->FOwner)
+                Form->FOwner->removeEventFilter(Form);
+            Form->FOwner = nullptr;
+            Form->FMinimizedWhileModal = false;
+            Form->setParent(nullptr, Flags);
+        }
+    } restore{this, flags};
+    return ShowModal();
+}
+
+void TVclForm::OwnerActivated()
+{
+    if (FMinimizedWhileModal) {
+        FMinimizedWhileModal = false;
+        FOwner->showNormal();
+        show();
+    }
+}
+
+bool TVclForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == FOwner && e->type() == QEvent::WindowActivate) {
+        OwnerActivated();
+        if (isVisible()) {
+            activateWindow();
+            update();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TVclForm::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && FModal && FOwner) {
+        // Minimising the modal form minimises its owner and hides the form;
+        // activating the owner brings it back.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        hide();
+        FOwner->showMinimized();
+        FMinimizedWhileModal = true;
+    }
+    QWidget::changeEvent(e);
+}
+
+void TVclForm::Close()
+{
+    if (FModal) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = caHide;
+    FormClose(action);
+    if (action == caNone)
+        return;
+    if (IsMainForm(this)) {
+        CurrentVCLApplication()->Terminate();
+        return;
+    }
+    switch (action) {
+    case caHide: hide(); break;
+    case caMinimize: showMinimized(); break;
+    case caFree:
+        hide();
+        deleteLater();
+        break;
+    default: break;
+    }
+}
+
+void TVclForm::closeEvent(QCloseEvent* e)
+{
+    // The close box and close() take the toolkit's way; it hides the form
+    // itself when it should.
+    e->ignore();
+    Close();
+}
+
+void TVclForm::SetButtonModalResult(QAbstractButton* button, int result)
+{
+    connect(button, &QAbstractButton::clicked, this, [this, result] { SetModalResult(result); });
+}
+
+void TVclForm::SetBorderStyle(TFormBorderStyle style)
+{
+    if (FBorderStyle == style)
+        return;
+    FBorderStyle = style;
+    ApplyBorderStyle();
+}
+
+void TVclForm::ApplyBorderStyle()
+{
+    Qt::WindowFlags flags;
+    switch (FBorderStyle) {
+    case TFormBorderStyle::bsNone: flags = Qt::Window | Qt::FramelessWindowHint; break;
+    case TFormBorderStyle::bsSingle:
+        flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+        break;
+    case TFormBorderStyle::bsSizeable: flags = Qt::Window; break;
+    case TFormBorderStyle::bsDialog:
+        flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                Qt::MSWindowsFixedSizeDialogHint;
+        break;
+    case TFormBorderStyle::bsToolWindow:
+        flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+        break;
+    case TFormBorderStyle::bsSizeToolWin: flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    }
+    bool visible = isVisible();
+    setWindowFlags(flags);
+    if (visible)
+        show();
+}
+
+void TVclForm::SetTaskbarButton(bool value)
+{
+    if (FTaskbarButton == value)
+        return;
+    FTaskbarButton = value;
+    ApplyWindowParams();
+}
+
+TFormWindowParams TVclForm::WindowParams() const
+{
+    TFormWindowParams base;
+    base.Style = FormBorderStyles(FBorderStyle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
+    // Forms belong to the application's hidden window unless told otherwise.
+    if (TVCLApplication* app = CurrentVCLApplication())
+        base.WndParent = app->GetHandle();
+    HWND owner = FOwner ? WindowOfWidget(FOwner.data()) : nullptr;
+    return FormCreateParams(base, FTaskbarButton, owner, false);
+}
+
+void TVclForm::ApplyWindowParams()
+{
+    // The owner's window is the transient parent through the Qt parent; a
+    // form with an own taskbar button has none. What the hidden application
+    // window did for the other forms has no counterpart here.
+    QWindow* handle = windowHandle();
+    if (!handle)
+        return;
+    TFormWindowParams p = WindowParams();
+    if (p.DesktopParent)
+        handle->setTransientParent(nullptr);
+}
+
+void TVclForm::ApplyPosition()
+{
+    TPosition position = FPosition;
+    if (position == TPosition::poDesigned || position == TPosition::poDefault ||
+        position == TPosition::poDefaultPosOnly || position == TPosition::poDefaultSizeOnly)
+        return;
+    FPosition = TPosition::poDesigned;  // once, as the toolkit does
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect area = screen->availableGeometry();
+    QRect over = area;
+    if (position == TPosition::poDesktopCenter) {
+        over = area = screen->availableVirtualGeometry();
+    } else if (position == TPosition::poMainFormCenter || position == TPosition::poOwnerFormCenter) {
+        QWidget* base = nullptr;
+        if (position == TPosition::poOwnerFormCenter)
+            base = FOwner ? FOwner.data() : (parentWidget() ? parentWidget()->window() : nullptr);
+        if (!base)
+            if (TVCLApplication* app = CurrentVCLApplication())
+                base = app->MainForm();
+        if (base && base != this && base->isVisible())
+            over = base->frameGeometry();
+    }
+    QSize frame = frameGeometry().size();
+    if (QWindow* handle = windowHandle()) {
+        QMargins m = handle->frameMargins();
+        frame = size().grownBy(m);
+    }
+    move(CenteredPosition(frame, over, area));
+}
+
+void TVclForm::SetProgress(uint8_t state, float fraction)
+{
+    FProgressState = state;
+    FProgressFraction = fraction < 0 ? 0 : (fraction > 1 ? 1 : fraction);
+    if (!FTaskbarList)
+        return;
+    HWND h = WindowOfWidget(this);
+    FTaskbarList->SetProgressState(h, FProgressState);
+    if (FProgressState >= TBPF_NORMAL && FProgressState <= TBPF_PAUSED)
+        FTaskbarList->SetProgressValue(h, ProgressValue(FProgressFraction), 2147483647);
+}
+
+void TVclForm::TaskbarButtonCreated()
+{
+    FTaskbarList = GTaskbarListFactory ? GTaskbarListFactory() : nullptr;
+    if (!FTaskbarList)
+        return;
+    HWND h = WindowOfWidget(this);
+    FTaskbarList->HrInit();
+    FTaskbarList->SetProgressState(h, FProgressState);
+    if (FProgressState >= TBPF_NORMAL && FProgressState <= TBPF_PAUSED)
+        FTaskbarList->SetProgressValue(h, ProgressValue(FProgressFraction), 2147483647);
+}
+
+void TVclForm::UpdateUIState()
+{
+    if (FThemesRepaint && ThemesActiveOnVista()) {
+        FRepaintPending = true;
+        update();
+    }
+}
+
+bool TVclForm::event(QEvent* e)
+{
+    return QWidget::event(e);
+}
+
+void TVclForm::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (e->spontaneous())
+        return;  // restored by the window system, not shown by the program
+    if (!FCreated)
+        DoCreate();
+    ApplyWindowParams();
+    ApplyPosition();
+    FormShow();
+    if (FTaskbarButton && !FTaskbarButtonNotified) {
+        FTaskbarButtonNotified = true;
+        TaskbarButtonCreated();
+    }
+}
+
+void TVclForm::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    if (!e->spontaneous())
+        FormHide();
+}
+
+void TVclForm::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    FormResize();
+}
+
+void TVclForm::paintEvent(QPaintEvent* e)
+{
+    if (FRepaintPending) {
+        FRepaintPending = false;
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            RepaintControlTree(child);
+    }
+    QWidget::paintEvent(e);
+    QPainter canvas(this);
+    FormPaint(canvas);
+}
+
+bool TVclForm::HandleDialogKey(QKeyEvent* e)
+{
+    Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier)
+        return false;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // The button the key was for acts as the default one.
+        QObject* target = GKeyTargetKnown ? GKeyTarget : QApplication::focusWidget();
+        auto* focused = qobject_cast<QPushButton*>(target);
+        if (focused && isAncestorOf(focused) && focused->isEnabled()) {
+            focused->click();
+            return true;
+        }
+        if (FDefaultButton && FDefaultButton->isVisible() && FDefaultButton->isEnabled()) {
+            FDefaultButton->click();
+            return true;
+        }
+    } else if (e->key() == Qt::Key_Escape) {
+        if (FCancelButton && FCancelButton->isVisible() && FCancelButton->isEnabled()) {
+            FCancelButton->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Whether a key event at the form was sent to the form itself, not passed up
+// from a control that did not take it (the toolkit gives the form only its
+// own keys, or its controls' keys first with KeyPreview).
+bool OwnKeyEvent(TVclForm* form)
+{
+    if (GKeyTargetKnown)
+        return GKeyTarget == form;
+    QWidget* focus = QApplication::focusWidget();
+    return !focus || focus == form || !form->isAncestorOf(focus);
+}
+
+} // namespace
+
+void TVclForm::keyPressEvent(QKeyEvent* e)
+{
+    if (OwnKeyEvent(this)) {
+        uint16_t key = VirtualKeyOf(*e);
+        if (key) {
+            DoKeyDown(key, ShiftStateFromModifiers(e->modifiers()));
+            if (key == 0) {
+                e->accept();
+                return;
+            }
+        }
+        QString text = e->text();
+        if (text.size() == 1) {
+            QChar c = text.front();
+            DoKeyPress(c);
+            if (c.isNull()) {
+                e->accept();
+                return;
+            }
+        }
+    }
+    if (HandleDialogKey(e)) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+}
+
+void TVclForm::keyReleaseEvent(QKeyEvent* e)
+{
+    if (OwnKeyEvent(this)) {
+        uint16_t key = VirtualKeyOf(*e);
+        if (key) {
+            DoKeyUp(key, ShiftStateFromModifiers(e->modifiers()));
+            if (key == 0) {
+                e->accept();
+                return;
+            }
+        }
+    }
+    e->ignore();
+}
+
+// ---------------------------------------------------------------------------
+// Key preview
+
+TKeyTargetScope::TKeyTargetScope(QObject* target) : FPrevious(GKeyTarget), FPreviousKnown(GKeyTargetKnown)
+{
+    GKeyTarget = target;
+    GKeyTargetKnown = true;
+}
+
+TKeyTargetScope::~TKeyTargetScope()
+{
+    GKeyTarget = FPrevious;
+    GKeyTargetKnown = FPreviousKnown;
+}
+
+bool PreviewFormKey(QWidget* receiver, QKeyEvent* event, std::unique_ptr<QKeyEvent>& replacement)
+{
+    TVclForm* form = TVclForm::FormOf(receiver);
+    if (!form)
+        return false;
+    if (event->type() == QEvent::KeyPress && event->key() == Qt::Key_Alt)
+        form->UpdateUIState();  // Alt shows the keyboard cues
+    if (form == receiver || !form->KeyPreview())
+        return false;
+    uint16_t key = VirtualKeyOf(*event);
+    TShiftState shift = ShiftStateFromModifiers(event->modifiers());
+    if (event->type() == QEvent::KeyRelease) {
+        if (key) {
+            form->DoKeyUp(key, shift);
+            if (key == 0)
+                return true;
+        }
+        return false;
+    }
+    if (key) {
+        form->DoKeyDown(key, shift);
+        if (key == 0)
+            return true;
+    }
+    QString text = event->text();
+    if (text.size() == 1) {
+        QChar c = text.front();
+        const QChar original = c;
+        form->DoKeyPress(c);
+        if (c.isNull())
+            return true;
+        if (c != original)
+            replacement = std::make_unique<QKeyEvent>(event->type(), event->key(), event->modifiers(),
+                                                      event->nativeScanCode(), event->nativeVirtualKey(),
+                                                      event->nativeModifiers(), QString(c), event->isAutoRepeat(),
+                                                      event->count());
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Unit routines
+
+void HideApplicationFromTaskbar()
+{
+    if (TVCLApplication* app = CurrentVCLApplication(); app && app->GetHandle()) {
+        TWndAPI& api = TWndAPI::Class();
+        HWND h = app->GetHandle();
+        intptr_t ex = api.GetWindowLong(h, GWL_EXSTYLE);
+        api.SetWindowLong(h, GWL_EXSTYLE, (ex & ~intptr_t(WS_EX_APPWINDOW)) | intptr_t(WS_EX_TOOLWINDOW));
+    }
+    GStartupShowCommand = 0;
+}
+
+int StartupShowCommand()
+{
+    return GStartupShowCommand;
+}
+
+void SetStartupShowCommand(int command)
+{
+    GStartupShowCommand = command;
+}
+
+bool FitFontToHeight(QFont& font, int limit)
+{
+    if (QFontMetrics(font).height() <= limit)
+        return true;
+    QFont f = font;
+    int px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    // Always towards smaller sizes, so the search ends at size 1.
+    for (--px; px > 0; --px) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).height() <= limit) {
+            font = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SetSystemMessageFont(QFont& font, int dpiY)
+{
+    if (dpiY <= 0)
+        dpiY = ScreenResolution().DpiY;
+    int limit = ScaleByDpi(25, dpiY) - 10;
+    QFont f = QApplication::font("QMessageBox");
+    if (!FitFontToHeight(f, limit))
+        return false;
+    font = f;
+    return true;
+}
+
+bool ThemesActiveOnVista()
+{
+    return GThemesProbe ? GThemesProbe() : false;
+}
+
+TThemesProbe SetThemesProbe(TThemesProbe probe)
+{
+    TThemesProbe previous = GThemesProbe;
+    GThemesProbe = probe;
+    return previous;
+}
+
+void SetThemesRepaintSetting(bool value)
+{
+    GThemesRepaintSetting = value;
+}
+
+void RepaintControlTree(QWidget* control)
+{
+    if (!control)
+        return;
+    control->update();
+    for (QWidget* child : control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        RepaintControlTree(child);
+}
+
+void NoteFocusWindow(QWindow* window)
+{
+    if (TFormActivation* a = Activation())
+        a->Note(window);
+}
+
+namespace {
+int GFormsStartCount = 0;
+}
+
+void InitializeVclForms()
+{
+    if (GFormsStartCount++ > 0)
+        return;
+    GTaskbarButtonCreatedMessage = TWndAPI::Class().RegisterWindowMessage(QStringLiteral("TaskbarButtonCreated"));
+    Activation();
+}
+
+void FinalizeVclForms()
+{
+    if (GFormsStartCount == 0 || --GFormsStartCount > 0)
+        return;
+    GTaskbarButtonCreatedMessage = 0;
+    GStartupShowCommand = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Outer size
+
+QMargins TVclForm::FrameMargins() const
+{
+    const QWindow* window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+int TVclForm::FrameWidth() const
+{
+    const QMargins m = FrameMargins();
+    return width() + m.left() + m.right();
+}
+
+int TVclForm::FrameHeight() const
+{
+    const QMargins m = FrameMargins();
+    return height() + m.top() + m.bottom();
+}
+
+void TVclForm::SetFrameSize(int w, int h)
+{
+    const QMargins m = FrameMargins();
+    resize(std::max(0, w - m.left() - m.right()), std::max(0, h - m.top() - m.bottom()));
+}

@@ -1,0 +1,177 @@
+#pragma once
+// Helpers shared by the tests of every layer: files on disk, file-API fault
+// injection, Python as an oracle, Unicode age data.
+
+#include "SysObj2.h"
+#include "winFileAPI.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+inline QByteArray N(const QString& s)
+{
+    return s.toUtf8();
+}
+
+// Writes a fixture file with Qt, independent of the library under test.
+inline void WriteText(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+inline QByteArray ReadText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Exists without following a final symlink.
+inline bool Exists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(N(path).constData(), &st) == 0;
+}
+
+// Every entry of a folder, hidden ones included, by name.
+inline QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+inline bool IsLink(const QString& path)
+{
+    struct stat st;
+    return ::lstat(N(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Sets (or with nullptr removes) an environment variable for one scope.
+class TEnvGuard {
+public:
+    TEnvGuard(const char* name, const char* value) : FName(name)
+    {
+        if (const char* old = std::getenv(name))
+            FOld = std::string(old);
+        Apply(value);
+    }
+    TEnvGuard(const char* name, const QString& value) : TEnvGuard(name, value.toUtf8().constData()) {}
+    ~TEnvGuard() { Apply(FOld ? FOld->c_str() : nullptr); }
+    TEnvGuard(const TEnvGuard&) = delete;
+    TEnvGuard& operator=(const TEnvGuard&) = delete;
+
+private:
+    void Apply(const char* value)
+    {
+        if (value)
+            ::setenv(FName.c_str(), value, 1);
+        else
+            ::unsetenv(FName.c_str());
+        ::tzset();
+    }
+    std::string FName;
+    std::optional<std::string> FOld;
+};
+
+// Installs a file API for one test and puts the previous one back.
+class TApiGuard {
+public:
+    explicit TApiGuard(RefPtr<TFileAPI> api) : FPrevious(SetFileAPI(std::move(api))) {}
+    ~TApiGuard() { SetFileAPI(FPrevious); }
+    TApiGuard(const TApiGuard&) = delete;
+    TApiGuard& operator=(const TApiGuard&) = delete;
+
+private:
+    RefPtr<TFileAPI> FPrevious;
+};
+
+
+// For every code point: true when Unicode 6.3 or older assigned it.
+inline std::vector<bool> LoadAgesUpTo63(const char* path = "/usr/share/unicode/DerivedAge.txt")
+{
+    std::vector<bool> old(0x110000, false);
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        const auto semi = line.find(';');
+        if (semi == std::string::npos)
+            continue;
+        const std::string range = line.substr(0, semi);
+        const std::string age = line.substr(semi + 1);
+        const auto dots = range.find("..");
+        const uint32_t lo = std::stoul(range.substr(0, dots), nullptr, 16);
+        const uint32_t hi = dots == std::string::npos ? lo : std::stoul(range.substr(dots + 2), nullptr, 16);
+        const auto dot = age.find('.');
+        const int major = std::stoi(age.substr(0, dot));
+        const int minor = std::stoi(age.substr(dot + 1));
+        if (major < 6 || (major == 6 && minor <= 3))
+            for (uint32_t cp = lo; cp <= hi; ++cp)
+                old[cp] = true;
+    }
+    return old;
+}
+
+// Runs a Python 3 script with input on stdin; returns its stdout (empty on failure).
+inline QByteArray RunPython(const char* script, const QByteArray& input = QByteArray())
+{
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", QString::fromLatin1(script)});
+    if (!p.waitForStarted())
+        return QByteArray();
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QByteArray();
+    return p.readAllStandardOutput();
+}
+
+inline QString FromUcs4(std::initializer_list<char32_t> cps)
+{
+    QString s;
+    for (char32_t cp : cps) {
+        if (cp > 0xFFFF) {
+            s.append(QChar(char16_t(0xD800 + ((cp - 0x10000) >> 10))));
+            s.append(QChar(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF))));
+        } else {
+            s.append(QChar(char16_t(cp)));
+        }
+    }
+    return s;
+}
+
+// Runs a program and returns its standard output; exit code in *code.
+inline QByteArray RunTool(const QString& program, const QStringList& args, int* code = nullptr,
+                          QByteArray* errors = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (code)
+        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (errors)
+        *errors = p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
+} // namespace testutil

@@ -1,0 +1,524 @@
+// TVclForm: the toolkit's form protocol on Qt windows, driven headless.
+#include "vclApplication.h"
+#include "vclForms.h"
+#include "wpExceptions.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+void ShowActive(QWidget& w)
+{
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+TEST(FormCreate, OnCreateRunsOnceWithTheFormsFontThenTheMessageFontApplies)
+{
+    TVclForm form;
+    QFont own("DejaVu Sans");
+    own.setPixelSize(30);
+    form.setFont(own);
+    QFont seen;
+    int calls = 0;
+    form.OnCreate = [&] {
+        ++calls;
+        seen = form.font();
+    };
+    form.DoCreate();
+    form.DoCreate();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen.family(), own.family()) << "OnCreate measures with the form's own font";
+    EXPECT_EQ(seen.pixelSize(), 30);
+    QFont message;
+    ASSERT_TRUE(SetSystemMessageFont(message));
+    EXPECT_EQ(form.font().family(), message.family());
+    EXPECT_EQ(QFontInfo(form.font()).pixelSize(), QFontInfo(message).pixelSize());
+    EXPECT_EQ(form.ProgressState(), TBPF_NOPROGRESS);
+
+    TVclForm shownDirectly;
+    int created = 0;
+    shownDirectly.OnCreate = [&] { ++created; };
+    shownDirectly.show();
+    EXPECT_EQ(created, 1) << "a form not made by CreateForm gets OnCreate at its first showing";
+}
+
+TEST(FormActivation, OnlyChangesWithinTheProgramCount)
+{
+    Log log;
+    TVclForm a, b;
+    a.OnActivate = [&] { log.push_back("A+"); };
+    a.OnDeactivate = [&] { log.push_back("A-"); };
+    b.OnActivate = [&] { log.push_back("B+"); };
+    b.OnDeactivate = [&] { log.push_back("B-"); };
+    ShowActive(a);
+    ShowActive(b);
+    EXPECT_EQ(log, (Log{"A+", "A-", "B+"}));
+    EXPECT_EQ(TVclForm::ActiveForm(), &b);
+
+    // Another program takes the focus and gives it back.
+    NoteFocusWindow(nullptr);
+    NoteFocusWindow(b.windowHandle());
+    // A dropped-down list of the form.
+    QWidget popup(nullptr, Qt::Popup);
+    popup.show();
+    QTest::qWait(10);
+    popup.hide();
+    EXPECT_EQ(log, (Log{"A+", "A-", "B+"}));
+
+    // A box of the program is an in-program change.
+    QWidget box;
+    ShowActive(box);
+    EXPECT_EQ(log, (Log{"A+", "A-", "B+", "B-"}));
+    b.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+    EXPECT_EQ(log, (Log{"A+", "A-", "B+", "B-", "B+"}));
+}
+
+TEST(FormClose, CloseQueryThenTheCloseAction)
+{
+    struct {
+        bool Allow;
+        TCloseAction Action;
+        bool Visible, Minimized, Deleted;
+    } cases[] = {
+        {false, caHide, true, false, false}, {true, caNone, true, false, false},
+        {true, caHide, false, false, false}, {true, caMinimize, true, true, false},
+        {true, caFree, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Action) * 10 + c.Allow);
+        QPointer<TVclForm> form = new TVclForm;
+        Log log;
+        form->OnCloseQuery = [&](bool& canClose) {
+            log.push_back("query");
+            canClose = c.Allow;
+        };
+        form->OnClose = [&](TCloseAction& action) {
+            log.push_back("close" + std::to_string(action));
+            action = c.Action;
+        };
+        form->show();
+        form->close();  // the close box takes the same way
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(log, c.Allow ? (Log{"query", "close1"}) : (Log{"query"}));
+        EXPECT_EQ(form.isNull(), c.Deleted);
+        if (form) {
+            EXPECT_EQ(form->isVisible(), c.Visible);
+            EXPECT_EQ(form->isMinimized(), c.Minimized);
+            delete form.data();
+        }
+    }
+}
+
+TEST(FormModal, ModalResultEndsShowModalOnceCloseQueryAllowsIt)
+{
+    TVclForm form;
+    int queries = 0, closes = 0;
+    form.OnCloseQuery = [&](bool& canClose) { canClose = ++queries > 1; };
+    form.OnClose = [&](TCloseAction&) { ++closes; };
+    bool visibleInside = false;
+    QTimer::singleShot(10, [&] {
+        visibleInside = form.isVisible() && form.IsModal() &&
+                        QApplication::activeModalWidget() == &form;
+        form.SetModalResult(mrYes);  // refused: the loop goes on
+        QTimer::singleShot(10, [&] {
+            EXPECT_EQ(form.ModalResult(), mrNone);
+            form.SetModalResult(mrYes);
+        });
+    });
+    EXPECT_EQ(form.ShowModal(), mrYes);
+    EXPECT_TRUE(visibleInside);
+    EXPECT_EQ(queries, 2);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.IsModal());
+
+    TReportRecorder recorder;
+    form.show();
+    EXPECT_THROW(form.ShowModal(), EAbort);
+    EXPECT_TRUE(recorder.Contains("Cannot make a visible window modal"));
+}
+
+TEST(FormModal, EnterEscapeAndTheCloseBox)
+{
+    TVclForm form;
+    auto* edit = new QLineEdit(&form);
+    auto* ok = new QPushButton("OK", &form);
+    auto* cancel = new QPushButton("Cancel", &form);
+    ok->move(0, 30);
+    cancel->move(80, 30);
+    form.SetButtonModalResult(ok, mrOk);
+    form.SetButtonModalResult(cancel, mrCancel);
+    form.SetDefaultButton(ok);
+    form.SetCancelButton(cancel);
+    form.resize(200, 80);
+
+    struct {
+        const char* Name;
+        std::function<void()> Act;
+        int Expected;
+    } cases[] = {
+        {"Enter in the edit clicks the default button", [&] { QTest::keyClick(edit, Qt::Key_Return); }, mrOk},
+        {"Escape clicks the cancel button", [&] { QTest::keyClick(edit, Qt::Key_Escape); }, mrCancel},
+        {"Enter on a focused button clicks that button",
+         [&] {
+             cancel->setFocus();
+             QTest::keyClick(cancel, Qt::Key_Return);
+         },
+         mrCancel},
+        {"the close box cancels", [&] { form.close(); }, mrCancel},
+        {"a click", [&] { QTest::mouseClick(ok, Qt::LeftButton); }, mrOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTimer::singleShot(10, [&] {
+            edit->setFocus();
+            c.Act();
+        });
+        QTimer guard;  // never hang; gone with the case
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] { form.SetModalResult(99); });
+        guard.start(2000);
+        EXPECT_EQ(form.ShowModal(), c.Expected);
+    }
+    // Without a cancel button Escape does nothing.
+    form.SetCancelButton(nullptr);
+    QTimer::singleShot(10, [&] {
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTimer::singleShot(20, [&] { form.SetModalResult(mrIgnore); });
+    });
+    EXPECT_EQ(form.ShowModal(), mrIgnore);
+}
+
+TEST(FormModal, TheWindowActiveBeforeGetsTheActivationBack)
+{
+    TVclForm owner, dialog;
+    ShowActive(owner);
+    QTimer::singleShot(10, [&] { dialog.SetModalResult(mrOk); });
+    dialog.ShowModal();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
+}
+
+TEST(FormModal, MinimisingTheModalFormTakesTheOwnerAlongAndActivatingTheOwnerBringsItBack)
+{
+    TVclForm owner, calc;
+    ShowActive(owner);
+    bool minimised = false, restored = false, parentedToOwner = false;
+    QTimer::singleShot(10, [&] {
+        parentedToOwner = calc.parentWidget() == &owner && calc.isWindow() && calc.ModalOwner() == &owner;
+        calc.setWindowState(Qt::WindowMinimized);  // the user minimises the calculator
+        minimised = !calc.isVisible() && owner.isMinimized() && calc.MinimizedWhileModal() && calc.IsModal();
+        QEvent activate(QEvent::WindowActivate);  // the user activates the owner
+        QCoreApplication::sendEvent(&owner, &activate);
+        restored = calc.isVisible() && !calc.isMinimized() && !owner.isMinimized() && !calc.MinimizedWhileModal();
+        calc.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(calc.ShowModalOver(&owner), mrOk);
+    EXPECT_TRUE(parentedToOwner);
+    EXPECT_TRUE(minimised);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(calc.parentWidget(), nullptr) << "the owner is let go afterwards";
+    EXPECT_EQ(calc.ModalOwner(), nullptr);
+
+    // An owner without a window yet: a plain ShowModal.
+    TVclForm notShown;
+    QWidget* parentInside = &notShown;
+    QTimer::singleShot(10, [&] {
+        parentInside = calc.parentWidget();
+        calc.SetModalResult(mrNo);
+    });
+    EXPECT_EQ(calc.ShowModalOver(&notShown), mrNo);
+    EXPECT_EQ(parentInside, nullptr);
+}
+
+TEST(FormKeys, KeyPreviewSeesTheControlsKeysFirstAndMaySwallowOrReplaceThem)
+{
+    TVclForm form;
+    auto* edit = new QLineEdit(&form);
+    std::vector<uint16_t> downs;
+    form.OnKeyDown = [&](uint16_t& key, TShiftState) {
+        downs.push_back(key);
+        if (key == VK_DELETE)
+            key = 0;
+    };
+    form.OnKeyPress = [&](QChar& c) {
+        if (c == QLatin1Char('a'))
+            c = QLatin1Char('b');
+        else if (c == QLatin1Char('x'))
+            c = QChar();
+    };
+    ShowActive(form);
+    edit->setFocus();
+    edit->setText("12");
+    edit->setCursorPosition(0);
+
+    form.SetKeyPreview(true);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(edit->text(), "12") << "the form swallowed Delete";
+    QTest::keyClicks(edit, "axc");
+    EXPECT_EQ(edit->text(), "bc12") << "a replaced by b, x swallowed";
+    EXPECT_EQ(downs, (std::vector<uint16_t>{VK_DELETE, 'A', 'X', 'C'}));
+
+    form.SetKeyPreview(false);
+    downs.clear();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClick(edit, Qt::Key_F5);  // the edit does not take it; it goes up to the form
+    EXPECT_EQ(edit->text(), "bc2");
+    EXPECT_TRUE(downs.empty()) << "without KeyPreview the form's handlers see only its own keys";
+
+    // Through the window, as a real key press arrives.
+    form.SetKeyPreview(true);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Delete);
+    EXPECT_EQ(edit->text(), "bc2");
+    EXPECT_EQ(downs, (std::vector<uint16_t>{VK_DELETE}));
+
+    // The form's own keys, with nothing focused in it.
+    downs.clear();
+    edit->clearFocus();
+    QTest::keyClick(&form, Qt::Key_F9);
+    EXPECT_EQ(downs, (std::vector<uint16_t>{VK_F9}));
+}
+
+struct TProgressCall {
+    std::string What;
+    uint64_t A, B;
+};
+std::vector<TProgressCall>* GProgress = nullptr;
+
+class TRecordingTaskbar : public ITaskbarList3 {
+public:
+    int32_t HrInit() override
+    {
+        GProgress->push_back({"init", 0, 0});
+        return 0;
+    }
+    int32_t SetProgressState(HWND, uint8_t state) override
+    {
+        GProgress->push_back({"state", state, 0});
+        return 0;
+    }
+    int32_t SetProgressValue(HWND, uint64_t completed, uint64_t total) override
+    {
+        GProgress->push_back({"value", completed, total});
+        return 0;
+    }
+};
+
+TEST(FormTaskbar, ProgressGoesToTheTaskbarListOfAFormWithItsOwnButton)
+{
+    std::vector<TProgressCall> calls;
+    GProgress = &calls;
+    TCreateTaskbarListProc previous =
+        SetTaskbarListFactory([]() -> std::unique_ptr<ITaskbarList3> { return std::make_unique<TRecordingTaskbar>(); });
+    {
+        TVclForm plain;
+        plain.show();
+        EXPECT_TRUE(calls.empty()) << "no own button, no taskbar list";
+    }
+    TVclForm form;
+    form.SetTaskbarButton(true);
+    EXPECT_TRUE(form.WindowParams().DesktopParent);
+    EXPECT_EQ(form.WindowParams().ExStyle & WS_EX_APPWINDOW, WS_EX_APPWINDOW);
+    form.show();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].What, "init");
+    EXPECT_EQ(calls[1].What, "state");
+    EXPECT_EQ(calls[1].A, 0u);
+    calls.clear();
+    form.SetProgress(TBPF_NORMAL, 0.5f);
+    form.SetProgress(TBPF_INDETERMINATE, 0.5f);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].What, "value");
+    EXPECT_EQ(calls[1].A, 1073741824u);  // round(0.5 * 2147483647)
+    EXPECT_EQ(calls[1].B, 2147483647u);
+    EXPECT_EQ(calls[2].What, "state") << "no value outside the states 2..8";
+    SetTaskbarListFactory(previous);
+    GProgress = nullptr;
+}
+
+class TPaintCounter : public QWidget {
+public:
+    using QWidget::QWidget;
+    int Paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++Paints; }
+};
+
+TEST(FormThemes, KeyboardCueChangeRepaintsTheWholeFormOnlyWithThemes)
+{
+    TVclForm form;
+    auto* panel = new TPaintCounter(&form);
+    auto* inner = new TPaintCounter(panel);
+    panel->resize(50, 50);
+    inner->resize(20, 20);
+    form.resize(100, 100);
+    ShowActive(form);
+    QCoreApplication::processEvents();
+
+    // Alt shows the keyboard cues; without themes (always, on Linux) nothing follows.
+    int before = inner->Paints;
+    QTest::keyClick(form.windowHandle(), Qt::Key_Alt);
+    QTest::qWait(20);
+    EXPECT_FALSE(form.RepaintPending());
+    EXPECT_EQ(inner->Paints, before);
+
+    TThemesProbe previous = SetThemesProbe([] { return true; });
+    EXPECT_TRUE(form.ThemesRepaint());
+    form.UpdateUIState();
+    EXPECT_TRUE(form.RepaintPending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.RepaintPending() && inner->Paints > before; }, 1000));
+    before = inner->Paints;
+    QTest::keyClick(form.windowHandle(), Qt::Key_Alt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.RepaintPending() && inner->Paints > before; }, 1000));
+    SetThemesProbe(previous);
+}
+
+TEST(FormRules, CreateParamsBorderStylesAndToolWindowHits)
+{
+    HWND app = reinterpret_cast<HWND>(uintptr_t(0x10));
+    HWND owner = reinterpret_cast<HWND>(uintptr_t(0x20));
+    const TFormWindowParams base{WS_OVERLAPPEDWINDOW | WS_CHILD, WS_EX_TOOLWINDOW, app, false};
+    struct {
+        bool Button;
+        HWND Owner;
+        bool ParentControl;
+        uint32_t Style, ExStyle;
+        HWND Parent;
+        bool Desktop;
+    } cases[] = {
+        {false, nullptr, false, WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW, app, false},
+        {true, nullptr, false, WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW, nullptr, true},
+        {false, owner, false, WS_OVERLAPPEDWINDOW, WS_EX_TOOLWINDOW, owner, false},
+        {true, owner, false, WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW, owner, false},
+        {false, owner, true, WS_OVERLAPPEDWINDOW | WS_CHILD, WS_EX_TOOLWINDOW, owner, false},
+    };
+    for (const auto& c : cases) {
+        TFormWindowParams p = FormCreateParams(base, c.Button, c.Owner, c.ParentControl);
+        EXPECT_EQ(p.Style, c.Style);
+        EXPECT_EQ(p.ExStyle, c.ExStyle);
+        EXPECT_EQ(p.WndParent, c.Parent);
+        EXPECT_EQ(p.DesktopParent, c.Desktop);
+    }
+    EXPECT_EQ(FormBorderStyles(TFormBorderStyle::bsToolWindow, 0), WS_THICKFRAME);
+    EXPECT_EQ(FormBorderStyles(TFormBorderStyle::bsSingle, 0), 0u);
+    for (LRESULT hit = -2; hit <= 20; ++hit)
+        EXPECT_EQ(ToolWindowHitTest(hit), hit >= 10 && hit <= 17 ? HTCLIENT : hit) << hit;
+}
+
+TEST(FormPosition, CentredOverTheScreenOrTheMainFormAndKeptOnTheScreen)
+{
+    const QRect screen(0, 0, 800, 600);
+    struct {
+        QSize Size;
+        QRect Over;
+        QPoint Expected;
+    } cases[] = {
+        {{200, 100}, screen, {300, 250}},
+        {{200, 100}, {100, 100, 400, 300}, {200, 200}},
+        {{200, 100}, {700, 550, 200, 100}, {600, 500}},   // over a form partly off the screen
+        {{1000, 700}, screen, {0, 0}},                    // larger than the screen: top-left stays on it
+        {{200, 100}, {-300, -200, 100, 100}, {0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CenteredPosition(c.Size, c.Over, screen), c.Expected);
+
+    TVCLApplication* app = GetVCLApplication();
+    TVclForm* main = nullptr;
+    TVclForm* dialog = nullptr;
+    app->CreateForm(main);
+    app->CreateForm(dialog);
+    const QRect available = main->screen()->availableGeometry();
+    main->setGeometry(40, 60, 400, 300);
+    main->SetPosition(TPosition::poDesigned);
+    main->show();
+    dialog->resize(100, 50);
+    dialog->SetPosition(TPosition::poMainFormCenter);
+    dialog->show();
+    EXPECT_EQ(dialog->frameGeometry().center(), main->frameGeometry().center());
+    dialog->hide();
+    dialog->move(0, 0);
+    dialog->show();
+    EXPECT_EQ(dialog->pos(), QPoint(0, 0)) << "only the first showing is placed";
+    EXPECT_EQ(dialog->Position(), TPosition::poDesigned);
+    dialog->hide();
+    dialog->SetPosition(TPosition::poScreenCenter);
+    dialog->show();
+    EXPECT_EQ(dialog->frameGeometry().center(), available.center());
+    app->Finalize();
+    FreeApplication();
+}
+
+TEST(MessageFont, ShrinksToTheLargestSizeThatFitsOrLeavesTheFont)
+{
+    QFont big("DejaVu Sans");
+    big.setPixelSize(40);
+    QFont fitted = big;
+    ASSERT_TRUE(FitFontToHeight(fitted, 15));
+    EXPECT_LE(QFontMetrics(fitted).height(), 15);
+    QFont oneLarger = fitted;
+    oneLarger.setPixelSize(fitted.pixelSize() + 1);
+    EXPECT_GT(QFontMetrics(oneLarger).height(), 15) << "the largest size that fits";
+
+    QFont untouched = big;
+    EXPECT_FALSE(FitFontToHeight(untouched, 0));
+    EXPECT_EQ(untouched, big);
+
+    for (int dpi : {96, 192}) {
+        QFont f = big;
+        int limit = 25 * dpi / 96 - 10;
+        if (SetSystemMessageFont(f, dpi))
+            EXPECT_LE(QFontMetrics(f).height(), limit) << dpi;
+        else
+            EXPECT_EQ(f, big) << dpi;
+    }
+}
+
+TEST(RepaintControlTree, ReachesEveryDescendant)
+{
+    QWidget top;
+    auto* a = new TPaintCounter(&top);
+    auto* b = new TPaintCounter(a);
+    a->resize(40, 40);
+    b->resize(10, 10);
+    top.resize(60, 60);
+    top.show();
+    QCoreApplication::processEvents();
+    int pa = a->Paints, pb = b->Paints;
+    RepaintControlTree(&top);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a->Paints > pa && b->Paints > pb; }, 1000));
+}
+
+} // namespace
+
+TEST(FormSize, OuterSizeIncludesTheFrame)
+{
+    TVclForm form;
+    form.SetFrameSize(300, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.SetFrameSize(320, 240);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.FrameWidth(), 320);
+    EXPECT_EQ(form.FrameHeight(), 240);
+    EXPECT_EQ(form.FrameWidth(), form.frameGeometry().width());
+    EXPECT_EQ(form.FrameHeight(), form.frameGeometry().height());
+    const QMargins m = form.FrameMargins();
+    EXPECT_EQ(form.width(), 320 - m.left() - m.right());
+}
