@@ -891,6 +891,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(FMutex);
             FItems[index].Packed = nullptr;
+            FInFlight -= Weight(index);
             FWritten = index + 1;
         }
         FChanged.notify_all();
@@ -903,10 +904,17 @@ private:
             size_t index;
             {
                 std::unique_lock<std::mutex> lock(FMutex);
-                FChanged.wait(lock, [&] { return FStopping || (FNext < FItems.size() && FNext < FWritten + FWindow); });
+                // The next item the writer needs is always taken; others only
+                // while the packed bytes held in memory stay within the budget.
+                FChanged.wait(lock, [&] {
+                    return FStopping ||
+                           (FNext < FItems.size() && FNext < FWritten + FWindow &&
+                            (FNext == FWritten || FInFlight + Weight(FNext) <= MemoryBudget));
+                });
                 if (FStopping)
                     return;
                 index = FNext++;
+                FInFlight += Weight(index);
             }
             TNewItem& n = FItems[index];
             const bool inline_ = n.Folder || n.Item->SourceSize() < 0 || n.Item->SourceSize() > ParallelItemLimit;
@@ -949,6 +957,16 @@ private:
         n.Packed = memory;
     }
 
+    // Packed items wait in memory for the writer: at most this many bytes of
+    // their sources at once (besides the one the writer waits for).
+    static constexpr int64_t MemoryBudget = 128 * 1024 * 1024;
+
+    int64_t Weight(size_t index) const
+    {
+        const int64_t size = FItems[index].Item->SourceSize();
+        return size > 0 && size <= ParallelItemLimit ? size : 0;
+    }
+
     TZipArchive& FArchive;
     std::vector<TNewItem>& FItems;
     int FLevel;
@@ -956,6 +974,7 @@ private:
     std::vector<bool> FDone;
     size_t FNext = 0;
     size_t FWritten = 0;
+    int64_t FInFlight = 0;
     bool FStopping = false;
     std::mutex FMutex;
     std::condition_variable FChanged;
