@@ -678,8 +678,10 @@ void TZipArchive::Update(int level)
     std::vector<TZipItem*> kept;
     for (const RefPtr<TZipItem>& zip : old.Items) {
         TArchItem* item = zip->Item.get();
-        if (item->HasMark(amDelete) || item->HasMark(amAdd))
-            blocks.push_back({zip->LocalOffset, ItemExtent(zip.get())});
+        if (item->HasMark(amDelete) || item->HasMark(amAdd)) {
+            zip->BlockSize = ItemExtent(zip.get());
+            blocks.push_back({zip->LocalOffset, zip->BlockSize});
+        }
         else
             kept.push_back(zip.get());
     }
@@ -1023,6 +1025,7 @@ void TZipArchive::WriteNewItems(std::vector<TNewItem>& items, int level)
         CheckAbort("User aborted");
         if (n.Zip->Size >= int64_t(ZipMax32) || n.Zip->PackedSize >= int64_t(ZipMax32))
             RaiseZip64("an item's size");
+        n.Zip->BlockSize = n.DataStart - n.Zip->LocalOffset + n.Zip->PackedSize + (n.Encrypted ? ZipDescriptorSize : 0);
         n.Item->Size = n.Zip->Size;
         n.Item->PackedSize = n.Zip->PackedSize;
         FRunningCount += std::max<int64_t>(n.Item->SourceSize(), 0);
