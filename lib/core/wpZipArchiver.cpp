@@ -270,28 +270,50 @@ void TZipArchive::ReadCentralDirectory(int64_t size)
     const int64_t tailStart = size - tail;
     ReadAt(tailStart, buffer, tail);
 
-    int64_t pos = tail - ZipEndRecordSize;
-    while (pos >= 0 && GetLE32(buffer + pos) != ZipEndSignature)
-        --pos;
-    if (pos < 0)
-        throw EArchiveBroken("End header cannot be found");
+    // Searching backwards, the first end record that fits its directory: a
+    // comment (or data behind the archive) can hold the signature too.
     TZipEndRecord end;
-    end.Decode(buffer + pos);
-    const int64_t endPosition = tailStart + pos;
+    int64_t pos = tail - ZipEndRecordSize;
+    bool seen = false;
+    for (; pos >= 0; --pos) {
+        if (GetLE32(buffer + pos) != ZipEndSignature)
+            continue;
+        seen = true;
+        end.Decode(buffer + pos);
+        const int64_t at = tailStart + pos;
+        const bool hasLocator =
+            pos >= Zip64LocatorSize && GetLE32(buffer + pos - Zip64LocatorSize) == Zip64LocatorSignature;
+        if (hasLocator || end.CentralOffset == ZipMax32 || end.CentralSize == ZipMax32)
+            throw EArchiveError("Zip64 archives are not supported");
+        if ((end.CentralSize == 0 && end.CentralOffset != 0) ||
+            int64_t(end.CentralOffset) + int64_t(end.CentralSize) > at)
+            continue;
+        if (end.CentralSize >= 4) {
+            uint8_t signature[4];
+            const int64_t inTail = int64_t(end.CentralOffset) - tailStart;
+            if (inTail >= 0)
+                std::memcpy(signature, buffer + inTail, 4);
+            else {
+                FStream->SetPosition(end.CentralOffset);
+                if (FStream->Read(signature, 3, 4, 0) != 4)
+                    continue;
+            }
+            if (GetLE32(signature) != ZipCentralSignature)
+                continue;
+        }
+        break;
+    }
+    if (!seen)
+        throw EArchiveBroken("End header cannot be found");
+    if (pos < 0)
+        throw EArchiveBroken("Error in end of central dir header");
+    if (end.DiskNumber != 0 || end.CentralDisk != 0)
+        throw EArchiveError("Archives in several parts are not supported");
 
     QByteArray commentBytes;
     if (end.CommentLength != 0)
         commentBytes = QByteArray(reinterpret_cast<const char*>(buffer + pos + ZipEndRecordSize),
                                   qsizetype(tail - pos - ZipEndRecordSize));
-
-    const bool hasLocator = pos >= Zip64LocatorSize && GetLE32(buffer + pos - Zip64LocatorSize) == Zip64LocatorSignature;
-    if (hasLocator || end.CentralOffset == ZipMax32 || end.CentralSize == ZipMax32)
-        throw EArchiveError("Zip64 archives are not supported");
-    if (end.DiskNumber != 0 || end.CentralDisk != 0)
-        throw EArchiveError("Archives in several parts are not supported");
-    if ((end.CentralSize == 0 && end.CentralOffset != 0) || int64_t(end.CentralOffset) > size ||
-        int64_t(end.CentralOffset) + int64_t(end.CentralSize) > endPosition)
-        throw EArchiveBroken("Error in end of central dir header");
 
     s.CentralOffset = end.CentralOffset;
     s.CentralSize = end.CentralSize;
@@ -1104,7 +1126,12 @@ void TZipArchive::WriteCentralDirectory(TZipStructure& structure, const std::vec
     if (centralSize >= int64_t(ZipMax32) || position >= int64_t(ZipMax32))
         RaiseZip64("the central directory");
 
-    const QByteArray comment = EncodeZipText(structure.Comment, structure.Utf8 != 0).left(ZipMax16);
+    QByteArray comment = EncodeZipText(structure.Comment, structure.Utf8 != 0).left(ZipMax16);
+    // An end signature inside the comment would be taken for the end record
+    // by every reader that searches backwards: the comment ends before it.
+    const qsizetype fake = comment.indexOf(QByteArray::fromRawData("PK\x05\x06", 4));
+    if (fake >= 0)
+        comment.truncate(fake);
     if (ZipEndRecordSize + comment.size() > TZipStructure::WorkBufferSize)
         throw EArchiveError("Buffer is too small");
     TZipEndRecord end;

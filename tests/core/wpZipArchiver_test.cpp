@@ -362,6 +362,40 @@ print(zf.comment.decode(), ' '.join(i.filename for i in zf.infolist()))
     EXPECT_EQ(r.Files.size(), 4u);
 }
 
+TEST(ZipUpdate, AnEndSignatureInTheCommentMisleadsNeitherReadingNorWriting)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("c.zip");
+    // The comment ends in something that looks like an end record.
+    const TRun py = Python(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as zf:
+    zf.writestr('a', b'first')
+    zf.comment = b'note PK\x05\x06' + bytes(range(1, 19))
+)",
+                           {archive});
+    ASSERT_TRUE(py.Ok()) << py.Err.constData();
+    TReadResult r = ReadArchive(archive);
+    EXPECT_FALSE(r.Recovered);
+    EXPECT_EQ(r.Files, (std::map<QString, QByteArray>{{"a", "first"}}));
+
+    RefPtr<TFileStream> file = TFileStream::CreateWithMode(archive, OPEN_EXISTING, 0, GENERIC_READ | GENERIC_WRITE);
+    RefPtr<TZipArchive> zip = MakeRef<TZipArchive>();
+    zip->SetStream(file);
+    zip->SetCallBack(MakeRef<TDefaultCallBack>());
+    zip->ReadDirectory();
+    AddEntries(*zip, {{"b", "second", At(2020, 1, 1, 0, 0, 0)}}, 3);
+    file = nullptr;
+    zip = nullptr;
+    r = ReadArchive(archive);
+    EXPECT_FALSE(r.Recovered);
+    EXPECT_EQ(r.Files.size(), 2u);
+    EXPECT_EQ(r.Comment, "note ");
+    const TRun check = Python("import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\nprint(z.comment)",
+                              {archive});
+    EXPECT_EQ(check.Out.trimmed(), "b'note '");
+}
+
 TEST(ZipUpdate, AFailedUpdateLeavesTheArchiveAsItWas)
 {
     QTemporaryDir dir;
