@@ -8,17 +8,22 @@
 #include "kdColorProfile.h"
 #include "kdImage.h"
 #include "kdLog.h"
+#include "kdPackMethod.h"
 #include "kdPixelFormat.h"
+#include "kdTempManager.h"
 #include "kdTextReader.h"
+#include "kdUnpackMethod.h"
 #include "SysBitmap.h"
 #include "SysLock.h"
 #include "SysPixelFormat.h"
 #include "winFileAPI.h"
 #include "wpCharConvert.h"
 #include "wpCommandLine.h"
+#include "wpDeflate.h"
 #include "wpExceptions.h"
 #include "wpFileStream.h"
 #include "wpFileUtils.h"
+#include "wpInflate.h"
 #include "wpStringUtils.h"
 #include "wpSysInfo.h"
 #include "wpTimeUtils.h"
@@ -59,6 +64,11 @@ const TUnitEntry GUnits[] = {
     {[](int, char**) { FastDIB_Initialize(); }, FastDIB_Finalize},
     {[](int, char**) { kdColorProfile_Initialize(); }, kdColorProfile_Finalize},
     {nullptr, kdImage_Finalize},  // the image loader registry
+    {kdPackMethod_initialize, kdPackMethod_finalize},      // pack method registry
+    {wpDeflate_initialize, nullptr},                       // "Store", "Deflate"
+    {kdUnpackMethod_initialize, kdUnpackMethod_finalize},  // unpack method registry
+    {wpInflate_initialize, nullptr},                       // "ReStore", "Inflate"
+    {kdTempManager_initialize, kdTempManager_finalize},    // private temporary folders
     {wpTimeUtils_Initialize, wpTimeUtils_Finalize},    // start tick
     {kdLog_Initialize, kdLog_Finalize},                // the run's log
     {wpCommandLine_Initialize, wpCommandLine_Finalize},

@@ -1,0 +1,59 @@
+#pragma once
+// TFileZipper: packs folder trees into a new zip archive file.
+//
+// The archive is written to a temporary file beside the target and renamed
+// over it only once it is complete (TAtomicFileWriter): a failed or cancelled
+// run leaves an older archive of that name as it was, and never a half-written
+// one. Entries are packed on several threads at once; the archive's layout is
+// the same as when packed one by one.
+
+#include "kdStrings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class TFileZipper : public TRefObject {
+public:
+    KD_CLASS(TFileZipper)
+
+    // Called on the calling thread before each file is written: its full
+    // path, a flag to set to cancel the whole archive, the file count and the
+    // file's index (from 0).
+    using TProgressEvent = std::function<void(const QString& fileName, bool& cancel, int fileCount, int fileIndex)>;
+
+    TFileZipper();
+    void Dispose() override;
+
+    // Packs every file under folder. The names in the archive are the paths
+    // below the folder's parent when relativeToParent is set (so they start
+    // with the folder's own name), else the paths below the folder itself.
+    bool ZipFolder(const QString& archiveFile, const QString& folder, bool relativeToParent);
+    // The same for several folders; the names are taken relative to the
+    // first folder (or its parent). Sub-folders come before the files of a
+    // folder, each in listing order. Symbolic links are neither followed nor
+    // stored. Nothing is written when there is no file at all (false).
+    // Returns false, with LastError(), when the archive could not be written.
+    bool ZipFiles(const QString& archiveFile, const QStringList& folders, bool relativeToParent);
+
+    // Why the last run failed (empty after a success).
+    const QString& LastError() const { return FLastError; }
+    // The files of the last run, each carrying its archive item while it runs.
+    TStringList& Files() { return *FFiles; }
+
+    TProgressEvent OnProgress;
+    uint8_t Options = 1;
+    // Packing threads; 0 takes one per processor (at most 8).
+    int PackThreads = 0;
+
+protected:
+    ~TFileZipper() override = default;
+
+private:
+    void CollectFiles(const QString& folder);
+
+    RefPtr<TStringList> FFiles;
+    QString FLastError;
+};
