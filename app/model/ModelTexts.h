@@ -77,4 +77,33 @@ inline constexpr const char16_t* WithTheseRecords = u"с учетом этих �
 // Sorting: an assertion text of the table sorter.
 inline constexpr const char16_t* UnknownCompareMethod = u"Метод сравнения не известен!!!";
 
+// Cells.
+inline constexpr const char16_t* CellDamaged = u"ячейка повреждена";
+inline constexpr const char16_t* CellError = u"Ошибка";
+inline constexpr const char16_t* UserTypeAdmin = u"Администратор";
+inline constexpr const char16_t* UserTypeOrdinary = u"Обычный пользователь";
+inline constexpr const char16_t* OperationKindRashod = u"расход";
+inline constexpr const char16_t* OperationKindDohod = u"доход";
+inline constexpr const char16_t* BaseNameCaption = u"Имя базы";
+inline constexpr const char16_t* DatePickerHint = u"Alt+Down - открытие ComboBox";
+
+// Row-action buttons, long and short captions.
+inline constexpr const char16_t* PravkaCaption = u"Исправить запись";
+inline constexpr const char16_t* PravkaAccept = u"Принять";
+inline constexpr const char16_t* DeleteRowCaption = u"Удалить строку";
+inline constexpr const char16_t* AddVidCaption = u"Добавить вид расхода";
+inline constexpr const char16_t* DelVidCaption = u"Удалить вид расхода";
+inline constexpr const char16_t* RenameVidCaption = u"Переименовать столбец";
+inline constexpr const char16_t* PravkaShort = u"Исправить";
+inline constexpr const char16_t* DeleteShort = u"Удалить";
+inline constexpr const char16_t* AddVidShort = u"Новый вид";
+inline constexpr const char16_t* DelVidShort = u"Удалить вид";
+inline constexpr const char16_t* RenameVidShort = u"Переименовать";
+
+// Group captions of the lower panel.
+inline constexpr const char16_t* ItogiCaption = u"Итоги по расходам";
+inline constexpr const char16_t* SearchCaption = u"Поиск";
+inline constexpr const char16_t* FilterCaption = u"Фильтр";
+inline constexpr const char16_t* FilterItogiCaption = u"Итоги по фильтру";
+
 } // namespace ModelTexts

@@ -1,0 +1,683 @@
+// TGeneralClass: the in-place cell editors and grid navigation. A grid never
+// edits its cells; one of four shared editors (text box, numeric box, combo
+// box, date picker) is parented into the grid's viewport over the current
+// cell. Committing an edit is the main window's business.
+#include "GeneralUnit.h"
+
+#include "AmountText.h"
+#include "CellLogic.h"
+#include "ModelMessages.h"
+#include "ModelTexts.h"
+#include "MyTypeUnit.h"
+#include "OperationsWithNumbers_Unit.h"
+
+#include "vclControls.h"
+#include "vclForms.h"
+#include "vclGrids.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+
+namespace {
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+bool IsNotBlank(const QString& text)
+{
+    return OperationsWithNumbers().IsNotBlank(text);
+}
+
+bool IsKindTag(int tag)
+{
+    return tag == TagVidRashod || tag == TagVidDohod || tag == TagVidPlan || tag == TagVidPlanDohod ||
+           tag == TagBaseVidRashod || tag == TagBaseVidDohod;
+}
+
+QDate DateOfSerial(double serial)
+{
+    return QDate(1899, 12, 30).addDays(qint64(serial));
+}
+
+// The field of a table grid's cell: operation and repayment tables through
+// the row map, transfers, purses and users directly.
+QString TableField(const TDataGrid& view, int row, int col)
+{
+    if (IsOperationTag(view.Tag) || view.Tag == TagVozvrat)
+        return ReadField(view.RowOf(row), col);
+    return ReadField(view.Table.get(), row - 1, col);
+}
+
+TTableRow* TableRow(const TDataGrid& view, int row)
+{
+    if (IsOperationTag(view.Tag) || view.Tag == TagVozvrat)
+        return view.RowOf(row);
+    return view.Table && row >= 1 && row - 1 < view.Table->RowCount() ? view.Table->GetRow(row - 1) : nullptr;
+}
+
+TDataGrid* ViewOfGrid(const TDrawGrid* grid)
+{
+    if (!grid)
+        return nullptr;
+    if (grid->Tag() == TagVozvrat) {
+        TMyType& my = MyType();
+        return my.RepaymentView(my.RepaymentShown);
+    }
+    return MyType().ViewByTag(grid->Tag());
+}
+
+void PlaceEditor(QWidget* editor, TDrawGrid* grid, const QRect& rect)
+{
+    editor->setParent(grid->Viewport());
+    editor->setGeometry(rect);
+    editor->show();
+    editor->setEnabled(true);
+    editor->raise();
+    editor->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+// The key set of the numeric box, reset whenever the box opens.
+TNumberKeySet& NumberBoxKeys()
+{
+    static TNumberKeySet keys;
+    return keys;
+}
+
+void TGeneralClass::OpenCellEditor(TDrawGrid* grid, int col, const QString& key, bool continueFlag, int row)
+{
+    if (!grid)
+        return;
+    TMyType& my = MyType();
+    if (my.SearchEdit)
+        my.SearchEdit->clear();
+    CellChanged(grid);
+    const int tag = grid->Tag();
+    if (tag == TagUser && !my.Administrator && !(my.PravkaButton && my.PravkaButton->isEnabled())) {
+        ModelMessages().Beep();
+        ModelMessages().ShowInfo(T(ModelTexts::NoAdminRights));
+        return;
+    }
+    const QString layout = EditLayoutByTag(tag);
+    if (layout.isEmpty() || col < 0 || col >= layout.size())
+        return;
+    if (tag == TagVozvrat) {
+        const TDataGrid& debts = my.DolgView;
+        const int debtRow = debts.Grid ? debts.Grid->Row() : 1;
+        const TTableRow* r = debts.RowOf(debtRow);
+        if (!IsNotBlank(ReadField(r, debts.SumCol)) || !IsNotBlank(ReadField(r, debts.PurseCol())))
+            return;
+    }
+    const int dateCol = (tag == TagTransfer || tag == TagPurse || tag == TagUser) ? 0 : layout.indexOf(u'D');
+    grid->SetFocus();
+    const QChar letter = layout[col];
+    switch (EditorForLetter(letter)) {
+    case TCellEditorKind::Combo:
+        ShowComboBox(grid, my.ComboEdit, letter, row, col);
+        return;
+    case TCellEditorKind::Date:
+        ShowDatePicker(grid, my.DateEdit, row, col);
+        return;
+    case TCellEditorKind::Number:
+        ShowEditBox(grid, my.NumberEdit, KeyForNumberBox(key), continueFlag, row, col);
+        return;
+    case TCellEditorKind::Text:
+        ShowEditBox(grid, my.TextEdit, key, continueFlag, row, col);
+        return;
+    case TCellEditorKind::Kind: {
+        const int page = my.MainNotebook ? my.MainNotebook->currentIndex() : -1;
+        QPointer<TDrawGrid> kindGrid;
+        if (page == PageRashod)
+            kindGrid = my.VidRashodGrid;
+        else if (page == PageDohod)
+            kindGrid = my.VidDohodGrid;
+        else if (page == PagePlan)
+            kindGrid = tag == TagPlanDohod ? my.VidPlanDohodGrid : my.VidPlanGrid;
+        if (!kindGrid || !kindGrid->isVisible())
+            return;
+        if (page == PageRashod) {
+            if (TDataGrid* view = ViewOfGrid(grid))
+                ShowKindOfCell(my.VidRashodView, *view, kindGrid);
+        } else {
+            kindGrid->SetFocus();
+        }
+        return;
+    }
+    case TCellEditorKind::User:
+        break;
+    case TCellEditorKind::None:
+        return;
+    }
+
+    // P: the user column.
+    TDataGrid* view = ViewOfGrid(grid);
+    if (!view)
+        return;
+    TTableRow* r = view->RowOf(row);
+    bool incomplete;
+    if (tag == TagRashod || tag == TagDohod)
+        incomplete = !IsNotBlank(ReadField(r, 1));
+    else
+        incomplete = !IsNotBlank(ReadField(r, view->DateCol)) && !IsNotBlank(ReadField(r, view->DateCol + 1));
+    if (r && !(incomplete && col >= view->SumCol)) {
+        WriteField(r, col, my.UserName);
+        view->InvalidateCell(col, row);
+    }
+    AdvanceAfterEdit(grid);
+    CellChanged(grid);
+    const bool noAppend = tag == TagDolg || tag == TagPlan || tag == TagPlanDohod;
+    if (grid->Col() == dateCol && !noAppend) {
+        const int gridRow = grid->Row();
+        if (view->TableRowOf(gridRow) < 0 && view->Table) {
+            if (AppendEmptyRow(view->Table.get(), view->ColCount())) {
+                view->RowCount = view->Table->RowCount();
+                if (int(view->RowMap.size()) <= gridRow)
+                    view->RowMap.resize(size_t(gridRow) + 1, 0);
+                view->RowMap[size_t(gridRow)] = view->RowCount;
+            }
+        }
+        if (!(tag == TagDolg && grid->Col() >= grid->ColCount() - 2))
+            SelectNextCell(grid);
+    }
+    grid->SetFocus();
+    // Opening again on another user cell would go round for ever (a row
+    // whose only blank is its user column).
+    if (EditorForLetter(grid->Col() >= 0 && grid->Col() < layout.size() ? layout[grid->Col()] : QChar()) == TCellEditorKind::User)
+        return;
+    OpenCellEditor(grid, grid->Col(), key, true, grid->Row());
+}
+
+void TGeneralClass::ShowEditBox(TDrawGrid* grid, QLineEdit* box, const QString& key, bool continueFlag, int row,
+                                int col)
+{
+    (void)continueFlag;
+    if (!grid || !box)
+        return;
+    TMyType& my = MyType();
+    box->setFont(grid->font());
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Text, ToQColor(clBtnText));
+    box->setPalette(pal);
+
+    const int tag = grid->Tag();
+    QString text;
+    if (IsKindTag(tag)) {
+        if (TDataVidGrid* kinds = my.CurrentVidView())
+            text = ReadField(kinds->Table.get(), col, row);
+    } else if (tag == TagBaseUser) {
+        text = ReadField(my.BaseUserTable.get(), row - 1, 0);
+    } else if (TDataGrid* view = ViewOfGrid(grid)) {
+        const TTableRow* r = TableRow(*view, row);
+        if (tag == TagRashod || tag == TagDohod) {
+            if (!IsNotBlank(ReadField(r, 1)) && col >= view->SumCol)
+                return;
+        } else if (tag == TagDolg || tag == TagPlan || tag == TagPlanDohod) {
+            const int end = tag == TagDolg ? view->SumCol - 1 : view->SumCol;
+            if (col >= view->SumCol)
+                for (int i = 0; i < end; ++i)
+                    if (!IsNotBlank(ReadField(r, i)))
+                        return;
+        } else if (tag == TagTransfer || tag == TagPurse || tag == TagUser) {
+            if (col != 0 && !IsNotBlank(ReadField(r, 0)))
+                return;
+        }
+        text = TableField(*view, row, col);
+    } else {
+        return;
+    }
+    box->setText(key.isEmpty() ? text : key);
+    box->setCursorPosition(int(box->text().size()));
+    PlaceEditor(box, grid, grid->CellRect(col, row).adjusted(2, 2, 0, 0));
+    OperationsWithNumbers().ResetNumberKeys(NumberBoxKeys());
+}
+
+void TGeneralClass::ShowComboBox(TDrawGrid* grid, TComboBox* combo, QChar letter, int row, int col)
+{
+    if (!grid || !combo)
+        return;
+    TMyType& my = MyType();
+    QPalette pal = combo->palette();
+    pal.setColor(QPalette::Text, ToQColor(clBtnText));
+    pal.setColor(QPalette::ButtonText, ToQColor(clBtnText));
+    combo->setPalette(pal);
+
+    const int tag = grid->Tag();
+    TDataGrid* view = ViewOfGrid(grid);
+    QString cell;
+    if (view && (IsOperationTag(tag) || tag == TagTransfer || tag == TagUser)) {
+        RefreshGrid(grid);
+        const TTableRow* r = TableRow(*view, row);
+        const bool sumBlank = !IsNotBlank(ReadField(r, view->SumCol));
+        if (tag == TagDolg) {
+            if (sumBlank && (col == view->PurseCol() || col == DolgShowFlagCol))
+                return;
+        } else if (tag == TagUser) {
+            if (!IsNotBlank(ReadField(r, 0)))
+                return;
+        } else if (sumBlank) {
+            return;
+        }
+        cell = ReadField(r, col);
+    } else if (view) {
+        cell = TableField(*view, row, col);
+    }
+
+    QStringList items;
+    switch (letter.unicode()) {
+    case u'A':
+        items = {T(ModelTexts::UserTypeAdmin), T(ModelTexts::UserTypeOrdinary)};
+        break;
+    case u'B':
+        if (my.BaseUserTable)
+            for (int32_t i = 0; i < my.BaseUserTable->RowCount(); ++i) {
+                const QString name = ReadField(my.BaseUserTable.get(), i, 0);
+                if (IsNotBlank(name))
+                    items.append(name);
+            }
+        break;
+    case u'C':
+        if (my.ListBoxPurse) {
+            for (int i = 0; i < my.ListBoxPurse->count(); ++i)
+                if (IsNotBlank(my.ListBoxPurse->item(i)->text()))
+                    items.append(my.ListBoxPurse->item(i)->text());
+        } else if (const TMemTable* purses = my.PurseTable()) {
+            for (int32_t i = 0; i < purses->RowCount(); ++i)
+                if (IsNotBlank(ReadField(purses, i, 0)))
+                    items.append(ReadField(purses, i, 0));
+        }
+        break;
+    case u'G':
+        items = {T(ModelTexts::OperationKindRashod), T(ModelTexts::OperationKindDohod)};
+        break;
+    case u'K':
+        items = {T(ModelTexts::DebtLent), T(ModelTexts::DebtBorrowed)};
+        break;
+    case u'O':
+        items = {T(ModelTexts::DebtShown), T(ModelTexts::DebtNotShown)};
+        break;
+    default:
+        break;
+    }
+    combo->SetItems(items);
+    QString wanted = cell;
+    if (!IsNotBlank(cell))
+        wanted = letter == u'C' ? my.BasePurseName : QString();
+    const int index = items.indexOf(wanted);
+    combo->SetItemIndex(items.isEmpty() ? -1 : (index >= 0 ? index : 0));
+    PlaceEditor(combo, grid, grid->CellRect(col, row));
+    combo->SetDroppedDown(true);
+}
+
+void TGeneralClass::ShowDatePicker(TDrawGrid* grid, TDateTimePicker* picker, int row, int col)
+{
+    if (!grid || !picker)
+        return;
+    QPalette pal = picker->palette();
+    pal.setColor(QPalette::Text, ToQColor(clBtnText));
+    picker->setPalette(pal);
+    RefreshGrid(grid);
+    QString cell;
+    if (TDataGrid* view = ViewOfGrid(grid))
+        cell = TableField(*view, row, col);
+    double serial = TodayDate();
+    if (PickerTakesCellDate(cell))
+        OperationsWithNumbers().ParseDate(cell, serial);
+    picker->SetDate(DateOfSerial(serial));
+    picker->setToolTip(T(ModelTexts::DatePickerHint));
+    PlaceEditor(picker, grid, grid->CellRect(col, row));
+}
+
+void TGeneralClass::HideEditors()
+{
+    TMyType& my = MyType();
+    if (my.TextEdit && my.TextEdit->isVisible())
+        my.TextEdit->hide();
+    else if (my.NumberEdit && my.NumberEdit->isVisible())
+        my.NumberEdit->hide();
+    if (my.ComboEdit && my.ComboEdit->isVisible())
+        my.ComboEdit->hide();
+    if (my.DateEdit && my.DateEdit->isVisible())
+        my.DateEdit->hide();
+}
+
+void TGeneralClass::StartCellEdit(int tag, bool continueFlag, const QString& key)
+{
+    TMyType& my = MyType();
+    TDrawGrid* grid = nullptr;
+    if (IsKindTag(tag)) {
+        if (TDataVidGrid* kinds = my.CurrentVidView())
+            grid = kinds->Grid;
+    } else if (TDataGrid* view = my.CurrentView()) {
+        grid = view->Grid;
+    }
+    if (!grid)
+        return;
+    const int col = grid->Col();
+    const int row = grid->Row();
+    QString cell;
+    if (IsKindTag(tag)) {
+        if (TDataVidGrid* kinds = my.CurrentVidView())
+            cell = ReadField(kinds->Table.get(), col, row);
+    } else if (TDataGrid* view = ViewOfGrid(grid)) {
+        cell = TableField(*view, row, col);
+    }
+    if (!IsNotBlank(cell) && !IsNextCellToFill(tag)) {
+        grid->SetFocus();
+        return;
+    }
+    if (tag == TagUser) {
+        if (col == 1)
+            ShowComboBox(grid, my.ComboEdit, u'B', row, col);
+        else if (col == 2)
+            ShowComboBox(grid, my.ComboEdit, u'A', row, col);
+        else
+            ShowEditBox(grid, my.TextEdit, key, continueFlag, row, col);
+    } else if (tag == TagTransfer) {
+        OpenCellEditor(grid, col, QString(), continueFlag, row);
+    } else if (tag == TagPurse && (col == 1 || col == 2)) {
+        ShowEditBox(grid, my.NumberEdit, key, continueFlag, row, col);
+    } else {
+        ShowEditBox(grid, my.TextEdit, key, continueFlag, row, col);
+    }
+}
+
+bool TGeneralClass::IsNextCellToFill(int tag)
+{
+    TMyType& my = MyType();
+    if (IsKindTag(tag)) {
+        TDataVidGrid* kinds = my.CurrentVidView();
+        if (!kinds || !kinds->Grid)
+            return false;
+        const int col = kinds->Grid->Col();
+        const int row = kinds->Grid->Row();
+        const QString cell = ReadField(kinds->Table.get(), col, row);
+        return !IsNotBlank(cell) && row >= 1 && IsNotBlank(ReadField(kinds->Table.get(), col, row - 1));
+    }
+    TDataGrid* view = my.CurrentView();
+    if (!view || !view->Grid)
+        return false;
+    const int col = view->Grid->Col();
+    const int row = view->Grid->Row();
+    // Blank, and every column before it in the row is filled, or it is the
+    // first column and the row above is filled there.
+    const TTableRow* r = TableRow(*view, row);
+    if (IsNotBlank(ReadField(r, col)))
+        return false;
+    if (col == 0)
+        return row <= 1 || IsNotBlank(TableField(*view, row - 1, 0)) || !r;
+    return FirstBlankColumn(view->Grid, row) == col;
+}
+
+// -- navigation --------------------------------------------------------------------
+
+void TGeneralClass::SelectCell(TDrawGrid* grid, int row, int col)
+{
+    if (!grid || !grid->isVisible())
+        return;
+    if (col < 0 || col >= grid->ColCount() || row < grid->FixedRows() || row >= grid->RowCount())
+        return;
+    grid->SetCol(col);
+    grid->SetRow(row);
+}
+
+void TGeneralClass::SelectNextCell(TDrawGrid* grid)
+{
+    if (!grid)
+        return;
+    const QPoint p = NextCell(QPoint(grid->Col(), grid->Row()), grid->ColCount(), grid->RowCount());
+    grid->SetCol(p.x());
+    grid->SetRow(p.y());
+}
+
+int TGeneralClass::FirstBlankColumn(TDrawGrid* grid, int row)
+{
+    TDataGrid* view = ViewOfGrid(grid);
+    if (!view)
+        return -1;
+    const TTableRow* r = TableRow(*view, row);
+    for (int c = 0; c < grid->ColCount(); ++c)
+        if (!IsNotBlank(ReadField(r, c)))
+            return c;
+    return -1;
+}
+
+void TGeneralClass::AdvanceAfterEdit(TDrawGrid* grid)
+{
+    if (!grid)
+        return;
+    const QPoint cur(grid->Col(), grid->Row());
+    const bool lastRow = cur.y() >= grid->RowCount() - 1;
+    const QPoint p = AdvanceCell(cur, grid->ColCount(), grid->RowCount(),
+                                 lastRow && cur.x() >= grid->ColCount() - 1 ? FirstBlankColumn(grid, cur.y()) : -1);
+    grid->SetCol(p.x());
+    grid->SetRow(p.y());
+}
+
+void TGeneralClass::MoveSelectionByKey(TDrawGrid* grid, int key)
+{
+    if (!grid)
+        return;
+    bool needRow = false;
+    MoveCellByKey(QPoint(grid->Col(), grid->Row()), key, grid->ColCount(), grid->RowCount(), &needRow);
+    if (needRow)
+        RefreshGrid(grid);
+    const QPoint p = MoveCellByKey(QPoint(grid->Col(), grid->Row()), key, grid->ColCount(), grid->RowCount());
+    grid->SetCol(p.x());
+    grid->SetRow(p.y());
+    CellChanged(grid);
+}
+
+void TGeneralClass::SelectLastRowStart(TDrawGrid* grid)
+{
+    if (!grid)
+        return;
+    grid->SetCol(0);
+    grid->SetRow(grid->RowCount() - 1);
+    ScrollGridToCurrent(grid);
+}
+
+void TGeneralClass::CellChanged(TDrawGrid* grid)
+{
+    if (!grid)
+        return;
+    TMyType& my = MyType();
+    TDataGrid* current = my.CurrentView();
+    if (current && current->Table) {
+        // The row under the current one shows too.
+        const int row = grid->Row();
+        if (row + 1 < grid->RowCount()) {
+            const int visible = std::max(1, grid->VisibleRowCount());
+            if (row + 1 >= grid->TopRow() + visible)
+                grid->SetTopRow(row + 2 - visible);
+        }
+    }
+    if (grid->Tag() == TagDolg) {
+        const TDataGrid& debts = my.DolgView;
+        const int row = grid->Row();
+        const QString field = ReadField(debts.RowOf(row), DolgRepaymentField);
+        int32_t index = IsNotBlank(field) ? OperationsWithNumbers().ParseInteger(field) : debts.TableRowOf(row);
+        my.RepaymentShown = index;
+        LayoutTablePage(my.DolgView);
+        if (my.MainForm)
+            my.MainForm->update();
+    }
+}
+
+void TGeneralClass::ScrollToCurrentRow(TDrawGrid* grid)
+{
+    if (!grid)
+        return;
+    const int h = grid->DefaultRowHeight();
+    const int top = h > 0 ? grid->Row() - grid->ClientHeight() / h + 2 : 0;
+    if (top > 0)
+        grid->SetTopRow(top);
+}
+
+void TGeneralClass::ScrollGridToCurrent(TDrawGrid* grid)
+{
+    if (!grid)
+        return;
+    const int top = TopRowForCurrent(grid->height(), grid->RowHeights(0), grid->RowCount(), grid->Row(), grid->TopRow());
+    grid->SetTopRow(std::max(top, grid->FixedRows()));
+    const QRect r = grid->CellRect(grid->Col(), grid->Row());
+    if (!r.isEmpty() && r.bottom() >= grid->ClientHeight())
+        grid->SetTopRow(grid->TopRow() + 1);
+}
+
+void TGeneralClass::ScrollShownKindGrid()
+{
+    TMyType& my = MyType();
+    if (!my.MainNotebook)
+        return;
+    TDrawGrid* grid = nullptr;
+    switch (my.MainNotebook->currentIndex()) {
+    case PageRashod:
+        grid = my.VidRashodGrid;
+        break;
+    case PageDohod:
+        grid = my.VidDohodGrid;
+        break;
+    case PagePlan:
+        grid = my.TabPlan && my.TabPlan->TabIndex() == 1 ? my.VidPlanDohodGrid : my.VidPlanGrid;
+        break;
+    case PageBase:
+        if (my.TabBase) {
+            switch (my.TabBase->TabIndex()) {
+            case 0:
+                grid = my.VidRashodView.Grid;
+                break;
+            case 1:
+                grid = my.VidDohodView.Grid;
+                break;
+            case 2:
+                grid = my.TransferView.Grid;
+                break;
+            case 3:
+                grid = my.UserView.Grid;
+                break;
+            }
+        }
+        break;
+    }
+    ScrollGridToCurrent(grid);
+}
+
+// -- kind link -------------------------------------------------------------------
+
+bool TGeneralClass::FindKindPosition(const TMemTable* kinds, const QString& kind, const QString& name, int& col,
+                                     int& row, bool kindOnly)
+{
+    col = 0;
+    row = 1;
+    if (!kinds)
+        return false;
+    for (int32_t k = 0; k + 1 < kinds->RowCount(); ++k) {
+        if (ReadField(kinds, k, 0) != kind)
+            continue;
+        col = int(k);
+        if (kindOnly)
+            return true;
+        const int32_t n = ReadFieldCount(kinds->GetRow(k));
+        for (int32_t f = 1; f < n; ++f)
+            if (ReadField(kinds, k, f) == name) {
+                row = int(f);
+                return true;
+            }
+        return false;
+    }
+    return false;
+}
+
+void TGeneralClass::ShowKindOfCell(TDataVidGrid& kinds, TDataGrid& view, TDrawGrid* kindGrid)
+{
+    if (!kindGrid || !view.Grid)
+        return;
+    const int row = view.Grid->Row();
+    const QString kind = ReadField(view.RowOf(row), 1);
+    if (kind.isEmpty())
+        return;
+    const QString name = ReadField(view.RowOf(row), 2);
+    int col = 0, entry = 1;
+    FindKindPosition(kinds.Table.get(), kind, name, col, entry, view.Grid->Col() == 1);
+    if (col < kindGrid->ColCount() && entry < kindGrid->RowCount()) {
+        kindGrid->SetCol(col);
+        kindGrid->SetRow(entry);
+    }
+    kindGrid->SetFocus();
+    if (kindGrid->Row() < kindGrid->TopRow())
+        kindGrid->SetTopRow(kindGrid->Row());
+}
+
+void TGeneralClass::SelectKindColumnEnd(TDataVidGrid& kinds, int col, TDrawGrid* grid)
+{
+    if (!grid)
+        return;
+    grid->SetFocus();
+    int32_t entries = 0;
+    if (kinds.Table && col >= 0 && col < kinds.Table->RowCount()) {
+        const int32_t n = ReadFieldCount(kinds.Table->GetRow(col));
+        for (int32_t f = 1; f < n; ++f)
+            if (IsNotBlank(ReadField(kinds.Table.get(), col, f)))
+                entries = f;
+    }
+    const int row = std::min(int(entries) + 1, grid->RowCount() - 1);
+    if (col >= 0 && col < grid->ColCount() && row >= grid->FixedRows()) {
+        grid->SetCol(col);
+        grid->SetRow(row);
+    }
+}
+
+void TGeneralClass::SelectKindEntry(TDataVidGrid& kinds, const QString& kind, bool searchFlag, const QString& name)
+{
+    TDrawGrid* grid = kinds.Grid;
+    if (!grid)
+        return;
+    int col = 0, row = 1;
+    bool found = false;
+    if (searchFlag) {
+        found = FindKindPosition(kinds.Table.get(), kind, name, col, row, false);
+    } else {
+        const int32_t n = kinds.Table ? ReadFieldCount(kinds.Table->GetRow(0)) : 0;
+        for (int32_t f = 1; f < n && !found; ++f)
+            if (ReadField(kinds.Table.get(), 0, f) == name) {
+                row = int(f);
+                found = true;
+            }
+    }
+    if (!found || col >= grid->ColCount() || row >= grid->RowCount()) {
+        SelectKindColumnEnd(kinds, col, grid);
+        return;
+    }
+    MyType().EditRecordCell = QPoint(col, row);
+    grid->SetCol(col);
+    grid->SetRow(row);
+    grid->SetFocus();
+    ShowEditBox(grid, MyType().TextEdit, QString(), true, row, col);
+}
+
+void TGeneralClass::CancelEditRecordMode(int col, int row)
+{
+    TMyType& my = MyType();
+    if (my.EditRecordCell == QPoint(col, row))
+        return;
+    my.EditRecordCell = QPoint(-1, -1);
+    SetButtonTag(my.PravkaButton, 0);
+    if (my.MyMenu) {
+        const QList<QAction*> top = my.MyMenu->actions();
+        if (top.size() > 1 && top[1]->menu()) {
+            const QList<QAction*> items = top[1]->menu()->actions();
+            if (items.size() > 0)
+                items[0]->setText(T(ModelTexts::PravkaCaption));
+            if (items.size() > 1)
+                items[1]->setEnabled(true);
+        }
+    }
+    ArrangeRecordButtons();
+}

@@ -1,0 +1,243 @@
+// Cell texts, editor choice, navigation and layout geometry without widgets.
+#include "ModelStateFixture.h"
+
+#include "CellLogic.h"
+#include "GeneralUnit.h"
+
+#include "winKeys.h"
+
+using namespace modeltest;
+
+namespace {
+
+class CellTextTest : public TStateTest {};
+
+} // namespace
+
+TEST_F(CellTextTest, TableCellsShowFieldsDamageAndErrors)
+{
+    TDataGrid& view = SetView(TagRashod, {{"01.03.2024", "Еда", "Хлеб", "10", "рубль", "", "иван"},
+                                          {"02.03.2024", "Еда"},  // stored short
+                                          {"03.03.2024", "Еда", "Сыр", "5", "рубль", "", ""}});
+    PutUnreadable(view.Table.get(), 2, 2);
+    TGeneralClass& g = GeneralClass();
+    EXPECT_EQ(g.CellText(TagRashod, 0, false, 0), view.Captions[0]);
+    EXPECT_EQ(g.CellText(TagRashod, 2, false, 1), "Хлеб");
+    EXPECT_EQ(g.CellText(TagRashod, 1, false, 2), "Еда");
+    EXPECT_EQ(g.CellText(TagRashod, 3, false, 2), "ячейка повреждена");
+    EXPECT_EQ(g.CellText(TagRashod, 2, false, 3), "Ошибка");
+    EXPECT_EQ(g.CellText(TagRashod, 3, false, 3), "5");
+    // A grid row without a table row shows nothing.
+    view.RowMap.push_back(0);
+    EXPECT_EQ(g.CellText(TagRashod, 0, false, 4), "");
+    // The row map decides which table row a grid row shows.
+    view.RowMap = {0, 3, 1};
+    EXPECT_EQ(g.CellText(TagRashod, 0, false, 1), "03.03.2024");
+}
+
+TEST_F(CellTextTest, PursesUsersAndKinds)
+{
+    SetPurses({{"рубль", "3,14159", "10,005", "1"}, {"евро", "abc", "2,5", "0"}, {" ", "3", "4", "0"}});
+    TGeneralClass& g = GeneralClass();
+    EXPECT_EQ(g.CellText(TagPurse, 1, false, 1), "3,14");
+    EXPECT_EQ(g.CellText(TagPurse, 2, false, 1), "10,01");
+    EXPECT_EQ(g.CellText(TagPurse, 1, false, 2), "abc");
+    EXPECT_EQ(g.CellText(TagPurse, 2, false, 2), "2,5");
+    EXPECT_EQ(g.CellText(TagPurse, 1, false, 3), "");  // no name: nothing
+    SetView(TagUser, {{"иван", "база", "1", "x"}, {"петр", "база", "0", "y"}});
+    EXPECT_EQ(g.CellText(TagUser, 2, false, 1), "Администратор");
+    EXPECT_EQ(g.CellText(TagUser, 2, false, 2), "Обычный пользователь");
+    EXPECT_EQ(g.CellText(TagUser, 0, false, 2), "петр");
+
+    TDataVidGrid& kinds = My().VidRashodView;
+    kinds.Table = MakeRef<TMemTable>();
+    Fill(kinds.Table.get(), {{"Еда", "Хлеб", "Сыр"}, {"Дом"}});
+    PutUnreadable(kinds.Table.get(), 0, 2);
+    EXPECT_EQ(g.CellText(TagVidRashod, 0, false, 0), "Еда");
+    EXPECT_EQ(g.CellText(TagVidPlan, 0, false, 1), "Хлеб");
+    EXPECT_EQ(g.CellText(TagBaseVidRashod, 0, false, 2), "Ошибка");
+    EXPECT_EQ(g.CellText(TagVidRashod, 1, false, 1), "");  // past the entries
+    EXPECT_EQ(g.CellText(TagVidRashod, 5, false, 1), "");  // past the kinds
+}
+
+TEST_F(CellTextTest, DebtMarks)
+{
+    // today 15.03.2024; debts: category, date, due date, note, sum, purse, ...
+    TDataGrid& debts = SetView(TagDolg, {{"дано в долг", "01.03.2024", "14.03.2024", "", "100", "рубль", "", "", "", "0"},
+                                         {"дано в долг", "01.03.2024", "15.03.2024", "", "100", "рубль", "", "", "", ""},
+                                         {"взято в долг", "01.03.2024", "", "", "100", "рубль", "", "", "", ""}});
+    TGeneralClass& g = GeneralClass();
+    ASSERT_TRUE(g.EnsureRepaymentTable(0));
+    TDataGrid* rep = My().RepaymentView(0);
+    ASSERT_NE(rep, nullptr);
+    Fill(rep->Table.get(), {{"10.03.2024", "40", "рубль", "60"}, {"", "", "", ""}});
+    EXPECT_EQ(TCellMark(g.DebtMark(debts, 1)), TCellMark::Red);   // due yesterday
+    EXPECT_EQ(TCellMark(g.DebtMark(debts, 2)), TCellMark::None);  // due today
+    EXPECT_EQ(TCellMark(g.DebtMark(debts, 3)), TCellMark::None);  // no due date
+    Fill(rep->Table.get(), {{"10.03.2024", "40", "рубль", "60"}, {"12.03.2024", "60", "рубль", "0"}, {"", "", "", ""}});
+    EXPECT_TRUE(g.IsDebtRepaid(debts, 1));
+    EXPECT_EQ(TCellMark(g.DebtMark(debts, 1)), TCellMark::Grey);
+    // An index naming no repayment table is no repayment.
+    WriteField(debts.RowOf(2), DolgRepaymentField, u"7");
+    EXPECT_FALSE(g.IsDebtRepaid(debts, 2));
+}
+
+TEST_F(CellTextTest, CellColoursByPlaceAndMark)
+{
+    const TColor fixed = 0x123456, sel = 0xAA0000, sel2 = 0x00BB00;
+    struct Case {
+        bool title, selected;
+        TFocusPlace focus;
+        TCellMark mark;
+        TColor bg, fg;
+    } cases[] = {
+        {true, false, TFocusPlace::Grid, TCellMark::Red, fixed, clBtnText},
+        {false, true, TFocusPlace::Grid, TCellMark::Red, sel, clHighlightText},
+        {false, true, TFocusPlace::EditBox, TCellMark::None, clWhite, clBtnText},
+        {false, true, TFocusPlace::Elsewhere, TCellMark::None, sel2, clBtnText},
+        {false, false, TFocusPlace::Grid, TCellMark::Grey, clWhite, 0x808080},
+        {false, false, TFocusPlace::Grid, TCellMark::Red, clWhite, 0x0000FF},
+        {false, false, TFocusPlace::Grid, TCellMark::None, clWhite, clBtnText},
+    };
+    for (const Case& c : cases) {
+        const TCellColors got = CellColors(c.title, c.selected, c.focus, c.mark, fixed, sel, sel2);
+        EXPECT_EQ(got.Background, c.bg);
+        EXPECT_EQ(got.Text, c.fg);
+    }
+    EXPECT_EQ(GeneralClass().ResolveColor(0x00FFEEDD), 0x00FFEEDDu);
+    EXPECT_LT(GeneralClass().ResolveColor(clBtnFace), 0x1000000u);
+}
+
+TEST(CellLogic, SortMarkerAndMatches)
+{
+    const QRect cell(100, 0, 80, 20);  // right edge 180
+    const auto down = SortMarkerPoints(cell, 1);
+    EXPECT_EQ(down[0], QPoint(168, 12));
+    EXPECT_EQ(down[1], QPoint(172, 4));
+    EXPECT_EQ(down[2], QPoint(164, 4));
+    const auto up = SortMarkerPoints(cell, 0);
+    EXPECT_EQ(up[0], QPoint(168, 4));
+    EXPECT_EQ(up[2], QPoint(164, 12));
+
+    struct Case {
+        const char* text;
+        const char* search;
+        bool caseFlag, whole;
+        int at;
+    } cases[] = {
+        {"Хлеб белый", "белый", false, false, 5}, {"Хлеб белый", "БЕЛЫЙ", false, false, 5},
+        {"Хлеб белый", "БЕЛЫЙ", true, false, -1}, {"хлебный хлеб", "хлеб", false, true, 8},
+        {"хлебный", "хлеб", false, true, -1},     {"ab", "abc", false, false, -1},
+        {"x", "", false, false, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindMatchIn(QString::fromUtf8(c.text), QString::fromUtf8(c.search), c.caseFlag, c.whole), c.at)
+            << c.text << " / " << c.search;
+}
+
+TEST(CellLogic, EditorsByLetterAndLayouts)
+{
+    const std::pair<QChar, TCellEditorKind> letters[] = {
+        {u'A', TCellEditorKind::Combo}, {u'B', TCellEditorKind::Combo}, {u'C', TCellEditorKind::Combo},
+        {u'G', TCellEditorKind::Combo}, {u'K', TCellEditorKind::Combo}, {u'O', TCellEditorKind::Combo},
+        {u'D', TCellEditorKind::Date},  {u'I', TCellEditorKind::Number}, {u'S', TCellEditorKind::Text},
+        {u'V', TCellEditorKind::Kind},  {u'P', TCellEditorKind::User},  {u'N', TCellEditorKind::None},
+        {u'Z', TCellEditorKind::None},
+    };
+    for (const auto& [letter, kind] : letters)
+        EXPECT_EQ(EditorForLetter(letter), kind) << QString(letter).toStdString();
+    TModelUnits units;
+    // The editors follow the catalog's layouts.
+    for (int tag : {TagRashod, TagDohod, TagDolg, TagPlan, TagPlanDohod, TagTransfer, TagPurse, TagUser})
+        EXPECT_EQ(EditLayoutByTag(tag), LayoutByTag(tag)) << tag;
+    EXPECT_EQ(EditLayoutByTag(TagVozvrat), "DICN");
+    EXPECT_EQ(EditLayoutByTag(TagVidRashod), "");
+
+    EXPECT_EQ(KeyForNumberBox("7"), "7");
+    EXPECT_EQ(KeyForNumberBox("="), "=");
+    EXPECT_EQ(KeyForNumberBox("("), "(");
+    EXPECT_EQ(KeyForNumberBox("a"), "");
+    EXPECT_EQ(KeyForNumberBox("+"), "");
+    EXPECT_TRUE(PickerTakesCellDate("05.03.2024"));
+    EXPECT_FALSE(PickerTakesCellDate("5.03.2024"));  // 9 characters: today
+    EXPECT_FALSE(PickerTakesCellDate("31.02.2024"));
+}
+
+TEST(CellLogic, Navigation)
+{
+    // 3 columns, rows 0..3.
+    EXPECT_EQ(NextCell({1, 1}, 3, 4), QPoint(2, 1));
+    EXPECT_EQ(NextCell({2, 1}, 3, 4), QPoint(0, 2));
+    EXPECT_EQ(NextCell({2, 3}, 3, 4), QPoint(0, 3));
+    EXPECT_EQ(AdvanceCell({2, 1}, 3, 4, 1), QPoint(0, 2));
+    EXPECT_EQ(AdvanceCell({2, 3}, 3, 4, 1), QPoint(1, 3));
+    EXPECT_EQ(AdvanceCell({2, 3}, 3, 4, -1), QPoint(0, 3));
+    struct Case {
+        QPoint from;
+        int key;
+        QPoint to;
+        bool needRow;
+    } cases[] = {
+        {{0, 2}, VK_LEFT, {0, 2}, false},  {{1, 2}, VK_LEFT, {0, 2}, false}, {{1, 1}, VK_UP, {1, 1}, false},
+        {{1, 2}, VK_UP, {1, 1}, false},    {{2, 2}, VK_RIGHT, {2, 2}, false}, {{1, 2}, VK_DOWN, {1, 3}, false},
+        {{1, 3}, VK_DOWN, {1, 3}, true},   {{1, 3}, VK_RETURN, {1, 3}, false},
+    };
+    for (const Case& c : cases) {
+        bool need = false;
+        EXPECT_EQ(MoveCellByKey(c.from, c.key, 3, 4, &need), c.to) << c.key;
+        EXPECT_EQ(need, c.needRow) << c.key;
+    }
+    // height 200 / title 20 - 1 = 9 visible rows.
+    EXPECT_EQ(TopRowForCurrent(200, 20, 100, 30, 1), 22);
+    EXPECT_EQ(TopRowForCurrent(200, 20, 100, 5, 10), 5);
+    EXPECT_EQ(TopRowForCurrent(200, 20, 100, 12, 10), 10);
+    EXPECT_EQ(TopRowForCurrent(200, 20, 4, 3, 1), 1);
+}
+
+TEST_F(CellTextTest, FindKindPosition)
+{
+    RefPtr<TMemTable> kinds = MakeRef<TMemTable>();
+    Fill(kinds.get(), {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет"}, {"Хвост", "x"}});  // the last row is not looked at
+    int col = -1, row = -1;
+    EXPECT_TRUE(GeneralClass().FindKindPosition(kinds.get(), "Дом", "Свет", col, row, false));
+    EXPECT_EQ(QPoint(col, row), QPoint(1, 1));
+    EXPECT_TRUE(GeneralClass().FindKindPosition(kinds.get(), "Еда", "", col, row, true));
+    EXPECT_EQ(QPoint(col, row), QPoint(0, 1));
+    EXPECT_TRUE(GeneralClass().FindKindPosition(kinds.get(), "Еда", "Сыр", col, row, false));
+    EXPECT_EQ(row, 2);
+    EXPECT_FALSE(GeneralClass().FindKindPosition(kinds.get(), "Еда", "Рыба", col, row, false));
+    EXPECT_FALSE(GeneralClass().FindKindPosition(kinds.get(), "Хвост", "x", col, row, false));
+}
+
+TEST(CellLogic, LayoutGeometry)
+{
+    // unit = (700 - 20) / 9 = 75
+    EXPECT_EQ(ColumnWidthsByWeights(700, 20, {1, 2, 2, 1, 1, 1, 1}), std::vector<int>({75, 150, 150, 75, 75, 75, 75}));
+    EXPECT_EQ(ColumnWidthsByWeights(10, 20, {1, 1}), std::vector<int>({0, 0}));
+    EXPECT_EQ(ColumnWidthsByWeights(100, 0, {}), std::vector<int>());
+    // Doubled grid: doubled widths; shrunk past the margin: the excess comes off evenly.
+    EXPECT_EQ(RescaleWidths({100, 200}, 300, 600, 0), std::vector<int>({200, 400}));
+    EXPECT_EQ(RescaleWidths({100, 200}, 300, 300, 30), std::vector<int>({85, 185}));
+
+    TPanelBoxes other = PanelBoxRects(PageRashod, 540, 225, 20);  // w = 100, H = 200
+    EXPECT_EQ(other.A, QRect(10, 10, 200, 200));
+    EXPECT_EQ(other.D, QRect(220, 10, 200, 95));
+    EXPECT_EQ(other.B, QRect(430, 10, 90, 200));
+    EXPECT_EQ(other.C, QRect(220, 110, 200, 100));
+    TPanelBoxes debts = PanelBoxRects(PageDolg, 440, 225, 20);  // w = 100
+    EXPECT_EQ(debts.A, QRect(10, 10, 200, 200));
+    EXPECT_EQ(debts.D, QRect(220, 10, 100, 95));
+    EXPECT_EQ(debts.B, QRect(330, 10, 90, 200));
+    TPanelBoxes bases = PanelBoxRects(PageBase, 600, 225, 20);
+    EXPECT_TRUE(bases.OnlySearch);
+    EXPECT_EQ(bases.D, QRect(10, 10, 200, 63));
+    EXPECT_EQ(PanelBoxRects(PageBase, 600, 105, 30).D.height(), 35);  // H / 2 - 5
+
+    EXPECT_EQ(ButtonLefts({50, 70, 30}), std::vector<int>({10, 70, 150}));
+    EXPECT_EQ(FitButtonWidth("Удалить", 7, 16), 7 * 7 + 16);
+    EXPECT_EQ(RecordButtonCaptions(false, false).first(), "Исправить запись");
+    EXPECT_EQ(RecordButtonCaptions(true, true).first(), "Принять");
+    EXPECT_EQ(RecordButtonCaptions(false, true).last(), "Переименовать");
+    EXPECT_EQ(CenterFormPos(QRect(100, 50, 800, 600), QSize(200, 100)), QPoint(400, 300));
+    EXPECT_EQ(CenterFormPos(QRect(0, 0, 100, 100), QSize(300, 300)), QPoint(0, 0));
+}
