@@ -101,4 +101,20 @@ inline constexpr const char16_t* DamagedFileNotOverwritten = u"Поврежде�
 inline constexpr const char16_t* SaveFailed = u"Не удалось сохранить файл ";
 inline constexpr const char16_t* FileKeptAsWas = u"Прежний файл сохранен без изменений.";
 
+
+// Where the databases live.
+inline constexpr const char16_t* BasesWillLiveIn = u"Ваши базы будут храниться в папке";
+inline constexpr const char16_t* DoYouConfirm = u"Подтверждаете?";
+inline constexpr const char16_t* InChosenFolder = u"В выбранной папке ";
+inline constexpr const char16_t* BasesAlreadyThere = u"уже существуют базы программы.";
+inline constexpr const char16_t* ReplaceWithCurrent = u"Заменить на текущие базы?";
+inline constexpr const char16_t* OpenBasesIn = u"Открыть базы, которые хранятся в папке";
+inline constexpr const char16_t* BasesMovedFrom = u"Базы программы перенесены из папки";
+inline constexpr const char16_t* ToFolder = u"в папку ";
+inline constexpr const char16_t* DeleteFolder = u"Удалить папку ";
+// A move that could not be finished changes nothing.
+inline constexpr const char16_t* MoveFailed = u"Не удалось перенести базы программы в папку ";
+inline constexpr const char16_t* BasesStayIn = u"Базы остались в папке ";
+inline constexpr const char16_t* MoveIntoItself = u"Нельзя перенести базы в папку, которая находится внутри папки баз.";
+
 } // namespace ModelTexts

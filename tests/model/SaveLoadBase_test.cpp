@@ -6,6 +6,7 @@
 
 #include "../common/TestUtils.h"
 
+#include "FailingFileAPI.h"
 #include "kdIniFile.h"
 #include "wpFileUtils.h"
 
@@ -20,59 +21,6 @@ namespace {
 
 // A record "ab", "" and then a row cut short: a damaged table file.
 const QByteArray DamagedBytes = QByteArray::fromHex("050202616200" "05020261");
-
-// Reads of one file fail, or writes run out of room.
-class TFailingFileAPI : public TFileAPI {
-public:
-    KD_CLASS(TFailingFileAPI)
-    THandle CreateFile(const QString& path, uint32_t access, uint32_t share, const void* security,
-                       uint32_t creation, uint32_t flags, THandle templateFile) override
-    {
-        const THandle h = TFileAPI::CreateFile(path, access, share, security, creation, flags, templateFile);
-        if (h != INVALID_HANDLE_VALUE && path == UnreadablePath)
-            FUnreadable = h;
-        return h;
-    }
-    bool ReadFile(THandle handle, void* buffer, uint32_t count, uint32_t* done) override
-    {
-        if (handle == FUnreadable && FUnreadable != INVALID_HANDLE_VALUE) {
-            *done = 0;
-            errno = EIO;
-            return false;
-        }
-        return TFileAPI::ReadFile(handle, buffer, count, done);
-    }
-    bool WriteFile(THandle handle, const void* buffer, uint32_t count, uint32_t* done) override
-    {
-        if (DiskFull) {
-            *done = 0;
-            errno = ENOSPC;
-            return false;
-        }
-        return TFileAPI::WriteFile(handle, buffer, count, done);
-    }
-    bool CloseHandle(THandle handle) override
-    {
-        if (handle == FUnreadable)
-            FUnreadable = INVALID_HANDLE_VALUE;
-        return TFileAPI::CloseHandle(handle);
-    }
-    bool MoveFileEx(const QString& oldPath, const QString& newPath, uint32_t flags) override
-    {
-        if (RenameError) {
-            errno = RenameError;
-            return false;
-        }
-        return TFileAPI::MoveFileEx(oldPath, newPath, flags);
-    }
-
-    QString UnreadablePath;
-    bool DiskFull = false;
-    int RenameError = 0;
-
-private:
-    THandle FUnreadable = INVALID_HANDLE_VALUE;
-};
 
 QByteArray TableBytes(const QList<QStringList>& rows)
 {
