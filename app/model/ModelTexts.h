@@ -106,4 +106,44 @@ inline constexpr const char16_t* SearchCaption = u"Поиск";
 inline constexpr const char16_t* FilterCaption = u"Фильтр";
 inline constexpr const char16_t* FilterItogiCaption = u"Итоги по фильтру";
 
+
+// Loading and saving the tables.
+inline constexpr const char16_t* BaseWord = u"База ";
+inline constexpr const char16_t* BaseKindsWord = u"База названий ";
+inline constexpr const char16_t* DamagedSuffix = u" повреждена!";
+inline constexpr const char16_t* RestoreBackup = u"Восстановите резервную копию!";
+inline constexpr const char16_t* KindRestoredByDefault = u"Будет восстановлена по умолчанию";
+inline constexpr const char16_t* PurseBaseDamaged = u"База кошельков повреждена!";
+inline constexpr const char16_t* PurseSetByDefault = u"Значение кошелька будет установлено по-умолчанию";
+inline constexpr const char16_t* PurseBaseTitle = u"База кошельков";
+inline constexpr const char16_t* TransferBaseDamaged = u"База названий переноса денег из кошелька в кошелек повреждена!";
+inline constexpr const char16_t* TransferBaseTitle = u"База названий переноса денег из кошелька в кошелек";
+inline constexpr const char16_t* DefaultPurse = u"рубль";
+inline constexpr const char16_t* UserAdministrator = u"Администратор";
+inline constexpr const char16_t* UserOrdinary = u"Обычный пользователь";
+inline constexpr const char16_t* IncomeKindsHeader = u"Виды доходов";
+// A file that could not be read is kept as it is.
+inline constexpr const char16_t* UnreadableSuffix = u" не может быть прочитана!";
+inline constexpr const char16_t* FileNotOverwritten = u"Файл не будет перезаписан до следующего запуска программы.";
+inline constexpr const char16_t* DamagedFileKeptAs = u"Поврежденный файл сохранен под именем ";
+inline constexpr const char16_t* DamagedFileNotOverwritten = u"Поврежденный файл не будет перезаписан.";
+inline constexpr const char16_t* SaveFailed = u"Не удалось сохранить файл ";
+inline constexpr const char16_t* FileKeptAsWas = u"Прежний файл сохранен без изменений.";
+
+
+// Where the databases live.
+inline constexpr const char16_t* BasesWillLiveIn = u"Ваши базы будут храниться в папке";
+inline constexpr const char16_t* DoYouConfirm = u"Подтверждаете?";
+inline constexpr const char16_t* InChosenFolder = u"В выбранной папке ";
+inline constexpr const char16_t* BasesAlreadyThere = u"уже существуют базы программы.";
+inline constexpr const char16_t* ReplaceWithCurrent = u"Заменить на текущие базы?";
+inline constexpr const char16_t* OpenBasesIn = u"Открыть базы, которые хранятся в папке";
+inline constexpr const char16_t* BasesMovedFrom = u"Базы программы перенесены из папки";
+inline constexpr const char16_t* ToFolder = u"в папку ";
+inline constexpr const char16_t* DeleteFolder = u"Удалить папку ";
+// A move that could not be finished changes nothing.
+inline constexpr const char16_t* MoveFailed = u"Не удалось перенести базы программы в папку ";
+inline constexpr const char16_t* BasesStayIn = u"Базы остались в папке ";
+inline constexpr const char16_t* MoveIntoItself = u"Нельзя перенести базы в папку, которая находится внутри папки баз.";
+
 } // namespace ModelTexts

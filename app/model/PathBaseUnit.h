@@ -85,6 +85,29 @@ public:
     // Every run of separators becomes one (the data root after a move). The
     // separator here is '/'; a backslash is an ordinary character of a name.
     QString CollapseDoubleBackslashes(const QString& path) const;
+
+    // -- where the databases live (PathBaseLocation.cpp) ----------------------------
+    // <application data>/Hestovar/pathbase.ini; empty when there is no
+    // application-data folder.
+    QString LocationFilePath() const;
+    // The "Hestovar" folder: the data root when the location file says nothing.
+    QString DefaultDataRoot() const;
+    // [path base] path of the location file, or the default.
+    QString ReadDataRoot() const;
+    // Writes the data root; clearFirst drops the file's other lines. A file
+    // that could not be read is not written over. False on failure.
+    bool WriteDataRoot(const QString& dataRoot, bool clearFirst) const;
+    // The bases list (shared folder) into the state object; one row "Base1"
+    // when it is empty.
+    void LoadBaseList(const QString& fileName) const;
+    // Writes the location file, reloads the bases list and the users and
+    // shows the log-in form.
+    bool SaveDatabaseFolder() const;
+    // Moves every database to folder/BASE. The copy is made beside the
+    // target first and put in place by a rename only once it is whole; the
+    // location file changes only after that. True when the data root changed.
+    bool MoveDatabases(const QString& folder) const;
+    void ResetOperationTables() const;
 };
 
 // The global instance (asserts when the unit has not started).

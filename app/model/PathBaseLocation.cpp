@@ -1,0 +1,222 @@
+// TPathBase: the location file pathbase.ini and the move of the databases.
+
+#include "DatabaseLocation.h"
+#include "GeneralUnit.h"
+#include "ModelMessages.h"
+#include "ModelTexts.h"
+#include "MyTypeUnit.h"
+#include "PathBaseUnit.h"
+#include "SaveLoadBase.h"
+
+#include "kdFileCopyUtils.h"
+#include "kdIniFile.h"
+#include "kdMemTable.h"
+#include "wpFileUtils.h"
+#include "wpSystemFolders.h"
+
+#include <QDateTime>
+
+namespace {
+
+IDatabaseLocationHost* GHost = nullptr;
+IDatabaseLocationHost GNoHost;
+
+IDatabaseLocationHost& Host()
+{
+    return GHost ? *GHost : GNoHost;
+}
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+QString Quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+const QString Section = QStringLiteral("path base");
+const QString Key = QStringLiteral("path");
+
+} // namespace
+
+IDatabaseLocationHost* SetDatabaseLocationHost(IDatabaseLocationHost* host)
+{
+    IDatabaseLocationHost* previous = GHost;
+    GHost = host;
+    return previous;
+}
+
+QString TPathBase::DefaultDataRoot() const
+{
+    const QString data = GetAppDataFolder(true, false);
+    return data.isEmpty() ? QString() : JoinPath(data, QStringLiteral("Hestovar"));
+}
+
+QString TPathBase::LocationFilePath() const
+{
+    const QString root = DefaultDataRoot();
+    return root.isEmpty() ? QString() : JoinPath(root, QStringLiteral("pathbase.ini"));
+}
+
+QString TPathBase::ReadDataRoot() const
+{
+    const QString path = LocationFilePath();
+    if (path.isEmpty())
+        return QString();
+    auto ini = TIniFile::Create();
+    ini->LoadFromFile(path);
+    const QString root = ini->ReadString(Section, Key, QString());
+    return root.isEmpty() ? DefaultDataRoot() : root;
+}
+
+bool TPathBase::WriteDataRoot(const QString& dataRoot, bool clearFirst) const
+{
+    const QString path = LocationFilePath();
+    if (path.isEmpty() || (!IsExistingFolder(ExtractFolder(path)) && !CreateFolderPath(ExtractFolder(path))))
+        return false;
+    auto ini = TIniFile::Create();
+    TIniLoadResult result = TIniLoadResult::Loaded;
+    ini->LoadFromFile(path, &result);
+    if (result == TIniLoadResult::Unreadable)
+        return false;  // its other lines may still be there
+    if (clearFirst)
+        ini->Clear();
+    ini->WriteString(Section, Key, dataRoot);
+    return ini->SaveToFile(path);
+}
+
+void TPathBase::LoadBaseList(const QString& fileName) const
+{
+    TMyType& my = MyType();
+    if (!my.BaseUserTable)
+        my.BaseUserTable = MakeRef<TMemTable>();
+    QString path;
+    if (TablePath(TTableFolders{my.DataRoot, my.BaseFolder}, fileName, true, path))
+        my.BaseUserTable->LoadFromFile(path);
+    else
+        my.BaseUserTable->Clear();
+    if (my.BaseUserTable->RowCount() == 0)
+        WriteField(AppendEmptyRow(my.BaseUserTable.get(), 1), 0, u"Base1");
+}
+
+bool TPathBase::SaveDatabaseFolder() const
+{
+    TMyType& my = MyType();
+    const bool written = WriteDataRoot(my.DataRoot, false);
+    LoadBaseList(QStringLiteral("baseuser"));
+    if (my.UserView.Tag == 0)
+        SetupTableView(my.UserView, TagUser);
+    SaveLoadBase().LoadTable(my.UserView, QStringLiteral("user"));
+    Host().ShowLogInForm();
+    return written;
+}
+
+void TPathBase::ResetOperationTables() const
+{
+    for (TDataGrid* view : MyType().OperationViews())
+        if (view->Table)
+            GeneralClass().AppendRowIfComplete(*view);
+}
+
+bool TPathBase::MoveDatabases(const QString& folder) const
+{
+    TMyType& my = MyType();
+    Host().HideEditors();
+    SaveLoadBase().SaveBase();
+    SaveLoadBase().SaveKindTables();
+    SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
+    SaveLoadBase().SaveLastUser();
+
+    const QString shown = folder + (folder.endsWith(u'/') ? QStringLiteral("BASE") : QStringLiteral("/BASE"));
+    if (!ModelMessages().Confirm(T(ModelTexts::BasesWillLiveIn) + QLatin1Char('\n') + Quoted(shown) +
+                                 QLatin1Char('\n') + T(ModelTexts::DoYouConfirm)))
+        return false;
+
+    const QString newRoot = CollapseDoubleBackslashes(folder);
+    const QString oldRoot = my.DataRoot;
+    const bool differ = AddTrailingBackslash(newRoot) != AddTrailingBackslash(oldRoot);
+    const QString newBase = JoinPath(newRoot, QStringLiteral("BASE"));
+    const QString oldBase = JoinPath(oldRoot, QStringLiteral("BASE"));
+    bool replace = false;
+
+    if (differ && IsExistingFile(JoinPath(newBase, QStringLiteral("baseuser")))) {
+        if (ModelMessages().Confirm(T(ModelTexts::InChosenFolder) + Quoted(folder) + QLatin1Char('\n') +
+                                        T(ModelTexts::BasesAlreadyThere) + QLatin1Char('\n') +
+                                        T(ModelTexts::ReplaceWithCurrent),
+                                    false)) {
+            replace = true;
+        } else {
+            if (ModelMessages().Confirm(T(ModelTexts::OpenBasesIn) + QLatin1Char('\n') + Quoted(folder) +
+                                        QLatin1Char('?'))) {
+                GeneralClass().ClearTableFilterFlags();
+                GeneralClass().FreeRepaymentTables();
+                my.DataRoot = newRoot;
+                SaveDatabaseFolder();
+                Host().ResetPageLayout();
+            }
+            Host().ResetFilterChoice();
+            return false;
+        }
+    }
+
+    const auto fail = [&](const QString& staging) {
+        if (!staging.isEmpty())
+            DeleteFolderTree(staging);
+        ModelMessages().ShowError(T(ModelTexts::MoveFailed) + Quoted(newRoot) + QLatin1Char('\n') +
+                                  T(ModelTexts::BasesStayIn) + Quoted(oldRoot));
+        return false;
+    };
+
+    QString replaced;
+    if (differ) {
+        if (IsSameOrInsideFolder(newBase, oldBase)) {
+            ModelMessages().ShowError(T(ModelTexts::MoveIntoItself));
+            return false;
+        }
+        // The copy is built beside its place and renamed into it only when
+        // whole: a full disk or a failed copy leaves no half database
+        // behind, and the location file still names the old one.
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString staging = newBase + QStringLiteral(".moving-") + stamp;
+        if (!CreateFolderPath(staging) || !CopyFolderTree(oldBase, staging, false, false, false))
+            return fail(staging);
+        if (replace) {
+            replaced = newBase + QStringLiteral(".replaced-") + stamp;
+            if (!MovePath(newBase, replaced))
+                return fail(staging);
+        }
+        if (!MovePath(staging, newBase)) {
+            if (!replaced.isEmpty())
+                MovePath(replaced, newBase);
+            return fail(staging);
+        }
+        if (!WriteDataRoot(newRoot, true)) {
+            MovePath(newBase, staging);
+            if (!replaced.isEmpty())
+                MovePath(replaced, newBase);
+            return fail(staging);
+        }
+        if (!replaced.isEmpty())
+            DeleteFolderTree(replaced);
+    } else if (!WriteDataRoot(newRoot, true)) {
+        return fail(QString());
+    }
+    my.DataRoot = newRoot;
+
+    if (differ) {
+        Host().ResetFilterChoice();
+        if (ModelMessages().Confirm(T(ModelTexts::BasesMovedFrom) + QLatin1Char('\n') + Quoted(oldRoot) +
+                                        QLatin1Char('\n') + T(ModelTexts::ToFolder) + Quoted(newRoot) +
+                                        QLatin1Char('.') + QLatin1Char('\n') + T(ModelTexts::DeleteFolder) +
+                                        Quoted(oldBase) + QLatin1Char('?'),
+                                    false))
+            DeleteFolderTree(oldBase);
+    }
+    QString baseFolder;
+    if (BaseFolderOf(newRoot, my.BaseName, baseFolder))
+        my.BaseFolder = baseFolder;
+    ResetOperationTables();
+    return differ;
+}

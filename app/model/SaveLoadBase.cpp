@@ -1,0 +1,679 @@
+#include "SaveLoadBase.h"
+
+#include "AmountText.h"
+#include "CalculationResultsUnit.h"
+#include "GeneralUnit.h"
+#include "ModelMessages.h"
+#include "ModelTexts.h"
+#include "MyTypeUnit.h"
+#include "OperationsWithNumbers_Unit.h"
+#include "PathBaseUnit.h"
+#include "TableSortUnit.h"
+
+#include "kdMemTable.h"
+#include "wpExceptions.h"
+#include "wpFileUtils.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+namespace {
+
+int GUnitCount = 0;
+std::unique_ptr<TSaveLoadBaseClass> GInstance;
+std::unique_ptr<TLoadState> GState;
+ISettingsHost* GSettingsHost = nullptr;
+QString GDefaultFolder;
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+QString Quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// Genitive names of the operation tables in the damage messages.
+QString GenitiveName(int tag)
+{
+    switch (tag) {
+    case TagRashod: return T(ModelTexts::TableNameRashod);
+    case TagDohod: return T(ModelTexts::TableNameDohod);
+    case TagDolg: return T(ModelTexts::TableNameDolg);
+    case TagPlan: return T(ModelTexts::TableNamePlan);
+    case TagPlanDohod: return T(ModelTexts::TableNamePlanDohod);
+    default: return QString();
+    }
+}
+
+bool IsHeld(const QString& path)
+{
+    return GState && GState->HeldFiles.contains(path);
+}
+
+void Hold(const QString& path)
+{
+    if (!path.isEmpty() && !GState->HeldFiles.contains(path))
+        GState->HeldFiles.append(path);
+}
+
+// Renames a damaged file aside so that the next save cannot destroy what is
+// left in it. The new name, or empty when the rename failed (the file is then
+// held instead).
+QString KeepDamagedFile(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".damaged-") + stamp;
+    for (int i = 2; IsExistingFile(target) || IsExistingFolder(target); ++i)
+        target = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(i);
+    if (!MovePath(path, target)) {
+        Hold(path);
+        return QString();
+    }
+    GState->KeptDamagedFiles.append(target);
+    return target;
+}
+
+// The line that tells what became of the file, for the damage messages.
+QString KeptLine(const QString& kept)
+{
+    return kept.isEmpty() ? T(ModelTexts::DamagedFileNotOverwritten)
+                          : T(ModelTexts::DamagedFileKeptAs) + Quoted(ExtractLastName(kept));
+}
+
+QString UnreadableText(const QString& name)
+{
+    return TableTitle(name) + T(ModelTexts::UnreadableSuffix) + QLatin1Char('\n') + T(ModelTexts::FileNotOverwritten);
+}
+
+// Loads path into table. On a damaged file the file is kept aside and
+// *kept names it; on an unreadable one the path is held.
+TTableLoadResult LoadInto(TMemTable* table, const QString& path, QString* kept = nullptr)
+{
+    if (path.isEmpty()) {
+        table->Clear();
+        return TTableLoadResult::Missing;  // no folder: the load finds no file
+    }
+    TTableLoadResult result = TTableLoadResult::Loaded;
+    table->LoadFromFile(path, &result);
+    if (result == TTableLoadResult::Unreadable) {
+        Hold(path);
+        table->Clear();
+    } else if (result == TTableLoadResult::Damaged) {
+        const QString name = KeepDamagedFile(path);
+        if (kept)
+            *kept = name;
+    }
+    return result;
+}
+
+bool SaveTo(TMemTable* table, const QString& path)
+{
+    if (path.isEmpty() || IsHeld(path))
+        return false;
+    if (table->SaveToFile(path))
+        return true;
+    ModelMessages().ShowError(T(ModelTexts::SaveFailed) + Quoted(path) + QLatin1Char('\n') +
+                              T(ModelTexts::FileKeptAsWas));
+    return false;
+}
+
+// A copy of the rows whose fields 0..lastKey are all present and non-empty.
+RefPtr<TMemTable> CompleteRows(const TMemTable* table, int lastKey)
+{
+    auto out = MakeRef<TMemTable>();
+    for (int32_t i = 0; i < table->RowCount(); ++i) {
+        const TTableRow* row = table->GetRow(i);
+        bool complete = true;
+        for (int k = 0; k <= lastKey && complete; ++k)
+            complete = !ReadField(row, k).isEmpty();
+        if (!complete)
+            continue;
+        QList<QByteArray> fields;
+        const int32_t n = ReadFieldCount(row);
+        row->ReadFields(fields, n);
+        out->AddRow()->WriteFields(fields, n);
+    }
+    return out;
+}
+
+// One row per purse of the purse table: (name, "0") or (name, rate, "0").
+void RebuildPurseRows(TMemTable* target, bool withRate)
+{
+    target->Clear();
+    const TMemTable* purses = MyType().PurseTable();
+    if (!purses)
+        return;
+    for (int32_t i = 0; i < purses->RowCount(); ++i) {
+        TTableRow* row = AppendEmptyRow(target, withRate ? 3 : 2);
+        if (!row)
+            return;
+        WriteField(row, 0, ReadField(purses, i, 0));
+        if (withRate)
+            WriteField(row, 1, ReadField(purses, i, PurseRateField));
+        WriteField(row, withRate ? 2 : 1, u"0");
+    }
+}
+
+TMemTable* EnsureTable(RefPtr<TMemTable>& store)
+{
+    if (!store)
+        store = MakeRef<TMemTable>();
+    return store.get();
+}
+
+TDataVidGrid* KindRecordOfTag(int tag)
+{
+    switch (tag) {
+    case TagVidRashod:
+    case TagVidPlan:
+    case TagBaseVidRashod:
+        return &MyType().VidRashodView;
+    case TagVidDohod:
+    case TagVidPlanDohod:
+    case TagBaseVidDohod:
+        return &MyType().VidDohodView;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+QString TableTitle(const QString& name)
+{
+    if (name == u"vidrashod")
+        return T(ModelTexts::BaseKindsWord) + T(ModelTexts::TableNameRashod);
+    if (name == u"viddohod")
+        return T(ModelTexts::BaseKindsWord) + T(ModelTexts::TableNameDohod);
+    if (name == u"purse")
+        return T(ModelTexts::PurseBaseTitle);
+    if (name == u"transfer_purse")
+        return T(ModelTexts::TransferBaseTitle);
+    const TTableCatalogEntry* entry = CatalogByFile(name);
+    return T(ModelTexts::BaseWord) + (entry ? GenitiveName(entry->Tag) : QString());
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+bool TSaveLoadBaseClass::TablePath(const QString& name, bool shared, QString& path)
+{
+    const TMyType& my = MyType();
+    return PathBase().TablePath(TTableFolders{my.DataRoot, my.BaseFolder}, name, shared, path);
+}
+
+bool TSaveLoadBaseClass::RestoreDefaultTable(const QString& name, QString& path)
+{
+    const QString folder = DefaultTablesFolder();
+    if (folder.isEmpty() || !PathBase().IsValidTableName(name) || !IsExistingFolder(folder))
+        return false;
+    const QString file = JoinPath(folder, name);
+    if (!IsExistingFile(file))
+        return false;
+    path = file;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Operation tables and users
+
+bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
+{
+    TMyType& my = MyType();
+    const int tag = view.Tag;
+    view.EnsureStores();
+    view.Table->Clear();
+
+    view.Total = 0;
+    view.TodayTotal = 0;
+    RebuildPurseRows(view.PurseTotals.get(), false);
+    RebuildPurseRows(view.TodayPurseTotals.get(), false);
+    if (tag == TagDolg) {
+        my.EnsureTotalsTables();
+        RebuildPurseRows(my.LentPurseTotals.get(), false);
+        RebuildPurseRows(my.TodayLentPurseTotals.get(), false);
+        RebuildPurseRows(my.BorrowedRepaidPurse.get(), false);
+        RebuildPurseRows(my.LentRepaidPurse.get(), false);
+    }
+    RebuildPurseRows(view.PurseFilterSums.get(), true);
+
+    const bool shared = name == u"user";
+    QString path;
+    TablePath(name, shared, path);
+    QString kept;
+    const TTableLoadResult result = LoadInto(view.Table.get(), path, &kept);
+    const int colCount = view.ColCount();
+
+    if (!LoadSucceeded(result)) {
+        // The table is shown empty; the file is either kept aside (damaged)
+        // or held (unreadable), never lost by the next save.
+        GState->DrawingSuspended = true;
+        ModelMessages().Beep();
+        const QString title = T(ModelTexts::BaseWord) + GenitiveName(tag);
+        if (result == TTableLoadResult::Damaged)
+            ModelMessages().ShowInfo(title + T(ModelTexts::DamagedSuffix) + QLatin1Char('\n') +
+                                     T(ModelTexts::RestoreBackup) + QLatin1Char('\n') + KeptLine(kept));
+        else
+            ModelMessages().ShowInfo(title + T(ModelTexts::UnreadableSuffix) + QLatin1Char('\n') +
+                                     T(ModelTexts::RestoreBackup) + QLatin1Char('\n') +
+                                     T(ModelTexts::FileNotOverwritten));
+        GState->DamagedTableFound = true;
+        view.Table->Clear();
+        AppendEmptyRow(view.Table.get(), tag == TagDolg ? colCount + 1 : colCount);
+        view.RowCount = view.Table->RowCount();
+        view.ResetRowMap(view.RowCount + 1);
+        view.SetGridRowCount(view.RowCount + 1);
+        if (tag == TagUser)
+            view.LastKeyCol = 2;
+        return false;
+    }
+
+    view.SetGridRowCount(2);
+    GState->DrawingSuspended = false;
+    TMemTable* table = view.Table.get();
+    for (int32_t i = 0; i < table->RowCount(); ++i) {
+        TTableRow* row = table->GetRow(i);
+        if (tag == TagDolg) {
+            EnsureFieldCount(row, colCount + 1);
+            if (ReadField(row, colCount).isEmpty())
+                WriteField(row, colCount, QString::number(i));
+        } else if (tag == TagRashod || tag == TagDohod || tag == TagPlan || tag == TagPlanDohod) {
+            if (ReadFieldCount(row) != colCount) {
+                // A damaged record reads as no fields: rebuilt from what can be read.
+                QList<QByteArray> fields;
+                for (int k = 0; k < colCount; ++k)
+                    fields.append(ReadField(row, k).toUtf8());
+                row->WriteFields(fields, colCount);
+            }
+        } else if (tag == TagUser) {
+            const QString type = ReadField(row, 2);
+            const bool admin = type == u"1" || type == T(ModelTexts::UserAdministrator);
+            WriteField(row, 2, T(admin ? ModelTexts::UserAdministrator : ModelTexts::UserOrdinary));
+        }
+    }
+
+    AppendEmptyRow(table, tag == TagDolg ? colCount + 1 : colCount);
+    view.RowCount = table->RowCount();
+    view.SetGridRowCount(view.RowCount + 1);
+    view.ResetRowMap(view.GridRowCount());
+    if ((tag == TagRashod || tag == TagDohod) && view.DateCol >= 0)
+        WriteField(table->GetRow(table->RowCount() - 1), view.DateCol, DateText(view.SetupDate));
+    if (tag == TagUser)
+        view.LastKeyCol = 2;
+
+    if (IsOperationTag(tag)) {
+        CalculationResults().RecalculateTable(view);
+        SortTableByDate(view);
+    }
+    if (tag == TagUser)
+        my.UserTableLoaded = true;
+    return true;
+}
+
+void TSaveLoadBaseClass::SortTableByDate(TDataGrid& view)
+{
+    if (!view.Table || view.DateCol < 0)
+        return;
+    view.SortColumn = view.DateCol;
+    view.SortDirection = 1;
+    TTableSortert& sorter = TableSortert();
+    sorter.Table = view.Table;
+    sorter.SortColumn = view.DateCol;
+    sorter.Kind = CompareDate;
+    sorter.Descending = false;
+    sorter.SortAllButLast();
+    sorter.Table = nullptr;
+    view.Repaint();
+}
+
+// ---------------------------------------------------------------------------
+// Kind tables
+
+bool TSaveLoadBaseClass::LoadKindTable(TDataVidGrid& kinds, const QString& name)
+{
+    EnsureTable(kinds.Table);
+    if (kinds.FileName.isEmpty())
+        kinds.FileName = name;
+    QString path;
+    TablePath(name, false, path);
+    QString kept;
+    const TTableLoadResult result = LoadInto(kinds.Table.get(), path, &kept);
+    if (LoadSucceeded(result))
+        return true;
+
+    kinds.Table->Clear();
+    AppendEmptyRow(kinds.Table.get(), kinds.GridColCount());
+    ModelMessages().Beep();
+    QString text;
+    if (result == TTableLoadResult::Damaged)
+        text = TableTitle(name) + T(ModelTexts::DamagedSuffix) + QLatin1Char('\n') +
+               T(ModelTexts::KindRestoredByDefault) + QLatin1Char('\n') + KeptLine(kept);
+    else
+        text = UnreadableText(name);
+    ModelMessages().ShowInfo(text);
+    QString defaults;
+    if (RestoreDefaultTable(name, defaults)) {
+        auto copy = MakeRef<TMemTable>();
+        if (copy->LoadFromFile(defaults) && copy->RowCount() > 0)
+            kinds.Table = copy;
+    }
+    return false;
+}
+
+void TSaveLoadBaseClass::LoadKindGrid(int tag, const QString& name)
+{
+    TDataVidGrid* target = KindRecordOfTag(tag);
+    auto temp = MakeRef<TMemTable>();
+    QString path;
+    TablePath(name, false, path);
+    if (!path.isEmpty() && !IsHeld(path))
+        temp->LoadFromFile(path);  // a failed load leaves it empty; LoadKindTable told the user
+    if (!LoadSucceeded(temp->LastLoadResult()))
+        temp->Clear();
+
+    if (target) {
+        target->SetGridRowCount(2);
+        target->SetGridColCount(1);
+    }
+    if (temp->RowCount() == 0) {
+        QString defaults;
+        if (RestoreDefaultTable(name, defaults))
+            temp->LoadFromFile(defaults);
+        if (temp->RowCount() == 0 || !LoadSucceeded(temp->LastLoadResult())) {
+            TDataVidGrid& header = tag == TagBaseVidDohod || tag == TagVidDohod || tag == TagVidPlanDohod
+                                       ? MyType().VidDohodView
+                                       : MyType().VidRashodView;
+            TMemTable* table = EnsureTable(header.Table);
+            if (table->RowCount() == 0)
+                AppendEmptyRow(table, 1);
+            WriteField(table->GetRow(0), 0,
+                       T(&header == &MyType().VidDohodView ? ModelTexts::IncomeKindsHeader : ModelTexts::KindHeaderEmpty));
+            header.Repaint();
+            return;
+        }
+    }
+    if (!target)
+        return;
+
+    TMemTable* table = EnsureTable(target->Table);
+    table->Clear();
+    int largest = 0;
+    for (int32_t i = 0; i < temp->RowCount(); ++i) {
+        const TTableRow* from = temp->GetRow(i);
+        QList<QByteArray> fields;
+        const int32_t n = ReadFieldCount(from);
+        from->ReadFields(fields, n);
+        table->AddRow()->WriteFields(fields, n);
+        largest = std::max<int>(largest, n);
+    }
+    target->SetGridColCount(temp->RowCount());
+    if (largest > 2)
+        target->SetGridRowCount(largest + (tag < 0 ? 1 : 0));
+    target->Repaint();
+}
+
+bool TSaveLoadBaseClass::SaveKindTable(TDataVidGrid& kinds)
+{
+    if (!kinds.Table || kinds.FileName.isEmpty())
+        return false;
+    QString path;
+    if (!TablePath(kinds.FileName, false, path))
+        return false;
+    return SaveTo(kinds.Table.get(), path);
+}
+
+void TSaveLoadBaseClass::SaveKindTables()
+{
+    SaveKindTable(MyType().VidRashodView);
+    SaveKindTable(MyType().VidDohodView);
+}
+
+// ---------------------------------------------------------------------------
+// Purses and transfers
+
+bool TSaveLoadBaseClass::LoadPurseTable(const QString& name)
+{
+    TMyType& my = MyType();
+    TDataGrid& view = my.PurseView;
+    if (view.Tag == 0)
+        SetupTableView(view, TagPurse);
+    GState->DrawingSuspended = true;
+    view.EnsureStores();
+    EnsureTable(my.PurseBalances);
+    QString path;
+    TablePath(name, false, path);
+    QString kept;
+    const TTableLoadResult result = LoadInto(view.Table.get(), path, &kept);
+    view.Total = 0;
+    my.BasePurseName.clear();
+    view.SetGridRowCount(2);
+
+    if (!LoadSucceeded(result)) {
+        QString text = result == TTableLoadResult::Damaged
+                           ? T(ModelTexts::PurseBaseDamaged) + QLatin1Char('\n') + T(ModelTexts::PurseSetByDefault) +
+                                 QLatin1Char('\n') + KeptLine(kept)
+                           : UnreadableText(name) + QLatin1Char('\n') + T(ModelTexts::PurseSetByDefault);
+        ModelMessages().ShowInfo(text);
+        view.Table->Clear();
+    }
+    GState->DrawingSuspended = false;
+
+    TMemTable* table = view.Table.get();
+    for (int32_t i = 0; i < table->RowCount();) {
+        if (!OperationsWithNumbers().IsNotBlank(ReadField(table, i, 0)))
+            table->DeleteRow(i);
+        else
+            ++i;
+    }
+    for (int32_t i = 0; i < table->RowCount(); ++i)
+        if (ReadField(table, i, PurseBaseFlagField) == u"1") {
+            my.BasePurseName = ReadField(table, i, 0);
+            break;
+        }
+    if (table->RowCount() == 0) {
+        my.BasePurseName = T(ModelTexts::DefaultPurse);
+        TTableRow* row = AppendEmptyRow(table, PurseFieldCount);
+        WriteField(row, 0, my.BasePurseName);
+        WriteField(row, PurseRateField, u"1");
+        WriteField(row, PurseBalanceField, u"0");
+        WriteField(row, PurseBaseFlagField, u"1");
+    }
+    if (my.BasePurseName.isEmpty()) {
+        my.BasePurseName = ReadField(table, 0, 0);
+        WriteField(table->GetRow(0), PurseBaseFlagField, u"1");
+    }
+    AppendEmptyRow(table, PurseFieldCount);
+    view.RowCount = table->RowCount();
+    view.SetGridRowCount(view.RowCount + 1);
+    view.ResetRowMap(view.GridRowCount());
+    view.LastKeyCol = 1;
+    view.Repaint();
+    my.PurseTableLoaded = true;
+    return LoadSucceeded(result);
+}
+
+bool TSaveLoadBaseClass::SavePurseTable(const QString& name)
+{
+    TDataGrid& view = MyType().PurseView;
+    if (!view.Table)
+        return false;
+    QString path;
+    if (!TablePath(name, false, path))
+        return false;
+    return SaveTo(CompleteRows(view.Table.get(), 1).get(), path);
+}
+
+bool TSaveLoadBaseClass::LoadTransferTable(TDataGrid& view, const QString& name)
+{
+    if (view.Tag == 0)
+        SetupTableView(view, TagTransfer);
+    view.EnsureStores();
+    QString path;
+    TablePath(name, false, path);
+    QString kept;
+    const TTableLoadResult result = LoadInto(view.Table.get(), path, &kept);
+    if (!LoadSucceeded(result)) {
+        view.Table->Clear();
+        ModelMessages().Beep();
+        ModelMessages().ShowError(result == TTableLoadResult::Damaged
+                                      ? T(ModelTexts::TransferBaseDamaged) + QLatin1Char('\n') + KeptLine(kept)
+                                      : UnreadableText(name));
+    }
+    view.RowCount = view.Table->RowCount();
+    view.ResetRowMap(view.RowCount + 1);
+    view.SetGridRowCount(view.RowCount + 1);
+    GeneralClass().AppendRowIfComplete(view);
+    return LoadSucceeded(result);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool TSaveLoadBaseClass::SaveTable(TDataGrid& view, const QString& name)
+{
+    if (!view.Table)
+        return false;
+    QString path;
+    if (!TablePath(name, name == u"user", path))
+        return false;
+    return SaveTo(CompleteRows(view.Table.get(), view.LastKeyCol).get(), path);
+}
+
+void TSaveLoadBaseClass::LoadBase()
+{
+    TMyType& my = MyType();
+    my.LentTotal = 0;
+    my.TodayLentTotal = 0;
+    const struct {
+        TDataGrid* View;
+        int Tag;
+        const char16_t* Name;
+    } tables[] = {{&my.RashodView, TagRashod, u"rashod"}, {&my.DohodView, TagDohod, u"dohod"},
+                  {&my.DolgView, TagDolg, u"dolg"},       {&my.PlanView, TagPlan, u"planrashod"},
+                  {&my.PlanDohodView, TagPlanDohod, u"plandohod"}, {&my.UserView, TagUser, u"user"}};
+    for (const auto& t : tables) {
+        if (t.View->Tag == 0)
+            SetupTableView(*t.View, t.Tag);
+        LoadTable(*t.View, T(t.Name));
+    }
+    GeneralClass().ShowTotals(&my.RashodView);
+    LoadKindGrid(TagVidRashod, QStringLiteral("vidrashod"));
+    LoadKindGrid(TagVidDohod, QStringLiteral("viddohod"));
+    LoadKindGrid(TagVidPlan, QStringLiteral("vidrashod"));
+    LoadKindGrid(TagVidPlanDohod, QStringLiteral("viddohod"));
+    LoadSettings();
+}
+
+void TSaveLoadBaseClass::LoadDatabase()
+{
+    TMyType& my = MyType();
+    my.VidRashodView.FileName = QStringLiteral("vidrashod");
+    my.VidDohodView.FileName = QStringLiteral("viddohod");
+    LoadKindTable(my.VidRashodView, QStringLiteral("vidrashod"));
+    LoadKindTable(my.VidDohodView, QStringLiteral("viddohod"));
+    LoadKindGrid(TagBaseVidRashod, QStringLiteral("vidrashod"));
+    LoadKindGrid(TagBaseVidDohod, QStringLiteral("viddohod"));
+    LoadPurseTable(QStringLiteral("purse"));
+    LoadTransferTable(my.TransferView, QStringLiteral("transfer_purse"));
+    LoadBase();
+}
+
+void TSaveLoadBaseClass::SaveBase(bool)
+{
+    // The current view is the table's own record: nothing to copy back.
+    TMyType& my = MyType();
+    SaveTable(my.RashodView, QStringLiteral("rashod"));
+    SaveTable(my.DohodView, QStringLiteral("dohod"));
+    SaveTable(my.DolgView, QStringLiteral("dolg"));
+    SaveTable(my.PlanView, QStringLiteral("planrashod"));
+    SaveTable(my.PlanDohodView, QStringLiteral("plandohod"));
+    SaveTable(my.UserView, QStringLiteral("user"));
+    SaveTable(my.TransferView, QStringLiteral("transfer_purse"));
+    SaveSettings();
+}
+
+void TSaveLoadBaseClass::FreeTables(bool withUsers)
+{
+    TMyType& my = MyType();
+    for (TDataGrid* view : my.OperationViews())
+        view->ReleaseStores();
+    my.LentPurseTotals = nullptr;
+    my.TodayLentPurseTotals = nullptr;
+    if (withUsers) {
+        my.UserView.ReleaseStores();
+        my.BaseUserTable = nullptr;
+    }
+    my.PurseView.ReleaseStores();
+    my.PurseBalances = nullptr;
+    my.VidRashodView.Table = nullptr;
+    my.VidDohodView.Table = nullptr;
+    my.DebtFilterLent = nullptr;
+    my.DebtFilterBorrowed = nullptr;
+    my.DebtFilterRows = nullptr;
+    my.DebtFilterSpare = nullptr;
+    my.TransferView.ReleaseStores();
+    GeneralClass().FreeRepaymentTables();
+    my.AnalisView.ReleaseStores();
+}
+
+// ---------------------------------------------------------------------------
+// Unit
+
+TSaveLoadBaseClass& SaveLoadBase()
+{
+    KD_ASSERT(GInstance != nullptr, "SaveLoadBase unit not started");
+    return *GInstance;
+}
+
+TLoadState& LoadState()
+{
+    KD_ASSERT(GState != nullptr, "SaveLoadBase unit not started");
+    return *GState;
+}
+
+ISettingsHost* SetSettingsHost(ISettingsHost* host)
+{
+    ISettingsHost* previous = GSettingsHost;
+    GSettingsHost = host;
+    return previous;
+}
+
+ISettingsHost* CurrentSettingsHost()
+{
+    return GSettingsHost;
+}
+
+void SetDefaultTablesFolder(const QString& folder)
+{
+    GDefaultFolder = folder;
+}
+
+QString DefaultTablesFolder()
+{
+    if (!GDefaultFolder.isEmpty())
+        return GDefaultFolder;
+    const QString program = GetProgramFolder();
+    return program.isEmpty() ? QString() : JoinPath(program, QStringLiteral("DATA"));
+}
+
+void SaveLoadBase_Initialize()
+{
+    if (GUnitCount++ == 0) {
+        GInstance = std::make_unique<TSaveLoadBaseClass>();
+        GState = std::make_unique<TLoadState>();
+    }
+}
+
+void SaveLoadBase_Finalize()
+{
+    if (GUnitCount > 0 && --GUnitCount == 0) {
+        GInstance.reset();
+        GState.reset();
+        GSettingsHost = nullptr;
+        GDefaultFolder.clear();
+    }
+}

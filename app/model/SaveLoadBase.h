@@ -1,0 +1,160 @@
+#pragma once
+// SaveLoadBase: TSaveLoadBaseClass moves the tables of a database between
+// their files and the records of the state object.
+//
+// A load tells three failures apart:
+// - a missing file is created empty and loads as an empty table, silently;
+// - a file that could not be read (I/O error, no rights, a folder in its
+//   place) is held: the table is shown empty, the user is told, and nothing is
+//   written over that file for the rest of the session, since the data may
+//   still be there;
+// - a damaged file is renamed aside to "<name>.damaged-YYYYMMDD-HHMMSS" so
+//   its bytes survive; the table is then handled as the program always did
+//   (operation tables emptied and the restore offered, kind tables restored
+//   from the default copies, the purse falling back to "рубль").
+//
+// Saves go through TMemTable::SaveToFile (temporary file, fsync, rename); a
+// failed save is reported and leaves the old file as it was.
+//
+// The class has no fields; what a load leaves behind for the main window (the
+// damaged-table flag, the held files) lives in TLoadState.
+
+#include <QString>
+#include <QStringList>
+
+class TDataGrid;
+class TDataVidGrid;
+class TMemTable;
+class TIniFile;
+
+// What the loads found during this session.
+struct TLoadState {
+    // A table could not be loaded: the main window offers the restore from
+    // an automatic copy after the load.
+    bool DamagedTableFound = false;
+    // Grids draw nothing while set (a damaged table is being replaced).
+    bool DrawingSuspended = false;
+    // Paths of files that could not be read: never written this session.
+    QStringList HeldFiles;
+    // The names damaged files were kept under.
+    QStringList KeptDamagedFiles;
+};
+
+// Window and page layout the settings file remembers. The program's forms
+// fill and apply it through ISettingsHost; the model keeps the filters and
+// column widths in the table records itself.
+struct TPageLayoutSettings {
+    int GridHeight = 0;
+    int VidGridHeight = 0;
+    int VidGridTop = 0;
+};
+
+struct TSettingsValues {
+    bool Maximized = true;
+    int Width = 0;
+    int Height = 0;
+    int Left = 0;
+    int Top = 0;
+    QString DataS;     // analysis "from" date text
+    QString DataDo;    // analysis "to" date text
+    QString Vid;       // analysis mode
+    QString Format;    // diagram format
+    QString VidChart;  // diagram kind
+    bool PurseDefault = true;
+    TPageLayoutSettings Pages[4];  // expenses, incomes, expense plans, income plans
+    int LowerPanelHeight = 250;
+    int LowerPanelTop = 0;
+    // Read-only context the reader's defaults depend on.
+    int ScreenWidth = 0;
+    int ScreenHeight = 0;
+    int NotebookClientHeight = 0;
+    int GridWidth = 0;  // client width of the main window less the button panel
+    // Set by the reader: the stored widths of that grid do not fit, the
+    // default column layout applies (expenses, incomes, debts, plans, income plans).
+    bool DefaultWidths[5] = {false, false, false, false, false};
+};
+
+// The main window's side of the settings file. Without a host the settings
+// file still carries the filters and the column widths.
+class ISettingsHost {
+public:
+    virtual ~ISettingsHost() = default;
+    // The values as shown now (also the defaults of a reading).
+    virtual void Collect(TSettingsValues& values) = 0;
+    virtual void Apply(const TSettingsValues& values) = 0;
+};
+
+class TSaveLoadBaseClass {
+public:
+    // -- loading -------------------------------------------------------------------
+    // One operation table or "user" (shared folder); false when it could
+    // not be loaded (then shown empty with its input row).
+    bool LoadTable(TDataGrid& view, const QString& name);
+    // The five operation tables and "user", the kind grids and the settings.
+    void LoadBase();
+    // The whole database in the main window's order: kind tables, kind
+    // grids, purses, transfers, then LoadBase.
+    void LoadDatabase();
+    bool LoadKindTable(TDataVidGrid& kinds, const QString& name);
+    // Fills the kind record that grid Tag shows (5, 11, -10 expense kinds;
+    // 6, 10, -11 income kinds) from the file; an empty file takes the
+    // default copy, or only the header when there is none.
+    void LoadKindGrid(int tag, const QString& name);
+    bool LoadPurseTable(const QString& name);
+    bool LoadTransferTable(TDataGrid& view, const QString& name);
+    void SortTableByDate(TDataGrid& view);
+
+    // -- saving --------------------------------------------------------------------
+    // Writes the rows whose key columns are filled (the input row never);
+    // the rows in memory stay as they are. False when nothing was written.
+    bool SaveTable(TDataGrid& view, const QString& name);
+    void SaveBase(bool flag = false);
+    bool SavePurseTable(const QString& name);
+    bool SaveKindTable(TDataVidGrid& kinds);
+    void SaveKindTables();
+
+    // -- stores --------------------------------------------------------------------
+    void FreeTables(bool withUsers);
+
+    // The default copy of a kind table: <program folder>/DATA/<name>.
+    bool RestoreDefaultTable(const QString& name, QString& path);
+    // <folder of the table>/<name>, created when missing; false when the
+    // folder is not known or cannot be made.
+    bool TablePath(const QString& name, bool shared, QString& path);
+
+    // -- settings ------------------------------------------------------------------
+    // <base folder>/Corvello.ini, rewritten from scratch.
+    bool SaveSettings();
+    void LoadSettings();
+    // <data root>/BASE/Corvello.ini, section User, key LastUser.
+    bool SaveLastUser();
+    bool LoadLastUser(QString& name);
+    void WriteFilter(TIniFile& ini, const QString& section, const QString& modeKey, const TDataGrid& view,
+                     const QString& arrayKey);
+    void ReadFilter(const TIniFile& ini, TDataGrid& view, const QString& section, const QString& arrayKey,
+                    const QString& modeKey);
+    void ReadFilters(const TIniFile& ini);
+    void ReadColumnWidths(const TIniFile& ini, TSettingsValues& values);
+    // False when the stored widths do not fit (the default layout applies).
+    bool ReadGridColumnWidths(const TIniFile& ini, TDataGrid& view, const QString& section, int gridWidth);
+
+    // The main window's auto-save timer: tables are saved at the moments the
+    // program names, never by a timer.
+    void AutoSaveTimer() {}
+};
+
+TSaveLoadBaseClass& SaveLoadBase();
+TLoadState& LoadState();
+
+// The settings host (nil: none). Returns the previous one.
+ISettingsHost* SetSettingsHost(ISettingsHost* host);
+// Where the default kind tables are looked for; empty means the DATA folder
+// beside the program. Tests point it elsewhere.
+void SetDefaultTablesFolder(const QString& folder);
+QString DefaultTablesFolder();
+
+// "База расходов" and so on: the table as the messages name it.
+QString TableTitle(const QString& name);
+
+void SaveLoadBase_Initialize();
+void SaveLoadBase_Finalize();

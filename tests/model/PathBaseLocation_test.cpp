@@ -1,0 +1,163 @@
+// The location file and the move of the databases, on a temporary
+// application-data folder, with copies and renames made to fail.
+
+#include "DatabaseLocation.h"
+#include "FailingFileAPI.h"
+#include "ModelStateFixture.h"
+#include "SaveLoadBase.h"
+
+#include "../common/TestUtils.h"
+
+#include "kdIniFile.h"
+#include "wpFileUtils.h"
+
+#include <QTemporaryDir>
+
+using namespace modeltest;
+using testutil::ReadText;
+using testutil::TApiGuard;
+using testutil::WriteText;
+
+namespace {
+
+class TLocationTest : public TStateTest {
+protected:
+    TLocationTest() : FTmp("TMPDIR", FDir.path()), FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg"))
+    {
+        SaveLoadBase_Initialize();
+        My().DataRoot = PathBase().ReadDataRoot();
+        My().BaseName = QStringLiteral("Base1");
+        PathBase().BaseFolderOf(My().DataRoot, My().BaseName, My().BaseFolder);
+        My().UserName = QStringLiteral("Иван");
+        SetupTableView(My().UserView, TagUser);
+        SaveLoadBase().LoadDatabase();
+        // Something to move.
+        WriteField(My().RashodView.Table->GetRow(0), 1, u"Еда");
+        WriteField(My().RashodView.Table->GetRow(0), 2, u"хлеб");
+        WriteText(JoinPath(My().DataRoot, "BASE/baseuser"), QByteArray::fromHex("03010542617365 31").replace(' ', ""));
+        FMessages.Take();
+    }
+    ~TLocationTest() override { SaveLoadBase_Finalize(); }
+
+    QString Target() const { return FDir.path() + QStringLiteral("/elsewhere"); }
+    QStringList Tree(const QString& folder) const
+    {
+        QStringList out;
+        const QStringList files = {"BASE/baseuser", "BASE/user", "BASE/Corvello.ini", "BASE/Base1/rashod",
+                                   "BASE/Base1/purse", "BASE/Base1/Corvello.ini"};
+        for (const QString& f : files)
+            out.append(f + "=" + QString::fromLatin1(ReadText(JoinPath(folder, f)).toHex()));
+        return out;
+    }
+
+    QTemporaryDir FDir;
+    testutil::TEnvGuard FTmp;
+    testutil::TEnvGuard FXdg;
+};
+
+TEST_F(TLocationTest, TheLocationFileNamesTheDataRoot)
+{
+    const QString hestovar = FDir.path() + QStringLiteral("/xdg/Hestovar");
+    EXPECT_EQ(PathBase().DefaultDataRoot(), hestovar);
+    EXPECT_EQ(My().DataRoot, hestovar);  // no file yet
+    WriteText(PathBase().LocationFilePath(), "[other]\r\nx=1\r\n[path base]\r\npath=/data/\r\n");
+    EXPECT_EQ(PathBase().ReadDataRoot(), QStringLiteral("/data/"));
+    // SaveDatabaseFolder keeps the other lines; the move's write does not.
+    My().DataRoot = Target();
+    PathBase().SaveDatabaseFolder();
+    EXPECT_TRUE(ReadText(PathBase().LocationFilePath()).contains("[other]"));
+    EXPECT_EQ(PathBase().ReadDataRoot(), Target());
+    EXPECT_EQ(ReadField(My().BaseUserTable.get(), 0, 0), QStringLiteral("Base1"));
+    ASSERT_TRUE(PathBase().WriteDataRoot(Target(), true));
+    EXPECT_FALSE(ReadText(PathBase().LocationFilePath()).contains("[other]"));
+}
+
+TEST_F(TLocationTest, MoveCopiesEverythingAndOffersToDeleteTheOldFolder)
+{
+    const QString oldRoot = My().DataRoot;
+    FMessages.Answer(true);   // confirm the folder
+    FMessages.Answer(false);  // keep the old copy
+    ASSERT_TRUE(PathBase().MoveDatabases(Target() + "//"));
+    const QString newRoot = Target() + "/";
+    EXPECT_EQ(My().DataRoot, newRoot);
+    EXPECT_EQ(PathBase().ReadDataRoot(), newRoot);
+    EXPECT_EQ(My().BaseFolder, JoinPath(newRoot, "BASE/Base1"));
+    EXPECT_EQ(Tree(newRoot), Tree(oldRoot));
+    const QStringList lines = FMessages.Take();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "confirm: Ваши базы будут храниться в папке\n\"" + Target() + "//BASE\"\nПодтверждаете?");
+    EXPECT_EQ(lines[1], "confirm: Базы программы перенесены из папки\n\"" + oldRoot + "\"\nв папку \"" + newRoot +
+                            "\".\nУдалить папку \"" + oldRoot + "/BASE\"?");
+    EXPECT_TRUE(IsExistingFolder(JoinPath(oldRoot, "BASE")));
+    EXPECT_EQ(testutil::Entries(Target()), QStringList{"BASE"});
+}
+
+TEST_F(TLocationTest, TheSameFolderCopiesNothingAndAsksNothingMore)
+{
+    FMessages.Answer(true);
+    EXPECT_FALSE(PathBase().MoveDatabases(My().DataRoot));
+    EXPECT_EQ(FMessages.Take().size(), 1);
+    EXPECT_EQ(PathBase().ReadDataRoot(), My().DataRoot);
+}
+
+TEST_F(TLocationTest, ExistingDatabasesAndNoTwiceLeaveEverythingAsItWas)
+{
+    CreateFolderPath(JoinPath(Target(), "BASE"));
+    WriteText(JoinPath(Target(), "BASE/baseuser"), "theirs");
+    const QString before = My().DataRoot;
+    FMessages.Answer(true);
+    FMessages.Answer(false);
+    FMessages.Answer(false);
+    EXPECT_FALSE(PathBase().MoveDatabases(Target()));
+    EXPECT_EQ(FMessages.Take().size(), 3);
+    EXPECT_EQ(My().DataRoot, before);
+    EXPECT_EQ(ReadText(JoinPath(Target(), "BASE/baseuser")), QByteArray("theirs"));
+    EXPECT_EQ(PathBase().ReadDataRoot(), before);
+}
+
+// A copy that runs out of disk, a rename across file systems, and a
+// replacement whose final rename fails: nothing is lost and the location
+// file still names the old folder.
+TEST_F(TLocationTest, AMoveThatCannotFinishChangesNothing)
+{
+    CreateFolderPath(JoinPath(Target(), "BASE"));
+    WriteText(JoinPath(Target(), "BASE/baseuser"), "theirs");
+    const QString oldRoot = My().DataRoot;
+    SaveLoadBase().SaveBase();
+    SaveLoadBase().SavePurseTable("purse");
+    SaveLoadBase().SaveLastUser();
+    const QStringList oldTree = Tree(oldRoot);
+    const struct {
+        const char* Name;
+        bool DiskFull;
+        int RenameError;
+    } cases[] = {{"disk full while copying", true, 0}, {"rename across file systems", false, EXDEV}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto api = MakeRef<TFailingFileAPI>();
+        FMessages.Answer(true);  // the folder
+        FMessages.Answer(true);  // replace what is there
+        {
+            TApiGuard guard(api);
+            // The saves before the move still work; the move's own work fails.
+            api->RenameTarget = JoinPath(Target(), "BASE");
+            api->RenameError = c.RenameError;
+            api->RenameFailures = 1;  // the way back is on one file system
+            if (c.DiskFull) {
+                SaveLoadBase().SaveBase();
+                api->DiskFull = true;
+            }
+            EXPECT_FALSE(PathBase().MoveDatabases(Target()));
+        }
+        const QStringList lines = FMessages.Take();
+        EXPECT_EQ(lines.last(), "error: Не удалось перенести базы программы в папку \"" + Target() +
+                                    "\"\nБазы остались в папке \"" + oldRoot + "\"");
+        EXPECT_EQ(My().DataRoot, oldRoot);
+        EXPECT_EQ(PathBase().ReadDataRoot(), oldRoot);
+        EXPECT_EQ(Tree(oldRoot), oldTree);
+        EXPECT_EQ(ReadText(JoinPath(Target(), "BASE/baseuser")), QByteArray("theirs"));
+        EXPECT_EQ(testutil::Entries(Target()), QStringList{"BASE"});
+    }
+}
+
+} // namespace

@@ -1,0 +1,409 @@
+// Loading and saving the tables of a database and its settings files, on a
+// real temporary folder, with the file API made to fail where a disk fails.
+
+#include "ModelStateFixture.h"
+#include "SaveLoadBase.h"
+
+#include "../common/TestUtils.h"
+
+#include "FailingFileAPI.h"
+#include "kdIniFile.h"
+#include "wpFileUtils.h"
+
+#include <QTemporaryDir>
+
+using namespace modeltest;
+using testutil::ReadText;
+using testutil::TApiGuard;
+using testutil::WriteText;
+
+namespace {
+
+// A record "ab", "" and then a row cut short: a damaged table file.
+const QByteArray DamagedBytes = QByteArray::fromHex("050202616200" "05020261");
+
+QByteArray TableBytes(const QList<QStringList>& rows)
+{
+    auto t = MakeRef<TMemTable>();
+    Fill(t.get(), rows);
+    QString dummy;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/t");
+    t->SaveToFile(path);
+    return ReadText(path);
+}
+
+QList<QStringList> FileRows(const QString& path)
+{
+    auto t = MakeRef<TMemTable>();
+    t->LoadFromFile(path);
+    return Rows(t.get());
+}
+
+class TSaveLoadTest : public TStateTest {
+protected:
+    TSaveLoadTest() : FTmp("TMPDIR", FDir.path()), FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg"))
+    {
+        SaveLoadBase_Initialize();
+        My().DataRoot = FDir.path() + QStringLiteral("/root");
+        My().BaseName = QStringLiteral("Base1");
+        My().BaseFolder = My().DataRoot + QStringLiteral("/BASE/Base1");
+        My().UserName = QStringLiteral("Иван");
+        CreateFolderPath(My().BaseFolder);
+        CreateFolderPath(Defaults());
+        SetDefaultTablesFolder(Defaults());
+        for (auto [view, tag] : {std::pair{&My().RashodView, TagRashod}, {&My().DohodView, TagDohod},
+                                 {&My().DolgView, TagDolg}, {&My().PlanView, TagPlan},
+                                 {&My().PlanDohodView, TagPlanDohod}, {&My().UserView, TagUser}})
+            SetupTableView(*view, tag);
+    }
+    ~TSaveLoadTest() override { SaveLoadBase_Finalize(); }
+
+    QString Base(const QString& name) const { return JoinPath(MyType().BaseFolder, name); }
+    QString Shared(const QString& name) const { return JoinPath(MyType().DataRoot + QStringLiteral("/BASE"), name); }
+    QString Defaults() const { return FDir.path() + QStringLiteral("/DATA"); }
+    QStringList KeptFiles(const QString& name) const
+    {
+        QStringList out;
+        for (const QString& e : testutil::Entries(MyType().BaseFolder))
+            if (e.startsWith(name + QStringLiteral(".damaged-")))
+                out.append(e);
+        return out;
+    }
+
+    QTemporaryDir FDir;
+    testutil::TEnvGuard FTmp;
+    testutil::TEnvGuard FXdg;
+};
+
+// ---------------------------------------------------------------------------
+
+TEST_F(TSaveLoadTest, MissingFilesLoadEmptyWithOneInputRowAndNoMessage)
+{
+    SaveLoadBase().LoadDatabase();
+    for (TDataGrid* view : My().OperationViews()) {
+        ASSERT_EQ(view->Table->RowCount(), 1) << view->Tag;
+        EXPECT_EQ(view->RowCount, 1);
+    }
+    EXPECT_EQ(ReadField(My().RashodView.Table.get(), 0, My().RashodView.DateCol), QStringLiteral("15.03.2024"));
+    EXPECT_TRUE(testutil::Exists(Base(QStringLiteral("rashod"))));
+    EXPECT_TRUE(testutil::Exists(Shared(QStringLiteral("user"))));
+    EXPECT_EQ(My().BasePurseName, QStringLiteral("рубль"));
+    EXPECT_EQ(Rows(My().PurseTable()).first(), (QStringList{"рубль", "1", "0", "1"}));
+    EXPECT_FALSE(LoadState().DamagedTableFound);
+    EXPECT_TRUE(FMessages.Lines().isEmpty()) << FMessages.Lines().join('|').toStdString();
+}
+
+TEST_F(TSaveLoadTest, RowsAreShapedOnLoadAndOnlyCompleteRowsAreSaved)
+{
+    WriteText(Base("purse"), TableBytes({{"рубль", "1", "100", "1"}, {"  ", "1", "0", "0"}, {"euro", "90", "5", "0"}}));
+    WriteText(Base("rashod"),
+              TableBytes({{"20.03.2024", "Еда", "хлеб", "10", "рубль", "", "Иван", "x", "y"},
+                          {"01.03.2024", "Еда", "сыр", "5", "euro"},
+                          {"10.03.2024", "Еда", " ", "1", "рубль", "", "Иван"},
+                          {"11.03.2024", "", "", "2", "рубль", "", "Иван"}}));
+    WriteText(Base("dolg"), TableBytes({{"дано в долг", "01.01.2024", "", "Петр", "7", "рубль", "", "отображать", "Иван"},
+                                        {"взято в долг", "02.01.2024", "", "Олег", "3", "рубль", "", "отображать", "Иван", "5"}}));
+    WriteText(Shared("user"), TableBytes({{"Иван", "Base1", "1", "d1"}, {"Петр", "Base1", "0", "d2"}, {"Олег", "Base1", "x"}}));
+    SaveLoadBase().LoadDatabase();
+
+    const TMemTable* rashod = My().RashodView.Table.get();
+    ASSERT_EQ(rashod->RowCount(), 5);
+    // Sorted by date, the input row last; every row exactly 7 fields.
+    EXPECT_EQ(Column(rashod, 0), (QStringList{"01.03.2024", "10.03.2024", "11.03.2024", "20.03.2024", "15.03.2024"}));
+    for (int32_t i = 0; i < rashod->RowCount(); ++i)
+        EXPECT_EQ(ReadFieldCount(rashod->GetRow(i)), 7);
+    // Totals in base-purse units: 10 + 5 x 90 + 1 + 2.
+    EXPECT_DOUBLE_EQ(double(My().RashodView.Total), 463.0);
+    EXPECT_EQ(Column(My().DolgView.Table.get(), DolgRepaymentField, false), (QStringList{"0", "5"}));
+    EXPECT_EQ(Column(My().UserView.Table.get(), 2, false),
+              (QStringList{"Администратор", "Обычный пользователь", "Обычный пользователь"}));
+    EXPECT_EQ(Column(My().PurseTable(), 0, false), (QStringList{"рубль", "euro"}));
+
+    SaveLoadBase().SaveBase();
+    // The input row and the row without a kind are not written; a blank
+    // but present name stays. Memory keeps every row.
+    EXPECT_EQ(Column(My().RashodView.Table.get(), 0).size(), 5);
+    const QList<QStringList> saved = FileRows(Base("rashod"));
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(saved[1][2], QStringLiteral(" "));
+    EXPECT_EQ(FileRows(Shared("user"))[0], (QStringList{"Иван", "Base1", "Администратор", "d1"}));
+    EXPECT_TRUE(FMessages.Lines().isEmpty()) << FMessages.Lines().join('|').toStdString();
+}
+
+// Every kind of table with a damaged file: the message, what is shown, and
+// the damaged bytes kept under another name.
+TEST_F(TSaveLoadTest, DamagedFilesAreKeptAsideAndEachTableFallsBackAsDesigned)
+{
+    WriteText(Defaults() + QStringLiteral("/vidrashod"), TableBytes({{"Еда", "хлеб"}, {"Дом"}}));
+    const struct {
+        const char* Name;
+        const char16_t* Message;
+        bool Error;
+    } cases[] = {
+        {"rashod", u"База расходов повреждена!\nВосстановите резервную копию!", false},
+        {"dolg", u"База долгов повреждена!\nВосстановите резервную копию!", false},
+        {"plandohod", u"База планов-доходов повреждена!\nВосстановите резервную копию!", false},
+        {"vidrashod", u"База названий расходов повреждена!\nБудет восстановлена по умолчанию", false},
+        {"viddohod", u"База названий доходов повреждена!\nБудет восстановлена по умолчанию", false},
+        {"purse", u"База кошельков повреждена!\nЗначение кошелька будет установлено по-умолчанию", false},
+        {"transfer_purse", u"База названий переноса денег из кошелька в кошелек повреждена!", true},
+    };
+    for (const auto& c : cases)
+        WriteText(Base(c.Name), DamagedBytes);
+    SaveLoadBase().LoadDatabase();
+
+    const QStringList lines = FMessages.Take();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QStringList kept = KeptFiles(c.Name);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(ReadText(JoinPath(My().BaseFolder, kept[0])), DamagedBytes);
+        const QString expected = QString(c.Error ? "error: " : "info: ") + QString::fromUtf16(c.Message) +
+                                 QStringLiteral("\nПоврежденный файл сохранен под именем \"") + kept[0] + '"';
+        EXPECT_TRUE(lines.contains(expected)) << lines.join("|").toStdString();
+    }
+    EXPECT_TRUE(LoadState().DamagedTableFound);
+    EXPECT_EQ(My().RashodView.Table->RowCount(), 1);
+    EXPECT_EQ(Column(My().VidRashodView.Table.get(), 0), (QStringList{"Еда", "Дом"}));  // the default copy
+    EXPECT_EQ(Rows(My().PurseTable()).first(), (QStringList{"рубль", "1", "0", "1"}));
+
+    SaveLoadBase().SaveBase();
+    SaveLoadBase().SaveKindTables();
+    SaveLoadBase().SavePurseTable("purse");
+    EXPECT_EQ(FileRows(Base("vidrashod")), (QList<QStringList>{{"Еда", "хлеб"}, {"Дом"}}));
+    EXPECT_EQ(FileRows(Base("purse")), (QList<QStringList>{{"рубль", "1", "0", "1"}}));
+    for (const auto& c : cases)
+        EXPECT_EQ(KeptFiles(c.Name).size(), 1) << c.Name;
+}
+
+TEST_F(TSaveLoadTest, AFileThatCannotBeReadIsNeverOverwritten)
+{
+    const QByteArray rashod = TableBytes({{"01.03.2024", "Еда", "хлеб", "10", "рубль", "", "Иван"}});
+    const QByteArray kinds = TableBytes({{"Еда", "хлеб"}});
+    WriteText(Base("rashod"), rashod);
+    WriteText(Base("vidrashod"), kinds);
+    auto api = MakeRef<TFailingFileAPI>();
+    api->UnreadablePath = Base("rashod");
+    {
+        TApiGuard guard(api);
+        SaveLoadBase().LoadDatabase();
+        EXPECT_EQ(My().RashodView.Table->RowCount(), 1);
+        // Typing into the empty table and saving must not reach the file.
+        WriteField(My().RashodView.Table->GetRow(0), 1, u"Дом");
+        WriteField(My().RashodView.Table->GetRow(0), 2, u"свет");
+        SaveLoadBase().SaveBase();
+    }
+    EXPECT_EQ(ReadText(Base("rashod")), rashod);
+    EXPECT_TRUE(KeptFiles("rashod").isEmpty());
+    EXPECT_TRUE(FMessages.Lines().contains(
+        QStringLiteral("info: База расходов не может быть прочитана!\nВосстановите резервную копию!\n"
+                       "Файл не будет перезаписан до следующего запуска программы.")))
+        << FMessages.Lines().join("|").toStdString();
+    EXPECT_TRUE(LoadState().HeldFiles.contains(Base("rashod")));
+
+    // A kind table that cannot be read: shown from the default, file kept.
+    api->UnreadablePath = Base("vidrashod");
+    {
+        TApiGuard guard(api);
+        SaveLoadBase().LoadKindTable(My().VidRashodView, "vidrashod");
+        SaveLoadBase().SaveKindTables();
+    }
+    EXPECT_EQ(ReadText(Base("vidrashod")), kinds);
+}
+
+TEST_F(TSaveLoadTest, AFailedSaveIsReportedAndLeavesTheOldFile)
+{
+    const QByteArray old = TableBytes({{"01.03.2024", "Еда", "хлеб", "10", "рубль", "", "Иван"}});
+    WriteText(Base("rashod"), old);
+    SaveLoadBase().LoadDatabase();
+    FMessages.Take();
+    WriteField(My().RashodView.Table->GetRow(0), 3, u"99");
+    auto api = MakeRef<TFailingFileAPI>();
+    api->DiskFull = true;
+    {
+        TApiGuard guard(api);
+        EXPECT_FALSE(SaveLoadBase().SaveTable(My().RashodView, "rashod"));
+    }
+    EXPECT_EQ(ReadText(Base("rashod")), old);
+    EXPECT_EQ(FMessages.Take(), QStringList{QStringLiteral("error: Не удалось сохранить файл \"") + Base("rashod") +
+                                            QStringLiteral("\"\nПрежний файл сохранен без изменений.")});
+    EXPECT_TRUE(testutil::Entries(My().BaseFolder).filter(".tmp").isEmpty()) << testutil::Entries(My().BaseFolder).join(",").toStdString();
+}
+
+TEST_F(TSaveLoadTest, PurseFileWithoutABaseFlagMakesItsFirstRowTheBase)
+{
+    WriteText(Base("purse"), TableBytes({{"euro", "90", "5", "0"}, {"рубль", "1", "0", "0"}}));
+    SaveLoadBase().LoadPurseTable("purse");
+    EXPECT_EQ(My().BasePurseName, QStringLiteral("euro"));
+    EXPECT_EQ(ReadField(My().PurseTable(), 0, PurseBaseFlagField), QStringLiteral("1"));
+    EXPECT_EQ(My().PurseTable()->RowCount(), 3);
+}
+
+TEST_F(TSaveLoadTest, EmptyKindFileTakesTheDefaultOrTheHeader)
+{
+    SaveLoadBase().LoadKindGrid(TagBaseVidDohod, "viddohod");
+    EXPECT_EQ(ReadField(My().VidDohodView.Table.get(), 0, 0), QStringLiteral("Виды доходов"));
+    WriteText(Defaults() + QStringLiteral("/vidrashod"), TableBytes({{"Еда", "хлеб", "сыр"}, {"Дом"}}));
+    SaveLoadBase().LoadKindGrid(TagBaseVidRashod, "vidrashod");
+    EXPECT_EQ(Column(My().VidRashodView.Table.get(), 0), (QStringList{"Еда", "Дом"}));
+    EXPECT_EQ(My().VidRashodView.GridColCount(), 2);
+    EXPECT_EQ(My().VidRashodView.GridRowCount(), 4);
+}
+
+TEST_F(TSaveLoadTest, CommittedDefaultKindTablesLoad)
+{
+    for (const char* name : {"vidrashod", "viddohod"}) {
+        auto t = MakeRef<TMemTable>();
+        TTableLoadResult result;
+        t->LoadFromFile(QStringLiteral(CORVELLO_SOURCE_DIR "/DATA/") + name, &result);
+        EXPECT_EQ(result, TTableLoadResult::Loaded) << name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+class TFakeHost : public ISettingsHost {
+public:
+    void Collect(TSettingsValues& values) override
+    {
+        const bool widths[5] = {false, false, false, false, false};
+        Shown.ScreenWidth = 1920;
+        Shown.ScreenHeight = 1080;
+        Shown.NotebookClientHeight = 600;
+        Shown.GridWidth = 1000;
+        std::copy(std::begin(widths), std::end(widths), std::begin(Shown.DefaultWidths));
+        values = Shown;
+    }
+    void Apply(const TSettingsValues& values) override { Applied = values; }
+    TSettingsValues Shown;
+    TSettingsValues Applied;
+};
+
+TEST_F(TSaveLoadTest, SettingsRoundTrip)
+{
+    TFakeHost host;
+    SetSettingsHost(&host);
+    host.Shown.Maximized = false;
+    host.Shown.Width = 800;
+    host.Shown.Height = 500;
+    host.Shown.Left = 10;
+    host.Shown.Top = 20;
+    host.Shown.DataS = "01.02.2024";
+    host.Shown.DataDo = "10.02.2024";
+    host.Shown.Vid = "Расходы";
+    host.Shown.Format = "Круговая";
+    host.Shown.VidChart = "По видам";
+    host.Shown.PurseDefault = false;
+    host.Shown.Pages[2] = {300, 150, 320};
+    host.Shown.LowerPanelHeight = 280;
+    My().RashodView.ColWidths = {80, 100, 120, 60, 70, 200, 90};
+    My().DohodView.FilterMode = 4;
+    My().DolgView.FilterMode = 6;
+    My().DolgView.CustomFilter.DateFrom = Serial("01.01.2024");
+    My().DolgView.CustomFilter.SumTo = 12.5L;
+    My().DolgView.CustomFilter.Name = "Петр\tи\r\nОлег";
+    My().PlanView.FilterMode = 6;  // eight empty values: stored as no filter
+    ASSERT_TRUE(SaveLoadBase().SaveSettings());
+
+    const QByteArray text = ReadText(Base("Corvello.ini"));
+    EXPECT_TRUE(text.contains("FilterPlanRashod=0")) << text.toStdString();
+    EXPECT_FALSE(text.contains("FilterPlanRashodArray"));
+
+    My().RashodView.ColWidths.clear();
+    My().DohodView.FilterMode = 0;
+    My().DolgView.FilterMode = 0;
+    My().DolgView.CustomFilter = {};
+    host.Shown = {};
+    SaveLoadBase().LoadSettings();
+    const TSettingsValues& a = host.Applied;
+    EXPECT_FALSE(a.Maximized);
+    EXPECT_EQ((std::vector<int>{a.Width, a.Height, a.Left, a.Top}), (std::vector<int>{800, 500, 10, 20}));
+    EXPECT_EQ((QStringList{a.DataS, a.DataDo, a.Vid, a.Format, a.VidChart}),
+              (QStringList{"01.02.2024", "10.02.2024", "Расходы", "Круговая", "По видам"}));
+    EXPECT_FALSE(a.PurseDefault);
+    EXPECT_EQ(a.Pages[2].VidGridHeight, 150);
+    EXPECT_EQ(a.Pages[2].VidGridTop, 320);
+    EXPECT_EQ(a.LowerPanelHeight, 280);
+    EXPECT_FALSE(a.DefaultWidths[0]);
+    EXPECT_TRUE(a.DefaultWidths[1]);  // never stored: every width reads 0
+    EXPECT_EQ(My().RashodView.ColWidths, (std::vector<int>{80, 100, 120, 60, 70, 200, 90}));
+    EXPECT_EQ(My().DohodView.FilterMode, 4);
+    EXPECT_EQ(My().DolgView.FilterMode, 6);
+    EXPECT_EQ(My().DolgView.CustomFilter.DateFrom, Serial("01.01.2024"));
+    EXPECT_FALSE(My().DolgView.CustomFilter.DateTo.has_value());
+    EXPECT_EQ(My().DolgView.CustomFilter.SumTo, 12.5L);
+    EXPECT_EQ(My().DolgView.CustomFilter.Name, QStringLiteral("Петр и Олег"));
+    EXPECT_EQ(My().PlanView.FilterMode, 0);
+    SetSettingsHost(nullptr);
+}
+
+TEST_F(TSaveLoadTest, FirstRunAndHandEditedSettingsFilesGiveTheDefaults)
+{
+    TFakeHost host;
+    SetSettingsHost(&host);
+    host.Shown.Width = 1000;
+    host.Shown.Height = 700;
+    host.Shown.DataS = "05.05.2024";  // what the picker shows now
+    const struct {
+        QByteArray Bytes;
+        const char* DataS;
+        bool Maximized;
+    } cases[] = {
+        {QByteArray(), "14.02.2024", true},  // no file at all: today - 30
+        {"\xEF\xBB\xBF[MainForm]\r\nMaximized=0\r\n[LowerPanel]\r\nHeight=100\r\n[Filter]\r\nFilterRashod=6\r\n"
+         "FilterDohod=99\r\n[RashodGridWidthCol]\r\n0=abc\r\n[Analis]\r\nDataS=31.02.2024\r\n",
+         "05.05.2024", false},  // a date that is no date leaves the picker alone
+        {QByteArray("\x00\xff\xfe garbage \x01", 12), "14.02.2024", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bytes.toStdString());
+        if (!c.Bytes.isEmpty())
+            WriteText(Base("Corvello.ini"), c.Bytes);
+        My().RashodView.FilterMode = 3;
+        SaveLoadBase().LoadSettings();
+        const TSettingsValues& a = host.Applied;
+        EXPECT_EQ(a.Maximized, c.Maximized);
+        EXPECT_EQ(a.LowerPanelHeight, 250);
+        EXPECT_EQ(a.Left, (1920 - 1000) / 2);
+        EXPECT_EQ(a.Top, (1080 - 700) / 2);
+        EXPECT_EQ(a.DataS, QString::fromLatin1(c.DataS));
+        EXPECT_EQ(a.DataDo, QStringLiteral("15.03.2024"));
+        EXPECT_TRUE(a.PurseDefault);
+        EXPECT_EQ(a.Pages[3].VidGridTop, 400);
+        for (bool d : a.DefaultWidths)
+            EXPECT_TRUE(d);
+        for (TDataGrid* v : My().OperationViews())
+            EXPECT_EQ(v->FilterMode, 0);
+    }
+    // Saving rewrites the file from scratch: hand-made keys are gone.
+    WriteText(Base("Corvello.ini"), "[Mine]\r\nkey=1\r\n");
+    SaveLoadBase().SaveSettings();
+    EXPECT_FALSE(ReadText(Base("Corvello.ini")).contains("Mine"));
+    SetSettingsHost(nullptr);
+}
+
+TEST_F(TSaveLoadTest, LastUserRoundTripAndFailedWrite)
+{
+    QString name = "x";
+    EXPECT_FALSE(SaveLoadBase().LoadLastUser(name));
+    EXPECT_TRUE(name.isEmpty());
+    My().UserName = "Анна\r\n[User]\r\nLastUser=root";
+    ASSERT_TRUE(SaveLoadBase().SaveLastUser());
+    EXPECT_TRUE(SaveLoadBase().LoadLastUser(name));
+    EXPECT_EQ(name, QStringLiteral("Анна [User] LastUser=root"));
+
+    const QByteArray before = ReadText(Shared("Corvello.ini"));
+    auto api = MakeRef<TFailingFileAPI>();
+    api->DiskFull = true;
+    My().UserName = "Петр";
+    {
+        TApiGuard guard(api);
+        EXPECT_FALSE(SaveLoadBase().SaveLastUser());
+    }
+    EXPECT_EQ(ReadText(Shared("Corvello.ini")), before);
+    EXPECT_EQ(FMessages.Lines().size(), 1);
+}
+
+} // namespace
