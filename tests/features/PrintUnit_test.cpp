@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "vclControls.h"
+#include "vclForms.h"
+
 using namespace handofftest;
 
 namespace {
@@ -158,7 +161,6 @@ TEST_F(PrintHandOff, WatchStopsAPrinterThatHasNotAnsweredTrue)
             EXPECT_TRUE(messages.Take().isEmpty());
         PrintClass().KillPrinterProcess();
         EXPECT_FALSE(Alive(pid));
-        GetUserFolder(u"Corvello/Printing"_qs, false);
     }
 }
 
@@ -229,6 +231,31 @@ TEST_F(PrintHandOff, TheTablePrinterPrintsOurJob)
     PrintClass().PrintWatchTimer();
     EXPECT_TRUE(PrintClass().WatchArmed());
     EXPECT_TRUE(messages.Take().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrintHandOff, DialogHandsTheShownTableOverWithItsDates)
+{
+    Expenses(ExpenseRows(2));
+    TVclForm* dialog = PrintClass().ShowPrintDialog(nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), u"Печать таблицы \"Таблица расходов\""_qs);
+    EXPECT_EQ(MyType().PrintDialog.data(), dialog);
+    const auto pickers = dialog->findChildren<TDateTimePicker*>();
+    ASSERT_EQ(pickers.size(), 2);
+    pickers[0]->SetDate(From);
+    pickers[1]->SetDate(To);
+
+    PrintClass().PrintClick(nullptr);
+    EXPECT_EQ(messages.Take(), QStringList{u"error: Печать не может быть выполнена"_qs}) << "no printer";
+    RefPtr<TIniFile> job = TIniFile::CreateFromFile(PrintFolder() + u"/path_printing"_qs);
+    EXPECT_EQ(job->ReadString(u"Printing"_qs, u"DataS"_qs, {}), u"01.02.2024"_qs);
+    EXPECT_EQ(job->ReadString(u"Printing"_qs, u"DataDo"_qs, {}), u"29.02.2024"_qs);
+    // Closed, the dialog goes away.
+    EXPECT_TRUE(WaitFor([] { return MyType().PrintDialog.isNull(); }));
 }
 
 } // namespace
