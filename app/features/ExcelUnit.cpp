@@ -1,0 +1,220 @@
+#include "ExcelUnit.h"
+
+#include "HandOffFiles.h"
+#include "HandOffTexts.h"
+#include "ModelMessages.h"
+#include "MyTypeUnit.h"
+#include "kdAtomicFile.h"
+#include "kdIniFile.h"
+#include "wpExceptions.h"
+#include "wpFileUtils.h"
+#include "wpStringUtils.h"
+
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using namespace HandOffTexts;
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+struct TExcelUnitState {
+    TWatchedProgram Helper;
+    std::function<bool()> PercentFormat;
+};
+
+TExcelClass* GExcelClass = nullptr;
+std::unique_ptr<TExcelUnitState> GState;
+int GInitCount = 0;
+
+TExcelUnitState& State()
+{
+    KD_ASSERT(GState != nullptr, "the unit is not started");
+    return *GState;
+}
+
+int PageOfView(const TDataGrid& view)
+{
+    if (QStackedWidget* notebook = MyType().MainNotebook)
+        return notebook->currentIndex();
+    switch (view.Tag) {
+    case TagRashod: return PageRashod;
+    case TagDohod: return PageDohod;
+    case TagDolg:
+    case TagVozvrat: return PageDolg;
+    case TagPlan:
+    case TagPlanDohod: return PagePlan;
+    case TagAnalis: return PageAnalis;
+    default: return PageBase;
+    }
+}
+
+void AppendLength(QByteArray& bytes, int32_t length)
+{
+    const uint32_t v = uint32_t(length);
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char((v >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+QString ExportProgramName()
+{
+    if (!MyType().ExportProgram.isEmpty())
+        return MyType().ExportProgram;
+    // Kept as bytes, not as a text constant.
+    static constexpr char Bytes[] = {0x74, 0x61, 0x62, 0x65, 0x78, 0x70, 0x6F, 0x72, 0x74};
+    return QString::fromLatin1(Bytes, sizeof Bytes);
+}
+
+TExcelClass& ExcelClass()
+{
+    KD_ASSERT(GExcelClass != nullptr, "ExcelUnit is not started");
+    return *GExcelClass;
+}
+
+bool TExcelClass::WriteUnloadedRows(const TDataGrid& view, const QString& path)
+{
+    const int columns = int(view.Captions.size());
+    // Entry 0 is the title row and the grid's last row the empty input row:
+    // neither is exported.
+    const int count = std::min<int>(view.GridRowCount(), int(view.RowMap.size()));
+    QByteArray bytes;
+    for (int r = 1; r <= count - 2; ++r) {
+        const int32_t tableRow = view.RowMap[size_t(r)] - 1;
+        const TTableRow* row = view.Table ? view.Table->GetRow(tableRow) : nullptr;
+        for (int col = 0; col < columns; ++col) {
+            const QString text = row ? ReadField(row, col) : QString();
+            const QByteArray ansi = WideToAnsiBytes(text, text.size(), CP_ACP);
+            AppendLength(bytes, int32_t(ansi.size()));
+            bytes.append(ansi);
+        }
+        AppendLength(bytes, 1);
+        bytes.append('\r');
+    }
+    return WriteFileAtomic(path, bytes);
+}
+
+bool TExcelClass::WriteExportHandOff(const QString& folder, bool dialog, TDataGrid& view, QWidget* mainForm,
+                                     QString* jobPath)
+{
+    const QString path = JoinPath(folder, QStringLiteral("path_unloaded"));
+    const QString rowsPath = JoinPath(folder, QStringLiteral("unloaded_base.txt"));
+    if (jobPath)
+        *jobPath = path;
+    const QString s = QStringLiteral("Unloaded");
+
+    RefPtr<TIniFile> ini = TIniFile::Create();
+    ini->LoadFromFile(path);
+    // Every copy of the section goes, whatever else the file holds.
+    while (TIniSection* section = ini->FindSection(s))
+        section->Remove();
+    ini->WriteString(s, QStringLiteral("Name_UnloadedPath"), rowsPath);
+
+    bool rowsWritten = true;
+    const int page = PageOfView(view);
+    if (page >= PageRashod && page <= PagePlan) {
+        ini->WriteBool(s, QStringLiteral("Analis"), false);
+        ini->WriteBool(s, QStringLiteral("Vozvrat_Dolg"), view.Tag == TagVozvrat);
+        rowsWritten = WriteUnloadedRows(view, rowsPath);
+    } else if (page == PageAnalis) {
+        ini->WriteBool(s, QStringLiteral("Analis"), true);
+        ini->WriteBool(s, QStringLiteral("Vozvrat_Dolg"), false);
+        ini->WriteBool(s, QStringLiteral("AnalisProz"), State().PercentFormat && State().PercentFormat());
+        rowsWritten = WriteUnloadedRows(view, rowsPath);
+    }
+    QString captions;
+    for (const QString& caption : view.Captions)
+        captions += caption + u';';
+    ini->WriteString(s, QStringLiteral("NameCols"), captions);
+    ini->WriteInteger(s, QStringLiteral("SumCol"), view.SumCol);
+    ini->WriteInteger(s, QStringLiteral("DataCol"), view.DateCol);
+    ini->WriteBool(s, QStringLiteral("Dialog"), dialog);
+    const bool saved = ini->SaveToFile(path);
+
+    State().Helper.PrepareTimer(mainForm, WatchInterval(), [this] { ExportWatchTimer(); });
+    return saved && rowsWritten;
+}
+
+bool TExcelClass::ExportTable(TDataGrid& view, QWidget* mainForm, bool dialog)
+{
+    const QString impossible = T(ExportImpossible);
+    // The analysis grid lives in memory only: there is no table file to save.
+    if (view.Tag != TagAnalis && !SaveShownTable(view, TableFilePath(view))) {
+        ModelMessages().ShowError(impossible);
+        return false;
+    }
+    const QString folder = MakeHandOffFolder();
+    if (folder.isEmpty() || !WriteExportHandOff(folder, dialog, view, mainForm, nullptr)) {
+        ModelMessages().ShowError(impossible);
+        return false;
+    }
+    TWatchedProgram& helper = State().Helper;
+    helper.Arm();
+    const QString program = HandOffProgramPath(MyType().ExportFolder, ExportProgramName());
+    if (!IsExistingFile(program) || !helper.Start(program)) {
+        ModelMessages().ShowError(impossible);
+        return false;
+    }
+    return true;
+}
+
+void TExcelClass::ExportWatchTimer()
+{
+    TWatchedProgram& helper = State().Helper;
+    const QString folder = MakeHandOffFolder();
+    const TReplyState reply =
+        folder.isEmpty() ? TReplyState::Missing : ReadReply(JoinPath(folder, T(ReplyFileName)));
+    // No reply yet, or done: keep waiting (an ended program is reaped).
+    if (reply == TReplyState::Missing || reply == TReplyState::True) {
+        helper.Reap();
+        return;
+    }
+    const bool stopped = KillHelperProcess();
+    helper.Disarm();
+    if (stopped)
+        ModelMessages().ShowInfo(T(WaitExpired) + u'\n' + T(ExportNotDone) + u'\n' + T(ProcessStopped));
+}
+
+bool TExcelClass::KillHelperProcess()
+{
+    return State().Helper.Stop();
+}
+
+bool TExcelClass::WatchArmed() const
+{
+    return GState && GState->Helper.Armed();
+}
+
+int TExcelClass::HelperPid() const
+{
+    return GState ? int(GState->Helper.Pid()) : 0;
+}
+
+void TExcelClass::SetPercentFormatSource(std::function<bool()> source)
+{
+    State().PercentFormat = std::move(source);
+}
+
+void ExcelUnit_Initialize()
+{
+    if (GInitCount++ == 0) {
+        GExcelClass = new TExcelClass;
+        GState = std::make_unique<TExcelUnitState>();
+    }
+}
+
+void ExcelUnit_Finalize()
+{
+    if (GInitCount > 0 && --GInitCount == 0) {
+        GState.reset();
+        delete GExcelClass;
+        GExcelClass = nullptr;
+    }
+}

@@ -1,0 +1,166 @@
+#include "HandOffFiles.h"
+
+#include "MyTypeUnit.h"
+#include "kdIniFile.h"
+#include "winExec.h"
+#include "wpFileUtils.h"
+#include "wpSystemFolders.h"
+
+#include <QTimer>
+
+namespace {
+
+ITableSaver* GTableSaver = nullptr;
+int GWatchInterval = DefaultWatchInterval;
+
+} // namespace
+
+ITableSaver* SetTableSaver(ITableSaver* saver)
+{
+    ITableSaver* previous = GTableSaver;
+    GTableSaver = saver;
+    return previous;
+}
+
+bool SaveShownTable(TDataGrid& view, const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (GTableSaver)
+        return GTableSaver->SaveShownTable(view, path);
+    // An absent table is not "saved": handing over an old file would print or
+    // export rows the user no longer sees.
+    if (!view.Table)
+        return false;
+    return view.Table->SaveToFile(path);
+}
+
+QString MakeHandOffFolder()
+{
+    return GetUserFolder(QString::fromUtf16(HandOffFolderName), false);
+}
+
+QString MakePrintFolder()
+{
+    return GetUserFolder(QString::fromUtf16(PrintFolderName), false);
+}
+
+QString ExistingPrintFolder()
+{
+    const QString temp = GetUserTempFolder(false);
+    if (temp.isEmpty())
+        return QString();
+    const QString name = QString::fromUtf16(PrintFolderName);
+    if (!IsExistingFolder(JoinPath(temp, name)))
+        return QString();
+    // Checked level by level as when it was made.
+    return GetUserFolder(name, false);
+}
+
+QString TableFilePath(const TDataGrid& view)
+{
+    const QString base = MyType().BaseFolder;
+    if (base.isEmpty())
+        return QString();
+    if (view.Tag == TagVozvrat) {
+        const int debt = MyType().RepaymentShown;
+        if (debt < 0)
+            return QString();
+        return JoinPath(base, QStringLiteral("Debt/debt") + QString::number(debt));
+    }
+    if (view.FileName.isEmpty())
+        return QString();
+    return JoinPath(base, view.FileName);
+}
+
+QString HandOffProgramPath(const QString& folder, const QString& name)
+{
+    return JoinPath(folder.isEmpty() ? GetProgramFolder() : folder, name);
+}
+
+TReplyState ReadReply(const QString& path)
+{
+    if (!IsExistingFile(path))
+        return TReplyState::Missing;
+    RefPtr<TIniFile> ini = TIniFile::Create();
+    // A reply that cannot be read holds no key: the same as a program that
+    // never answered.
+    ini->LoadFromFile(path);
+    const QString name = QStringLiteral("Success");
+    TIniSection* section = ini->FindSection(name);
+    if (!section || !section->FindIdent(name))
+        return TReplyState::NoKey;
+    return ini->ReadBool(name, name, false) ? TReplyState::True : TReplyState::False;
+}
+
+TWatchedProgram::~TWatchedProgram()
+{
+    if (FOwnTimer && FTimer)
+        delete FTimer.data();
+}
+
+QTimer* TWatchedProgram::PrepareTimer(QObject* owner, int interval, std::function<void()> onTick)
+{
+    if (!FTimer) {
+        FTimer = new QTimer(owner);
+        FOwnTimer = owner == nullptr;
+        QObject::connect(FTimer, &QTimer::timeout, FTimer, std::move(onTick));
+    }
+    FTimer->setInterval(interval);
+    FTimer->stop();
+    return FTimer;
+}
+
+void TWatchedProgram::Arm()
+{
+    if (FTimer)
+        FTimer->start();
+}
+
+void TWatchedProgram::Disarm()
+{
+    if (FTimer)
+        FTimer->stop();
+}
+
+bool TWatchedProgram::Armed() const
+{
+    return FTimer && FTimer->isActive();
+}
+
+bool TWatchedProgram::Start(const QString& path)
+{
+    const pid_t pid = StartProgram(path);
+    if (pid == 0)
+        return false;
+    // A program of an earlier job that still runs is left alone (the user may
+    // still be looking at it); ReapPrograms collects it once it ends.
+    FPid = pid;
+    return true;
+}
+
+bool TWatchedProgram::Stop()
+{
+    const pid_t pid = FPid;
+    FPid = 0;
+    bool stopped = false;
+    if (pid != 0 && IsProgramRunning(pid))
+        stopped = StopProgram(pid);
+    ReapPrograms();
+    return stopped;
+}
+
+void TWatchedProgram::Reap()
+{
+    ReapPrograms();
+}
+
+int WatchInterval()
+{
+    return GWatchInterval;
+}
+
+void SetWatchInterval(int milliseconds)
+{
+    GWatchInterval = milliseconds > 0 ? milliseconds : DefaultWatchInterval;
+}

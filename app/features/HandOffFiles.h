@@ -1,0 +1,98 @@
+#pragma once
+// What the export and print hand-offs share: the hand-off folders in the
+// user's private temporary folder (the same helper the table printer uses),
+// saving the shown table before it is handed over, the started program's
+// path, the reply file, and a program started and watched by its pid.
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <functional>
+
+class QObject;
+#include <QTimer>
+class TDataGrid;
+
+// Saves the shown table to its file before a hand-off names or copies it.
+// The table saving of the program installs one; with none installed the
+// view's own rows are written to the file the hand-off names.
+class ITableSaver {
+public:
+    virtual ~ITableSaver() = default;
+    // path: where the table's file lives (the hand-off names it). False when
+    // the file could not be written: nothing is then handed over.
+    virtual bool SaveShownTable(TDataGrid& view, const QString& path) = 0;
+};
+
+// Installs saver (nullptr: the view's rows straight to the file); returns the
+// previous one. The caller keeps ownership.
+ITableSaver* SetTableSaver(ITableSaver* saver);
+bool SaveShownTable(TDataGrid& view, const QString& path);
+
+// Relative names below GetUserTempFolder.
+inline constexpr const char16_t* HandOffFolderName = u"Corvello";
+inline constexpr const char16_t* PrintFolderName = u"Corvello/Printing";
+inline constexpr const char16_t* ReplyFileName = u"success";
+
+// The folder, created (mode 0700, each level checked) when missing; empty
+// when it cannot be made safe.
+QString MakeHandOffFolder();
+QString MakePrintFolder();
+// The print folder when it exists now (never created): the print watch asks
+// this on every tick.
+QString ExistingPrintFolder();
+
+// The table file a view is saved to and handed over as: base folder + the
+// view's file name; for a repayment view base folder + "Debt/debt" + the open
+// debt's number. Empty when there is no base folder or no open debt.
+QString TableFilePath(const TDataGrid& view);
+
+// The started program's path: folder (empty: the program's own folder) +
+// the program's file name.
+QString HandOffProgramPath(const QString& folder, const QString& name);
+
+// The reply "success" (section "Success", key `Success`).
+enum class TReplyState { Missing, NoKey, False, True };
+TReplyState ReadReply(const QString& path);
+
+// A started program and its watch timer. The program is stopped only by the
+// pid we started it with; a program that has ended is reaped.
+class TWatchedProgram {
+public:
+    TWatchedProgram() = default;
+    ~TWatchedProgram();
+    TWatchedProgram(const TWatchedProgram&) = delete;
+    TWatchedProgram& operator=(const TWatchedProgram&) = delete;
+
+    // Creates the timer on first use (owned by owner when given, else by this
+    // record), with onTick as its handler; sets the interval and disables it.
+    QTimer* PrepareTimer(QObject* owner, int interval, std::function<void()> onTick);
+    QTimer* Timer() const { return FTimer; }
+    void Arm();
+    void Disarm();
+    bool Armed() const;
+
+    // Starts the program without arguments; false when it could not be.
+    bool Start(const QString& path);
+    pid_t Pid() const { return FPid; }
+    // True when our program was still running and has been stopped now;
+    // false when none was started or it had already ended. Either way the
+    // pid is forgotten and the process reaped.
+    bool Stop();
+    // Reaps our programs that have ended (so none stays a zombie while a
+    // watch waits on).
+    void Reap();
+
+private:
+    QPointer<QTimer> FTimer;
+    bool FOwnTimer = false;
+    pid_t FPid = 0;
+};
+
+// How long the watch timers wait: 100000 ms. Tests shorten it.
+inline constexpr int DefaultWatchInterval = 100000;
+int WatchInterval();
+void SetWatchInterval(int milliseconds);

@@ -1,0 +1,323 @@
+#include "PrintUnit.h"
+
+#include "GeneralUnit.h"
+#include "HandOffFiles.h"
+#include "HandOffTexts.h"
+#include "ModelMessages.h"
+#include "MyTypeUnit.h"
+#include "kdIniFile.h"
+#include "vclControls.h"
+#include "vclForms.h"
+#include "vclGrids.h"
+#include "wpExceptions.h"
+#include "wpFileUtils.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using namespace HandOffTexts;
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+// Unit state: the dialog's two date pickers, the printer we started and its
+// watch timer.
+struct TPrintUnitState {
+    QPointer<TDateTimePicker> DateFrom;
+    QPointer<TDateTimePicker> DateTo;
+    TWatchedProgram Printer;
+};
+
+TPrintClass* GPrintClass = nullptr;
+std::unique_ptr<TPrintUnitState> GState;
+int GInitCount = 0;
+
+TPrintUnitState& State()
+{
+    KD_ASSERT(GState != nullptr, "the unit is not started");
+    return *GState;
+}
+
+const QString DateFormat = QStringLiteral("dd.MM.yyyy");
+
+// The main notebook's page of a view's table (the view decides when there
+// is no notebook yet).
+int PageOfTag(int tag)
+{
+    switch (tag) {
+    case TagRashod: return PageRashod;
+    case TagDohod: return PageDohod;
+    case TagDolg:
+    case TagVozvrat: return PageDolg;
+    case TagPlan:
+    case TagPlanDohod: return PagePlan;
+    case TagAnalis: return PageAnalis;
+    default: return PageBase;
+    }
+}
+
+template <class List>
+QString JoinItems(const List& items)
+{
+    QString text;
+    for (const auto& item : items) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, QString>)
+            text += item;
+        else
+            text += QString::number(item);
+        text += u';';
+    }
+    return text;
+}
+
+} // namespace
+
+QString PrinterProgramName()
+{
+    if (!MyType().PrinterProgram.isEmpty())
+        return MyType().PrinterProgram;
+    // Kept as bytes, not as a text constant.
+    static constexpr char Bytes[] = {0x56, 0x65, 0x73, 0x64, 0x72, 0x69, 0x6E};
+    return QString::fromLatin1(Bytes, sizeof Bytes);
+}
+
+TPrintClass& PrintClass()
+{
+    KD_ASSERT(GPrintClass != nullptr, "PrintUnit is not started");
+    return *GPrintClass;
+}
+
+QString TPrintClass::MakeFilterCaption(const TDataGrid& view, const QDate& from, const QDate& to) const
+{
+    const QStringList titles = PageTitles();
+    const int page = PageOfTag(view.Tag);
+    QString caption = page < titles.size() ? titles[page] : QString();
+    caption += T(CaptionInterval) + from.toString(DateFormat) + T(CaptionTill) + to.toString(DateFormat);
+    static constexpr const char16_t* Filters[] = {nullptr,     FilterToday,  FilterWeek,  FilterLast7,
+                                                  FilterMonth, FilterLast30, FilterCustom};
+    if (view.FilterMode >= 1 && view.FilterMode <= 6)
+        caption += T(Filters[view.FilterMode]);
+    return caption;
+}
+
+bool TPrintClass::WritePrintHandOff(const QString& folder, const QString& tableFile, const QString& caption,
+                                    const TDataGrid& view, const QStringList& captions, const QDate& from,
+                                    const QDate& to, QWidget* mainForm, QString* jobPath)
+{
+    const QString path = JoinPath(folder, QStringLiteral("path_printing"));
+    if (jobPath)
+        *jobPath = path;
+
+    // Column geometry from the grid when there is one, else from the view.
+    const int colCount = view.Grid ? view.Grid->ColCount() : view.ColCount();
+    QList<int> widths;
+    int gridWidth = 0;
+    for (int col = 0; col < colCount; ++col) {
+        int width = 0;
+        if (view.Grid)
+            width = view.Grid->ColWidths(col);
+        else if (col < int(view.ColWidths.size()))
+            width = view.ColWidths[size_t(col)];
+        widths.append(width);
+        gridWidth += width;
+    }
+    if (view.Grid)
+        gridWidth = view.Grid->width();
+
+    // Entry 0 is the title row; only the grid's rows (a filter shows fewer
+    // rows than the map holds).
+    QList<int> rows;
+    const int gridRows = std::min<int>(view.GridRowCount(), int(view.RowMap.size()));
+    for (int r = 0; r < gridRows; ++r)
+        rows.append(view.RowMap[size_t(r)]);
+
+    RefPtr<TIniFile> ini = TIniFile::Create();
+    ini->LoadFromFile(path);
+    ini->Clear();
+    const QString s = QStringLiteral("Printing");
+    ini->WriteString(s, QStringLiteral("Name_PrintingPath"), tableFile);
+    ini->WriteString(s, QStringLiteral("Caption"), caption);
+    ini->WriteString(s, QStringLiteral("NameCols"), JoinItems(captions));
+    ini->WriteInteger(s, QStringLiteral("GridWidth"), gridWidth);
+    ini->WriteInteger(s, QStringLiteral("GridDataCol"), view.DateCol);
+    ini->WriteInteger(s, QStringLiteral("ColCount"), colCount);
+    ini->WriteString(s, QStringLiteral("DataS"), from.toString(DateFormat));
+    ini->WriteString(s, QStringLiteral("DataDo"), to.toString(DateFormat));
+    ini->WriteString(s, QStringLiteral("NumberPresentRow"), JoinItems(rows));
+    ini->WriteString(s, QStringLiteral("ColWidths"), JoinItems(widths));
+    const bool saved = ini->SaveToFile(path);
+
+    State().Printer.PrepareTimer(mainForm, WatchInterval(), [this] { PrintWatchTimer(); });
+    return saved;
+}
+
+bool TPrintClass::StartTablePrinter(TDataGrid& view, QWidget* mainForm, const QDate& from, const QDate& to)
+{
+    const QString impossible = T(PrintImpossible);
+    const QString tableFile = TableFilePath(view);
+    if (!SaveShownTable(view, tableFile)) {
+        // The printer would print an old file, or nothing at all.
+        ModelMessages().ShowError(impossible);
+        return false;
+    }
+    const QString folder = MakePrintFolder();
+    QString jobPath;
+    if (folder.isEmpty() ||
+        !WritePrintHandOff(folder, tableFile, MakeFilterCaption(view, from, to), view, view.Captions, from, to,
+                           mainForm, &jobPath)) {
+        ModelMessages().ShowError(impossible);
+        return false;
+    }
+    TWatchedProgram& printer = State().Printer;
+    printer.Arm();
+    const QString program = HandOffProgramPath(MyType().PrinterFolder, PrinterProgramName());
+    // A missing printer leaves the watch armed: its first tick finds nothing
+    // to stop and disarms quietly.
+    if (!IsExistingFile(program) || !printer.Start(program)) {
+        ModelMessages().ShowError(impossible);
+        return false;
+    }
+    return true;
+}
+
+void TPrintClass::PrintWatchTimer()
+{
+    TWatchedProgram& printer = State().Printer;
+    const QString folder = ExistingPrintFolder();
+    const TReplyState reply =
+        folder.isEmpty() ? TReplyState::Missing : ReadReply(JoinPath(folder, T(ReplyFileName)));
+    if (reply == TReplyState::True) {
+        // Printed: the printer shows its result; wait on, reaping it once it ends.
+        printer.Reap();
+        return;
+    }
+    const bool stopped = KillPrinterProcess();
+    printer.Disarm();
+    if (stopped)
+        ModelMessages().ShowError(T(WaitExpired) + u'\n' + T(PrintNotDone) + u'\n' + T(ProcessStopped));
+}
+
+bool TPrintClass::KillPrinterProcess()
+{
+    return State().Printer.Stop();
+}
+
+bool TPrintClass::WatchArmed() const
+{
+    return GState && GState->Printer.Armed();
+}
+
+int TPrintClass::PrinterPid() const
+{
+    return GState ? int(GState->Printer.Pid()) : 0;
+}
+
+// -- the print dialog -------------------------------------------------------------
+
+TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
+{
+    TMyType& my = MyType();
+    if (my.PrintDialog)
+        delete my.PrintDialog.data();
+
+    auto* form = new TVclForm(mainForm);
+    form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    if (mainForm)
+        form->setFont(mainForm->font());
+    const TDataGrid* view = my.CurrentView();
+    const QStringList titles = PageTitles();
+    const int page = view ? PageOfTag(view->Tag) : PageBase;
+    form->setWindowTitle(T(PrintDialogCaption) + QStringLiteral(" \"") + (page < titles.size() ? titles[page] : QString()) + u'"');
+
+    auto* bevel = new QFrame(form);
+    bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    bevel->move(10, 15);
+
+    auto* labelFrom = new QLabel(T(DateFromLabel), form);
+    labelFrom->adjustSize();
+    labelFrom->move(bevel->x() + 10, bevel->y() + 15);
+    auto* from = new TDateTimePicker(form);
+    from->SetDate(QDate::currentDate());
+    from->move(labelFrom->x() + labelFrom->width() + 20, labelFrom->y() - 3);
+
+    auto* labelTo = new QLabel(T(DateToLabel), form);
+    labelTo->adjustSize();
+    labelTo->move(labelFrom->x(), labelFrom->y() + labelFrom->height() + 20);
+    auto* to = new TDateTimePicker(form);
+    to->SetDate(QDate::currentDate());
+    to->move(from->x(), labelTo->y() - 3);
+
+    bevel->resize(to->x() + to->width() + 10, to->y() + to->height());
+    const int formWidth = bevel->width() + bevel->x() + 20;
+
+    auto* accept = new QPushButton(T(AcceptButton), form);
+    accept->setDefault(true);
+    auto* cancel = new QPushButton(T(CancelButton), form);
+    const int buttonHeight = my.ButtonHeight > 0 ? my.ButtonHeight : accept->sizeHint().height();
+    accept->resize(accept->sizeHint().width(), buttonHeight);
+    GeneralClass().FitButtonWidth(accept);
+    const int top = bevel->y() + bevel->height() + 15;
+    accept->setGeometry(formWidth / 3 - accept->width() / 2 - 5, top, accept->width(), buttonHeight);
+    cancel->setGeometry(formWidth / 3 * 2 - accept->width() / 2 + 5, top, accept->width(), buttonHeight);
+    form->setFixedSize(formWidth, buttonHeight * 2 / 3 + buttonHeight + top);
+
+    QObject::connect(accept, &QPushButton::clicked, form, [this, accept] { PrintClick(accept); });
+    QObject::connect(cancel, &QPushButton::clicked, form, [this] { CancelClick(); });
+    // Closed, the dialog goes away; losing the focus, it hides (the next
+    // print command builds a new one).
+    form->OnClose = [](TCloseAction& action) { action = caFree; };
+    form->OnDeactivate = [form] { form->hide(); };
+
+    State().DateFrom = from;
+    State().DateTo = to;
+    my.PrintDialog = form;
+    if (mainForm)
+        GeneralClass().CenterForm(mainForm, form);
+    form->show();
+    return form;
+}
+
+void TPrintClass::PrintClick(QAbstractButton*)
+{
+    TMyType& my = MyType();
+    TDataGrid* view = my.CurrentView();
+    const int page = my.MainNotebook ? my.MainNotebook->currentIndex() : (view ? PageOfTag(view->Tag) : PageBase);
+    if (view && page < PageAnalis) {
+        const QDate from = State().DateFrom ? State().DateFrom->Date() : QDate::currentDate();
+        const QDate to = State().DateTo ? State().DateTo->Date() : QDate::currentDate();
+        StartTablePrinter(*view, my.MainForm, from, to);
+    }
+    CancelClick();
+}
+
+void TPrintClass::CancelClick()
+{
+    if (auto* form = qobject_cast<TVclForm*>(MyType().PrintDialog.data()))
+        form->Close();
+}
+
+void PrintUnit_Initialize()
+{
+    if (GInitCount++ == 0) {
+        GPrintClass = new TPrintClass;
+        GState = std::make_unique<TPrintUnitState>();
+    }
+}
+
+void PrintUnit_Finalize()
+{
+    if (GInitCount > 0 && --GInitCount == 0) {
+        GState.reset();
+        delete GPrintClass;
+        GPrintClass = nullptr;
+    }
+}
