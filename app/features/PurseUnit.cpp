@@ -1,0 +1,443 @@
+#include "PurseUnit.h"
+
+#include "PurseTexts.h"
+
+#include "AmountText.h"
+#include "CalculationResultsUnit.h"
+#include "GeneralUnit.h"
+#include "LabelW.h"
+#include "MessageBoxUnit.h"
+#include "ModelMessages.h"
+#include "ModelTexts.h"
+#include "MyTypeUnit.h"
+#include "OperationsWithNumbers_Unit.h"
+#include "Operations_Table_Grid_Unit.h"
+#include "kdStartup.h"
+#include "vclColors.h"
+#include "vclControls.h"
+#include "vclGrids.h"
+#include "winKeys.h"
+#include "wpExceptions.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TPurseClass* GPurseClass = nullptr;
+int GPurseUnitStarts = 0;
+IPurseRenameHook* GRenameHook = nullptr;
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+const TOperationsWithNumbers& Ops()
+{
+    return OperationsWithNumbers();
+}
+
+int32_t FindPurse(const QString& name)
+{
+    return Operations_Table_Grid().FindRow(name, MyType().PurseTable(), 0);
+}
+
+bool NumberOf(const QString& text, long double& value)
+{
+    return Ops().ParseNumber(text, value) && std::isfinite(value);
+}
+
+QString ZeroRateText(const QString& purse)
+{
+    return T(PurseTexts::RateOfPurse) + QLatin1Char('"') + purse + QLatin1Char('"') + T(PurseTexts::AgainstBase) +
+           T(PurseTexts::CannotBeZeroTail);
+}
+
+void MakeBold(QWidget* w)
+{
+    QFont f = w->font();
+    f.setBold(true);
+    w->setFont(f);
+}
+
+} // namespace
+
+IPurseRenameHook* SetPurseRenameHook(IPurseRenameHook* hook)
+{
+    IPurseRenameHook* previous = GRenameHook;
+    GRenameHook = hook;
+    return previous;
+}
+
+TPurseClass& PurseClass()
+{
+    KD_ASSERT(GPurseClass != nullptr, "PurseUnit is not started");
+    return *GPurseClass;
+}
+
+void PurseUnit_Initialize()
+{
+    if (GPurseUnitStarts++ == 0)
+        GPurseClass = new TPurseClass;
+}
+
+void PurseUnit_Finalize()
+{
+    if (GPurseUnitStarts > 0 && --GPurseUnitStarts == 0) {
+        delete GPurseClass;
+        GPurseClass = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+TDrawGrid* TPurseClass::SetupPurseTable(TDataGrid& view, QWidget* parent, int tag, int top, const QString& layout,
+                                        bool visible)
+{
+    if (view.Grid)
+        return view.Grid;
+    QWidget* panel = new QWidget(parent);
+    panel->setVisible(visible);
+    TDrawGrid* grid = new TDrawGrid(panel);
+    grid->move(0, top);
+    const QString fileName = tag == TagUser ? view.FileName : QString();
+    SetupTableView(view, tag, grid);
+    view.Layout = layout;
+    if (tag == TagPurse)
+        view.FileName = QStringLiteral("purse");
+    else if (!fileName.isEmpty())
+        view.FileName = fileName;
+    view.SortColumn = 0;
+    view.SortDirection = 1;
+    view.WidthWeights.assign(size_t(layout.size()), 1);
+    view.ResetRowMap(std::max(view.GridRowCount(), 2));
+    grid->SetColCount(int(layout.size()));
+    grid->SetFixedCols(0);
+    if (MyType().GridRowHeight > 0)
+        grid->SetDefaultRowHeight(MyType().GridRowHeight);
+    grid->SetFixedColor(ToQColor(clGradientInactiveCaption));
+    grid->SetTabStop(false);
+    grid->OnDrawCell = [](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState) {
+        GeneralClass().DrawCell(g, canvas, col, false, row, rect);
+    };
+    grid->OnMouseDown = [](QObject* sender, TMouseButton, TShiftState, int x, int y) {
+        TDrawGrid* g = static_cast<TDrawGrid*>(sender);
+        int col = -1, row = -1;
+        g->MouseToCell(x, y, col, row);
+        MyType().MouseCell = QPoint(col, row);
+    };
+    if (tag == TagPurse)
+        grid->OnKeyDown = [&view](QObject*, int& key, TShiftState) {
+            if (key == VK_DELETE && view.Grid) {
+                PurseClass().DeletePurseRow(view, view.Grid->Row());
+                key = 0;
+            }
+        };
+    return grid;
+}
+
+TDrawGrid* TPurseClass::SetupTransferTable(TDataGrid& view, QWidget* parent, int tag, const QString& layout,
+                                           bool visible)
+{
+    if (view.Grid)
+        return view.Grid;
+    TDrawGrid* grid = SetupPurseTable(view, parent, tag, 0, layout, visible);
+    view.FileName = QStringLiteral("transfer_purse");
+    view.LastKeyCol = TransferToCol;
+    view.SetupDate = TodayDate();
+    grid->SetScrollBars(ssBoth);
+    grid->OnKeyDown = [&view](QObject*, int& key, TShiftState) {
+        if (key == VK_DELETE && view.Grid) {
+            GeneralClass().DeleteTransferRow(view, view.Grid->Row(), true, true);
+            if (const TDataGrid* current = MyType().CurrentView())
+                current->Repaint();
+            key = 0;
+        }
+    };
+    return grid;
+}
+
+void TPurseClass::SetupPurseTables(QWidget* pursePanel, QWidget* usersPanel)
+{
+    TMyType& my = MyType();
+    SetupPurseTable(my.PurseView, pursePanel, TagPurse, 70, QStringLiteral("SII"), false);
+    SetupPurseTable(my.UserView, usersPanel, TagUser, 0, QStringLiteral("SBA"), false);
+    SetupTransferTable(my.TransferView, pursePanel, TagTransfer, QStringLiteral("DCICIIS"), false);
+}
+
+QStringList TPurseClass::PurseNames() const
+{
+    QStringList names;
+    if (const TMemTable* purses = MyType().PurseTable())
+        for (int32_t i = 0; i < purses->RowCount(); ++i) {
+            const QString name = ReadField(purses, i, 0);
+            if (Ops().IsNotBlank(name))
+                names.append(name);
+        }
+    return names;
+}
+
+void TPurseClass::FillPurseBox(TPursePanel& panel, QWidget* parent)
+{
+    TMyType& my = MyType();
+    if (!panel.Box && parent) {
+        panel.Label = new TLabelW(parent);
+        panel.Label->SetCaption(T(PurseTexts::BasePurseLabel));
+        MakeBold(panel.Label);
+        panel.Label->adjustSize();
+        panel.Label->move(10, 10);
+        panel.Box = new TComboBox(parent);
+        panel.Box->SetStyle(csDropDownList);
+        panel.Box->setGeometry(panel.Label->x() + panel.Label->width() + 10, 10, 200, panel.Box->sizeHint().height());
+        TComboBox* box = panel.Box;
+        TPursePanel* p = &panel;
+        box->OnChange = [p](QObject*) { PurseClass().PurseBoxChange(*p); };
+        panel.TotalLabel = new TLabelW(parent);
+        MakeBold(panel.TotalLabel);
+        panel.TotalLabel->move(box->x() + box->width() + 50, 10);
+        my.PurseTotalLabel = panel.TotalLabel;
+        panel.CheckBox = new QCheckBox(T(PurseTexts::PurseDefaultCheck), parent);
+        const int w = QFontMetrics(panel.CheckBox->font()).horizontalAdvance(panel.CheckBox->text()) + 30;
+        panel.CheckBox->setGeometry(panel.Label->x(), box->y() + box->height() + 3, w,
+                                    panel.CheckBox->sizeHint().height());
+        my.PurseCheckBox = panel.CheckBox;
+    }
+    if (!panel.Box)
+        return;
+    panel.Box->SetItems(PurseNames());
+    panel.Box->SetText(my.BasePurseName);
+}
+
+// ---------------------------------------------------------------------------
+// Base purse
+
+bool TPurseClass::PurseBoxChange(TPursePanel& panel)
+{
+    if (!panel.Box)
+        return false;
+    const QString old = MyType().BasePurseName;
+    if (ChangeBasePurse(panel.Box->Text()))
+        return true;
+    panel.Box->SetText(old);
+    return false;
+}
+
+bool TPurseClass::ChangeBasePurse(const QString& chosen)
+{
+    TMyType& my = MyType();
+    TMemTable* purses = my.PurseTable();
+    if (!purses)
+        return false;
+    const int32_t chosenRow = FindPurse(chosen);
+    if (chosenRow >= 0) {
+        if (!Ops().IsNumber(ReadField(purses, chosenRow, PurseRateField)))
+            WriteField(purses->GetRow(chosenRow), PurseRateField, QStringLiteral("1"));
+        if (!Ops().IsNumber(ReadField(purses, chosenRow, PurseBalanceField)))
+            WriteField(purses->GetRow(chosenRow), PurseBalanceField, QStringLiteral("0"));
+    }
+    if (chosen != my.BasePurseName && chosenRow >= 0) {
+        long double baseRate = 1;
+        if (!NumberOf(ReadField(purses, chosenRow, PurseRateField), baseRate))
+            baseRate = 1;
+        // A zero rate would turn every rate and total into a division by zero.
+        if (baseRate == 0) {
+            ModelMessages().ShowError(ZeroRateText(chosen));
+            return false;
+        }
+        // New rates first, all checked before any is written: a refusal
+        // leaves the table as it was.
+        std::vector<QString> rates(size_t(purses->RowCount()));
+        for (int32_t i = 0; i < purses->RowCount(); ++i) {
+            long double rate = 0;
+            const long double newRate = NumberOf(ReadField(purses, i, PurseRateField), rate) ? rate / baseRate : 1;
+            if (!std::isfinite(newRate)) {
+                ModelMessages().ShowError(T(PurseTexts::ResultOutOfRange));
+                return false;
+            }
+            rates[size_t(i)] = FormatGeneral(newRate);
+        }
+        for (int32_t i = 0; i < purses->RowCount(); ++i) {
+            TTableRow* row = purses->GetRow(i);
+            const bool isBase = i == chosenRow;
+            WriteField(row, PurseBaseFlagField, isBase ? QStringLiteral("1") : QStringLiteral("0"));
+            if (isBase)
+                my.BasePurseName = ReadField(row, 0);
+            if (!ReadField(row, 0).isEmpty()) {
+                WriteField(row, PurseRateField, rates[size_t(i)]);
+                my.PurseView.InvalidateCell(PurseRateField, i + 1);
+            }
+        }
+        my.PursesTotal = GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
+        for (TDataGrid* view : my.OperationViews()) {
+            view->Total /= baseRate;
+            view->TodayTotal /= baseRate;
+        }
+        my.LentTotal /= baseRate;
+        my.TodayLentTotal /= baseRate;
+    }
+    my.BasePurseName = chosen;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Deleting
+
+bool TPurseClass::CheckPurseUnused(const QString& name, TTagSet& tags)
+{
+    TMyType& my = MyType();
+    struct TUse {
+        int Tag;
+        TDataGrid* View;
+        const char16_t* Line;
+        const char16_t* TableName;
+    };
+    const TUse uses[] = {
+        {TagRashod, &my.RashodView, PurseTexts::UsedByRashod, ModelTexts::TableNameRashod},
+        {TagDohod, &my.DohodView, PurseTexts::UsedByDohod, ModelTexts::TableNameDohod},
+        {TagDolg, &my.DolgView, PurseTexts::UsedByDolg, ModelTexts::TableNameDolg},
+        {TagPlanDohod, &my.PlanDohodView, PurseTexts::UsedByPlanDohod, ModelTexts::TableNamePlanDohod},
+        {TagPlan, &my.PlanView, PurseTexts::UsedByPlan, ModelTexts::TableNamePlan},
+        {TagTransfer, &my.TransferView, PurseTexts::UsedByTransfer, ModelTexts::TableNameTransfer},
+        {TagVozvrat, nullptr, PurseTexts::UsedByVozvrat, ModelTexts::TableNameVozvrat},
+    };
+    for (const TUse& use : uses) {
+        const bool used = use.View ? CalculationResults().FindPurseUse(*use.View, name, T(use.TableName), false)
+                                   : CalculationResults().FindPurseUseInRepayments(my.DolgView, name, false);
+        if (!used)
+            continue;
+        tags.insert(use.Tag);
+        if (!ModelMessages().Confirm(JoinVariantLines({T(use.Line), T(PurseTexts::ConfirmDeletePurse)}), true))
+            return true;
+    }
+    return false;
+}
+
+QString TPurseClass::TablesText(const TTagSet& tags)
+{
+    QString text = T(PurseTexts::InTheTable);
+    auto has = [&tags](int tag) { return tags.count(tag) > 0; };
+    if (has(TagRashod))
+        text += T(PurseTexts::ListRashod);
+    if (has(TagDohod))
+        text += T(PurseTexts::ListDohod);
+    if (has(TagDolg) || has(TagVozvrat))
+        text += T(PurseTexts::ListDolg);
+    if (has(TagPlan) || has(TagPlanDohod))
+        text += T(PurseTexts::ListPlan);
+    if (has(TagTransfer))
+        text += T(PurseTexts::ListTransfer);
+    text.chop(2);
+    return text + QLatin1Char('.');
+}
+
+void TPurseClass::ListTablesUsingPurse(const TTagSet& tags)
+{
+    if (tags.empty())
+        return;
+    TMyType& my = MyType();
+    auto has = [&tags](int tag) { return tags.count(tag) > 0; };
+    if (has(TagRashod))
+        CalculationResults().RecalculateTable(my.RashodView);
+    if (has(TagDohod))
+        CalculationResults().RecalculateTable(my.DohodView);
+    if (has(TagDolg) || has(TagVozvrat))
+        CalculationResults().RecalculateTable(my.DolgView);
+    if (has(TagPlan))
+        CalculationResults().RecalculateTable(my.PlanView);
+    if (has(TagPlanDohod))
+        CalculationResults().RecalculateTable(my.PlanDohodView);
+    ModelMessages().ShowInfo(JoinVariantLines({T(PurseTexts::PurseDeleted), T(PurseTexts::RecordsStay),
+                                               TablesText(tags), T(PurseTexts::TotalsWithout)}));
+}
+
+bool TPurseClass::DeletePurseRow(TDataGrid& view, int gridRow, TPursePanel* panel)
+{
+    TMyType& my = MyType();
+    if (view.Tag != TagPurse || !view.Table || gridRow < 1 || gridRow >= view.GridRowCount() - 1)
+        return false;
+    const int32_t tableRow = view.TableRowOf(gridRow);
+    if (tableRow < 0 || tableRow >= view.Table->RowCount())
+        return false;
+    if (ReadField(view.Table.get(), tableRow, PurseBaseFlagField) == QLatin1String("1")) {
+        ModelMessages().ShowError(T(PurseTexts::BasePurseNotDeleted));
+        view.Repaint();
+        return false;
+    }
+    if (!ModelMessages().Confirm(T(PurseTexts::ConfirmDeletePurse), true)) {
+        view.Repaint();
+        return false;
+    }
+    const QString name = ReadField(view.Table.get(), tableRow, 0);
+    TTagSet tags;
+    if (CheckPurseUnused(name, tags)) {
+        view.Repaint();
+        return false;
+    }
+    if (panel && panel->Box) {
+        const int i = panel->Box->findText(name, Qt::MatchExactly);
+        if (i >= 0)
+            panel->Box->removeItem(i);
+    }
+    view.Table->DeleteRow(tableRow);
+    view.RowCount = view.Table->RowCount();
+    // The rows below move up by one: the map shows table rows in order.
+    const int gridRows = std::max(view.GridRowCount() - 1, 2);
+    view.ResetRowMap(gridRows);
+    view.SetGridRowCount(gridRows);
+    my.PursesTotal = GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
+    ListTablesUsingPurse(tags);
+    view.Repaint();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Renaming
+
+bool TPurseClass::RenamePurse(TDataGrid& view, int gridRow, const QString& newName, TPursePanel* panel)
+{
+    TMyType& my = MyType();
+    const TTableRow* row = view.RowOf(gridRow);
+    if (view.Tag != TagPurse || !row || !Ops().IsNotBlank(newName))
+        return false;
+    const QString oldName = ReadField(row, 0);
+    if (oldName == newName)
+        return true;
+    if (FindPurse(newName) >= 0)
+        return false;
+    GeneralClass().SetPurseCell(newName, view, 0, gridRow);
+    if (GRenameHook && Ops().IsNotBlank(oldName) && !GRenameHook->RenamePurse(oldName, newName)) {
+        GeneralClass().SetPurseCell(oldName, view, 0, gridRow);
+        return false;
+    }
+    if (my.BasePurseName == oldName)
+        my.BasePurseName = newName;
+    if (panel && panel->Box)
+        FillPurseBox(*panel, nullptr);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Popup
+
+TPurseClass::TPopupItems TPurseClass::UpdateBasesPopup(int tab, bool editEnabled, bool deleteEnabled,
+                                                       bool baseUserEnabled, bool passwordEnabled) const
+{
+    TPopupItems items;
+    if (tab == 2) {
+        items.Visible[2] = items.Visible[3] = items.Visible[4] = false;
+    } else if (tab == 3) {
+        items.Visible[0] = editEnabled;
+        items.Visible[1] = deleteEnabled;
+        items.Visible[2] = false;
+        items.Visible[3] = baseUserEnabled;
+        items.Visible[4] = passwordEnabled;
+    }
+    return items;
+}
