@@ -22,3 +22,14 @@ function(corvello_forbid_gui_links target)
         endif()
     endforeach()
 endfunction()
+
+# Sources are globbed; when a merge adds a header with Q_OBJECT, moc must run
+# again even though the autogen stamp is newer than the header. The header
+# list is written to a file that changes exactly when the list changes, and
+# the autogen step depends on it.
+function(corvello_automoc_headers target)
+    set(_list "${CMAKE_CURRENT_BINARY_DIR}/${target}_headers.txt")
+    string(REPLACE ";" "\n" _content "${ARGN}")
+    file(CONFIGURE OUTPUT "${_list}" CONTENT "${_content}\n")
+    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS "${_list}" ${ARGN})
+endfunction()
