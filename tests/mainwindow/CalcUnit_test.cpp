@@ -22,6 +22,8 @@ protected:
         TCalcForm::SetFlashTime(0);
         form.DoCreate();
         form.show();
+        // Let the window system's activation arrive first: it resets the form.
+        QCoreApplication::processEvents();
         form.DoActivate();
     }
     void TearDown() override { TCalcForm::SetFlashTime(100); }
