@@ -1,0 +1,15 @@
+#pragma once
+// User-facing texts of the main window and its dialogs, exactly as the
+// program shows them. Keep every text of app/mainwindow here.
+
+namespace MainWindowTexts {
+
+// The desk calculator.
+inline constexpr const char16_t* CalcCaption = u"Калькулятор";
+// Shown in place of a result that does not exist (a division by zero, a
+// value beyond the number range).
+inline constexpr const char16_t* CalcError = u"ERROR";
+// The memory mark.
+inline constexpr const char16_t* CalcMemoryMark = u"M";
+
+}  // namespace MainWindowTexts
