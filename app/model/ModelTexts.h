@@ -146,4 +146,13 @@ inline constexpr const char16_t* MoveFailed = u"Не удалось перене
 inline constexpr const char16_t* BasesStayIn = u"Базы остались в папке ";
 inline constexpr const char16_t* MoveIntoItself = u"Нельзя перенести базы в папку, которая находится внутри папки баз.";
 
+// Debts and repayments.
+inline constexpr const char16_t* RepaymentCaption = u"  Возврат долга";
+inline constexpr const char16_t* RepaymentCaptionLead = u"  Возврат долга: ";
+inline constexpr const char16_t* RepaymentCaptionSep = u" | ";
+// A renumbering that stopped half-way: every file is still there under one name.
+inline constexpr const char16_t* RenameFailed = u"Не удалось переименовать файл ";
+inline constexpr const char16_t* RenumberStopped = u"Остальные файлы возврата долга не переименованы; все возвраты будут записаны при сохранении.";
+inline constexpr const char16_t* FolderNotCreated = u"Не удалось создать папку ";
+
 } // namespace ModelTexts

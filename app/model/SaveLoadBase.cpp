@@ -623,6 +623,16 @@ void TSaveLoadBaseClass::FreeTables(bool withUsers)
 // ---------------------------------------------------------------------------
 // Unit
 
+TTableLoadResult LoadTableFile(TMemTable* table, const QString& path, QString* kept)
+{
+    return LoadInto(table, path, kept);
+}
+
+bool SaveTableFile(TMemTable* table, const QString& path)
+{
+    return SaveTo(table, path);
+}
+
 TSaveLoadBaseClass& SaveLoadBase()
 {
     KD_ASSERT(GInstance != nullptr, "SaveLoadBase unit not started");

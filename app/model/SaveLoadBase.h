@@ -22,10 +22,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 class TDataGrid;
 class TDataVidGrid;
 class TMemTable;
 class TIniFile;
+enum class TTableLoadResult : uint8_t;
 
 // What the loads found during this session.
 struct TLoadState {
@@ -144,6 +147,13 @@ public:
 };
 
 TSaveLoadBaseClass& SaveLoadBase();
+
+// One table file under the session's rules, for tables kept in files of
+// their own (the repayments): a damaged file is kept aside (*kept names
+// it), an unreadable one held; a held file is never saved over and a
+// failed save is reported.
+TTableLoadResult LoadTableFile(TMemTable* table, const QString& path, QString* kept = nullptr);
+bool SaveTableFile(TMemTable* table, const QString& path);
 TLoadState& LoadState();
 
 // The settings host (nil: none). Returns the previous one.
