@@ -146,4 +146,17 @@ inline constexpr const char16_t* MoveFailed = u"Не удалось перене
 inline constexpr const char16_t* BasesStayIn = u"Базы остались в папке ";
 inline constexpr const char16_t* MoveIntoItself = u"Нельзя перенести базы в папку, которая находится внутри папки баз.";
 
+
+// A user's rows moved to another base, a user renamed.
+inline constexpr const char16_t* MoveUserRecordsQuestion = u"Перенести записи пользователя ";
+inline constexpr const char16_t* FromBase = u"из базы ";
+inline constexpr const char16_t* ToBase = u" в базу ";
+inline constexpr const char16_t* NoPurseInNewBase = u"В новой базе пользователя нет кошелька ";
+inline constexpr const char16_t* AddQuestion = u"Добавить?";
+inline constexpr const char16_t* CaptionUser = u"      Пользователь: ";
+// A move that could not be finished leaves every row in one base.
+inline constexpr const char16_t* MoveRowsFailed = u"Не удалось перенести записи таблицы ";
+inline constexpr const char16_t* RowsStayInOldBase = u"Записи остались в прежней базе без изменений.";
+inline constexpr const char16_t* RowsInBothBases = u"Записи сохранены в обеих базах: удалите лишние из прежней базы.";
+
 } // namespace ModelTexts
