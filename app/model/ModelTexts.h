@@ -155,4 +155,17 @@ inline constexpr const char16_t* RenameFailed = u"Не удалось переи
 inline constexpr const char16_t* RenumberStopped = u"Остальные файлы возврата долга не переименованы; все возвраты будут записаны при сохранении.";
 inline constexpr const char16_t* FolderNotCreated = u"Не удалось создать папку ";
 
+
+// A user's rows moved to another base, a user renamed.
+inline constexpr const char16_t* MoveUserRecordsQuestion = u"Перенести записи пользователя ";
+inline constexpr const char16_t* FromBase = u"из базы ";
+inline constexpr const char16_t* ToBase = u" в базу ";
+inline constexpr const char16_t* NoPurseInNewBase = u"В новой базе пользователя нет кошелька ";
+inline constexpr const char16_t* AddQuestion = u"Добавить?";
+inline constexpr const char16_t* CaptionUser = u"      Пользователь: ";
+// A move that could not be finished leaves every row in one base.
+inline constexpr const char16_t* MoveRowsFailed = u"Не удалось перенести записи таблицы ";
+inline constexpr const char16_t* RowsStayInOldBase = u"Записи остались в прежней базе без изменений.";
+inline constexpr const char16_t* RowsInBothBases = u"Записи сохранены в обеих базах: удалите лишние из прежней базы.";
+
 } // namespace ModelTexts

@@ -1,4 +1,5 @@
 #include "SaveLoadBase.h"
+#include "SaveLoadInternal.h"
 
 #include "AmountText.h"
 #include "CalculationResultsUnit.h"
@@ -11,6 +12,7 @@
 #include "TableSortUnit.h"
 
 #include "kdMemTable.h"
+#include "vclGrids.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
 
@@ -24,6 +26,7 @@ int GUnitCount = 0;
 std::unique_ptr<TSaveLoadBaseClass> GInstance;
 std::unique_ptr<TLoadState> GState;
 ISettingsHost* GSettingsHost = nullptr;
+ISaveLoadHooks* GHooks = nullptr;
 QString GDefaultFolder;
 
 QString T(const char16_t* text)
@@ -182,6 +185,30 @@ TDataVidGrid* KindRecordOfTag(int tag)
 }
 
 } // namespace
+
+namespace SaveLoadDetail {
+
+TTableLoadResult LoadInto(TMemTable* table, const QString& path, QString* kept)
+{
+    return ::LoadInto(table, path, kept);
+}
+
+bool SaveTo(TMemTable* table, const QString& path)
+{
+    return ::SaveTo(table, path);
+}
+
+bool IsHeld(const QString& path)
+{
+    return ::IsHeld(path);
+}
+
+ISaveLoadHooks* Hooks()
+{
+    return GHooks;
+}
+
+} // namespace SaveLoadDetail
 
 QString TableTitle(const QString& name)
 {
@@ -596,6 +623,163 @@ void TSaveLoadBaseClass::SaveBase(bool)
     SaveSettings();
 }
 
+void TSaveLoadBaseClass::SaveShownTable()
+{
+    TMyType& my = MyType();
+    TDataGrid* view = my.CurrentView();
+    if (!view)
+        return;
+    // The shown view is the table's own record: nothing to copy back.
+    switch (view->Tag) {
+    case TagRashod:
+    case TagDohod:
+    case TagDolg:
+    case TagPlan:
+    case TagPlanDohod:
+        if (const TTableCatalogEntry* entry = CatalogByTag(view->Tag))
+            SaveTable(*view, T(entry->FileName));
+        break;
+    case TagVozvrat:
+        if (GHooks)
+            GHooks->SaveRepaymentTables();
+        break;
+    case TagAnalis:
+        if (!view->FileName.isEmpty())
+            SaveTable(*view, view->FileName);
+        return;
+    default:
+        return;
+    }
+    GeneralClass().RefreshGrid(view->Tag);
+}
+
+void TSaveLoadBaseClass::ClearGrid(TDataGrid& view)
+{
+    // Cells are painted from the tables: the grid only loses its rows.
+    view.SetGridRowCount(2);
+    view.Repaint();
+}
+
+void TSaveLoadBaseClass::ClearGrid(TDrawGrid* grid)
+{
+    if (!grid)
+        return;
+    grid->SetRowCount(2);
+    grid->InvalidateGrid();
+}
+
+void TSaveLoadBaseClass::ClearAllGrids()
+{
+    TMyType& my = MyType();
+    for (TDataGrid* view : my.OperationViews())
+        ClearGrid(*view);
+    for (TDrawGrid* grid : {my.VidRashodGrid.data(), my.VidDohodGrid.data(), my.VidPlanGrid.data(),
+                            my.VidPlanDohodGrid.data()})
+        ClearGrid(grid);
+    ClearGrid(my.PurseView);
+    ClearGrid(my.TransferView);
+    for (TDataVidGrid* kinds : {&my.VidRashodView, &my.VidDohodView}) {
+        kinds->SetGridRowCount(2);
+        kinds->Repaint();
+    }
+}
+
+void TSaveLoadBaseClass::DeleteRowsInPeriod(const QString& name, TDataGrid& view, bool flag, double toDate,
+                                            double fromDate)
+{
+    (void)name;
+    TMyType& my = MyType();
+    if (!view.Table)
+        return;
+    // Every row must be seen, so the filter goes off first.
+    TDataGrid* kept = my.CurrentView();
+    my.SwitchCurrentView(&view);
+    if (GHooks)
+        GHooks->SwitchFilterOff(view.Tag == TagVozvrat ? my.DolgView : view);
+    view.FilterActive = false;
+    view.FilterMode = 0;
+    view.RowCount = view.Table->RowCount();
+    view.ShownFlags.assign(size_t(view.RowCount), true);
+    view.ResetRowMap(view.RowCount + 1);
+    view.SetGridRowCount(view.RowCount + 1);
+    if (kept && kept->Tag == view.Tag) {
+        if (GHooks)
+            GHooks->ResetFilterChoice();
+    } else {
+        my.SwitchCurrentView(kept);
+    }
+
+    const bool ownRows = IsOperationTag(view.Tag) || view.Tag == TagTransfer;
+    for (int gridRow = 1; gridRow < view.GridRowCount() - 1;) {
+        const int32_t tableRow = view.TableRowOf(gridRow);
+        double date = 0;
+        // A date that cannot be read is no date in the period: the row stays.
+        const bool dated = tableRow >= 0 && view.DateCol >= 0 &&
+                           ParseDateText(ReadField(view.Table.get(), tableRow, view.DateCol), date);
+        if (!dated || date < fromDate || date > toDate) {
+            ++gridRow;
+            continue;
+        }
+        const int before = view.GridRowCount();
+        if (view.Tag == TagDolg && GHooks)
+            GHooks->ReleaseDebtRow(view, gridRow);
+        if (view.Tag == TagTransfer)
+            GeneralClass().DeleteTransferRow(view, gridRow, flag, false);
+        else
+            GeneralClass().DeleteTableRow(view, gridRow, flag, tableRow);
+        if (!ownRows) {
+            // The row deletion takes only the grid row of these tables.
+            view.Table->DeleteRow(tableRow);
+            view.RowCount = view.Table->RowCount();
+            view.ResetRowMap(view.RowCount + 1);
+            view.SetGridRowCount(view.RowCount + 1);
+        } else if (view.GridRowCount() >= before) {
+            ++gridRow;  // nothing was deleted: never loop on one row
+        }
+    }
+    if (IsOperationTag(view.Tag))
+        GeneralClass().ShowTotals(&view);
+    GeneralClass().AppendRowIfComplete(view);
+    if (view.Grid)
+        view.Grid->SetFixedRows(1);
+    view.Repaint();
+}
+
+void TSaveLoadBaseClass::RenamePurse(const QString& oldName, const QString& newName)
+{
+    // A blank old name would give every row without a purse the new one.
+    if (oldName == newName || !OperationsWithNumbers().IsNotBlank(oldName))
+        return;
+    TMyType& my = MyType();
+    if (my.BasePurseName == oldName) {
+        my.BasePurseName = newName;
+        if (GHooks)
+            GHooks->SelectPurse(newName);
+    }
+    for (TDataGrid* view : my.OperationViews())
+        ReplaceInColumn(oldName, newName, *view, view->PurseCol());
+    ReplaceInColumn(oldName, newName, my.TransferView, TransferFromCol);
+    ReplaceInColumn(oldName, newName, my.TransferView, TransferToCol);
+    GeneralClass().RenamePurseInTotals(oldName, newName);
+}
+
+int TSaveLoadBaseClass::ReplaceInColumn(const QString& oldText, const QString& newText, TDataGrid& view, int column)
+{
+    if (!view.Table || column < 0)
+        return 0;
+    int count = 0;
+    for (int32_t i = 0; i < view.Table->RowCount(); ++i) {
+        TTableRow* row = view.Table->GetRow(i);
+        if (ReadFieldCount(row) <= column || ReadField(row, column) != oldText)
+            continue;
+        WriteField(row, column, newText);
+        ++count;
+    }
+    if (count > 0)
+        view.Repaint();
+    return count;
+}
+
 void TSaveLoadBaseClass::FreeTables(bool withUsers)
 {
     TMyType& my = MyType();
@@ -645,6 +829,13 @@ TLoadState& LoadState()
     return *GState;
 }
 
+ISaveLoadHooks* SetSaveLoadHooks(ISaveLoadHooks* hooks)
+{
+    ISaveLoadHooks* previous = GHooks;
+    GHooks = hooks;
+    return previous;
+}
+
 ISettingsHost* SetSettingsHost(ISettingsHost* host)
 {
     ISettingsHost* previous = GSettingsHost;
@@ -684,6 +875,7 @@ void SaveLoadBase_Finalize()
         GInstance.reset();
         GState.reset();
         GSettingsHost = nullptr;
+        GHooks = nullptr;
         GDefaultFolder.clear();
     }
 }

@@ -26,6 +26,7 @@
 
 class TDataGrid;
 class TDataVidGrid;
+class TDrawGrid;
 class TMemTable;
 class TIniFile;
 enum class TTableLoadResult : uint8_t;
@@ -87,6 +88,27 @@ public:
     virtual void Apply(const TSettingsValues& values) = 0;
 };
 
+// The main window's side of moving, renaming and clearing rows; the forms
+// that own these controls do not exist in the model. Nil: nothing is shown.
+class ISaveLoadHooks {
+public:
+    virtual ~ISaveLoadHooks() = default;
+    // The main window's caption after the logged-in user was renamed.
+    virtual void SetMainCaption(const QString& caption) { (void)caption; }
+    // The program's title, the first part of that caption.
+    virtual QString ProgramTitle() { return QString(); }
+    // The purse combo box of the main window selects the item with this text.
+    virtual void SelectPurse(const QString& name) { (void)name; }
+    // The filter form switches the view's filter off.
+    virtual void SwitchFilterOff(TDataGrid& view) { (void)view; }
+    // The main window's filter choice goes back to its first item.
+    virtual void ResetFilterChoice() {}
+    // A debt row leaves its repayments before it is deleted (the debts code).
+    virtual void ReleaseDebtRow(TDataGrid& view, int gridRow) { (void)view; (void)gridRow; }
+    // The repayment records are written (the debts code); false on failure.
+    virtual bool SaveRepaymentTables() { return true; }
+};
+
 class TSaveLoadBaseClass {
 public:
     // -- loading -------------------------------------------------------------------
@@ -116,8 +138,58 @@ public:
     bool SaveKindTable(TDataVidGrid& kinds);
     void SaveKindTables();
 
+    // Before an export or print of the page: the table on show is written,
+    // its input row kept in memory.
+    void SaveShownTable();
+
     // -- stores --------------------------------------------------------------------
     void FreeTables(bool withUsers);
+    // The grid shows only its input row (the tables stay as they are).
+    void ClearGrid(TDataGrid& view);
+    void ClearGrid(TDrawGrid* grid);
+    void ClearAllGrids();
+
+    // -- a user's rows in other bases (SaveLoadUserRows.cpp) -------------------------
+    // The base of the users grid's current row changed from oldBase to
+    // newBase: the user's rows move when the user agrees, and the open
+    // database is reloaded when it is concerned. The user is column 0 of the
+    // users grid's current row (without a grid: the row UserEditedRow).
+    void MoveUserRecords(const QString& oldBase, const QString& newBase);
+    // The same for a named user.
+    void MoveUserRecordsOf(const QString& user, const QString& oldBase, const QString& newBase);
+    // Moves the user's rows of every table from one base to the other. Each
+    // table is written in the new base first, then in the old one; a table
+    // that cannot be moved whole stays where it was. False when one failed.
+    bool MoveUserRowsAllTables(const QString& oldBase, const QString& newBase, const QString& user);
+    bool MoveUserRowsInTable(const QString& oldFolder, const QString& newFolder, int purseCol,
+                             const QString& table, const QString& user);
+    // A row of the user in an operation table of the base (files not created).
+    bool UserHasRows(const QString& user, const QString& base);
+    bool UserHasRowsInTable(const QString& folder, const QString& table, const QString& user);
+    // <data root>/BASE/<base>, created when missing; false for an invalid name.
+    bool BaseFolderPath(const QString& base, QString& path);
+    // <folder>/<name>, the file created empty when missing.
+    bool EnsureTableFile(const QString& folder, const QString& name, QString& path);
+    bool TableHasName(const TMemTable* table, const QString& name) const;
+    // A copy of the purse row with this name (4 fields, not the base purse).
+    bool CopyPurseRow(const TMemTable* from, const QString& name, TMemTable* to) const;
+    bool TextInList(const QStringList& list, const QString& text) const;
+
+    // A user's name changed: the user column of the five operation tables
+    // (in memory when base is the current base, and in the files of base).
+    // baseIsName: base is a base name, otherwise the base's folder.
+    void RenameUserInTables(const QString& oldName, const QString& newName, bool baseIsName, bool updateCaption,
+                            const QString& base);
+    bool RenameUserInTableFile(const QString& folder, const QString& table, const QString& oldName,
+                               const QString& newName);
+    // Fields of the column equal to oldText become newText; the count.
+    int ReplaceInColumn(const QString& oldText, const QString& newText, TDataGrid& view, int column);
+    void RenamePurse(const QString& oldName, const QString& newName);
+
+    // Deletes the rows of the table dated from..to (both included); the
+    // input row and rows without a readable date stay. flag is passed to
+    // the row deletion (the purses follow).
+    void DeleteRowsInPeriod(const QString& name, TDataGrid& view, bool flag, double toDate, double fromDate);
 
     // The default copy of a kind table: <program folder>/DATA/<name>.
     bool RestoreDefaultTable(const QString& name, QString& path);
@@ -155,6 +227,9 @@ TSaveLoadBaseClass& SaveLoadBase();
 TTableLoadResult LoadTableFile(TMemTable* table, const QString& path, QString* kept = nullptr);
 bool SaveTableFile(TMemTable* table, const QString& path);
 TLoadState& LoadState();
+
+// The hooks (nil: none). Returns the previous one.
+ISaveLoadHooks* SetSaveLoadHooks(ISaveLoadHooks* hooks);
 
 // The settings host (nil: none). Returns the previous one.
 ISettingsHost* SetSettingsHost(ISettingsHost* host);

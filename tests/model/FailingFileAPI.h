@@ -45,6 +45,10 @@ public:
     }
     bool MoveFileEx(const QString& oldPath, const QString& newPath, uint32_t flags) override
     {
+        if (RenameError && RenamesBeforeFailing > 0) {
+            --RenamesBeforeFailing;
+            return TFileAPI::MoveFileEx(oldPath, newPath, flags);
+        }
         if (RenameError && RenameFailures != 0 && (RenameTarget.isEmpty() || newPath == RenameTarget)) {
             --RenameFailures;
             errno = RenameError;
@@ -58,6 +62,7 @@ public:
     int RenameError = 0;
     QString RenameTarget;  // empty: every rename fails
     int RenameFailures = -1;  // how many renames fail; -1 every one
+    int RenamesBeforeFailing = 0;  // renames that succeed before the failures start
 
 private:
     THandle FUnreadable = INVALID_HANDLE_VALUE;

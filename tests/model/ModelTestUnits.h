@@ -11,6 +11,7 @@
 #include "Operations_Table_Grid_Unit.h"
 #include "ParolUnit.h"
 #include "PathBaseUnit.h"
+#include "SaveLoadBase.h"
 #include "TableSortUnit.h"
 
 #include <QString>
@@ -37,9 +38,11 @@ public:
         CalculationResultsUnit_Initialize();
         GeneralUnit_Initialize();
         MenuUnit_Initialize();
+        SaveLoadBase_Initialize();
     }
     ~TModelUnits()
     {
+        SaveLoadBase_Finalize();
         MenuUnit_Finalize();
         GeneralUnit_Finalize();
         CalculationResultsUnit_Finalize();

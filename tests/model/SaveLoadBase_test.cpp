@@ -406,4 +406,254 @@ TEST_F(TSaveLoadTest, LastUserRoundTripAndFailedWrite)
     EXPECT_EQ(FMessages.Lines().size(), 1);
 }
 
+
+// ---------------------------------------------------------------------------
+// A user's rows in other bases
+
+class TUserRowsTest : public TSaveLoadTest {
+protected:
+    TUserRowsTest() { Prepare(); }
+    // Both bases as at the start, the first one loaded.
+    void Prepare()
+    {
+        My().BaseName = QStringLiteral("Base1");
+        My().BaseFolder = My().DataRoot + QStringLiteral("/BASE/Base1");
+        Other = My().DataRoot + QStringLiteral("/BASE/Base2");
+        DeleteFolderTree(My().DataRoot);
+        CreateFolderPath(My().BaseFolder);
+        CreateFolderPath(Other + QStringLiteral("/Debt"));
+        CreateFolderPath(My().BaseFolder + QStringLiteral("/Debt"));
+        WriteText(Base("purse"), TableBytes({{"рубль", "1", "0", "1"}, {"euro", "90", "5", "0"}}));
+        WriteText(Base("rashod"), TableBytes({{"01.03.2024", "Еда", "хлеб", "10", "euro", "", "Иван"},
+                                              {"02.03.2024", "Еда", "сыр", "5", "рубль", "", "Петр"},
+                                              {"03.03.2024", "Дом", "свет", "7", "рубль", "", "Иван"}}));
+        // Петр's debt has no index: its repayments are Debt/debt0 by its place.
+        WriteText(Base("dolg"), TableBytes({{"дано в долг", "01.01.2024", "01.06.2024", "Петр", "7", "рубль", "", "отображать", "Петр"},
+                                            {"взято в долг", "02.01.2024", "01.06.2024", "Олег", "3", "рубль", "", "отображать", "Иван", "4"}}));
+        WriteText(Base("Debt/debt4"), TableBytes({{"05.01.2024", "1", "рубль", "2"}}));
+        WriteText(Base("Debt/debt0"), TableBytes({{"06.01.2024", "2", "рубль", "5"}}));
+        WriteText(Base("transfer_purse"), TableBytes({{"04.03.2024", "euro", "90", "рубль", "1", "1", ""}}));
+        WriteText(InOther("purse"), TableBytes({{"рубль", "1", "0", "1"}}));
+        WriteText(InOther("dolg"), TableBytes({{"дано в долг", "01.02.2024", "01.06.2024", "Анна", "1", "рубль", "", "отображать", "Анна", "0"}}));
+        WriteText(InOther("Debt/debt1"), TableBytes({{"07.01.2024", "1", "рубль", "0"}}));
+        SaveLoadBase().LoadDatabase();
+        FMessages.Take();
+    }
+    QString InOther(const QString& name) const { return JoinPath(Other, name); }
+    QString Other;
+};
+
+const QString MoveQuestion = QStringLiteral(
+    "confirm: Перенести записи пользователя \"Иван\"\nиз базы \"Base1\" в базу \"Base2\"?");
+const QString EuroQuestion = QStringLiteral("confirm: В новой базе пользователя нет кошелька \"euro\"\nДобавить?");
+
+TEST_F(TUserRowsTest, MovingTheLoggedInUserMovesRowsPursesAndRepaymentsAndReloadsHisNewBase)
+{
+    SaveLoadBase().MoveUserRecordsOf("Иван", "Base1", "Base2");
+    // One question per purse and table: the transfer finds euro added.
+    EXPECT_EQ(FMessages.Take(), (QStringList{MoveQuestion, EuroQuestion}));
+    const QString first = My().DataRoot + QStringLiteral("/BASE/Base1/");
+    const QList<QStringList> stay = FileRows(first + "rashod");
+    ASSERT_EQ(stay.size(), 1);
+    EXPECT_EQ(stay[0][6], QStringLiteral("Петр"));
+    const QList<QStringList> moved = FileRows(InOther("rashod"));
+    ASSERT_EQ(moved.size(), 2);
+    EXPECT_EQ(moved[0][2], QStringLiteral("хлеб"));
+    EXPECT_EQ(FileRows(InOther("purse")), (QList<QStringList>{{"рубль", "1", "0", "1"}, {"euro", "90", "5", "0"}}));
+    // Debts: Иван's debt gets an index free in the new base (0 is taken by a
+    // row, 1 by a file) and its repayments follow; Петр's keeps his by index.
+    const QList<QStringList> dolg = FileRows(InOther("dolg"));
+    ASSERT_EQ(dolg.size(), 2);
+    EXPECT_EQ(dolg[1][DolgRepaymentField], QStringLiteral("2"));
+    EXPECT_EQ(FileRows(InOther("Debt/debt2")), (QList<QStringList>{{"05.01.2024", "1", "рубль", "2"}}));
+    EXPECT_FALSE(testutil::Exists(first + "Debt/debt4"));
+    EXPECT_EQ(FileRows(first + "dolg"), (QList<QStringList>{{"дано в долг", "01.01.2024", "01.06.2024", "Петр", "7", "рубль", "", "отображать", "Петр", "0"}}));
+    EXPECT_TRUE(testutil::Exists(first + "Debt/debt0"));
+    EXPECT_EQ(FileRows(InOther("transfer_purse")).size(), 1);
+    EXPECT_TRUE(FileRows(first + "transfer_purse").isEmpty());
+    // The logged-in user now works in the new base.
+    EXPECT_EQ(My().BaseName, QStringLiteral("Base2"));
+    EXPECT_EQ(My().BaseFolder, Other);
+    EXPECT_EQ(My().RashodView.Table->RowCount(), 3);
+    EXPECT_EQ(My().DolgView.Table->RowCount(), 3);
+}
+
+TEST_F(TUserRowsTest, AnswersDecideWhatMoves)
+{
+    const struct {
+        const char* Name;
+        QList<bool> Answers;
+        int MovedRashod;
+        bool EuroAdded;
+    } cases[] = {
+        {"declined", {false}, 0, false},
+        // Asked once per purse and table: rashod, then the transfer.
+        {"purse declined, rows still move", {true, false, false}, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prepare();
+        for (bool a : c.Answers)
+            FMessages.Answer(a);
+        My().UserName = QStringLiteral("Олег");  // another user: the open base stays
+        SaveLoadBase().MoveUserRecordsOf("Иван", "Base1", "Base2");
+        EXPECT_EQ(FileRows(InOther("rashod")).size(), c.MovedRashod);
+        EXPECT_EQ(FileRows(Base("rashod")).size(), 3 - c.MovedRashod);
+        EXPECT_EQ(FileRows(InOther("purse")).size(), c.EuroAdded ? 2 : 1);
+        EXPECT_EQ(My().BaseName, QStringLiteral("Base1"));
+        // Memory was reloaded from the files.
+        EXPECT_EQ(My().RashodView.Table->RowCount(), 3 - c.MovedRashod + 1);
+        FMessages.Take();
+    }
+}
+
+TEST_F(TUserRowsTest, AFailedWriteLeavesEveryRowInExactlyOneBaseOrSaysSo)
+{
+    const QByteArray oldBytes = ReadText(Base("rashod"));
+    WriteText(InOther("rashod"), TableBytes({{"09.03.2024", "Еда", "чай", "1", "рубль", "", "Анна"}}));
+    const QByteArray newBytes = ReadText(InOther("rashod"));
+    const struct {
+        const char* Name;
+        bool DiskFull;
+        int RenamesFirst;   // -1: no rename fails
+        const char16_t* Last;
+        bool InBoth;
+    } cases[] = {
+        {"new base cannot be written", true, -1, u"Записи остались в прежней базе без изменений.", false},
+        {"old base cannot be written, new base put back", false, 1, u"Записи остались в прежней базе без изменений.", false},
+        {"neither", false, 1, u"Записи сохранены в обеих базах: удалите лишние из прежней базы.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteText(Base("rashod"), oldBytes);
+        WriteText(InOther("rashod"), newBytes);
+        auto api = MakeRef<TFailingFileAPI>();
+        api->DiskFull = c.DiskFull;
+        if (c.RenamesFirst >= 0) {
+            api->RenameError = EIO;
+            api->RenamesBeforeFailing = c.RenamesFirst;
+            api->RenameFailures = c.InBoth ? -1 : 1;
+        }
+        bool ok = true;
+        {
+            TApiGuard guard(api);
+            ok = SaveLoadBase().MoveUserRowsInTable(My().BaseFolder, Other, 3, "rashod", "Петр");
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(ReadText(Base("rashod")), oldBytes);
+        if (c.InBoth)
+            EXPECT_EQ(FileRows(InOther("rashod")).size(), 2);
+        else
+            EXPECT_EQ(ReadText(InOther("rashod")), newBytes);
+        const QStringList lines = FMessages.Take();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last(), QStringLiteral("error: Не удалось перенести записи таблицы \"rashod\"\n") +
+                                    QString::fromUtf16(c.Last));
+    }
+    // A source that cannot be read is not touched at all.
+    WriteText(Base("rashod"), oldBytes);
+    WriteText(InOther("rashod"), newBytes);
+    auto api = MakeRef<TFailingFileAPI>();
+    api->UnreadablePath = Base("rashod");
+    {
+        TApiGuard guard(api);
+        EXPECT_FALSE(SaveLoadBase().MoveUserRowsInTable(My().BaseFolder, Other, 3, "rashod", "Петр"));
+    }
+    EXPECT_EQ(ReadText(Base("rashod")), oldBytes);
+    EXPECT_EQ(ReadText(InOther("rashod")), newBytes);
+}
+
+class TCaptionHooks : public ISaveLoadHooks {
+public:
+    void SetMainCaption(const QString& caption) override { Caption = caption; }
+    QString ProgramTitle() override { return QStringLiteral("Corvello"); }
+    void SelectPurse(const QString& name) override { Purse = name; }
+    QString Caption;
+    QString Purse;
+};
+
+TEST_F(TUserRowsTest, RenamingAUserChangesTheUserColumnOnlyInMemoryAndInTheFiles)
+{
+    TCaptionHooks hooks;
+    SetSaveLoadHooks(&hooks);
+    // A repayment index that happens to equal the old name stays.
+    WriteText(InOther("dolg"), TableBytes({{"дано в долг", "01.02.2024", "", "Иван", "1", "рубль", "", "отображать", "Иван", "Иван"}}));
+    My().UserName = QStringLiteral("Иван");
+    SaveLoadBase().RenameUserInTables("Иван", "Иоанн", true, true, "Base1");
+    SaveLoadBase().RenameUserInTables("Иван", "Иоанн", false, false, Other);
+    SaveLoadBase().RenameUserInTables("", "Кто", true, true, "Base1");  // nothing happens
+    SetSaveLoadHooks(nullptr);
+
+    EXPECT_EQ(hooks.Caption, QStringLiteral("Corvello      Пользователь: Иоанн"));
+    EXPECT_EQ(My().UserName, QStringLiteral("Иоанн"));
+    EXPECT_EQ(Column(My().RashodView.Table.get(), 6, false), (QStringList{"Иоанн", "Петр", "Иоанн"}));
+    QStringList fileUsers;
+    for (const QStringList& r : FileRows(Base("rashod")))
+        fileUsers.append(r[6]);
+    EXPECT_EQ(fileUsers, (QStringList{"Иоанн", "Петр", "Иоанн"}));
+    EXPECT_EQ(FileRows(InOther("dolg"))[0],
+              (QStringList{"дано в долг", "01.02.2024", "", "Иван", "1", "рубль", "", "отображать", "Иоанн", "Иван"}));
+    EXPECT_TRUE(FileRows(InOther("rashod")).isEmpty());
+}
+
+TEST_F(TUserRowsTest, RenamingAPurseFollowsInEveryPurseColumn)
+{
+    TCaptionHooks hooks;
+    SetSaveLoadHooks(&hooks);
+    SaveLoadBase().RenamePurse("euro", "евро");
+    SaveLoadBase().RenamePurse("рубль", "руб");
+    SaveLoadBase().RenamePurse("", "пусто");  // empty purse fields keep empty
+    SetSaveLoadHooks(nullptr);
+    EXPECT_EQ(Column(My().RashodView.Table.get(), 4, false), (QStringList{"евро", "руб", "руб"}));
+    EXPECT_EQ(ReadField(My().RashodView.Table.get(), 3, 4), QString());
+    EXPECT_EQ(ReadField(My().TransferView.Table.get(), 0, TransferFromCol), QStringLiteral("евро"));
+    EXPECT_EQ(ReadField(My().TransferView.Table.get(), 0, TransferToCol), QStringLiteral("руб"));
+    EXPECT_EQ(My().BasePurseName, QStringLiteral("руб"));
+    EXPECT_EQ(hooks.Purse, QStringLiteral("руб"));
+}
+
+TEST_F(TSaveLoadTest, DeletingAPeriodKeepsTheInputRowAndRowsWithoutADate)
+{
+    const struct {
+        const char* From;
+        const char* To;
+        QStringList Left;
+    } cases[] = {
+        {"01.03.2024", "05.03.2024", {"10.03.2024", "когда-то"}},
+        {"10.03.2024", "01.03.2024", {"01.03.2024", "05.03.2024", "10.03.2024", "когда-то"}},  // from after to
+        {"01.01.2000", "31.12.2099", {"когда-то"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.From);
+        WriteText(Base("rashod"), TableBytes({{"01.03.2024", "Еда", "хлеб", "10", "рубль", "", "Иван"},
+                                              {"05.03.2024", "Еда", "сыр", "5", "рубль", "", "Иван"},
+                                              {"10.03.2024", "Еда", "чай", "1", "рубль", "", "Иван"},
+                                              {"когда-то", "Еда", "соль", "2", "рубль", "", "Иван"}}));
+        SaveLoadBase().LoadDatabase();
+        SaveLoadBase().DeleteRowsInPeriod("rashod", My().RashodView, true, Serial(c.To), Serial(c.From));
+        QStringList left = Column(My().RashodView.Table.get(), 0, false);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.Left);
+        // The input row is still last, with today's date.
+        EXPECT_EQ(ReadField(My().RashodView.Table.get(), My().RashodView.Table->RowCount() - 1, 2), QString());
+        EXPECT_EQ(My().RashodView.GridRowCount(), My().RashodView.Table->RowCount() + 1);
+    }
+}
+
+TEST_F(TSaveLoadTest, TheShownTableIsWrittenWithoutItsInputRow)
+{
+    SaveLoadBase().LoadDatabase();
+    TMemTable* t = My().PlanView.Table.get();
+    for (int k = 0; k < 8; ++k)
+        WriteField(t->GetRow(0), k, k == 7 ? u"Иван" : u"x");
+    AppendEmptyRow(t, 8);
+    My().PlanView.RowCount = 2;
+    My().PlanView.ResetRowMap(3);
+    My().PlanView.SetGridRowCount(3);
+    My().SwitchCurrentView(&My().PlanView);
+    SaveLoadBase().SaveShownTable();
+    EXPECT_EQ(FileRows(Base("planrashod")).size(), 1);
+    EXPECT_EQ(t->RowCount(), 2);
+}
+
 } // namespace

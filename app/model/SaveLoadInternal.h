@@ -1,0 +1,22 @@
+#pragma once
+// What the files of SaveLoadBase share: loads that keep damaged and
+// unreadable files, and saves that never write over a held file.
+
+#include "kdMemTable.h"
+
+#include <QString>
+
+class ISaveLoadHooks;
+
+namespace SaveLoadDetail {
+
+// Loads path into table: a damaged file is kept aside (*kept names it), an
+// unreadable one held. A missing path gives an empty table.
+TTableLoadResult LoadInto(TMemTable* table, const QString& path, QString* kept = nullptr);
+// Writes table to path (atomic); a failure is reported. Held files and an
+// empty path are never written.
+bool SaveTo(TMemTable* table, const QString& path);
+bool IsHeld(const QString& path);
+ISaveLoadHooks* Hooks();
+
+} // namespace SaveLoadDetail
