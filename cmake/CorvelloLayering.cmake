@@ -24,12 +24,18 @@ function(corvello_forbid_gui_links target)
 endfunction()
 
 # Sources are globbed; when a merge adds a header with Q_OBJECT, moc must run
-# again even though the autogen stamp is newer than the header. The header
-# list is written to a file that changes exactly when the list changes, and
-# the autogen step depends on it.
+# again even though the autogen stamp is newer than the header (the stamp's
+# rule only knows the headers moc saw last time). When the header list differs
+# from the last configure, the stamp is removed, so moc runs at the next build.
 function(corvello_automoc_headers target)
     set(_list "${CMAKE_CURRENT_BINARY_DIR}/${target}_headers.txt")
     string(REPLACE ";" "\n" _content "${ARGN}")
-    file(CONFIGURE OUTPUT "${_list}" CONTENT "${_content}\n")
-    set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS "${_list}" ${ARGN})
+    set(_old "")
+    if(EXISTS "${_list}")
+        file(READ "${_list}" _old)
+    endif()
+    if(NOT _old STREQUAL "${_content}\n")
+        file(WRITE "${_list}" "${_content}\n")
+        file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+    endif()
 endfunction()

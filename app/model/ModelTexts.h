@@ -168,4 +168,49 @@ inline constexpr const char16_t* MoveRowsFailed = u"Не удалось пере
 inline constexpr const char16_t* RowsStayInOldBase = u"Записи остались в прежней базе без изменений.";
 inline constexpr const char16_t* RowsInBothBases = u"Записи сохранены в обеих базах: удалите лишние из прежней базы.";
 
+// Filter and search.
+inline constexpr const char16_t* FilterFormCaption = u"Фильтровать...";
+inline constexpr const char16_t* PresetNone = u"Нет";
+inline constexpr const char16_t* PresetToday = u"Сегодня";
+inline constexpr const char16_t* PresetWeek = u"Текущая неделя";
+inline constexpr const char16_t* PresetLast7 = u"Последние 7 дней";
+inline constexpr const char16_t* PresetMonth = u"Текущий месяц";
+inline constexpr const char16_t* PresetLast30 = u"Последние 30 дней";
+inline constexpr const char16_t* PresetLast30Short = u"30 дней";
+inline constexpr const char16_t* PresetCustom = u"Настраиваемый";
+inline constexpr const char16_t* FilterCaptionSeparator = u"  Фильтр : ";
+inline constexpr const char16_t* FilterByDate = u"По дате";
+inline constexpr const char16_t* FilterBySum = u"По сумме";
+inline constexpr const char16_t* FilterOther = u"Прочее";
+inline constexpr const char16_t* FilterDateFrom = u"Начальная дата";
+inline constexpr const char16_t* FilterDateTo = u"Конечная дата";
+inline constexpr const char16_t* FilterSumFrom = u"Начальная сумма";
+inline constexpr const char16_t* FilterSumTo = u"Конечная сумма";
+inline constexpr const char16_t* FilterExpenseKind = u"Вид расхода";
+inline constexpr const char16_t* FilterIncomeKind = u"Вид дохода";
+inline constexpr const char16_t* FilterExpenseName = u"Название расхода";
+inline constexpr const char16_t* FilterCategory = u"Категория";
+inline constexpr const char16_t* FilterDebtor = u"Дебетор/Кредитор";
+inline constexpr const char16_t* FilterPurse = u"Кошелек";
+inline constexpr const char16_t* FilterUser = u"Пользователь";
+inline constexpr const char16_t* FilterOk = u"Принять";
+inline constexpr const char16_t* FilterCancel = u"Отмена";
+inline constexpr const char16_t* SearchForward = u"Искать вперед";
+inline constexpr const char16_t* SearchBack = u"Искать назад";
+inline constexpr const char16_t* SearchForwardShort = u"Вперед";
+inline constexpr const char16_t* SearchBackShort = u"Назад";
+inline constexpr const char16_t* SearchWhole = u"слово целиком";
+inline constexpr const char16_t* SearchCase = u"с учетом регистра";
+inline constexpr const char16_t* SearchWholeShort = u"целиком";
+inline constexpr const char16_t* SearchCaseShort = u"регистр";
+inline constexpr const char16_t* SearchNoHits = u"Совпадений нет";
+// Both result prefixes begin with the Latin capital C, as the program always wrote them;
+// the width is measured on the Cyrillic text.
+inline constexpr const char16_t* SearchHitsLong = u"Cовпадений по запросу: ";
+inline constexpr const char16_t* SearchHitsShort = u"Cовпадений: ";
+inline constexpr const char16_t* SearchHitsMeasure = u"Совпадений по запросу: ";
+inline constexpr const char16_t* MenuActions = u"Действия";
+inline constexpr const char16_t* MenuEditRecord = u"Исправить запись";
+inline constexpr const char16_t* MenuDelete = u"Удалить";
+
 } // namespace ModelTexts

@@ -499,10 +499,18 @@ TEST(ZipEncryption, OursOpensWithUnzipAndTheirsWithUs)
         EXPECT_EQ(r.Files.at("secret.txt"), entries[0].Data);
 
         // A wrong password: the callback is asked; an empty answer gives up.
+        // The traditional scheme checks one byte of the password header, so
+        // one wrong password in 256 passes that check; the CRC then refuses
+        // the data. Either way no entry comes out as good data.
         int asked = 0;
         r = ReadArchive(archive, "wrong", [&] { return ++asked == 1 ? QString("still wrong") : QString(); });
-        EXPECT_EQ(r.Errors.at("secret.txt"), "Wrong password");
-        EXPECT_TRUE(r.Files.empty());
+        for (const TEntry& e : entries) {
+            ASSERT_TRUE(r.Errors.count(e.Name)) << e.Name.toStdString();
+            const QString error = r.Errors.at(e.Name);
+            EXPECT_TRUE(error == "Wrong password" || error == "CRC doesn' match") << error.toStdString();
+            if (r.Files.count(e.Name))
+                EXPECT_NE(r.Files.at(e.Name), e.Data);
+        }
         r = ReadArchive(archive, QString(), [] { return QString("secret1"); });
         EXPECT_TRUE(r.Errors.empty());
         EXPECT_EQ(r.Files.size(), 2u);

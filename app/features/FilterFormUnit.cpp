@@ -1,0 +1,613 @@
+#include "FilterFormUnit.h"
+
+#include "GeneralUnit.h"
+#include "LabelW.h"
+#include "ModelTexts.h"
+#include "MyTypeUnit.h"
+#include "OperationsWithNumbers_Unit.h"
+#include "vclControls.h"
+#include "vclGrids.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDate>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+QPointer<TFilterForm> GFilterForm;
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+// Geometry of the dialog, in pixels as the form was laid out.
+constexpr int FormWidth = 330;
+constexpr int BoxLeft = 8;
+constexpr int BoxWidth = FormWidth - 2 * BoxLeft;
+constexpr int LabelLeft = 10;
+constexpr int EditLeft = 170;
+constexpr int EditWidth = 130;
+constexpr int EditHeight = 24;
+constexpr int FirstEditTop = 20;
+constexpr int SecondEditTop = 50;
+constexpr int BoxHeight = 84;
+constexpr int ButtonHeight = 25;
+
+QDate DateOfSerial(double serial)
+{
+    return QDate(1899, 12, 30).addDays((long long)serial);
+}
+
+double SerialOfDate(const QDate& date)
+{
+    return double(QDate(1899, 12, 30).daysTo(date));
+}
+
+bool IsTablePage(int tag)
+{
+    return tag == TagRashod || tag == TagDohod || tag == TagDolg || tag == TagPlan || tag == TagPlanDohod;
+}
+
+QLineEdit* NewEdit(QWidget* parent, int top)
+{
+    auto* e = new QLineEdit(parent);
+    e->setGeometry(EditLeft, top, EditWidth, EditHeight);
+    return e;
+}
+
+TLabelW* NewLabel(QWidget* parent, const QString& text, int top)
+{
+    auto* l = new TLabelW(parent);
+    l->SetCaption(text);
+    l->move(LabelLeft, top);
+    l->adjustSize();
+    return l;
+}
+
+// A label centred vertically on its edit (on the edit's top when taller).
+void PlaceLabel(TLabelW* label, QWidget* edit)
+{
+    label->adjustSize();
+    const int top = label->height() > edit->height() ? edit->y() : edit->y() + (edit->height() - label->height()) / 2;
+    label->move(LabelLeft, top);
+}
+
+} // namespace
+
+TFilterForm* FilterForm()
+{
+    return GFilterForm;
+}
+
+void SetFilterForm(TFilterForm* form)
+{
+    GFilterForm = form;
+}
+
+TFilterForm::TFilterForm(QWidget* parent) : TVclForm(parent)
+{
+    setObjectName(QStringLiteral("FilterForm"));
+    setWindowTitle(T(ModelTexts::FilterFormCaption));
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+
+    DataGroupBox = new QGroupBox(this);
+    DataGroupBox->setObjectName(QStringLiteral("DataGroupBox"));
+    DataGroupBox->setGeometry(BoxLeft, 8, BoxWidth, BoxHeight);
+    DateS = new TDateTimePicker(DataGroupBox);
+    DateS->setGeometry(EditLeft, FirstEditTop, EditWidth, EditHeight);
+    DateDo = new TDateTimePicker(DataGroupBox);
+    DateDo->setGeometry(EditLeft, SecondEditTop, EditWidth, EditHeight);
+    Label1 = NewLabel(DataGroupBox, T(ModelTexts::FilterDateFrom), 0);
+    Label2 = NewLabel(DataGroupBox, T(ModelTexts::FilterDateTo), 0);
+    PlaceLabel(Label1, DateS);
+    PlaceLabel(Label2, DateDo);
+
+    SumGroupBox = new QGroupBox(this);
+    SumGroupBox->setObjectName(QStringLiteral("SumGroupBox"));
+    SumGroupBox->setGeometry(BoxLeft, 8 + BoxHeight + 8, BoxWidth, BoxHeight);
+    SumEditS = NewEdit(SumGroupBox, FirstEditTop);
+    SumEditDo = NewEdit(SumGroupBox, SecondEditTop);
+    Label3 = NewLabel(SumGroupBox, T(ModelTexts::FilterSumFrom), 0);
+    Label4 = NewLabel(SumGroupBox, T(ModelTexts::FilterSumTo), 0);
+    PlaceLabel(Label3, SumEditS);
+    PlaceLabel(Label4, SumEditDo);
+
+    OtherGroupBox = new QGroupBox(this);
+    OtherGroupBox->setObjectName(QStringLiteral("OtherGroupBox"));
+    OtherGroupBox->setGeometry(BoxLeft, 8 + 2 * (BoxHeight + 8), BoxWidth, 4 * (EditHeight + 6) + 30);
+    VidEdit = NewEdit(OtherGroupBox, FirstEditTop);
+    NameEdit = NewEdit(OtherGroupBox, FirstEditTop + 30);
+    PurseEdit = NewEdit(OtherGroupBox, FirstEditTop + 60);
+    UserEdit = NewEdit(OtherGroupBox, FirstEditTop + 90);
+    Label5 = NewLabel(OtherGroupBox, T(ModelTexts::FilterExpenseKind), 0);
+    Label6 = NewLabel(OtherGroupBox, T(ModelTexts::FilterExpenseName), 0);
+    Label7 = NewLabel(OtherGroupBox, T(ModelTexts::FilterPurse), 0);
+    Label8 = NewLabel(OtherGroupBox, T(ModelTexts::FilterUser), 0);
+
+    OkButton = new QPushButton(T(ModelTexts::FilterOk), this);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    CancelButtonF = new QPushButton(T(ModelTexts::FilterCancel), this);
+    CancelButtonF->setObjectName(QStringLiteral("CancelButtonF"));
+    OkButton->resize(90, ButtonHeight);
+    CancelButtonF->resize(90, ButtonHeight);
+    SetDefaultButton(OkButton);
+    SetCancelButton(CancelButtonF);
+    // The buttons run their handlers; the modal results are set there.
+    connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+    connect(CancelButtonF, &QPushButton::clicked, this, [this] { CancelButtonF_Click(); });
+
+    OnCreate = [this] { FormCreate(); };
+    OnActivate = [this] { FormActivate(); };
+    OnClose = [this](TCloseAction&) { FormClose(); };
+    setFixedWidth(FormWidth);
+}
+
+TFilterForm::~TFilterForm()
+{
+    if (GFilterForm == this)
+        GFilterForm = nullptr;
+}
+
+void TFilterForm::FormCreate()
+{
+    GeneralClass().CreateCaptionLabel(DataGroupBox, T(ModelTexts::FilterByDate));
+    GeneralClass().CreateCaptionLabel(SumGroupBox, T(ModelTexts::FilterBySum));
+    GeneralClass().CreateCaptionLabel(OtherGroupBox, T(ModelTexts::FilterOther));
+}
+
+void TFilterForm::FormActivate()
+{
+    TMyType& my = MyType();
+    if (my.MainForm)
+        GeneralClass().CenterForm(my.MainForm, this);
+    if (my.CurrentView())
+        PrepareForTable(*my.CurrentView());
+}
+
+void TFilterForm::PrepareForTable(TDataGrid& view)
+{
+    const QDate today = DateOfSerial(TodayDate());
+    DateS->SetDate(today);
+    DateDo->SetDate(today);
+    SumEditS->setText(QStringLiteral("-1"));
+    SumEditDo->setText(QStringLiteral("-1"));
+    // Earlier custom values are not shown again.
+    VidEdit->clear();
+    NameEdit->clear();
+    PurseEdit->clear();
+    UserEdit->clear();
+    const bool withName = view.Tag == TagRashod || view.Tag == TagDolg || view.Tag == TagPlan;
+    NameEdit->setVisible(withName);
+    Label6->setVisible(withName);
+    Label6->SetCaption(T(ModelTexts::FilterExpenseName));
+    if (view.Tag == TagDolg) {
+        Label5->SetCaption(T(ModelTexts::FilterCategory));
+        Label6->SetCaption(T(ModelTexts::FilterDebtor));
+    } else if (view.Tag == TagDohod || view.Tag == TagPlanDohod) {
+        Label5->SetCaption(T(ModelTexts::FilterIncomeKind));
+    } else {
+        Label5->SetCaption(T(ModelTexts::FilterExpenseKind));
+    }
+    LayoutOtherBox(view);
+}
+
+void TFilterForm::LayoutOtherBox(TDataGrid& view)
+{
+    (void)view;
+    const int gap = DateDo->y() - DateS->y() - DateDo->height();
+    int top = DateS->y();
+    for (auto [edit, label] : {std::pair<QLineEdit*, TLabelW*>{VidEdit, Label5}, {NameEdit, Label6},
+                               {PurseEdit, Label7}, {UserEdit, Label8}}) {
+        if (edit->isHidden())
+            continue;
+        edit->move(EditLeft, top);
+        PlaceLabel(label, edit);
+        top += edit->height() + gap;
+    }
+    OtherGroupBox->resize(OtherGroupBox->width(), UserEdit->y() + 2 * UserEdit->height());
+    GeneralClass().FitButtonWidth(OkButton);
+    // Before the state's metrics are known the fitted width may be too small for the caption.
+    const int textWidth = OkButton->fontMetrics().horizontalAdvance(OkButton->text()) + 24;
+    if (OkButton->width() < textWidth)
+        OkButton->resize(textWidth, OkButton->height());
+    CancelButtonF->resize(OkButton->width(), OkButton->height());
+    const int buttonsTop = OtherGroupBox->geometry().bottom() + 1 + OkButton->height() / 2;
+    const int spacing = 12;
+    const int left = (FormWidth - OkButton->width() - CancelButtonF->width() - spacing) / 2;
+    OkButton->move(left, buttonsTop);
+    CancelButtonF->move(left + OkButton->width() + spacing, buttonsTop);
+    setFixedHeight(buttonsTop + OkButton->height() + OkButton->height() * 3 / 4);
+}
+
+void TFilterForm::StoreCustomFilter(TDataGrid& view, const TCustomFilterValues& filter)
+{
+    view.CustomFilter = filter;
+}
+
+void TFilterForm::OkButtonClick()
+{
+    TMyType& my = MyType();
+    TDataGrid* view = my.CurrentView();
+    CheckMenu(my.FilterModeApplied, false);
+    if (view) {
+        const TCustomFilterValues f =
+            MakeCustomFilter(SerialOfDate(DateS->Date()), SerialOfDate(DateDo->Date()), SumEditS->text(),
+                             SumEditDo->text(), VidEdit->text(), NameEdit->text(), PurseEdit->text(), UserEdit->text());
+        my.FilterModeChosen = FilterCustom;
+        FilterByFields(*view, f);
+        StoreCustomFilter(*view, f);
+        view->FilterMode = FilterCustom;
+        GeneralClass().ShowTotals(view);
+    }
+    FKeepFilterOnClose = true;
+    SetModalResult(mrOk);
+    if (isVisible() && !IsModal())
+        Close();
+    CheckMenu(my.FilterModeChosen, true);
+    if (my.FilterCheckListBox) {
+        FSuppressPresetClick = true;
+        TRadioGroupMute mute(my.FilterCheckListBox);
+        my.FilterCheckListBox->SetItemIndex(my.FilterModeChosen);
+        FSuppressPresetClick = false;
+    }
+    CheckMenu(FilterNone, false);
+}
+
+void TFilterForm::CancelButtonF_Click()
+{
+    FKeepFilterOnClose = false;
+    SetModalResult(mrCancel);
+    if (isVisible() && !IsModal())
+        Close();
+    else
+        FormClose();
+}
+
+void TFilterForm::FormClose()
+{
+    // The OK path keeps its filter; every other way out drops it.
+    if (FKeepFilterOnClose) {
+        FKeepFilterOnClose = false;
+        return;
+    }
+    TMyType& my = MyType();
+    TDataGrid* view = my.CurrentView();
+    if (view) {
+        ShowAllRows(*view, true);
+        view->FilterMode = FilterNone;
+        StoreCustomFilter(*view, TCustomFilterValues());
+        GeneralClass().ShowTotals(view);
+        if (view->Grid)
+            view->Grid->setFocus();
+    }
+    my.FilterModeChosen = FilterNone;
+    if (my.FilterCheckListBox) {
+        TRadioGroupMute mute(my.FilterCheckListBox);
+        my.FilterCheckListBox->SetItemIndex(FilterNone);
+    }
+}
+
+void TFilterForm::AttachPresetEvents()
+{
+    TMyType& my = MyType();
+    if (my.FilterCheckListBox)
+        my.FilterCheckListBox->OnClick = [this](QObject*) { FilterPresetClick(); };
+    if (my.SearchEdit)
+        my.SearchEdit->installEventFilter(this);
+    FHitsBuilt = false;
+    my.SearchMatches.clear();
+    my.SearchActive = false;
+    my.FilterModeApplied = 0;
+    FDirection = 1;
+    FResultPrefix.clear();
+}
+
+bool TFilterForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::FocusIn && watched == MyType().SearchEdit.data())
+        SearchEditEnter();
+    return TVclForm::eventFilter(watched, e);
+}
+
+void TFilterForm::CheckMenu(int index, bool checked)
+{
+    if (Hooks.CheckFilterMenuItem)
+        Hooks.CheckFilterMenuItem(index, checked);
+}
+
+void TFilterForm::UncheckFilterMenu()
+{
+    for (int i = 0; i <= FilterCustom; ++i)
+        CheckMenu(i, false);
+}
+
+void TFilterForm::SetCaptionForPreset(int preset)
+{
+    TLabelW* label = Hooks.PageCaptionLabel ? Hooks.PageCaptionLabel() : nullptr;
+    if (!label)
+        return;
+    const QString text = preset >= 1 && preset <= 6
+                             ? (Hooks.PageCaption ? Hooks.PageCaption() : QString()) +
+                                   T(ModelTexts::FilterCaptionSeparator) + FilterPresetName(preset)
+                             : (Hooks.TableCaption ? Hooks.TableCaption() : QString());
+    GeneralClass().SetLabelCaption(label, text);
+}
+
+void TFilterForm::SelectFirstRowWhenNone(TDataGrid& view)
+{
+    TDrawGrid* grid = view.Grid;
+    if (!grid || grid->Row() >= 1)
+        return;
+    grid->SetFixedRows(1);
+    GeneralClass().SelectCell(grid, 1, 0);
+}
+
+void TFilterForm::ShowAllRows(TDataGrid& view, bool repaint)
+{
+    TMyType& my = MyType();
+    UncheckFilterMenu();
+    const bool wasActive = view.FilterActive;
+    FilterShowAllRows(view, repaint);
+    // The filter's line of the purse list goes with the filter.
+    if (wasActive && my.ListBoxPurse && my.ListBoxPurse->count() > 0)
+        delete my.ListBoxPurse->takeItem(my.ListBoxPurse->count() - 1);
+    if (view.Table && view.Table->RowCount() == 0 && view.Grid)
+        GeneralClass().RefreshGrid(view.Grid);
+    my.FilterModeApplied = 0;
+    SelectFirstRowWhenNone(view);
+}
+
+void TFilterForm::FilterByPeriod(double to, double from)
+{
+    TMyType& my = MyType();
+    TDataGrid* view = my.CurrentView();
+    if (!view)
+        return;
+    ::FilterByPeriod(*view, from, to);
+    SelectFirstRowWhenNone(*view);
+    my.FilterModeApplied = my.FilterModeChosen;
+}
+
+void TFilterForm::FilterByFields(TDataGrid& view, const TCustomFilterValues& filter)
+{
+    FDialogAllowed = true;
+    ::FilterByFields(view, filter);
+    SelectFirstRowWhenNone(view);
+    MyType().FilterModeApplied = MyType().FilterModeChosen;
+}
+
+void TFilterForm::FilterPresetClick()
+{
+    TMyType& my = MyType();
+    TDataGrid* view = my.CurrentView();
+    if (!view || view->Tag == TagVozvrat || FSuppressPresetClick || !my.FilterCheckListBox)
+        return;
+    ShowAllRows(*view, false);
+    if (my.SearchEdit)
+        my.SearchEdit->clear();
+    const int preset = my.FilterCheckListBox->ItemIndex();
+    my.FilterModeChosen = preset;
+    SetCaptionForPreset(preset);
+    for (int i = 0; i < FilterCustom; ++i)
+        CheckMenu(i, false);
+    double from = 0, to = 0;
+    if (preset == FilterNone) {
+        ShowAllRows(*view, true);
+        view->FilterActive = false;
+        StoreCustomFilter(*view, TCustomFilterValues());
+    } else if (FilterPresetRange(preset, TodayDate(), from, to)) {
+        FilterByPeriod(to, from);
+        StoreCustomFilter(*view, TCustomFilterValues());
+    } else if (preset == FilterCustom) {
+        FKeepFilterOnClose = false;
+        if (FDialogAllowed) {
+            ShowModalOver(my.MainForm);  // applies the filter on "Принять"
+            return;
+        }
+        CheckMenu(my.FilterModeApplied, false);
+        FilterByFields(*view, view->CustomFilter);
+        FKeepFilterOnClose = true;
+        if (isVisible())
+            Close();
+        CheckMenu(preset, true);
+    }
+    view->FilterMode = preset;
+    if (preset != FilterNone)
+        view->FilterActive = true;
+    GeneralClass().ShowTotals(view);
+}
+
+void TFilterForm::ReapplyFilter(TDataGrid& view)
+{
+    TMyType& my = MyType();
+    ShowAllRows(view, false);
+    if (my.SearchEdit)
+        my.SearchEdit->clear();
+    for (int i = 0; i < FilterCustom; ++i)
+        CheckMenu(i, false);
+    const int preset = view.FilterMode;
+    double from = 0, to = 0;
+    if (preset == FilterNone) {
+        ShowAllRows(view, true);
+        view.FilterActive = false;
+        StoreCustomFilter(view, TCustomFilterValues());
+    } else if (FilterPresetRange(preset, TodayDate(), from, to)) {
+        TDataGrid* before = my.SwitchCurrentView(&view);
+        FilterByPeriod(to, from);
+        my.SwitchCurrentView(before);
+        StoreCustomFilter(view, TCustomFilterValues());
+    } else if (preset == FilterCustom) {
+        FilterByFields(view, view.CustomFilter);
+    }
+    CheckMenu(preset, true);
+    if (preset != FilterCustom && view.Grid)
+        view.Grid->setFocus();
+    if (preset >= 1 && preset <= 6)
+        view.FilterActive = true;
+    GeneralClass().ShowTotals(&view);
+}
+
+void TFilterForm::ReapplyCurrentFilter()
+{
+    TDataGrid* view = MyType().CurrentView();
+    if (!view)
+        return;
+    view->ResetRowMap(view->GridRowCount());
+    ReapplyFilter(*view);
+}
+
+void TFilterForm::ClearAllFilters()
+{
+    TMyType& my = MyType();
+    if (my.CurrentView())
+        ShowAllRows(*my.CurrentView(), true);
+    for (TDataGrid* v : my.OperationViews())
+        ShowAllRows(*v, false);
+}
+
+// -- search -------------------------------------------------------------------------
+
+TDrawGrid* TFilterForm::SearchTargetGrid() const
+{
+    TMyType& my = MyType();
+    TDataGrid* view = my.CurrentView();
+    if (view && IsTablePage(view->Tag))
+        return view->Grid;
+    if (my.CurrentVidView())
+        return my.CurrentVidView()->Grid;
+    return nullptr;
+}
+
+void TFilterForm::ClearSearchHighlight()
+{
+    TMyType& my = MyType();
+    TDrawGrid* grid = my.SearchGrid ? my.SearchGrid.data() : SearchTargetGrid();
+    my.SearchActive = false;
+    my.SearchMatches.clear();
+    my.SearchMatchIndex = -1;
+    FHitsBuilt = false;
+    if (grid)
+        grid->InvalidateGrid();
+    if (my.ResultSeathLabel)
+        my.ResultSeathLabel->SetCaption(QString());
+}
+
+void TFilterForm::RunSearch()
+{
+    TMyType& my = MyType();
+    TDataGrid* view = my.CurrentView();
+    TDataVidGrid* kinds = my.CurrentVidView();
+    const bool onTable = view && IsTablePage(view->Tag);
+    if (!onTable && !kinds)
+        return;
+    const QString text = my.SearchEdit ? my.SearchEdit->text() : QString();
+    const bool blank = !OperationsWithNumbers().IsNotBlank(text);
+    if (!my.SearchActive && !blank) {
+        const bool whole = my.WholeCheckBox && my.WholeCheckBox->isChecked();
+        const bool caseFlag = my.RegisterCheckBox && my.RegisterCheckBox->isChecked();
+        if (!FHitsBuilt) {
+            my.SearchMatches = onTable ? SearchViewCells(*view, text, whole, caseFlag)
+                                       : SearchKindCells(*kinds, text, whole, caseFlag);
+            FFirstHit = my.SearchMatches.empty() ? -1 : 0;
+            FHitsBuilt = true;
+        }
+        my.SearchGrid = onTable ? view->Grid.data() : kinds->Grid.data();
+        my.SearchMatchIndex = -1;
+        my.SearchActive = true;
+    }
+    if (my.ResultSeathLabel)
+        my.ResultSeathLabel->show();
+    if (my.SearchMatches.empty()) {
+        if (!blank) {
+            ClearSearchHighlight();
+            if (my.ResultSeathLabel)
+                my.ResultSeathLabel->SetCaption(T(ModelTexts::SearchNoHits));
+            FCountText = QStringLiteral("0");
+        }
+        return;
+    }
+    my.SearchMatchIndex = StepSearchHit(my.SearchMatchIndex, int(my.SearchMatches.size()), FDirection);
+    TDrawGrid* grid = my.SearchGrid;
+    if (grid) {
+        const int row = my.SearchMatches[size_t(my.SearchMatchIndex)].y();
+        const int visible = grid->height() / (grid->RowHeights(0) + 1) - 1;
+        if (row < grid->TopRow() || row >= grid->TopRow() + visible)
+            grid->SetTopRow(row);
+        grid->InvalidateGrid();
+    }
+    FCountText = QString::number(my.SearchMatches.size());
+    if (my.SearchEdit) {
+        const QFontMetrics fm(my.SearchEdit->font());
+        const bool fits =
+            fm.horizontalAdvance(T(ModelTexts::SearchHitsMeasure) + FCountText + QStringLiteral("00000")) + 5 <=
+            my.SearchEdit->width();
+        FResultPrefix = T(fits ? ModelTexts::SearchHitsLong : ModelTexts::SearchHitsShort);
+    } else {
+        FResultPrefix = T(ModelTexts::SearchHitsShort);
+    }
+    if (my.ResultSeathLabel)
+        my.ResultSeathLabel->SetCaption(FResultPrefix + FCountText);
+}
+
+void TFilterForm::SearchButtonClick(QAbstractButton* button)
+{
+    TMyType& my = MyType();
+    FDirection = button && button == my.SearchBackButton ? -1 : 1;
+    RunSearch();
+}
+
+void TFilterForm::SearchEditKeyPress(QChar& key)
+{
+    if (key == QChar(13)) {
+        key = QChar(0);
+        FDirection = 1;
+        RunSearch();
+    }
+}
+
+void TFilterForm::SearchOptionClick()
+{
+    ClearSearchHighlight();
+    if (TDrawGrid* grid = SearchTargetGrid())
+        grid->InvalidateGrid();
+}
+
+void TFilterForm::SearchTextChange()
+{
+    ClearSearchHighlight();
+    TMyType& my = MyType();
+    if (my.SearchEdit && OperationsWithNumbers().IsNotBlank(my.SearchEdit->text()))
+        RunSearch();
+}
+
+void TFilterForm::SearchEditEnter()
+{
+    TMyType& my = MyType();
+    if (my.PravkaButton)
+        my.PravkaButton->setProperty("Tag", 0);
+    for (QAbstractButton* b : {my.AddVidButton.data(), my.DelVidButton.data(), my.RenameVidButton.data(),
+                               my.BaseUserButton.data(), my.ParolButton.data(), my.DeleteButton.data(),
+                               my.PravkaButton.data()})
+        if (b)
+            b->setEnabled(false);
+    if (!my.MyMenu)
+        return;
+    for (QAction* top : my.MyMenu->actions()) {
+        if (!top->menu() || top->text().remove(u'&') != T(ModelTexts::MenuActions))
+            continue;
+        for (QAction* a : top->menu()->actions()) {
+            const QString t = a->text().remove(u'&');
+            if (t == T(ModelTexts::MenuEditRecord) || t == T(ModelTexts::MenuDelete))
+                a->setEnabled(false);
+        }
+    }
+}

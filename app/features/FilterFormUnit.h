@@ -1,0 +1,130 @@
+#pragma once
+// TFilterForm: the custom filter dialog "Фильтровать...", and the handlers of
+// the filter presets and of the lower panel's search. Which rows a filter
+// keeps is FilterUnit's (app/model); this unit ties it to the controls.
+//
+// The main window does not exist here yet: its Filter submenu and page
+// caption are reached through TFilterHooks (an empty hook does nothing). The
+// preset radio group, the search edit, buttons, check boxes and result label
+// are the state object's pointers, which the main window fills.
+
+#include "FilterUnit.h"
+#include "vclForms.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QAbstractButton;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class TDateTimePicker;
+class TLabelW;
+
+// What the filter needs of the main window.
+struct TFilterHooks {
+    // Checks or unchecks item index (0 "Нет" ... 6) of the Filter submenu.
+    std::function<void(int index, bool checked)> CheckFilterMenuItem;
+    // The label that shows the page caption, the page's caption, and the
+    // table's own caption (income plans have theirs).
+    std::function<TLabelW*()> PageCaptionLabel;
+    std::function<QString()> PageCaption;
+    std::function<QString()> TableCaption;
+};
+
+class TFilterForm : public TVclForm {
+    Q_OBJECT
+public:
+    explicit TFilterForm(QWidget* parent = nullptr);
+    ~TFilterForm() override;
+
+    TFilterHooks Hooks;
+
+    // -- published controls ---------------------------------------------------------
+    QGroupBox* DataGroupBox = nullptr;
+    TDateTimePicker* DateS = nullptr;
+    TDateTimePicker* DateDo = nullptr;
+    QGroupBox* SumGroupBox = nullptr;
+    QLineEdit* SumEditS = nullptr;
+    QLineEdit* SumEditDo = nullptr;
+    QGroupBox* OtherGroupBox = nullptr;
+    QLineEdit* VidEdit = nullptr;
+    QLineEdit* NameEdit = nullptr;
+    QLineEdit* PurseEdit = nullptr;
+    QLineEdit* UserEdit = nullptr;
+    TLabelW* Label1 = nullptr;  // "Начальная дата"
+    TLabelW* Label2 = nullptr;  // "Конечная дата"
+    TLabelW* Label3 = nullptr;  // "Начальная сумма"
+    TLabelW* Label4 = nullptr;  // "Конечная сумма"
+    TLabelW* Label5 = nullptr;
+    TLabelW* Label6 = nullptr;
+    TLabelW* Label7 = nullptr;
+    TLabelW* Label8 = nullptr;
+    QPushButton* OkButton = nullptr;
+    QPushButton* CancelButtonF = nullptr;
+
+    // -- published handlers ------------------------------------------------------------
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    void OkButtonClick();
+    void CancelButtonF_Click();
+
+    // -- filtering ----------------------------------------------------------------------
+    // Wires the preset radio group and the search edit's OnEnter; resets the
+    // search state.
+    void AttachPresetEvents();
+    void FilterPresetClick();
+    void ReapplyFilter(TDataGrid& view);
+    void ReapplyCurrentFilter();
+    void FilterByPeriod(double to, double from);
+    void FilterByFields(TDataGrid& view, const TCustomFilterValues& filter);
+    void ShowAllRows(TDataGrid& view, bool repaint);
+    void ClearAllFilters();
+    void StoreCustomFilter(TDataGrid& view, const TCustomFilterValues& filter);
+    void PrepareForTable(TDataGrid& view);
+    void UncheckFilterMenu();
+    // The dialog may open for "Настраиваемый" (cleared while a plans tab
+    // change re-applies the filter).
+    bool DialogAllowed() const { return FDialogAllowed; }
+    void SetDialogAllowed(bool allowed) { FDialogAllowed = allowed; }
+
+    // -- search ----------------------------------------------------------------------------
+    void RunSearch();
+    void SearchButtonClick(QAbstractButton* button);
+    // Enter searches forward and is swallowed (key becomes 0).
+    void SearchEditKeyPress(QChar& key);
+    void SearchOptionClick();
+    void SearchTextChange();
+    void SearchEditEnter();
+    void ClearSearchHighlight();
+    int SearchDirection() const { return FDirection; }
+    QString ResultPrefix() const { return FResultPrefix; }
+
+protected:
+    // The search edit's OnEnter.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void CheckMenu(int index, bool checked);
+    void SelectFirstRowWhenNone(TDataGrid& view);
+    void SetCaptionForPreset(int preset);
+    void LayoutOtherBox(TDataGrid& view);
+    TDrawGrid* SearchTargetGrid() const;
+
+    bool FHitsBuilt = false;
+    int FDirection = 1;
+    int FFirstHit = -1;
+    bool FKeepFilterOnClose = false;
+    bool FSuppressPresetClick = false;
+    bool FDialogAllowed = true;
+    QString FResultPrefix;
+    QString FCountText;
+};
+
+// The one dialog of the program (nil until the main window creates it).
+TFilterForm* FilterForm();
+void SetFilterForm(TFilterForm* form);

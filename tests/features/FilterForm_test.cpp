@@ -1,0 +1,234 @@
+// The filter dialog, the preset radio group and the search controls driven
+// through their widgets, on a small expenses table ("today" is 15.03.2024).
+
+#include "../model/ModelStateFixture.h"
+
+#include "FilterFormUnit.h"
+#include "LabelW.h"
+#include "ModelTexts.h"
+#include "vclControls.h"
+#include "vclGrids.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+using namespace modeltest;
+
+namespace {
+
+const QString Ruble = QStringLiteral("рубль");
+
+// QTest::keyClicks knows ASCII only: Cyrillic letters go as key events with their text.
+void TypeText(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+class FilterFormTest : public TStateTest {
+protected:
+    FilterFormTest()
+    {
+        FilterUnit_Initialize();
+        SetPurses({{Ruble, "1", "0", "1"}});
+        TDataGrid& v = SetView(TagRashod, {
+            {"15.03.2024", "Еда", "Хлеб", "50", Ruble, "", "Иван"},
+            {"14.03.2024", "Еда", "Молоко", "80", Ruble, "", "Мария"},
+            {"01.03.2024", "Ёлки", "ЁЛКА", "200", Ruble, "", "Иван"},
+            {"10.02.2024", "Еда", "хлеб", "40", Ruble, "", "Иван"},
+            {"15.03.2024", "", "", "", "", "", ""},
+        });
+        v.SetupDate = Serial("15.03.2024");
+        FGrid = std::make_unique<TDrawGrid>();
+        FGrid->resize(500, 300);
+        v.AttachGrid(FGrid.get());
+        FGrid->SetColCount(v.ColCount());
+        My().SwitchCurrentView(&v);
+
+        FPresets = std::make_unique<TRadioGroup>();
+        FPresets->SetItems(FilterPresetItems());
+        FSearch = std::make_unique<QLineEdit>();
+        FSearch->resize(300, 24);
+        FWhole = std::make_unique<QCheckBox>();
+        FCase = std::make_unique<QCheckBox>();
+        FResult = std::make_unique<TLabelW>();
+        FBack = std::make_unique<QPushButton>();
+        FForward = std::make_unique<QPushButton>();
+        My().FilterCheckListBox = FPresets.get();
+        My().SearchEdit = FSearch.get();
+        My().WholeCheckBox = FWhole.get();
+        My().RegisterCheckBox = FCase.get();
+        My().ResultSeathLabel = FResult.get();
+        My().SearchBackButton = FBack.get();
+        My().SearchForwardButton = FForward.get();
+
+        FForm = std::make_unique<TFilterForm>();
+        FForm->Hooks.CheckFilterMenuItem = [this](int i, bool on) { FMenu[i] = on; };
+        FForm->DoCreate();
+        FForm->AttachPresetEvents();
+        QObject::connect(FSearch.get(), &QLineEdit::textChanged, [this] { FForm->SearchTextChange(); });
+    }
+    ~FilterFormTest() override
+    {
+        FForm.reset();
+        FilterUnit_Finalize();
+    }
+
+    TDataGrid& View() { return My().RashodView; }
+
+    std::set<int32_t> Kept()
+    {
+        std::set<int32_t> kept;
+        for (size_t i = 0; i < View().ShownFlags.size(); ++i)
+            if (View().ShownFlags[i])
+                kept.insert(int32_t(i));
+        return kept;
+    }
+
+    std::unique_ptr<TDrawGrid> FGrid;
+    std::unique_ptr<TRadioGroup> FPresets;
+    std::unique_ptr<QLineEdit> FSearch;
+    std::unique_ptr<QCheckBox> FWhole, FCase;
+    std::unique_ptr<TLabelW> FResult;
+    std::unique_ptr<QPushButton> FBack, FForward;
+    std::unique_ptr<TFilterForm> FForm;
+    std::map<int, bool> FMenu;
+};
+
+TEST_F(FilterFormTest, DialogAppliesTheTypedFilterOnAccept)
+{
+    FForm->show();
+    FForm->FormActivate();
+    EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Фильтровать..."));
+    EXPECT_EQ(FForm->SumEditS->text(), "-1");
+    EXPECT_EQ(FForm->DateS->Date(), QDate(2024, 3, 15));
+    EXPECT_TRUE(FForm->NameEdit->isVisible());
+    FForm->DateS->SetDate(QDate(2024, 1, 1));
+    TypeText(FForm->NameEdit, QStringLiteral("ХЛЕБ"));
+    FForm->SumEditDo->clear();
+    TypeText(FForm->SumEditDo, QStringLiteral("45"));
+
+    // The layout keeps the other box's edits apart and the buttons below it.
+    const int gap = FForm->DateDo->y() - FForm->DateS->y() - FForm->DateDo->height();
+    EXPECT_EQ(FForm->NameEdit->y(), FForm->VidEdit->y() + FForm->VidEdit->height() + gap);
+    EXPECT_EQ(FForm->OtherGroupBox->height(), FForm->UserEdit->y() + 2 * FForm->UserEdit->height());
+    EXPECT_GT(FForm->OkButton->y(), FForm->OtherGroupBox->geometry().bottom());
+    EXPECT_EQ(FForm->OkButton->width(), FForm->CancelButtonF->width());
+
+    const QString shot = QStringLiteral(CORVELLO_BINARY_DIR "/filter_form.png");
+    EXPECT_TRUE(FForm->grab().save(shot));
+
+    QTest::mouseClick(FForm->OkButton, Qt::LeftButton);
+    EXPECT_EQ(Kept(), (std::set<int32_t>{3}));  // "хлеб" at 40; "Хлеб" at 50 is over the bound
+    EXPECT_EQ(View().FilterMode, FilterCustom);
+    EXPECT_TRUE(View().FilterActive);
+    EXPECT_EQ(View().CustomFilter.Name, "ХЛЕБ");
+    EXPECT_FALSE(View().CustomFilter.SumFrom.has_value());
+    EXPECT_EQ(FPresets->ItemIndex(), FilterCustom);
+    EXPECT_TRUE(FMenu[FilterCustom]);
+    EXPECT_EQ(FForm->ModalResult(), 1);
+    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_EQ(View().GridRowCount(), 3);
+    EXPECT_EQ(FGrid->RowCount(), 3);
+}
+
+TEST_F(FilterFormTest, CancelDropsTheFilter)
+{
+    FPresets->SetItemIndex(FilterToday);
+    EXPECT_EQ(Kept(), (std::set<int32_t>{0}));
+    FForm->show();
+    FForm->FormActivate();
+    QTest::mouseClick(FForm->CancelButtonF, Qt::LeftButton);
+    EXPECT_FALSE(View().FilterActive);
+    EXPECT_EQ(View().FilterMode, FilterNone);
+    EXPECT_EQ(FPresets->ItemIndex(), FilterNone);
+    EXPECT_EQ(Kept().size(), 6u);
+}
+
+TEST_F(FilterFormTest, LabelsFollowTheTable)
+{
+    struct Case {
+        int tag;
+        const char16_t* kind;
+        bool name;
+        const char16_t* nameLabel;
+    } cases[] = {
+        {TagRashod, ModelTexts::FilterExpenseKind, true, ModelTexts::FilterExpenseName},
+        {TagDohod, ModelTexts::FilterIncomeKind, false, ModelTexts::FilterExpenseName},
+        {TagDolg, ModelTexts::FilterCategory, true, ModelTexts::FilterDebtor},
+        {TagPlan, ModelTexts::FilterExpenseKind, true, ModelTexts::FilterExpenseName},
+        {TagPlanDohod, ModelTexts::FilterIncomeKind, false, ModelTexts::FilterExpenseName},
+    };
+    FForm->show();
+    for (const Case& c : cases) {
+        SetupTableView(*My().ViewByTag(c.tag), c.tag);
+        FForm->NameEdit->setText("x");
+        FForm->PrepareForTable(*My().ViewByTag(c.tag));
+        EXPECT_EQ(FForm->Label5->Caption(), QString::fromUtf16(c.kind)) << c.tag;
+        EXPECT_EQ(FForm->NameEdit->isVisible(), c.name) << c.tag;
+        EXPECT_EQ(FForm->Label6->Caption(), QString::fromUtf16(c.nameLabel)) << c.tag;
+        EXPECT_TRUE(FForm->NameEdit->text().isEmpty());
+        // Without the name edit the purse edit moves up into its place.
+        const QWidget* above = c.name ? static_cast<QWidget*>(FForm->NameEdit) : FForm->VidEdit;
+        EXPECT_GT(FForm->PurseEdit->y(), above->y()) << c.tag;
+    }
+}
+
+TEST_F(FilterFormTest, PresetClicksFilterAndRemoveIncompleteRows)
+{
+    WriteField(View().Table->GetRow(1), 2, u"");  // no name: removed by any preset click
+    FPresets->SetItemIndex(FilterMonth);
+    EXPECT_EQ(View().Table->RowCount(), 4);
+    EXPECT_EQ(Kept(), (std::set<int32_t>{0, 1}));  // Хлеб, ЁЛКА (rows moved up)
+    EXPECT_EQ(View().FilterMode, FilterMonth);
+    EXPECT_EQ(View().FilterTotal, 250);
+    FPresets->SetItemIndex(FilterNone);
+    EXPECT_FALSE(View().FilterActive);
+    EXPECT_EQ(View().GridRowCount(), 5);
+
+    // A repayment view never filters.
+    View().Tag = TagVozvrat;
+    FPresets->SetItemIndex(FilterToday);
+    EXPECT_FALSE(View().FilterActive);
+    View().Tag = TagRashod;
+}
+
+TEST_F(FilterFormTest, SearchStepsThroughHitsAndWraps)
+{
+    TypeText(FSearch.get(), QStringLiteral("хлеб"));
+    ASSERT_EQ(My().SearchMatches, (std::vector<QPoint>{{2, 1}, {2, 4}}));
+    EXPECT_EQ(My().SearchMatchIndex, 0);
+    EXPECT_TRUE(FResult->Caption().endsWith(QStringLiteral(": 2"))) << FResult->Caption().toStdString();
+    EXPECT_TRUE(FResult->Caption().startsWith(u'C'));  // the Latin C the program always wrote
+    QChar enter(13);
+    FForm->SearchEditKeyPress(enter);
+    EXPECT_EQ(enter, QChar(0));
+    EXPECT_EQ(My().SearchMatchIndex, 1);
+    FForm->SearchButtonClick(FForward.get());
+    EXPECT_EQ(My().SearchMatchIndex, 0);
+    FForm->SearchButtonClick(FBack.get());  // back from the first wraps to the last
+    EXPECT_EQ(My().SearchMatchIndex, 1);
+
+    FWhole->setChecked(true);
+    FForm->SearchOptionClick();
+    EXPECT_TRUE(My().SearchMatches.empty());
+    FSearch->setText(QStringLiteral("ЁЛКА"));
+    EXPECT_EQ(My().SearchMatches, (std::vector<QPoint>{{2, 3}}));
+    FSearch->setText(QStringLiteral("ёлк"));  // whole cells only
+    EXPECT_TRUE(My().SearchMatches.empty());
+    EXPECT_EQ(FResult->Caption(), QStringLiteral("Совпадений нет"));
+}
+
+} // namespace
