@@ -213,4 +213,37 @@ inline constexpr const char16_t* MenuActions = u"Действия";
 inline constexpr const char16_t* MenuEditRecord = u"Исправить запись";
 inline constexpr const char16_t* MenuDelete = u"Удалить";
 
+// Backup and restore of a base.
+inline constexpr const char16_t* BackupTitle = u"Резервное копирование данных базы ";
+inline constexpr const char16_t* ArchiveExists = u"Архив с таким именем уже существует";
+inline constexpr const char16_t* ReplaceQuestion = u"Заменить?";
+inline constexpr const char16_t* RestoreTitle = u"Восстановить архивную копию";
+inline constexpr const char16_t* ArchiveMissing = u"Указанного файла с архивом не существует";
+inline constexpr const char16_t* ReplaceCurrentBaseQuestion = u"Заменить текущую базу архивной?";
+inline constexpr const char16_t* CurrentBaseWillGo = u"Текущая база будет уничтожена и заменена на архивную.";
+inline constexpr const char16_t* NoWayBack = u"Восстановление будет невозможно. Продолжить?";
+inline constexpr const char16_t* BaseReplaced = u"База заменена";
+inline constexpr const char16_t* RestoreCancelled = u"Восстановление было отмено";
+inline constexpr const char16_t* BaseRestored = u"База восстановлена";
+inline constexpr const char16_t* RestoredNameEmpty = u"Имя базы не может быть пустым.";
+inline constexpr const char16_t* ArchiveNotRestored = u"Архив не восстановлен";
+inline constexpr const char16_t* ArchiveWasNotRestored = u"Архив не был восстановлен";
+inline constexpr const char16_t* BaseExists = u"База с таким именем уже существует";
+inline constexpr const char16_t* NewBaseNameCaption = u"Введите имя восстановленной базы";
+inline constexpr const char16_t* NewBaseNameDefault = u"Новое имя базы";
+inline constexpr const char16_t* ButtonAccept = u"Принять";
+inline constexpr const char16_t* ButtonCancel = u"Отмена";
+inline constexpr const char16_t* RestoreWait = u"Идет восстановление архивной копии. Подождите...";
+inline constexpr const char16_t* NotProgramArchive = u"Данный архив не является архивом баз программы,";
+inline constexpr const char16_t* OrArchiveDamaged = u"или архив был поврежден";
+inline constexpr const char16_t* UserWord = u"Пользователь ";
+inline constexpr const char16_t* ExistsInBase = u"уже существует в базе ";
+inline constexpr const char16_t* UserNameWord = u"Имя пользователя ";
+inline constexpr const char16_t* InRestored = u" в восстановленной";
+inline constexpr const char16_t* BaseRenamedTo = u"базе заменено на имя ";
+inline constexpr const char16_t* UserHasNoBase = u"У данного пользователя не указана база.";
+inline constexpr const char16_t* LoginImpossible = u"Вход невозможен";
+// A backup that could not be written is reported, never passed over.
+inline constexpr const char16_t* ArchiveWriteFailed = u"Не удалось записать архив ";
+
 } // namespace ModelTexts

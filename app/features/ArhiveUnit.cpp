@@ -1,0 +1,725 @@
+#include "ArhiveUnit.h"
+
+#include "ArhiveNameForm.h"
+
+#include "AmountText.h"
+#include "GeneralUnit.h"
+#include "ModelMessages.h"
+#include "ModelTexts.h"
+#include "MyTypeUnit.h"
+#include "OperationsWithNumbers_Unit.h"
+#include "PathBaseUnit.h"
+#include "SaveLoadBase.h"
+
+#include "kdFileCopyUtils.h"
+#include "kdFileUnzipper.h"
+#include "kdFileZipper.h"
+#include "kdMemTable.h"
+#include "wpExceptions.h"
+#include "wpFileUtils.h"
+#include "wpSystemFolders.h"
+#include "uiFileDialogSeam.h"
+#include "vclForms.h"
+
+namespace {
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+QString Quoted(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString Lines(std::initializer_list<QString> lines)
+{
+    QStringList list(lines);
+    return list.join(QLatin1Char('\n'));
+}
+
+const QString InfoFileName = QStringLiteral("arviveInfo");
+const QString SaveMark = QStringLiteral("Save");
+constexpr int UserNameCol = 0;
+constexpr int UserBaseCol = 1;
+constexpr int UserTypeCol = 2;
+
+struct TArhiveState {
+    TArhiveType Instance;
+    int Starts = 0;
+    IArhiveHost* Host = nullptr;
+    TNewBaseNameAsker Asker;
+    QString SavedBaseName;      // the base on show when the restore began
+    QString RestoredUserName;   // the user named by a restore
+};
+
+TArhiveState* GState = nullptr;
+
+TArhiveState& State()
+{
+    KD_ASSERT(GState != nullptr, "ArhiveUnit not started");
+    return *GState;
+}
+
+IArhiveHost* Host()
+{
+    return State().Host;
+}
+
+bool IsBlankText(const QString& s)
+{
+    return !OperationsWithNumbers().IsNotBlank(s);
+}
+
+// The empty entry row back at the end of the views the editors work on.
+void ReappendEntryRows()
+{
+    TMyType& my = MyType();
+    if (TDataGrid* current = my.CurrentView(); current && current->Table)
+        GeneralClass().AppendRowIfComplete(*current);
+    for (TDataGrid* view : my.OperationViews())
+        if (view->Table && view != my.CurrentView())
+            GeneralClass().AppendRowIfComplete(*view);
+}
+
+// The record count and row map of a view after rows were put in or taken out.
+void SyncViewRows(TDataGrid& view)
+{
+    view.RowCount = view.Table ? view.Table->RowCount() : 0;
+    view.ResetRowMap(view.RowCount + 1);
+    view.SetGridRowCount(view.RowCount + 1);
+}
+
+bool IsEmptyRow(const TTableRow* row)
+{
+    const int32_t n = ReadFieldCount(row);
+    for (int32_t i = 0; i < n; ++i)
+        if (!ReadField(row, i).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+// A row of the users view before its empty entry row, which stays last.
+void AddUserRow(const QStringList& fields)
+{
+    TDataGrid& users = MyType().UserView;
+    if (users.Tag == 0)
+        SetupTableView(users, TagUser);
+    users.EnsureStores();
+    TMemTable* table = users.Table.get();
+    const int32_t n = table->RowCount();
+    const bool entryRowLast = n > 0 && IsEmptyRow(table->GetRow(n - 1));
+    TTableRow* row = table->InsertRow(entryRowLast ? n - 1 : n);
+    row->SetFieldCount(int32_t(std::max<qsizetype>(fields.size(), UserDigestField + 1)));
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        row->SetField(int32_t(i), fields[i]);
+    if (!entryRowLast)
+        AppendEmptyRow(table, UserDigestField + 1);
+    SyncViewRows(users);
+}
+
+QStringList RowFieldList(const TMemTable* table, int32_t row)
+{
+    QStringList fields;
+    const int32_t n = ReadFieldCount(table->GetRow(row));
+    for (int32_t i = 0; i < n; ++i)
+        fields.append(ReadField(table, row, i));
+    return fields;
+}
+
+// A name beside path that nothing has yet: base, base(1), base(2) ...
+QString FreeSiblingName(const QString& base)
+{
+    QString name = base;
+    for (int i = 1; IsExistingFolder(name) || IsExistingFile(name); ++i)
+        name = base + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
+    return name;
+}
+
+TFileDialogRequest ArchiveDialog(TFileDialogMode mode, const QString& title)
+{
+    TFileDialogRequest request;
+    request.Mode = mode;
+    request.Owner = MyType().MainForm.data();
+    request.Title = title;
+    request.DefaultSuffix = QStringLiteral("*.zip");
+    request.NameFilters = {QtNameFilter(QStringLiteral("Archive files (*.zip)"), QStringLiteral("*.zip"))};
+    request.FilterIndex = 0;
+    return request;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Folders and names
+
+QString TArhiveType::TodayCopyName()
+{
+    // DateText gives dd.MM.yyyy whatever the locale.
+    const QString d = DateText(TodayDate());
+    return d.mid(6, 4) + QLatin1Char('-') + d.mid(3, 2) + QLatin1Char('-') + d.mid(0, 2);
+}
+
+QString TArhiveType::GetBaseRoot()
+{
+    const QString root = PathBase().SharedFolder(MyType().DataRoot);
+    if (root.isEmpty() || !CreateFolderPath(root))
+        return QString();
+    return root;
+}
+
+QString TArhiveType::GetAutoCopyFolder()
+{
+    const QString& baseName = MyType().BaseName;
+    const QString appData = GetAppDataFolder(true, false);
+    if (appData.isEmpty() || !PathBase().IsValidBaseName(baseName))
+        return QString();
+    const QString folder = JoinPath(JoinPath(appData, QStringLiteral("HestovarCopy")), baseName);
+    return CreateFolderPath(folder) ? folder : QString();
+}
+
+QString TArhiveType::SideFolderFor(const QString& archiveFile) const
+{
+    return FreeSiblingName(JoinPath(ExtractFolder(archiveFile), QStringLiteral("MyArviveInfo")));
+}
+
+int32_t TArhiveType::FindRowByColumn(const TMemTable* table, int column, const QString& text) const
+{
+    if (!table)
+        return -1;
+    for (int32_t i = 0; i < table->RowCount(); ++i)
+        if (ReadField(table, i, column) == text)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Writing archives
+
+bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder, const QString& baseName,
+                               const QString& userName, bool quiet)
+{
+    (void)folder;  // the zipper makes its temporary file beside the archive itself
+    TMyType& my = MyType();
+    GeneralClass().HideEditors();
+    SaveLoadBase().SaveBase();
+    SaveLoadBase().SaveKindTables();
+    SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
+    SaveLoadBase().SaveLastUser();
+    ReappendEntryRows();
+
+    QString baseFolder;
+    bool written = PathBase().BaseFolderOf(my.DataRoot, baseName, baseFolder) && IsExistingFolder(baseFolder);
+    if (written) {
+        // The users of this base go with it, and who made the copy.
+        auto info = MakeRef<TMemTable>();
+        QString usersPath;
+        if (SaveLoadBase().TablePath(QStringLiteral("user"), true, usersPath))
+            info->LoadFromFile(usersPath);
+        for (int32_t i = info->RowCount() - 1; i >= 0; --i)
+            if (ReadField(info.get(), i, UserBaseCol) != baseName)
+                info->DeleteRow(i);
+        TTableRow* save = AppendEmptyRow(info.get(), 4);
+        WriteField(save, 0, SaveMark);
+        WriteField(save, 1, userName);
+        WriteField(save, 2, baseName);
+        written = info->SaveToFile(JoinPath(baseFolder, InfoFileName));
+    }
+    QString error;
+    if (written) {
+        auto zipper = MakeRef<TFileZipper>();
+        written = zipper->ZipFolder(archiveFile, baseFolder, false);
+        error = zipper->LastError();
+    }
+    if (!written && !quiet)
+        ModelMessages().ShowError(T(ModelTexts::ArchiveWriteFailed) + Quoted(archiveFile) +
+                                  (error.isEmpty() ? QString() : QLatin1Char('\n') + error));
+    return written;
+}
+
+void TArhiveType::BackupBase()
+{
+    TMyType& my = MyType();
+    GeneralClass().HideEditors();
+    SaveLoadBase().SaveBase();
+
+    TFileDialogRequest request =
+        ArchiveDialog(TFileDialogMode::Save, T(ModelTexts::BackupTitle) + Quoted(my.BaseName));
+    request.FileName = TodayCopyName();
+    QStringList paths;
+    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty()) {
+        ReappendEntryRows();
+        return;
+    }
+    const QString file = paths.first();
+    // The old archive is not deleted here: the new one replaces it only once
+    // it has been written whole.
+    if (IsExistingFile(file) &&
+        !ModelMessages().Confirm(Lines({T(ModelTexts::ArchiveExists), T(ModelTexts::ReplaceQuestion)}), false))
+        return;
+    WriteArchive(file, ExtractFolder(file), my.BaseName, my.UserName);
+}
+
+bool TArhiveType::AutoCopyOnClose(bool saveFirst)
+{
+    TMyType& my = MyType();
+    if (saveFirst) {
+        GeneralClass().HideEditors();
+        SaveLoadBase().SaveBase();
+        SaveLoadBase().SaveKindTables();
+        SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
+        SaveLoadBase().SaveLastUser();
+        ReappendEntryRows();
+    }
+    const QString folder = GetAutoCopyFolder();
+    if (folder.isEmpty())
+        return false;
+    const QString file = JoinPath(folder, TodayCopyName() + QStringLiteral(".zip"));
+    // Today's copy first: the older copies go only once there is a new one.
+    if (!WriteArchive(file, folder, my.BaseName, my.UserName, true))
+        return false;
+    OperationsWithNumbers().DeleteOldestFiles(folder);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Restoring
+
+void TArhiveType::RestoreFromMenu()
+{
+    GeneralClass().HideEditors();
+    if (IArhiveHost* host = Host())
+        host->ClearFilters();
+    TFileDialogRequest request = ArchiveDialog(TFileDialogMode::Open, T(ModelTexts::RestoreTitle));
+    if (LoadState().DamagedTableFound) {
+        request.Folder = GetAutoCopyFolder();
+        request.FileName = QStringLiteral("*.*");
+    }
+    QStringList paths;
+    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty())
+        return;
+    if (IsExistingFile(paths.first()))
+        ReplaceCurrentBase(paths.first());
+    else
+        ModelMessages().ShowInfo(T(ModelTexts::ArchiveMissing));
+}
+
+void TArhiveType::RestoreFromAutoCopy()
+{
+    TFileDialogRequest request = ArchiveDialog(TFileDialogMode::Open, T(ModelTexts::RestoreTitle));
+    request.Folder = GetAutoCopyFolder();
+    request.FileName = QStringLiteral("*.*");
+    QStringList paths;
+    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty())
+        return;
+    if (!IsExistingFile(paths.first())) {
+        ModelMessages().ShowInfo(T(ModelTexts::ArchiveMissing));
+        return;
+    }
+    State().RestoredUserName.clear();
+    ReplaceCurrentBase(paths.first());
+    // Only a restore as a new base names a user to log in as; after a
+    // replace the tables are already loaded, after a refusal nothing changed.
+    if (!State().RestoredUserName.isEmpty())
+        ReloadBase(State().RestoredUserName);
+}
+
+void TArhiveType::ReplaceCurrentBase(const QString& archiveFile)
+{
+    TMyType& my = MyType();
+    State().SavedBaseName = my.BaseName;
+    if (ModelMessages().Confirm(T(ModelTexts::ReplaceCurrentBaseQuestion), false)) {
+        if (ModelMessages().Confirm(Lines({T(ModelTexts::CurrentBaseWillGo), T(ModelTexts::NoWayBack)}), false)) {
+            QString target;
+            if (PathBase().BaseFolderOf(my.DataRoot, State().SavedBaseName, target) &&
+                RestoreIntoFolder(archiveFile, target))
+                ModelMessages().ShowInfo(T(ModelTexts::BaseReplaced));
+            if (IArhiveHost* host = Host())
+                host->ShowPage(PageRashod);
+        } else {
+            ModelMessages().ShowInfo(T(ModelTexts::RestoreCancelled));
+        }
+    } else {
+        QString name;
+        if (AskNewBaseName(name)) {
+            if (IsBlankText(name)) {
+                ModelMessages().ShowInfo(Lines({T(ModelTexts::RestoredNameEmpty), T(ModelTexts::ArchiveNotRestored)}));
+            } else if (const QString why = PathBase().BaseNameError(name); !why.isEmpty()) {
+                // The name becomes a folder: nothing is built from a bad one.
+                ModelMessages().ShowInfo(Lines({why, T(ModelTexts::ArchiveNotRestored)}));
+            } else {
+                QString target;
+                if (PathBase().BaseFolderOf(my.DataRoot, name, target) && RestoreAsNewBase(archiveFile, target, name))
+                    ModelMessages().ShowInfo(T(ModelTexts::BaseRestored));
+            }
+        }
+    }
+    my.BackupTable = nullptr;
+}
+
+bool TArhiveType::AskNewBaseName(QString& name)
+{
+    if (State().Asker)
+        return State().Asker(name);
+    TArhiveNameForm form(MyType().MainForm.data());
+    return form.Ask(name);
+}
+
+bool TArhiveType::RestoreAsNewBase(const QString& archiveFile, const QString& targetFolder, const QString& name)
+{
+    TMyType& my = MyType();
+    const bool exists = IsExistingFolder(targetFolder);
+    if (exists &&
+        !ModelMessages().Confirm(Lines({T(ModelTexts::BaseExists), T(ModelTexts::ReplaceQuestion)}), false)) {
+        ModelMessages().ShowInfo(T(ModelTexts::RestoreCancelled));
+        return false;
+    }
+    if (!UnpackToSideFolder(archiveFile, targetFolder)) {
+        ModelMessages().ShowInfo(T(ModelTexts::ArchiveWasNotRestored));
+        return false;
+    }
+    // The bases list names the new base only once its folder is whole.
+    if (!my.BaseUserTable)
+        PathBase().LoadBaseList(QStringLiteral("baseuser"));
+    if (FindRowByColumn(my.BaseUserTable.get(), 0, name) < 0) {
+        TMemTable* bases = my.BaseUserTable.get();
+        int32_t n = bases->RowCount();
+        while (n > 0 && ReadField(bases, n - 1, 0).trimmed().isEmpty())
+            bases->DeleteRow(--n);
+        WriteField(AppendEmptyRow(bases, 1), 0, name);
+        AppendEmptyRow(bases, 1);
+        QString path;
+        if (SaveLoadBase().TablePath(QStringLiteral("baseuser"), true, path)) {
+            // Saved without its empty entry row.
+            auto saved = MakeRef<TMemTable>();
+            for (int32_t i = 0; i < bases->RowCount(); ++i)
+                if (!ReadField(bases, i, 0).trimmed().isEmpty())
+                    WriteField(AppendEmptyRow(saved.get(), 1), 0, ReadField(bases, i, 0));
+            saved->SaveToFile(path);
+        }
+    }
+    AddRestoredUsers(targetFolder, name);
+    return true;
+}
+
+bool TArhiveType::RestoreIntoFolder(const QString& archiveFile, const QString& targetFolder)
+{
+    if (!UnpackToSideFolder(archiveFile, targetFolder)) {
+        ModelMessages().ShowInfo(T(ModelTexts::ArchiveWasNotRestored));
+        return false;
+    }
+    ReloadAfterRestore();
+    return true;
+}
+
+bool TArhiveType::UnpackToSideFolder(const QString& archiveFile, const QString& targetFolder)
+{
+    return CheckArchive(archiveFile, SideFolderFor(archiveFile)) && UnpackIntoFolder(archiveFile, targetFolder);
+}
+
+bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFolder)
+{
+    TMyType& my = MyType();
+    IArhiveHost* host = Host();
+    if (host)
+        host->ShowWaitPanel(T(ModelTexts::RestoreWait));
+    // The unzipper refuses the whole archive on any bad entry or checksum.
+    const bool unpacked = TFileUnzipper::UnzipToFolder(archiveFile, sideFolder);
+    if (host)
+        host->HideWaitPanel();
+    bool ok = false;
+    const QString info = JoinPath(sideFolder, InfoFileName);
+    if (unpacked && IsExistingFile(info)) {
+        if (!my.BackupTable)
+            my.BackupTable = MakeRef<TMemTable>();
+        ok = my.BackupTable->LoadFromFile(info) && my.BackupTable->RowCount() > 0;
+    }
+    if (!ok)
+        ModelMessages().ShowInfo(Lines({T(ModelTexts::NotProgramArchive), T(ModelTexts::OrArchiveDamaged)}));
+    if (IsExistingFolder(sideFolder))
+        DeleteFolderTree(sideFolder);
+    return ok;
+}
+
+bool TArhiveType::UnpackIntoFolder(const QString& archiveFile, const QString& targetFolder)
+{
+    // A new folder: the unzipper builds it beside and renames it into place.
+    if (!IsExistingFolder(targetFolder))
+        return TFileUnzipper::UnzipToFolder(archiveFile, targetFolder);
+
+    // An existing base: the new contents are put together beside it (the
+    // archive's files, then the base's files the archive lacks), and only
+    // then swapped in, so the base is either the old one or the new one.
+    const QString fresh = FreeSiblingName(targetFolder + QStringLiteral(".restore"));
+    if (!TFileUnzipper::UnzipToFolder(archiveFile, fresh)) {
+        DeleteFolderTree(fresh);
+        return false;
+    }
+    auto copier = MakeRef<TFileCopier>();
+    copier->CopyTimes = true;
+    copier->CopyAttributes = true;
+    copier->OverwriteExisting = false;
+    const QString source = AddTrailingBackslash(targetFolder);
+    copier->OnFilter = [&](TFileCopier&, const QString& sourceFolder, const TFileInfo& entry) {
+        if (!entry.IsFile)
+            return true;
+        const QString relative = JoinPath(AddTrailingBackslash(sourceFolder).mid(source.size()), entry.Details.Name);
+        const QString there = JoinPath(fresh, relative);
+        return !IsExistingFile(there) && !IsExistingFolder(there);
+    };
+    if (!copier->Execute(targetFolder, fresh)) {
+        DeleteFolderTree(fresh);
+        return false;
+    }
+    const QString old = FreeSiblingName(targetFolder + QStringLiteral(".old"));
+    if (!MovePath(targetFolder, old)) {
+        DeleteFolderTree(fresh);
+        return false;
+    }
+    if (!MovePath(fresh, targetFolder)) {
+        if (!MovePath(old, targetFolder))
+            ReportAssertion(("The base could not be put back from " + old).toStdString(), "ArhiveUnit", __LINE__);
+        DeleteFolderTree(fresh);
+        return false;
+    }
+    DeleteFolderTree(old);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Users of a restored base
+
+void TArhiveType::RenameUserInTables(const QString& baseFolder, const QString& oldName, const QString& newName)
+{
+    // The restored base is a folder of its own: only its files change.
+    SaveLoadBase().RenameUserInTables(oldName, newName, false, false, baseFolder);
+}
+
+void TArhiveType::ResolveUserClash(const QString& name, QString& uniqueName)
+{
+    const TMemTable* users = MyType().UserView.Table.get();
+    const int32_t found = FindRowByColumn(users, UserNameCol, name);
+    if (found < 0) {
+        uniqueName = name;
+        return;
+    }
+    for (int i = 1;; ++i) {
+        uniqueName = name + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
+        if (FindRowByColumn(users, UserNameCol, uniqueName) < 0)
+            break;
+    }
+    ModelMessages().ShowInfo(Lines({T(ModelTexts::UserWord) + Quoted(name),
+                                    T(ModelTexts::ExistsInBase) + Quoted(ReadField(users, found, UserBaseCol)) +
+                                        QLatin1Char('.'),
+                                    T(ModelTexts::UserNameWord) + Quoted(name) + T(ModelTexts::InRestored),
+                                    T(ModelTexts::BaseRenamedTo) + Quoted(uniqueName) + QLatin1Char('.')}));
+}
+
+void TArhiveType::AddRestoredUsers(const QString& restoredFolder, const QString& newBaseName)
+{
+    TMyType& my = MyType();
+    auto info = MakeRef<TMemTable>();
+    if (!info->LoadFromFile(JoinPath(restoredFolder, InfoFileName)) || info->RowCount() == 0)
+        return;
+    // An archive made before the "Save" row existed has users only: all of
+    // them are the base's users, the last one too.
+    int32_t last = info->RowCount() - 1;
+    QString savedBase;
+    if (ReadField(info.get(), last, 0) == SaveMark) {
+        savedBase = ReadField(info.get(), last, 2);
+    } else {
+        savedBase = ReadField(info.get(), last, UserBaseCol);
+        ++last;
+    }
+    QString handled;
+    for (int32_t i = 0; i < last; ++i) {
+        if (ReadField(info.get(), i, UserBaseCol) != savedBase)
+            continue;
+        const QString name = ReadField(info.get(), i, UserNameCol);
+        QString unique = name;
+        if (FindRowByColumn(my.UserView.Table.get(), UserNameCol, name) >= 0) {
+            for (int k = 1;; ++k) {
+                unique = name + QLatin1Char('(') + QString::number(k) + QLatin1Char(')');
+                if (FindRowByColumn(my.UserView.Table.get(), UserNameCol, unique) < 0)
+                    break;
+            }
+            RenameUserInTables(restoredFolder, name, unique);
+        }
+        AddUserRow({unique, newBaseName, ReadField(info.get(), i, UserTypeCol),
+                    ReadField(info.get(), i, UserDigestField)});
+        handled = unique;
+    }
+    // The users of the new base are kept at once, not at the next save.
+    SaveLoadBase().SaveTable(my.UserView, QStringLiteral("user"));
+    State().RestoredUserName = handled;
+    if (!LoadState().DamagedTableFound)
+        if (IArhiveHost* host = Host())
+            host->ShowChangeUserForm();
+}
+
+void TArhiveType::RestoreUsers(const QString& loggedInUser, const QString& savedBaseName)
+{
+    TMyType& my = MyType();
+    TDataGrid& users = my.UserView;
+    if (users.Tag == 0)
+        SetupTableView(users, TagUser);
+    users.EnsureStores();
+    const TMemTable* info = my.BackupTable.get();
+    if (!info || info->RowCount() == 0)
+        return;
+
+    for (int32_t i = users.Table->RowCount() - 1; i >= 0; --i)
+        if (ReadField(users.Table.get(), i, UserBaseCol) == savedBaseName)
+            users.Table->DeleteRow(i);
+    SyncViewRows(users);
+
+    int32_t last = info->RowCount() - 1;
+    QString savingUser = loggedInUser;
+    QString archivedBase = savedBaseName;
+    if (ReadField(info, last, 0) == SaveMark) {
+        savingUser = ReadField(info, last, 1);
+        archivedBase = ReadField(info, last, 2);
+    } else {
+        // An older archive: no "Save" row, its last row is a user like the others.
+        ++last;
+    }
+    const int32_t savingRow = FindRowByColumn(info, UserNameCol, savingUser);
+    my.Administrator = savingRow >= 0 && ReadField(info, savingRow, UserTypeCol) == T(ModelTexts::UserTypeAdmin);
+
+    QString baseFolder;
+    PathBase().BaseFolderOf(my.DataRoot, savedBaseName, baseFolder);
+    QString newSavingUser = savingUser;
+    for (int32_t i = 0; i < last; ++i) {
+        if (ReadField(info, i, UserBaseCol) != archivedBase)
+            continue;
+        const QString name = ReadField(info, i, UserNameCol);
+        QString unique;
+        ResolveUserClash(name, unique);
+        if (name == savingUser)
+            newSavingUser = unique;
+        if (unique != name && !baseFolder.isEmpty())
+            RenameUserInTables(baseFolder, name, unique);
+        QStringList fields = RowFieldList(info, i);
+        fields[UserNameCol] = unique;
+        fields[UserBaseCol] = savedBaseName;
+        AddUserRow(fields);
+    }
+    SaveLoadBase().SaveTable(users, QStringLiteral("user"));
+    my.UserName = newSavingUser;
+    my.TitleText = newSavingUser;
+    if (IArhiveHost* host = Host())
+        host->SetUserCaption(newSavingUser);
+}
+
+// ---------------------------------------------------------------------------
+// Loading the tables again
+
+void TArhiveType::ReloadAfterRestore()
+{
+    TMyType& my = MyType();
+    LoadState().DrawingSuspended = true;
+    GeneralClass().ClearTableFilterFlags();
+    RestoreUsers(my.UserName, State().SavedBaseName);
+    if (IArhiveHost* host = Host())
+        host->ShowPage(PageRashod);
+    my.BaseName = State().SavedBaseName;
+    QString folder;
+    if (PathBase().BaseFolderOf(my.DataRoot, my.BaseName, folder) && IsExistingFolder(folder)) {
+        my.BaseFolder = folder;
+        // The users were just written; the rest comes from the restored files.
+        SaveLoadBase().FreeTables(false);
+        my.SwitchCurrentView(nullptr);
+        SaveLoadBase().LoadDatabase();
+        PathBase().LoadBaseList(QStringLiteral("baseuser"));
+        GeneralClass().SyncPurseTotalsTables();
+        GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
+        my.SwitchCurrentView(&my.RashodView);
+        GeneralClass().ShowTotals(&my.RashodView);
+        if (IArhiveHost* host = Host())
+            host->TablesReloaded(PageRashod);
+    }
+    GeneralClass().UpdateCommandsForPage(PageRashod);
+    LoadState().DrawingSuspended = false;
+}
+
+void TArhiveType::ReloadBase(const QString& userName)
+{
+    TMyType& my = MyType();
+    SaveLoadBase().SaveBase();
+    SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
+    SaveLoadBase().SaveKindTables();
+    my.UserName = userName;
+    my.TitleText = userName;
+    if (IArhiveHost* host = Host())
+        host->SetUserCaption(userName);
+    LoadState().DrawingSuspended = true;
+    const int32_t row = FindRowByColumn(my.UserView.Table.get(), UserNameCol, userName);
+    const QString baseName = row >= 0 ? ReadField(my.UserView.Table.get(), row, UserBaseCol) : QString();
+    if (IsBlankText(baseName)) {
+        LoadState().DrawingSuspended = false;
+        ModelMessages().ShowInfo(Lines({T(ModelTexts::UserHasNoBase), T(ModelTexts::LoginImpossible)}));
+        return;
+    }
+    QString folder;
+    if (!PathBase().BaseFolderOf(my.DataRoot, baseName, folder) || !CreateFolderPath(folder)) {
+        LoadState().DrawingSuspended = false;
+        return;
+    }
+    const QString userType = ReadField(my.UserView.Table.get(), row, UserTypeCol);
+    my.BaseName = baseName;
+    my.BaseFolder = folder;
+    SaveLoadBase().FreeTables(false);
+    GeneralClass().ClearTableFilterFlags();
+    my.SwitchCurrentView(nullptr);
+    SaveLoadBase().LoadDatabase();
+    GeneralClass().SyncPurseTotalsTables();
+    GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
+    LoadState().DrawingSuspended = false;
+    my.SwitchCurrentView(&my.RashodView);
+    GeneralClass().ShowTotals(&my.RashodView);
+    if (IArhiveHost* host = Host()) {
+        host->TablesReloaded(PageRashod);
+        host->HideLoginForm();
+    }
+    SaveLoadBase().SaveLastUser();
+    my.Administrator = userType == u"1" || userType == T(ModelTexts::UserTypeAdmin);
+    GeneralClass().UpdateCommandsForPage(PageRashod);
+}
+
+// ---------------------------------------------------------------------------
+// Unit
+
+TArhiveType& ArhiveType()
+{
+    return State().Instance;
+}
+
+IArhiveHost* SetArhiveHost(IArhiveHost* host)
+{
+    IArhiveHost* previous = State().Host;
+    State().Host = host;
+    return previous;
+}
+
+TNewBaseNameAsker SetNewBaseNameAsker(TNewBaseNameAsker asker)
+{
+    TNewBaseNameAsker previous = std::move(State().Asker);
+    State().Asker = std::move(asker);
+    return previous;
+}
+
+void ArhiveUnit_Initialize()
+{
+    if (!GState)
+        GState = new TArhiveState;
+    ++GState->Starts;
+}
+
+void ArhiveUnit_Finalize()
+{
+    if (GState && --GState->Starts == 0) {
+        delete GState;
+        GState = nullptr;
+    }
+}

@@ -1,0 +1,470 @@
+// Backup and restore of a base on a real temporary data root: archives are
+// checked with Python's zipfile, restores compare whole folder trees, and the
+// file API is made to fail where a restore could otherwise lose the base.
+
+#include "../model/ModelStateFixture.h"
+#include "../model/FailingFileAPI.h"
+#include "../common/TestUtils.h"
+
+#include "ArhiveNameForm.h"
+#include "ArhiveUnit.h"
+#include "ModelTexts.h"
+#include "SaveLoadBase.h"
+
+#include "uiFileDialogSeam.h"
+#include "wpFileUtils.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+
+using namespace modeltest;
+using testutil::ReadText;
+using testutil::WriteText;
+
+namespace {
+
+QString T(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+
+// Every file under folder by its relative path, with its bytes.
+std::map<QString, QByteArray> Tree(const QString& folder)
+{
+    std::map<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree[path.mid(folder.size() + 1)] = ReadText(path);
+    }
+    return tree;
+}
+
+QByteArray TableFile(const QList<QStringList>& rows)
+{
+    auto t = MakeRef<TMemTable>();
+    Fill(t.get(), rows);
+    QTemporaryDir dir;
+    t->SaveToFile(dir.path() + QStringLiteral("/t"));
+    return ReadText(dir.path() + QStringLiteral("/t"));
+}
+
+QList<QStringList> FileRows(const QString& path)
+{
+    auto t = MakeRef<TMemTable>();
+    t->LoadFromFile(path);
+    return Rows(t.get());
+}
+
+QStringList ColumnOf(const QList<QStringList>& rows, int col)
+{
+    QStringList out;
+    for (const QStringList& r : rows)
+        out << r.value(col);
+    return out;
+}
+
+struct TRecordingHost : IArhiveHost {
+    QStringList Calls;
+    void ClearFilters() override { Calls << QStringLiteral("filters"); }
+    void ShowWaitPanel(const QString& text) override { Calls << QStringLiteral("wait ") + text; }
+    void HideWaitPanel() override { Calls << QStringLiteral("unwait"); }
+    void ShowPage(int page) override { Calls << QStringLiteral("page %1").arg(page); }
+    void SetUserCaption(const QString& name) override { Calls << QStringLiteral("caption ") + name; }
+    void ShowChangeUserForm() override { Calls << QStringLiteral("change user"); }
+    void TablesReloaded(int page) override { Calls << QStringLiteral("reloaded %1").arg(page); }
+};
+
+class TArhiveTest : public TStateTest {
+protected:
+    TArhiveTest() : FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg"))
+    {
+        SaveLoadBase_Initialize();
+        ArhiveUnit_Initialize();
+        FPrevHost = SetArhiveHost(&FHost);
+        SetNewBaseNameAsker([this](QString& name) {
+            if (FNames.isEmpty())
+                return false;
+            name = FNames.takeFirst();
+            return true;
+        });
+        My().DataRoot = FDir.path() + QStringLiteral("/root");
+        My().BaseName = QStringLiteral("Base1");
+        My().BaseFolder = Base();
+        My().UserName = QStringLiteral("Иван");
+        CreateFolderPath(Base() + QStringLiteral("/Debt"));
+        CreateFolderPath(FDir.path() + QStringLiteral("/DATA"));
+        SetDefaultTablesFolder(FDir.path() + QStringLiteral("/DATA"));
+        WriteText(Shared(QStringLiteral("user")),
+                  TableFile({{"Иван", "Base1", "Администратор", "d1"},
+                             {"Пётр", "Base1", "Обычный пользователь", "d2"},
+                             {"Анна", "Base2", "Обычный пользователь", "d3"}}));
+        WriteText(Shared(QStringLiteral("baseuser")), TableFile({{"Base1"}}));
+        WriteText(Base(QStringLiteral("rashod")),
+                  TableFile({{"01.03.2024", "Еда", "Хлеб", "50", "рубль", "", "Иван"},
+                             {"02.03.2024", "Еда", "Сыр", "300", "рубль", "", "Пётр"}}));
+        WriteText(Base(QStringLiteral("purse")), TableFile({{"рубль", "1", "1000", "1"}}));
+        WriteText(Base(QStringLiteral("vidrashod")), TableFile({{"Еда", "Хлеб", "Сыр"}}));
+        WriteText(Base(QStringLiteral("viddohod")), TableFile({{"Работа", "Зарплата"}}));
+        WriteText(Base(QStringLiteral("Debt/debt1")), TableFile({{"05.03.2024", "10", "рубль", "90"}}));
+        SaveLoadBase().LoadDatabase();
+        My().SwitchCurrentView(&My().RashodView);
+    }
+    ~TArhiveTest() override
+    {
+        SetNewBaseNameAsker(nullptr);
+        SetArhiveHost(FPrevHost);
+        ArhiveUnit_Finalize();
+        SaveLoadBase_Finalize();
+    }
+
+    QString Root() const { return My2().DataRoot + QStringLiteral("/BASE"); }
+    QString Base(const QString& name = QString()) const
+    {
+        const QString base = Root() + QStringLiteral("/Base1");
+        return name.isEmpty() ? base : base + QLatin1Char('/') + name;
+    }
+    QString Shared(const QString& name) const { return Root() + QLatin1Char('/') + name; }
+    QString Archive() const { return FDir.path() + QStringLiteral("/arch/copy.zip"); }
+    QString CopyFolder() const { return FDir.path() + QStringLiteral("/xdg/HestovarCopy/Base1"); }
+    static const TMyType& My2() { return MyType(); }
+
+    // The base backed up through the menu into Archive().
+    void Backup()
+    {
+        CreateFolderPath(ExtractFolder(Archive()));
+        TScriptedFileDialog dialogs;
+        dialogs.Choose(Archive());
+        ArhiveType().BackupBase();
+        ASSERT_TRUE(IsExistingFile(Archive()));
+    }
+
+    // The menu's restore of file with the confirmations answered.
+    void Restore(const QString& file, std::initializer_list<bool> answers)
+    {
+        TScriptedFileDialog dialogs;
+        dialogs.Choose(file);
+        for (bool a : answers)
+            FMessages.Answer(a);
+        ArhiveType().RestoreFromMenu();
+    }
+
+    QStringList NoSiblings() const
+    {
+        QStringList odd;
+        for (const QString& e : testutil::Entries(Root()))
+            if (e.contains(u'.') && e != u"Corvello.ini")
+                odd << e;
+        for (const QString& e : testutil::Entries(ExtractFolder(Archive())))
+            if (e.startsWith(u"MyArviveInfo"))
+                odd << e;
+        return odd;
+    }
+
+    QTemporaryDir FDir;
+    testutil::TEnvGuard FXdg;
+    TRecordingHost FHost;
+    IArhiveHost* FPrevHost = nullptr;
+    QStringList FNames;
+};
+
+// ---------------------------------------------------------------------------
+// Backup and restore over the current base
+
+TEST_F(TArhiveTest, BackupThenRestoreGivesTheSameTreeAndKeepsOtherFiles)
+{
+    Backup();
+    const auto before = Tree(Base());
+    ASSERT_TRUE(before.count(QStringLiteral("Debt/debt1")));
+    ASSERT_TRUE(before.count(QStringLiteral("arviveInfo")));
+
+    // An outside reader sees every file of the base under its relative name.
+    const QByteArray names = testutil::RunPython(
+        "import sys,zipfile\n"
+        "z=zipfile.ZipFile(sys.stdin.readline().strip())\n"
+        "assert z.testzip() is None\n"
+        "print('\\n'.join(sorted(i.filename for i in z.infolist() if not i.is_dir())))\n",
+        Archive().toUtf8() + '\n');
+    QStringList expected;
+    for (const auto& [name, bytes] : before)
+        expected << name;
+    expected.sort();
+    EXPECT_EQ(QString::fromUtf8(names).trimmed().split(u'\n'), expected);
+
+    // The info table: the base's users, then who saved it.
+    EXPECT_EQ(FileRows(Base(QStringLiteral("arviveInfo"))),
+              (QList<QStringList>{{"Иван", "Base1", "Администратор", "d1"},
+                                  {"Пётр", "Base1", "Обычный пользователь", "d2"},
+                                  {"Save", "Иван", "Base1", ""}}));
+
+    WriteText(Base(QStringLiteral("rashod")), TableFile({{"09.03.2024", "Еда", "Чай", "1", "рубль", "", "Иван"}}));
+    WriteText(Base(QStringLiteral("Debt/debt2")), "later");
+    FMessages.Take();
+    Restore(Archive(), {true, true});
+
+    EXPECT_TRUE(FMessages.Lines().contains(QStringLiteral("info: ") + T(ModelTexts::BaseReplaced)))
+        << FMessages.Lines().join(u'\n').toStdString();
+    auto after = Tree(Base());
+    EXPECT_EQ(after.erase(QStringLiteral("Debt/debt2")), 1u);  // files the archive lacks stay
+    for (const auto& [name, bytes] : before)
+        EXPECT_EQ(after[name], bytes) << name.toStdString();
+    EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
+    // The restored rows are what the program shows now.
+    EXPECT_EQ(Column(My().RashodView.Table.get(), 2, false), (QStringList{"Хлеб", "Сыр"}));
+    EXPECT_EQ(My().UserName, QStringLiteral("Иван"));
+    EXPECT_TRUE(My().Administrator);
+    EXPECT_TRUE(FHost.Calls.contains(QStringLiteral("reloaded 0")));
+}
+
+TEST_F(TArhiveTest, BadArchivesAreRefusedWithTheBaseUntouched)
+{
+    Backup();
+    QByteArray zip = ReadText(Archive());
+    // Data of the first entry damaged: its checksum no longer matches.
+    int at = -1;
+    int nameLen = 0;
+    for (int p = zip.indexOf("PK\x03\x04"); p >= 0 && at < 0; p = zip.indexOf("PK\x03\x04", p + 4)) {
+        nameLen = uchar(zip[p + 26]) | uchar(zip[p + 27]) << 8;
+        if (zip.mid(p + 30, nameLen) == "rashod")
+            at = p;
+    }
+    ASSERT_GE(at, 0);
+    const int extraLen = uchar(zip[at + 28]) | uchar(zip[at + 29]) << 8;
+    zip[at + 30 + nameLen + extraLen + 2] = char(zip[at + 30 + nameLen + extraLen + 2] ^ 0x5a);
+    const QString corrupt = FDir.path() + QStringLiteral("/arch/corrupt.zip");
+    WriteText(corrupt, zip);
+
+    // A sound zip that is not one of ours: no info table.
+    const QString foreign = FDir.path() + QStringLiteral("/arch/foreign.zip");
+    testutil::RunPython("import sys,zipfile\n"
+                        "z=zipfile.ZipFile(sys.stdin.readline().strip(),'w')\n"
+                        "z.writestr('rashod','x')\n"
+                        "z.close()\n",
+                        foreign.toUtf8() + '\n');
+    ASSERT_TRUE(IsExistingFile(foreign));
+
+    const auto before = Tree(Base());
+    for (const QString& file : {corrupt, foreign}) {
+        SCOPED_TRACE(file.toStdString());
+        FMessages.Take();
+        Restore(file, {true, true});
+        EXPECT_EQ(FMessages.Take().mid(2),
+                  (QStringList{QStringLiteral("info: ") + T(ModelTexts::NotProgramArchive) + u'\n' +
+                                   T(ModelTexts::OrArchiveDamaged),
+                               QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored)}));
+        EXPECT_EQ(Tree(Base()), before);
+        EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
+    }
+}
+
+TEST_F(TArhiveTest, ARestoreThatFailsWhileSwappingLeavesTheBaseAsItWas)
+{
+    Backup();
+    WriteText(Base(QStringLiteral("rashod")), TableFile({{"09.03.2024", "Еда", "Чай", "1", "рубль", "", "Иван"}}));
+    const auto before = Tree(Base());
+    auto api = MakeRef<TFailingFileAPI>();
+    api->RenameError = EIO;
+    api->RenameTarget = Base();  // the new folder cannot take the base's place
+    api->RenameFailures = 1;
+    {
+        testutil::TApiGuard guard(api);
+        Restore(Archive(), {true, true});
+    }
+    EXPECT_TRUE(FMessages.Lines().contains(QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored)));
+    EXPECT_EQ(Tree(Base()), before);
+    EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// Automatic copies
+
+TEST_F(TArhiveTest, AutoCopyKeepsThirtyAndPrunesOnlyAfterASuccess)
+{
+    CreateFolderPath(CopyFolder());
+    QStringList old;
+    for (int day = 1; day <= 35; ++day) {
+        const QString name = QStringLiteral("2023-%1-%2.zip").arg(day / 28 + 1, 2, 10, QChar(u'0'))
+                                 .arg(day % 28 + 1, 2, 10, QChar(u'0'));
+        WriteText(JoinPath(CopyFolder(), name), "old");
+        old << name;
+    }
+    old.sort();
+    WriteText(JoinPath(CopyFolder(), QStringLiteral("notes.txt")), "mine");
+
+    // Today's copy cannot be written (a folder is in its place): nothing goes.
+    CreateFolderPath(JoinPath(CopyFolder(), QStringLiteral("2024-03-15.zip")));
+    EXPECT_FALSE(ArhiveType().AutoCopyOnClose(false));
+    EXPECT_EQ(testutil::Entries(CopyFolder()).size(), 37);
+    DeleteFolderTree(JoinPath(CopyFolder(), QStringLiteral("2024-03-15.zip")));
+
+    // Two closes on one day: one copy of that day; the 30 newest are kept.
+    EXPECT_TRUE(ArhiveType().AutoCopyOnClose(false));
+    EXPECT_TRUE(ArhiveType().AutoCopyOnClose(true));
+    QStringList expected = old.mid(6);
+    expected << QStringLiteral("2024-03-15.zip") << QStringLiteral("notes.txt");
+    EXPECT_EQ(testutil::Entries(CopyFolder()), expected);
+    int code = -1;
+    testutil::RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), JoinPath(CopyFolder(), "2024-03-15.zip")},
+                      &code);
+    EXPECT_EQ(code, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Dialog flows
+
+TEST_F(TArhiveTest, BackupDialogAsksAndNeverLosesTheOldArchive)
+{
+    CreateFolderPath(ExtractFolder(Archive()));
+    {
+        TScriptedFileDialog dialogs;
+        dialogs.Cancel();
+        ArhiveType().BackupBase();
+        ASSERT_EQ(dialogs.Records().size(), 1u);
+        const TFileDialogRequest& r = dialogs.Records()[0].Request;
+        EXPECT_EQ(r.Mode, TFileDialogMode::Save);
+        EXPECT_EQ(r.Title, T(ModelTexts::BackupTitle) + QStringLiteral("\"Base1\""));
+        EXPECT_EQ(r.FileName, QStringLiteral("2024-03-15"));
+        EXPECT_EQ(NormalizeDefaultSuffix(r.DefaultSuffix), QStringLiteral("zip"));
+        EXPECT_EQ(r.NameFilters, QStringList{QStringLiteral("Archive files (*.zip)")});
+    }
+    EXPECT_FALSE(IsExistingFile(Archive()));
+
+    WriteText(Archive(), "older archive");
+    {
+        TScriptedFileDialog dialogs;
+        dialogs.Choose(Archive());
+        FMessages.Answer(false);
+        ArhiveType().BackupBase();
+    }
+    EXPECT_EQ(FMessages.Take().last(), QStringLiteral("confirm: ") + T(ModelTexts::ArchiveExists) + u'\n' +
+                                           T(ModelTexts::ReplaceQuestion));
+    EXPECT_EQ(ReadText(Archive()), "older archive");
+
+    // Yes, but the archive cannot be written: the older one stays.
+    {
+        TScriptedFileDialog dialogs;
+        dialogs.Choose(Archive());
+        FMessages.Answer(true);
+        auto api = MakeRef<TFailingFileAPI>();
+        api->DiskFull = true;
+        testutil::TApiGuard guard(api);
+        ArhiveType().BackupBase();
+    }
+    EXPECT_EQ(ReadText(Archive()), "older archive");
+    EXPECT_TRUE(FMessages.Take().last().startsWith(QStringLiteral("error: ") + T(ModelTexts::ArchiveWriteFailed)));
+}
+
+TEST_F(TArhiveTest, RestoreRefusalsChangeNothing)
+{
+    Backup();
+    const auto before = Tree(Base());
+    struct Case {
+        const char* What;
+        QString File;
+        std::initializer_list<bool> Answers;
+        QStringList Names;
+        QString Last;
+    } cases[] = {
+        {"missing file", FDir.path() + QStringLiteral("/nope.zip"), {}, {}, T(ModelTexts::ArchiveMissing)},
+        {"second answer No", Archive(), {true, false}, {}, T(ModelTexts::RestoreCancelled)},
+        {"blank new name", Archive(), {false}, {QStringLiteral("  ")},
+         T(ModelTexts::RestoredNameEmpty) + u'\n' + T(ModelTexts::ArchiveNotRestored)},
+        {"existing new name, No", Archive(), {false, false}, {QStringLiteral("Base1")}, T(ModelTexts::RestoreCancelled)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        FMessages.Take();
+        FNames = c.Names;
+        Restore(c.File, c.Answers);
+        ASSERT_FALSE(FMessages.Lines().isEmpty());
+        EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + c.Last);
+        EXPECT_EQ(Tree(Base()), before);
+    }
+    EXPECT_FALSE(IsExistingFolder(Root() + QStringLiteral("/  ")));
+    EXPECT_EQ(FileRows(Shared(QStringLiteral("baseuser"))), (QList<QStringList>{{"Base1"}}));
+}
+
+TEST_F(TArhiveTest, RestoreAsNewBaseAddsTheBaseAndRenamesClashingUsers)
+{
+    Backup();
+    FNames = {QStringLiteral("Копия")};
+    Restore(Archive(), {false});
+
+    const QString copy = Root() + QStringLiteral("/Копия");
+    EXPECT_EQ(ReadText(copy + QStringLiteral("/Debt/debt1")), ReadText(Base(QStringLiteral("Debt/debt1"))));
+    EXPECT_EQ(FileRows(Shared(QStringLiteral("baseuser"))), (QList<QStringList>{{"Base1"}, {"Копия"}}));
+    // Both users exist in Base1: they come as "(1)", in the users table and
+    // in the rows of the restored base.
+    const auto users = FileRows(Shared(QStringLiteral("user")));
+    EXPECT_TRUE(users.contains(QStringList{"Иван(1)", "Копия", "Администратор", "d1"}));
+    EXPECT_TRUE(users.contains(QStringList{"Пётр(1)", "Копия", "Обычный пользователь", "d2"}));
+    EXPECT_TRUE(users.contains(QStringList{"Иван", "Base1", "Администратор", "d1"}));
+    EXPECT_EQ(ColumnOf(FileRows(copy + QStringLiteral("/rashod")), 6), (QStringList{"Иван(1)", "Пётр(1)"}));
+    EXPECT_EQ(ColumnOf(FileRows(Base(QStringLiteral("rashod"))), 6), (QStringList{"Иван", "Пётр"}));
+    EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseRestored));
+    EXPECT_TRUE(FHost.Calls.contains(QStringLiteral("change user")));
+}
+
+TEST_F(TArhiveTest, AnArchiveWithoutTheSaveRowNamesTheLoggedInUser)
+{
+    Backup();
+    // An older archive: the info table without its last "Save" row.
+    const QString old = FDir.path() + QStringLiteral("/old");
+    CreateFolderPath(old);
+    testutil::RunTool(QStringLiteral("unzip"), {QStringLiteral("-q"), Archive(), QStringLiteral("-d"), old});
+    WriteText(old + QStringLiteral("/arviveInfo"), TableFile({{"Пётр", "Base1", "Обычный пользователь", "d2"},
+                                                               {"Иван", "Base1", "Администратор", "d1"}}));
+    const QString older = FDir.path() + QStringLiteral("/arch/older.zip");
+    int code = -1;
+    testutil::RunTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cd '%1' && zip -qr '%2' .").arg(old, older)},
+                      &code);
+    ASSERT_EQ(code, 0);
+    My().UserName = QStringLiteral("Пётр");
+    Restore(older, {true, true});
+    EXPECT_EQ(My().UserName, QStringLiteral("Пётр"));
+    EXPECT_FALSE(My().Administrator);
+    // The info table's rows but the last are the restored base's users.
+    const auto users = FileRows(Shared(QStringLiteral("user")));
+    EXPECT_TRUE(users.contains(QStringList{"Пётр", "Base1", "Обычный пользователь", "d2"}));
+    EXPECT_TRUE(users.contains(QStringList{"Иван", "Base1", "Администратор", "d1"}));
+    EXPECT_TRUE(users.contains(QStringList{"Анна", "Base2", "Обычный пользователь", "d3"}));
+}
+
+// ---------------------------------------------------------------------------
+// The new-name form
+
+TEST(TArhiveNameFormTest, ForbiddenCharactersAreRefusedWithAWarningThatGoesAway)
+{
+    TRecordedMessages messages;
+    TArhiveNameForm form(nullptr);
+    EXPECT_EQ(form.windowTitle(), T(ModelTexts::NewBaseNameCaption));
+    EXPECT_EQ(form.Edit()->text(), T(ModelTexts::NewBaseNameDefault));
+    EXPECT_EQ(form.Edit()->selectedText(), form.Edit()->text());
+    EXPECT_EQ(form.Bevel()->geometry(), QRect(8, 12, 400 - 24, form.Bevel()->height()));
+    // Equal gaps around the two buttons.
+    const int gap = form.AcceptButton()->x();
+    EXPECT_EQ(form.CancelButton()->x() - form.AcceptButton()->geometry().right() - 1, gap);
+    EXPECT_EQ(form.width() - form.CancelButton()->geometry().right() - 1, gap + (400 - 2 * 100) % 3);
+
+    form.show();
+    form.Edit()->clear();
+    QTest::keyClicks(form.Edit(), QStringLiteral("a>b<c*d?e/f|g\\h:i\"j"));
+    EXPECT_EQ(form.Edit()->text(), QStringLiteral("abcdefghij"));
+    EXPECT_EQ(messages.Lines().count(QStringLiteral("beep")), 9);
+    EXPECT_TRUE(form.Warning()->isVisible());
+    EXPECT_EQ(form.Warning()->text(), T(ModelTexts::BaseNameBadChars));
+    EXPECT_TRUE(form.WarningTimer()->isActive());
+    EXPECT_EQ(form.WarningTimer()->interval(), 1000);
+    QMetaObject::invokeMethod(form.WarningTimer(), "timeout", Qt::DirectConnection);
+    EXPECT_FALSE(form.Warning()->isVisible());
+    form.hide();
+}
+
+} // namespace
