@@ -246,4 +246,41 @@ inline constexpr const char16_t* LoginImpossible = u"Вход невозможе
 // A backup that could not be written is reported, never passed over.
 inline constexpr const char16_t* ArchiveWriteFailed = u"Не удалось записать архив ";
 
+// The analysis page.
+inline constexpr const char16_t* AnalisModeItems[9] = {
+    u"Видам расходов", u"Наименованиям расходов", u"Видам доходов", u"По планированию расходов",
+    u"По планированию доходов", u"По примечанию в расходах", u"По примечанию в доходах",
+    u"По примечанию в планах расходов", u"По примечанию в планах доходов"};
+inline constexpr const char16_t* AnalisTitles[9] = {
+    u"Анализ по видам расходов", u"Анализ по наименованиям расходов", u"Анализ по видам доходов",
+    u"Анализ по планированию расходов", u"Анализ по планированию доходов",
+    u"Анализ по примечанию в таблице расходов", u"Анализ по примечанию в таблице доходов",
+    u"Анализ по примечанию в таблице планирования расходов",
+    u"Анализ по примечанию в таблице планирования доходов"};
+inline constexpr const char16_t* AnalisByLabel = u"Анализ по : ";
+inline constexpr const char16_t* AnalisChartKindLabel = u"Вид диаграммы";
+inline constexpr const char16_t* AnalisFormatLabel = u"Формат диаграммы";
+inline constexpr const char16_t* AnalisFormatItems[2] = {u"Числовой", u"Процентный"};
+inline constexpr const char16_t* AnalisChartKindItems[3] = {u"Круговая", u"Прямоугольная", u"Линейная"};
+inline constexpr const char16_t* AnalisColNumber = u"№/цвет";
+inline constexpr const char16_t* AnalisColName = u"Наименование";
+inline constexpr const char16_t* AnalisColExpenses = u"Расходы";
+inline constexpr const char16_t* AnalisColPlans = u"Планы";
+inline constexpr const char16_t* AnalisColIncomes = u"Доходы";
+inline constexpr const char16_t* AnalisColDone = u"Выполнено";
+inline constexpr const char16_t* AnalisColDifference = u"Разница";
+inline constexpr const char16_t* AnalisColComparison = u"Сравнение";
+inline constexpr const char16_t* AnalisColSum = u"Сумма";
+inline constexpr const char16_t* AnalisTotals = u"Итого:";
+inline constexpr const char16_t* AnalisNoData = u": данных для анализа c указанными параметрами не существует";
+inline constexpr const char16_t* AnalisPeriodFrom = u" за период с ";
+inline constexpr const char16_t* AnalisPeriodTo = u" по ";
+inline constexpr const char16_t* AnalisVsPlans = u". Сравнение с планами.";
+inline constexpr const char16_t* AnalisVsExpenses = u". Сравнение с расходами.";
+inline constexpr const char16_t* AnalisStartDate = u"Начальная дата : ";
+inline constexpr const char16_t* AnalisEndDate = u"Конечная дата : ";
+inline constexpr const char16_t* AnalisChooserCaption = u"Выберите наименования расходов для анализа";
+inline constexpr const char16_t* AnalisChooserKinds = u"Виды расходов";
+inline constexpr const char16_t* AnalisChooserNames = u"Наименования расходов";
+
 } // namespace ModelTexts

@@ -1,0 +1,346 @@
+// The analysis arithmetic: see AnalisUnit.h.
+#include "AnalisUnit.h"
+
+#include "AmountText.h"
+#include "ModelTexts.h"
+#include "OperationsWithNumbers_Unit.h"
+#include "PelmarkGraph.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+QString Field(const TMemTable* table, int32_t row, int col)
+{
+    TTableRow* r = table ? table->GetRow(row) : nullptr;
+    return r && col >= 0 && col < r->FieldCount() ? r->GetField(col) : QString();
+}
+
+// A text that cannot be read as a number counts as 0.
+long double Number(const QString& text)
+{
+    long double v = 0;
+    return OperationsWithNumbers().ParseNumber(text, v) ? v : 0;
+}
+
+QString Text(long double v) { return FormatGeneral(v); }
+
+long double Round(uint8_t digits, long double v) { return OperationsWithNumbers().RoundToDigits(digits, v); }
+
+struct TKeySpec {
+    TAnalysisTable Source;
+    int KeyCol = 0;
+    int NameCol = -1;  // mode 1: kind + " , " + name
+};
+
+struct TAggregate {
+    QStringList Keys;             // in first-seen order
+    QVector<long double> Values;
+    long double Total = 0;
+};
+
+TAggregate Aggregate(const TKeySpec& spec, const TAnalysisSources& src, const TAnalysisParams& p)
+{
+    // Purse rates by name, the first row of a name wins.
+    QHash<QString, long double> rates;
+    for (int32_t i = 0, n = src.Purses ? src.Purses->RowCount() : 0; i < n; ++i) {
+        const QString name = Field(src.Purses, i, 0);
+        if (!rates.contains(name))
+            rates.insert(name, Number(Field(src.Purses, i, 1)));
+    }
+    const auto& ops = OperationsWithNumbers();
+    TAggregate out;
+    QHash<QString, int> index;
+    const TMemTable* t = spec.Source.Table;
+    for (int32_t i = 0, n = t ? t->RowCount() : 0; i < n; ++i) {
+        const QString dateText = Field(t, i, spec.Source.DateCol);
+        if (dateText.isEmpty())
+            continue;
+        double date = 0;
+        // A blank or unreadable date counts as today.
+        if (!ops.ParseDate(dateText, date))
+            date = p.Today;
+        if (date < p.StartDate || date > p.EndDate)
+            continue;
+        QString key = Field(t, i, spec.KeyCol);
+        if (spec.NameCol >= 0) {
+            const QString name = Field(t, i, spec.NameCol);
+            if (key.isEmpty())
+                key.clear();
+            else if (p.UseNameFilter && !p.TickedNames.contains(NameFilterKey(key, name)))
+                key.clear();
+            else
+                key = key + QStringLiteral(" , ") + name;
+        }
+        if (!ops.IsNotBlank(key))
+            continue;
+        const long double amount = Number(Field(t, i, spec.Source.SumCol));
+        const QString purse = Field(t, i, spec.Source.PurseCol());
+        long double rate = 0;
+        if (ops.IsNotBlank(purse)) {
+            auto it = rates.constFind(purse);
+            if (it == rates.constEnd())
+                continue;  // a purse that is not in the purse table
+            rate = it.value();
+        }
+        const long double value = amount * rate;
+        auto found = index.constFind(key);
+        if (found != index.constEnd())
+            out.Values[found.value()] += value;
+        else if (value != 0) {
+            index.insert(key, int(out.Keys.size()));
+            out.Keys.append(key);
+            out.Values.append(value);
+        }
+        out.Total += value;
+    }
+    return out;
+}
+
+void SortByKey(TAggregate& a)
+{
+    QVector<int> order(a.Keys.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return a.Keys[x] < a.Keys[y]; });
+    TAggregate s;
+    s.Total = a.Total;
+    for (int i : order) {
+        s.Keys.append(a.Keys[i]);
+        s.Values.append(a.Values[i]);
+    }
+    a = std::move(s);
+}
+
+void SortByAmountDescending(QVector<QStringList>& rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const QStringList& x, const QStringList& y) {
+        return AnalysisFieldValue(x[2]) > AnalysisFieldValue(y[2]);
+    });
+}
+
+QString Negated(const QString& amount)
+{
+    return Text(-Number(amount));
+}
+
+} // namespace
+
+QString NameFilterKey(const QString& kind, const QString& name)
+{
+    return kind + QChar(0x1F) + name;
+}
+
+int AnalysisColumnCount(int mode) { return mode <= amPlans ? 5 : 3; }
+
+QStringList AnalysisCaptions(int mode, bool percent)
+{
+    using namespace ModelTexts;
+    QStringList c{QString::fromUtf16(AnalisColNumber), QString::fromUtf16(AnalisColName)};
+    const QString diff = QString::fromUtf16(AnalisColDifference);
+    switch (mode) {
+    case amKinds:
+    case amNames:
+        c << QString::fromUtf16(AnalisColExpenses) << QString::fromUtf16(AnalisColPlans)
+          << (percent ? QString::fromUtf16(AnalisColDone) : diff);
+        break;
+    case amIncomeKinds:
+        c << QString::fromUtf16(AnalisColIncomes) << QString::fromUtf16(AnalisColExpenses)
+          << (percent ? QString::fromUtf16(AnalisColComparison) : diff);
+        break;
+    case amPlans:
+        c << QString::fromUtf16(AnalisColPlans) << QString::fromUtf16(AnalisColExpenses)
+          << (percent ? QString::fromUtf16(AnalisColDone) : diff);
+        break;
+    case amIncomePlans:
+        c << QString::fromUtf16(AnalisColPlans);
+        break;
+    default:
+        c << QString::fromUtf16(AnalisColSum);
+    }
+    return c;
+}
+
+QString AnalysisCaption(int mode, double startDate, double endDate)
+{
+    using namespace ModelTexts;
+    QString s = QStringLiteral("  ") + QString::fromUtf16(AnalisTitles[std::clamp(mode, 0, 8)]) +
+                QString::fromUtf16(AnalisPeriodFrom) + DateText(startDate) + QString::fromUtf16(AnalisPeriodTo) +
+                DateText(endDate);
+    if (mode == amKinds || mode == amNames)
+        s += QString::fromUtf16(AnalisVsPlans);
+    else if (mode == amIncomeKinds || mode == amPlans)
+        s += QString::fromUtf16(AnalisVsExpenses);
+    return s;
+}
+
+long double AnalysisFieldValue(const QString& field)
+{
+    const qsizetype pct = field.indexOf(u'%');
+    return Number(pct < 0 ? field : field.left(pct));
+}
+
+TAnalysisResult ComputeAnalysisResult(const TAnalysisSources& src, const TAnalysisParams& p)
+{
+    const int mode = std::clamp(p.Mode, 0, AnalysisModeCount - 1);
+    TAnalysisResult r;
+    r.Title = QString::fromUtf16(ModelTexts::AnalisTitles[mode]);
+    r.Captions = AnalysisCaptions(mode, p.Percent);
+    const int width = AnalysisColumnCount(mode);
+
+    TKeySpec first, second;
+    bool hasSecond = true;
+    const TKeySpec expensesByKind{src.Expenses, 1, -1};
+    switch (mode) {
+    case amKinds: first = expensesByKind; second = {src.Plans, 0, -1}; break;
+    case amNames: first = {src.Expenses, 1, 2}; second = {src.Plans, 0, 1}; break;
+    case amIncomeKinds: first = {src.Incomes, 1, -1}; second = expensesByKind; break;
+    case amPlans: first = {src.Plans, 0, -1}; second = expensesByKind; break;
+    case amIncomePlans: first = {src.IncomePlans, 0, -1}; hasSecond = false; break;
+    case amExpenseNotes: first = {src.Expenses, 5, -1}; hasSecond = false; break;
+    case amIncomeNotes: first = {src.Incomes, 4, -1}; hasSecond = false; break;
+    case amPlanNotes: first = {src.Plans, 6, -1}; hasSecond = false; break;
+    default: first = {src.IncomePlans, 5, -1}; hasSecond = false; break;
+    }
+
+    TAggregate a = Aggregate(first, src, p);
+    SortByKey(a);
+    r.FirstTotal = a.Total;
+    for (int i = 0; i < a.Keys.size(); ++i) {
+        long double v = a.Values[i];
+        if (p.Percent)
+            v = a.Total == 0 ? 0 : Round(2, v / a.Total * 100);
+        QStringList row;
+        for (int f = 0; f < width; ++f)
+            row << QString();
+        row[1] = a.Keys[i];
+        row[2] = Text(v);
+        r.Rows.append(row);
+    }
+    const QString pct = QStringLiteral("%");
+    TAggregate b;
+    if (hasSecond) {
+        b = Aggregate(second, src, p);
+        SortByKey(b);
+        r.SecondTotal = b.Total;
+    }
+    if (r.Rows.isEmpty()) {
+        r.NoDataText = r.Title + QString::fromUtf16(ModelTexts::AnalisNoData);
+        return r;
+    }
+    if (mode == amKinds || mode == amNames || mode == amPlans) {
+        const bool plansFirst = mode == amPlans;
+        QHash<QString, int> planIndex;
+        for (int i = 0; i < b.Keys.size(); ++i)
+            planIndex.insert(b.Keys[i], i);
+        QVector<bool> used(b.Keys.size(), false);
+        long double collected = 0;
+        for (QStringList& row : r.Rows) {
+            auto it = planIndex.constFind(row[1]);
+            const long double actual = a.Values[a.Keys.indexOf(row[1])];
+            if (it == planIndex.constEnd()) {
+                row[3] = QStringLiteral("0");
+                row[4] = p.Percent ? QStringLiteral("0") : Text(plansFirst ? actual : -actual);
+                continue;
+            }
+            used[it.value()] = true;
+            const long double other = b.Values[it.value()];
+            collected += other;
+            row[3] = Text(other);
+            long double cmp;
+            if (!p.Percent)
+                cmp = plansFirst ? actual - other : other - actual;
+            else if (plansFirst)
+                cmp = actual == 0 ? 0 : other / actual * 100;
+            else
+                cmp = other == 0 ? 0 : actual / other * 100;
+            row[4] = Text(Round(0, cmp));
+        }
+        for (int i = 0; i < b.Keys.size(); ++i) {
+            if (used[i])
+                continue;
+            collected += b.Values[i];
+            QStringList row{QString(), b.Keys[i], QStringLiteral("0"), Text(b.Values[i]),
+                            p.Percent ? QStringLiteral("0") : Text(Round(0, plansFirst ? -b.Values[i] : b.Values[i]))};
+            r.Rows.append(row);
+        }
+        r.SecondTotal = collected;
+        SortByAmountDescending(r.Rows);
+        if (p.Percent)
+            for (QStringList& row : r.Rows) {
+                row[2] += pct;
+                row[4] += pct;
+            }
+    } else if (mode == amIncomeKinds) {
+        for (QStringList& row : r.Rows) {
+            row[3] = row[4] = QStringLiteral("----");
+            if (p.Percent)
+                row[2] += pct;
+        }
+    } else {
+        SortByAmountDescending(r.Rows);
+        if (p.Percent)
+            for (QStringList& row : r.Rows)
+                row[2] += pct;
+    }
+    // The totals row.
+    QStringList totals{QStringLiteral(" "), QString::fromUtf16(ModelTexts::AnalisTotals), Text(r.FirstTotal)};
+    if (width == 5) {
+        const long double f = r.FirstTotal, s = r.SecondTotal;
+        const bool firstMinusSecond = mode == amIncomeKinds || mode == amPlans;
+        long double cmp;
+        if (!p.Percent)
+            cmp = firstMinusSecond ? f - s : s - f;
+        else if (firstMinusSecond)
+            cmp = f == 0 ? 0 : s / f * 100;
+        else
+            cmp = s == 0 ? 0 : f / s * 100;
+        totals << Text(s) << Text(Round(0, cmp)) + (p.Percent ? pct : QString());
+    }
+    for (int i = 0; i < r.Rows.size(); ++i)
+        r.Rows[i][0] = QString::number(i + 1);
+    r.Rows.append(totals);
+    r.HasData = true;
+    return r;
+}
+
+void FillAnalysisGraph(TPelmarkGraph& graph, const TAnalysisResult& result)
+{
+    graph.ClearData();
+    graph.SetHeader(result.Title);
+    for (int i = 0; i < result.DataRowCount(); ++i) {
+        const QStringList& row = result.Rows[i];
+        const long double v = AnalysisFieldValue(row[2]);
+        if (v == 0)
+            continue;
+        graph.SetValue(1, i + 1, double(v));
+        graph.SetPointLabel(i + 1, row[1] + QStringLiteral(": ") + row[2]);
+        graph.SetSeriesLegend(i + 1, row[2]);
+    }
+    graph.UpdateScale();
+}
+
+TColor AnalysisRowColor(const TAnalysisResult& result, int row)
+{
+    if (row < 0 || row >= result.DataRowCount())
+        return clWhite;
+    const QString& f = result.Rows[row][2];
+    if (f == QStringLiteral("0") || f == QStringLiteral("0%"))
+        return clWhite;
+    return GraphColor(row + 1);
+}
+
+const TAnalysisResult& TAnalysisCache::Get(const TAnalysisSources& s, const TAnalysisParams& p)
+{
+    const void* tables[5] = {s.Expenses.Table, s.Incomes.Table, s.Plans.Table, s.IncomePlans.Table, s.Purses};
+    if (!FValid || !(FParams == p) || !std::equal(tables, tables + 5, FTables)) {
+        FResult = ComputeAnalysisResult(s, p);
+        FParams = p;
+        std::copy(tables, tables + 5, FTables);
+        FValid = true;
+        ++FComputeCount;
+    }
+    return FResult;
+}

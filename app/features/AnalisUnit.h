@@ -1,0 +1,109 @@
+#pragma once
+// AnalisUnit: the analysis page's arithmetic. Sums the expense, income and
+// plan tables over a period, grouped by a key, compares with the partner
+// table and gives the result rows (row number, key, amount, partner amount,
+// comparison; the last row is the totals row) and the chart data.
+//
+// The computation reads the row stores directly and is pure: no widgets, no
+// state. TAnalysisCache keeps the last result so that a big table is summed
+// only when the parameters or the data really changed, never per keystroke.
+
+#include "kdMemTable.h"
+#include "vclColors.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cstdint>
+
+class TPelmarkGraph;
+
+enum TAnalysisMode : int {
+    amKinds = 0,          // expenses by kind, against expense plans
+    amNames = 1,          // expenses by kind and name, against expense plans
+    amIncomeKinds = 2,    // incomes by kind, against expenses
+    amPlans = 3,          // expense plans by kind, against expenses
+    amIncomePlans = 4,
+    amExpenseNotes = 5,
+    amIncomeNotes = 6,
+    amPlanNotes = 7,
+    amIncomePlanNotes = 8,
+};
+constexpr int AnalysisModeCount = 9;
+
+// A table as the analysis reads it: its date, sum and purse columns.
+struct TAnalysisTable {
+    const TMemTable* Table = nullptr;
+    int DateCol = 0;
+    int SumCol = 0;
+    int PurseCol() const { return SumCol + 1; }
+};
+
+struct TAnalysisParams {
+    int Mode = amKinds;
+    bool Percent = false;  // "Процентный"
+    double StartDate = 0;  // day serials, both ends included
+    double EndDate = 0;
+    double Today = 0;      // what a blank date counts as
+    // Mode 1: the ticked (kind, name) pairs as NameFilterKey; no filter when
+    // UseNameFilter is false.
+    bool UseNameFilter = false;
+    QSet<QString> TickedNames;
+    friend bool operator==(const TAnalysisParams&, const TAnalysisParams&) = default;
+};
+QString NameFilterKey(const QString& kind, const QString& name);
+
+struct TAnalysisSources {
+    TAnalysisTable Expenses;     // kind 1, name 2, note 5
+    TAnalysisTable Incomes;      // kind 1, note 4
+    TAnalysisTable Plans;        // kind 0, name 1, note 6
+    TAnalysisTable IncomePlans;  // kind 0, note 5
+    const TMemTable* Purses = nullptr;  // name 0, rate 1
+};
+
+struct TAnalysisResult {
+    QString Title;
+    QStringList Captions;     // 5 columns in modes 0-3, 3 otherwise
+    QVector<QStringList> Rows;  // data rows, then the totals row
+    long double FirstTotal = 0;
+    long double SecondTotal = 0;
+    bool HasData = false;
+    QString NoDataText;       // set when there are no rows
+    int DataRowCount() const { return HasData ? int(Rows.size()) - 1 : 0; }
+};
+
+int AnalysisColumnCount(int mode);
+QStringList AnalysisCaptions(int mode, bool percent);
+// "  " + title + " за период с " + start + " по " + end (+ the comparison note).
+QString AnalysisCaption(int mode, double startDate, double endDate);
+
+TAnalysisResult ComputeAnalysisResult(const TAnalysisSources& sources, const TAnalysisParams& params);
+
+// The number of a result field: the text before the first "%", 0 when it
+// cannot be read.
+long double AnalysisFieldValue(const QString& field);
+
+// Loads the chart from the result: series 1, point i+1 = field 2 of data row
+// i (zero values left out), labels key + ": " + field 2, header = title.
+void FillAnalysisGraph(TPelmarkGraph& graph, const TAnalysisResult& result);
+// The colour of column 0 of data row `row` in the pie: the chart's colour of
+// that point, white for a zero row; the totals row and header are not asked.
+TColor AnalysisRowColor(const TAnalysisResult& result, int row);
+
+// The last result, recomputed only when the parameters differ or the data
+// were marked changed (Invalidate is cheap: call it on every edit).
+class TAnalysisCache {
+public:
+    const TAnalysisResult& Get(const TAnalysisSources& sources, const TAnalysisParams& params);
+    void Invalidate() { FValid = false; }
+    int ComputeCount() const { return FComputeCount; }
+
+private:
+    bool FValid = false;
+    TAnalysisParams FParams;
+    const void* FTables[5] = {};
+    TAnalysisResult FResult;
+    int FComputeCount = 0;
+};
