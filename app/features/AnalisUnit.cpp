@@ -344,3 +344,53 @@ const TAnalysisResult& TAnalysisCache::Get(const TAnalysisSources& s, const TAna
     }
     return FResult;
 }
+
+TColor AnalysisRowColor(const TAnalysisResult& result, int row, const std::vector<TColor>& pieColors)
+{
+    if (AnalysisRowColor(result, row) == clWhite || size_t(row + 1) >= pieColors.size())
+        return clWhite;
+    return pieColors[size_t(row + 1)];
+}
+
+void SortAnalysisRows(TAnalysisResult& result, int column, bool ascending)
+{
+    const int n = result.DataRowCount();
+    if (n < 2 || column < 0 || column >= AnalysisColumnCount(0))
+        return;
+    auto less = [&](const QStringList& x, const QStringList& y) {
+        const QString& a = column < x.size() ? x[column] : QString();
+        const QString& b = column < y.size() ? y[column] : QString();
+        if (column == 2)
+            return ascending ? AnalysisFieldValue(a) < AnalysisFieldValue(b) : AnalysisFieldValue(b) < AnalysisFieldValue(a);
+        return ascending ? a < b : b < a;
+    };
+    std::stable_sort(result.Rows.begin(), result.Rows.begin() + n, less);
+    for (int i = 0; i < n; ++i)
+        result.Rows[i][0] = QString::number(i + 1);
+}
+
+QString AnalysisCellText(const TAnalysisResult& result, int gridRow, int column, bool /*percent*/)
+{
+    if (gridRow == 0)
+        return column < result.Captions.size() ? result.Captions[column] : QString();
+    const int row = gridRow - 1;
+    if (row < 0 || row >= result.Rows.size())
+        return QString();
+    const QStringList& f = result.Rows[row];
+    const QString text = column < f.size() ? f[column] : QString();
+    if (row == result.Rows.size() - 1)
+        return text;
+    if (column == 0)
+        return f.size() > 2 && f[2] != QStringLiteral("0") ? text : QString();
+    if (column >= 2 && text.isEmpty())
+        return QStringLiteral("0");
+    return text;
+}
+
+bool AnalysisCellIsRed(const QString& text, int column, bool percent)
+{
+    if (column != 4)
+        return false;
+    const long double v = AnalysisFieldValue(text);
+    return v < 0 || (percent && v > 100);
+}

@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <vector>
 
 class TPelmarkGraph;
 
@@ -91,6 +92,22 @@ void FillAnalysisGraph(TPelmarkGraph& graph, const TAnalysisResult& result);
 // The colour of column 0 of data row `row` in the pie: the chart's colour of
 // that point, white for a zero row; the totals row and header are not asked.
 TColor AnalysisRowColor(const TAnalysisResult& result, int row);
+// The same from the colours the drawn pie used (white past their end), so the
+// grid shows exactly what the chart shows.
+TColor AnalysisRowColor(const TAnalysisResult& result, int row, const std::vector<TColor>& pieColors);
+
+// Sorts the data rows by a column: column 2 as numbers, any other as text;
+// descending when !ascending; ties keep their order. The totals row stays
+// last and the row numbers are renumbered 1..n.
+void SortAnalysisRows(TAnalysisResult& result, int column, bool ascending);
+
+// What a grid cell shows (row 0 is the header, grid row g > 0 is result row
+// g - 1): the caption; the totals row as stored; column 0 the row number
+// unless field 2 is "0"; columns 2-4 "0" for an empty field.
+QString AnalysisCellText(const TAnalysisResult& result, int gridRow, int column, bool percent);
+// Column 4 is red when its number (without "%") is negative or, in the
+// percent format, above 100.
+bool AnalysisCellIsRed(const QString& text, int column, bool percent);
 
 // The last result, recomputed only when the parameters differ or the data
 // were marked changed (Invalidate is cheap: call it on every edit).

@@ -127,7 +127,34 @@ TEST_F(AnalisTest, CacheAndChart)
     graph.FitToControl();
     graph.ShowPie();
     ASSERT_FALSE(graph.Picture().isNull());
+    // The grid's colour column is the colour the pie used for that point.
+    EXPECT_EQ(AnalysisRowColor(r, 0, graph.ColorList()), GraphColor(1));
+    EXPECT_EQ(AnalysisRowColor(r, 1, graph.ColorList()), GraphColor(2));
     graph.Picture().save(QDir::tempPath() + QStringLiteral("/analis_chart.png"));
+}
+
+TEST_F(AnalisTest, SortCellsAndColours)
+{
+    TAnalysisResult r = ComputeAnalysisResult(Src, P);
+    SortAnalysisRows(r, 1, false);  // keys descending, as text
+    EXPECT_EQ(r.Rows[0][1], QStringLiteral("Одежда"));
+    EXPECT_EQ(r.Rows[0][0], QStringLiteral("1"));
+    SortAnalysisRows(r, 2, true);   // amounts ascending, as numbers: 0 < 40,5 < 200
+    EXPECT_EQ(r.Rows[0][1], QStringLiteral("Одежда"));
+    EXPECT_EQ(r.Rows[2][1], QStringLiteral("Дом"));
+    EXPECT_EQ(r.Rows.last()[1], QStringLiteral("Итого:"));
+
+    EXPECT_EQ(AnalysisCellText(r, 0, 4, false), QStringLiteral("Разница"));
+    EXPECT_EQ(AnalysisCellText(r, 1, 0, false), QString());  // zero row: no number
+    EXPECT_EQ(AnalysisCellText(r, 2, 0, false), QStringLiteral("2"));
+    EXPECT_EQ(AnalysisCellText(r, 4, 0, false), QStringLiteral(" "));
+
+    struct { const char* Text; int Column; bool Percent; bool Red; } cases[] = {
+        {"-5", 4, false, true}, {"5", 4, false, false}, {"101%", 4, true, true},
+        {"100%", 4, true, false}, {"101", 4, false, false}, {"-5", 3, false, false}, {"x", 4, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AnalysisCellIsRed(QString::fromUtf8(c.Text), c.Column, c.Percent), c.Red) << c.Text;
 }
 
 } // namespace
