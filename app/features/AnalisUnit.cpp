@@ -3,6 +3,7 @@
 
 #include "AmountText.h"
 #include "ModelTexts.h"
+#include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "PelmarkGraph.h"
 
@@ -393,4 +394,16 @@ bool AnalysisCellIsRed(const QString& text, int column, bool percent)
         return false;
     const long double v = AnalysisFieldValue(text);
     return v < 0 || (percent && v > 100);
+}
+
+TAnalysisSources AnalysisSourcesOf(const TMyType& state)
+{
+    auto of = [](const TDataGrid& v) { return TAnalysisTable{v.Table.get(), v.DateCol, v.SumCol}; };
+    TAnalysisSources s;
+    s.Expenses = of(state.RashodView);
+    s.Incomes = of(state.DohodView);
+    s.Plans = of(state.PlanView);
+    s.IncomePlans = of(state.PlanDohodView);
+    s.Purses = state.PurseTable();
+    return s;
 }

@@ -64,6 +64,11 @@ struct TAnalysisSources {
     const TMemTable* Purses = nullptr;  // name 0, rate 1
 };
 
+class TMyType;
+// The four tables and the purses of the state object, with the date and sum
+// columns of their views.
+TAnalysisSources AnalysisSourcesOf(const TMyType& state);
+
 struct TAnalysisResult {
     QString Title;
     QStringList Captions;     // 5 columns in modes 0-3, 3 otherwise

@@ -158,3 +158,33 @@ TEST_F(AnalisTest, SortCellsAndColours)
 }
 
 } // namespace
+
+// The state object's own tables and columns.
+#include "../model/ModelStateFixture.h"
+
+namespace {
+
+class AnalisStateTest : public modeltest::TStateTest {};
+
+TEST_F(AnalisStateTest, ReadsTheStateTables)
+{
+    SetPurses({{"рубль", "1", "0", "1"}, {"евро", "3", "0", ""}});
+    SetView(TagRashod, {{"02.03.2024", "Еда", "Хлеб", "10", "рубль", ""},
+                        {"03.03.2024", "Еда", "Сыр", "5", "евро", ""}});
+    SetView(TagPlan, {{"Еда", "Хлеб", "01.03.2024", "31.03.2024", "40", "рубль", ""}});
+    const TAnalysisSources s = AnalysisSourcesOf(My());
+    EXPECT_EQ(s.Expenses.DateCol, 0);
+    EXPECT_EQ(s.Expenses.SumCol, 3);
+    EXPECT_EQ(s.Plans.DateCol, 2);
+    EXPECT_EQ(s.Plans.SumCol, 4);
+    TAnalysisParams p;
+    ASSERT_TRUE(OperationsWithNumbers().ParseDate(QStringLiteral("01.03.2024"), p.StartDate));
+    ASSERT_TRUE(OperationsWithNumbers().ParseDate(QStringLiteral("31.03.2024"), p.EndDate));
+    p.Today = p.EndDate;
+    const TAnalysisResult r = ComputeAnalysisResult(s, p);
+    EXPECT_EQ(r.Rows, (QVector<QStringList>{{"1", "Еда", "25", "40", "15"}, {" ", "Итого:", "25", "40", "15"}}));
+    EXPECT_EQ(AnalysisCaption(amKinds, p.StartDate, p.EndDate),
+              QStringLiteral("  Анализ по видам расходов за период с 01.03.2024 по 31.03.2024. Сравнение с планами."));
+}
+
+} // namespace
