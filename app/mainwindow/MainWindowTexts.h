@@ -12,4 +12,7 @@ inline constexpr const char16_t* CalcError = u"ERROR";
 // The memory mark.
 inline constexpr const char16_t* CalcMemoryMark = u"M";
 
+// The information dialog's button (its other texts are built at run time).
+inline constexpr const char16_t* BaseFormOk = u"Ok";
+
 }  // namespace MainWindowTexts

@@ -1,0 +1,208 @@
+// The information dialog: the text unscrambling against an outside encoder,
+// the two label sets and their layout, the link through the shell seam, "Ok"
+// after the first-start showing, and a picture of it.
+#include "Basa_Unit.h"
+
+#include "../model/ModelTestUnits.h"
+#include "LabelW.h"
+#include "ShellOpen.h"
+#include "../common/TestUtils.h"
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<uint16_t> ParseValues(const QByteArray& line)
+{
+    std::vector<uint16_t> values;
+    for (const QByteArray& v : line.trimmed().split(' '))
+        if (!v.isEmpty())
+            values.push_back(uint16_t(v.toUInt()));
+    return values;
+}
+
+TEST(UnscrambleText, MatchesAnOutsideEncoder)
+{
+    // Python's own code page 1251 codec scrambles; high bytes are noise the
+    // decoder must ignore.
+    const QByteArray out = testutil::RunPython(R"(
+import sys
+for t in ["Ok", "О программе", "Вход: 2.4.17 / Итог", "x" * 300]:
+    vals = []
+    for i, b in enumerate(t.encode("cp1251"), 1):
+        vals.append(((i * 37) % 256) << 8 | (((b + 52) % 256) ^ ((99 * i + 1100) & 0xFF)))
+    print(" ".join(map(str, vals)))
+)");
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    const QStringList expected{u"Ok"_qs, u"О программе"_qs, u"Вход: 2.4.17 / Итог"_qs, QString(300, u'x')};
+    ASSERT_EQ(lines.size(), expected.size());
+    for (int n = 0; n < lines.size(); ++n)
+        EXPECT_EQ(TBase_Form::UnscrambleText(ParseValues(lines[n])), expected[n]) << n;
+}
+
+TEST(UnscrambleText, EdgeValues)
+{
+    struct Case {
+        std::vector<uint16_t> data;
+        QString text;
+    };
+    // element 1: K = 1199, low byte 0xAF
+    const Case cases[] = {
+        {{}, QString()},
+        {{uint16_t(0xAF ^ (0x41 + 52))}, u"A"_qs},
+        {{uint16_t(0xFF00 | (0xAF ^ (0x41 + 52)))}, u"A"_qs},  // high byte ignored
+        {{uint16_t(0xAF ^ ((0xFF + 52) & 0xFF))}, u"я"_qs},   // wraps past 255
+        {{uint16_t(0xAF ^ 52)}, QString(QChar(0))},            // byte 0 kept as a character
+        {{uint16_t(0xAF ^ (0xA8 + 52))}, u"?"_qs},             // "Ё" of the code page
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TBase_Form::UnscrambleText(c.data), c.text) << c.text.toStdString();
+}
+
+class BaseForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mainWindow.setFont(QFont(u"DejaVu Sans"_qs, 9));
+        mainWindow.setGeometry(100, 100, 700, 500);
+        TBase_Form::SetLogInFormHook([this] { ++logIns; });
+    }
+    void TearDown() override { TBase_Form::SetLogInFormHook(nullptr); }
+
+    void Create()
+    {
+        form = std::make_unique<TBase_Form>(&mainWindow);
+        form->DoCreate();
+    }
+
+    TModelUnits units;
+    TScriptedShellOpen shell;
+    QWidget mainWindow;
+    std::unique_ptr<TBase_Form> form;
+    int logIns = 0;
+};
+
+TEST_F(BaseForm, CreationBuildsTextsAndBothSets)
+{
+    MyType().PrinterProgram = u"my-printer"_qs;  // named by the settings: kept
+    Create();
+    EXPECT_EQ(Base_Form(), form.get());
+    EXPECT_EQ(form->Tag(), 1);
+    EXPECT_EQ(form->windowTitle(), u"О программе"_qs);
+    EXPECT_EQ(form->Button1->text(), u"Ok"_qs);
+    // measured in the main window's font (the form's own font is replaced by
+    // the system message font once creation ends)
+    EXPECT_EQ(form->W(), QFontMetrics(mainWindow.font()).horizontalAdvance(u"9999"_qs));
+    EXPECT_EQ(MyType().ExportProgram, u"tabexport"_qs);
+    EXPECT_EQ(MyType().PrinterProgram, u"my-printer"_qs);
+
+    const int lengthsA[] = {24, 13, 20, 49};
+    const int lengthsB[] = {29, 27, 13, 20};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(form->LabelsA[i]->TextW().size(), lengthsA[i]) << i;
+        EXPECT_EQ(form->LabelsB[i]->TextW().size(), lengthsB[i]) << i;
+        EXPECT_FALSE(form->LabelsA[i]->font().bold() && i != 2);
+        EXPECT_TRUE(form->LabelsB[i]->font().bold());
+        EXPECT_EQ(form->LabelsA[i]->parentWidget(), form.get());
+    }
+    EXPECT_EQ(form->LabelsA[0]->TextW(), u"Корвелло: домашние счета"_qs);
+    EXPECT_EQ(form->LabelsB[2]->TextW(), form->LabelsA[1]->TextW());
+    for (TLabelW* link : {form->LabelsA[2], form->LabelsB[3]}) {
+        EXPECT_EQ(link->TextW(), u"https://example.org/"_qs);
+        EXPECT_EQ(link->FontColor(), TColor(0xFF0000));
+        EXPECT_TRUE(link->font().bold());
+        EXPECT_TRUE(link->font().underline());
+        EXPECT_FALSE(link->ParentColor());
+        EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    }
+    int widest = 0;
+    for (TLabelW* label : form->LabelsB)
+        widest = std::max(widest, QFontMetrics(label->font()).horizontalAdvance(label->TextW()));
+    EXPECT_GE(form->WidestLabel(), widest);
+}
+
+TEST_F(BaseForm, LayoutOfEachSet)
+{
+    Create();
+    const int w = form->W();
+    const int h = QFontMetrics(form->font()).height();
+    for (intptr_t tag : {1, 0}) {
+        SCOPED_TRACE(tag);
+        form->SetTag(tag);
+        form->show();
+        form->DoActivate();
+        const auto& shown = tag ? form->LabelsA : form->LabelsB;
+        const auto& hidden = tag ? form->LabelsB : form->LabelsA;
+        const QRect bevel = form->Bevel1->geometry();
+        const QRect image = form->Image1->geometry();
+        EXPECT_EQ(image, QRect(8, 8, 150, 158));
+        EXPECT_EQ(bevel.topLeft(), QPoint(image.x() + image.width() + w, w));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(shown[i]->isVisible());
+            EXPECT_FALSE(hidden[i]->isVisible());
+            EXPECT_EQ(shown[i]->pos(), QPoint(bevel.x() + w / 2, bevel.y() + h / 2 + i * ((3 * h) / 2)));
+        }
+        EXPECT_EQ(bevel.height(), shown[3]->y());
+        EXPECT_EQ(bevel.width(), form->LabelsA[3]->width() + (tag ? w : 2 * w));
+        const QRect button = form->Button1->geometry();
+        EXPECT_EQ(button.y(), bevel.y() + bevel.height() + w);
+        EXPECT_EQ(button.x() + button.width(), bevel.x() + bevel.width());
+        EXPECT_EQ(form->width(), bevel.x() + bevel.width() + 30);
+        EXPECT_EQ(form->height(), std::max(button.y() + button.height() + w, image.y() + image.height() + 10));
+        form->hide();
+    }
+}
+
+TEST_F(BaseForm, LinkOpensThroughTheShellAndClosesEvenOnFailure)
+{
+    Create();
+    for (bool result : {true, false}) {
+        shell.Result = result;
+        form->show();
+        form->DoActivate();
+        QTest::mouseClick(form->LabelsA[2], Qt::LeftButton);
+        EXPECT_FALSE(form->isVisible()) << result;
+    }
+    EXPECT_EQ(shell.Opened, QStringList({u"https://example.org/"_qs, u"https://example.org/"_qs}));
+}
+
+TEST_F(BaseForm, OkShowsTheLogInFormOnlyAfterTheFirstStart)
+{
+    Create();
+    for (intptr_t tag : {1, 0}) {
+        form->SetTag(tag);
+        form->show();
+        form->DoActivate();
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(logIns, tag ? 0 : 1);
+    }
+    EXPECT_TRUE(shell.Opened.isEmpty());
+}
+
+TEST_F(BaseForm, Screenshot)
+{
+    Create();
+    form->show();
+    form->DoActivate();
+    QCoreApplication::processEvents();
+    const QImage image = form->grab().toImage();
+    const QString dir = QStringLiteral(CORVELLO_BINARY_DIR "/test-artifacts");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(image.save(dir + QStringLiteral("/base-form.png")));
+    form->SetTag(0);
+    form->DoActivate();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->grab().toImage().save(dir + QStringLiteral("/base-form-first-start.png")));
+}
+
+}  // namespace
