@@ -5,6 +5,7 @@
 
 #include "ItogiUnit.h"
 
+#include "GeneralUnit.h"
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
 #include "kdMemTable.h"
@@ -104,6 +105,20 @@ TEST_F(ItogiTest, PurseAndFilterTexts)
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(Itogi::FilterTotalsText(c, r, 4), expected[r][c]) << c << "," << r;
+}
+
+TEST_F(ItogiTest, AZeroBalancePurseHasNoRow)
+{
+    SetPurses({{QStringLiteral("рубль"), QStringLiteral("1"), QStringLiteral("150,25"), QStringLiteral("1")},
+               {QStringLiteral("доллар"), QStringLiteral("90"), QStringLiteral("0"), QStringLiteral("0")},
+               {QStringLiteral("евро"), QStringLiteral("100"), QStringLiteral("-2"), QStringLiteral("0")}});
+    GeneralClass().BuildPurseBalances();
+    const int rows = My().PurseBalances->RowCount() + 2;
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(Itogi::PurseTotalsText(0, 1, rows), QStringLiteral("рубль"));
+    EXPECT_EQ(Itogi::PurseTotalsText(1, 1, rows), QStringLiteral("150,25"));
+    EXPECT_EQ(Itogi::PurseTotalsText(0, 2, rows), QStringLiteral("евро"));
+    EXPECT_EQ(Itogi::PurseTotalsText(1, 2, rows), QStringLiteral("-2"));
 }
 
 TEST(ItogiRules, StylesBandsAndLayout)
