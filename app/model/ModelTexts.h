@@ -283,4 +283,27 @@ inline constexpr const char16_t* AnalisChooserCaption = u"Выберите на�
 inline constexpr const char16_t* AnalisChooserKinds = u"Виды расходов";
 inline constexpr const char16_t* AnalisChooserNames = u"Наименования расходов";
 
+// Totals panels under the tables.
+inline constexpr const char16_t* TotalsSpent = u"Потрачено";
+inline constexpr const char16_t* TotalsIncomes = u"Доходы";
+inline constexpr const char16_t* TotalsPlanned = u"Запланировано";
+inline constexpr const char16_t* TotalsToday = u"Сегодня";
+inline constexpr const char16_t* TotalsAll = u"Всего";
+inline constexpr const char16_t* TotalsSumOpen = u"Итого (";
+inline constexpr const char16_t* TotalsSumClose = u")";
+inline constexpr const char16_t* TotalsDebts = u"Долги";
+inline constexpr const char16_t* TotalsReturn = u"Возврат";
+inline constexpr const char16_t* TotalsOfDebt = u"долга";
+inline constexpr const char16_t* TotalsRest = u"Остаток";
+inline constexpr const char16_t* TotalsGiven = u"Дано";
+inline constexpr const char16_t* TotalsTaken = u"Взято";
+inline constexpr const char16_t* TotalsIReturned = u"Я вернул";
+inline constexpr const char16_t* TotalsReturnedToMe = u"Мне вернули";
+inline constexpr const char16_t* TotalsIOwe = u"Я должен";
+inline constexpr const char16_t* TotalsOwedToMe = u"Мне должны";
+inline constexpr const char16_t* TotalsInPurse = u"В кошельке";
+inline constexpr const char16_t* TotalsFilter = u"Фильтр";
+inline constexpr const char16_t* TotalsOnLoan = u"В долг";
+inline constexpr const char16_t* TotalsPurse = u"Кошелек";
+
 } // namespace ModelTexts

@@ -1,0 +1,612 @@
+#include "ItogiUnit.h"
+
+#include "AmountText.h"
+#include "ModelTexts.h"
+#include "MyTypeUnit.h"
+#include "OperationsWithNumbers_Unit.h"
+
+#include "LabelW.h"
+#include "kdMemTable.h"
+#include "vclColors.h"
+#include "vclGrids.h"
+#include "wpExceptions.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+QString Field(const TMemTable* table, int32_t row, int32_t field)
+{
+    if (!table || row < 0 || row >= table->RowCount())
+        return QString();
+    return ReadField(table, row, field);
+}
+
+bool HasRow(const TMemTable* table, int32_t row)
+{
+    return table && row >= 0 && row < table->RowCount();
+}
+
+// Column 0 starts empty, the amount columns with "0".
+QString Default(int col)
+{
+    return col == 0 ? QString() : QStringLiteral("0");
+}
+
+bool DebtsCurrent()
+{
+    const TDataGrid* view = MyType().CurrentView();
+    return view && (view->Tag == TagDolg || view->Tag == TagVozvrat);
+}
+
+bool RepaymentCurrent()
+{
+    const TDataGrid* view = MyType().CurrentView();
+    return view && view->Tag == TagVozvrat;
+}
+
+int CurrentPage()
+{
+    const TMyType& my = MyType();
+    return my.MainNotebook ? my.MainNotebook->currentIndex() : PageRashod;
+}
+
+struct THint {
+    QPointer<QFrame> Panel;
+    QPointer<TLabelW> Label;
+    QPointer<QScrollArea> FilterBox;
+};
+
+std::unique_ptr<TItogi> GItogi;
+std::unique_ptr<THint> GHint;
+
+QWidget* Inner(QScrollArea* box)
+{
+    if (!box)
+        return nullptr;
+    return box->widget() ? box->widget() : static_cast<QWidget*>(box);
+}
+
+TDrawGrid* NewTotalsGrid(QWidget* parent, int cols, int rows)
+{
+    auto* grid = new TDrawGrid(parent);
+    grid->SetColCount(cols);
+    grid->SetRowCount(std::max(rows, 2));
+    grid->SetFixedRows(1);
+    grid->SetFixedCols(0);
+    grid->SetOptions(0);
+    grid->SetTabStop(false);
+    if (parent) {
+        grid->setAutoFillBackground(true);
+        grid->SetColor(parent->palette().color(QPalette::Window));
+    }
+    if (TDrawGrid* font = MyType().RashodView.Grid)
+        grid->setFont(font->font());
+    grid->SetDefaultRowHeight(std::max(std::abs(QFontMetrics(grid->font()).height()) * 4 / 3, 1));
+    grid->SetFixedColor(ToQColor(clGradientInactiveCaption));
+    grid->SetScrollBars(ssBoth);
+    return grid;
+}
+
+int PurseCount()
+{
+    const TMemTable* purses = MyType().PurseTable();
+    return purses ? int(purses->RowCount()) : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Texts and rules
+
+namespace Itogi {
+
+QString RoundedText(long double value)
+{
+    return FormatGeneral(OperationsWithNumbers().RoundToDigits(2, value));
+}
+
+QString TotalRowCaption(const QString& basePurse)
+{
+    return T(ModelTexts::TotalsSumOpen) + basePurse + T(ModelTexts::TotalsSumClose);
+}
+
+QString TotalsCellText(const TDataGrid& view, int col, int row, int rowCount)
+{
+    if (col < 0 || col > 2)
+        return QString();
+    const TMyType& my = MyType();
+    if (row == 0) {
+        if (col == 1)
+            return T(ModelTexts::TotalsToday);
+        if (col == 2)
+            return T(ModelTexts::TotalsAll);
+        switch (view.Tag) {
+        case TagRashod: return T(ModelTexts::TotalsSpent);
+        case TagDohod: return T(ModelTexts::TotalsIncomes);
+        case TagPlan:
+        case TagPlanDohod: return T(ModelTexts::TotalsPlanned);
+        default: return QString();
+        }
+    }
+    if (row == rowCount - 1) {
+        if (col == 0)
+            return TotalRowCaption(my.BasePurseName);
+        return RoundedText(col == 1 ? view.TodayTotal : view.Total);
+    }
+    const TMemTable* rows = view.TotalsRows.get();
+    return HasRow(rows, row - 1) ? Field(rows, row - 1, col) : Default(col);
+}
+
+QString DebtTotalsText(int col, int row, int rowCount)
+{
+    using namespace ModelTexts;
+    if (col < 0 || col > 6)
+        return QString();
+    const TMyType& my = MyType();
+    if (row == 0) {
+        static const char16_t* const titles[7] = {TotalsDebts, TotalsAll, nullptr, TotalsReturn, TotalsOfDebt,
+                                                  TotalsRest, nullptr};
+        return titles[col] ? T(titles[col]) : QString();
+    }
+    if (row == 1) {
+        static const char16_t* const captions[7] = {nullptr, TotalsGiven, TotalsTaken, TotalsIReturned,
+                                                    TotalsReturnedToMe, TotalsIOwe, TotalsOwedToMe};
+        return captions[col] ? T(captions[col]) : QString();
+    }
+    if (row == rowCount - 1) {
+        const long double t = my.DolgView.Total;
+        const long double l = my.LentTotal;
+        const long double b = my.BorrowedRepaidTotal;
+        const long double r = my.LentRepaidTotal;
+        switch (col) {
+        case 0: return TotalRowCaption(my.BasePurseName);
+        case 1: return RoundedText(l);
+        case 2: return RoundedText(t - l);
+        case 3: return RoundedText(b);
+        case 4: return RoundedText(r);
+        case 5: return RoundedText(t - l - b);
+        default: return RoundedText(l - r);
+        }
+    }
+    const TMemTable* rows = my.DolgView.TotalsRows.get();
+    return HasRow(rows, row - 2) ? Field(rows, row - 2, col) : Default(col);
+}
+
+QString PurseTotalsText(int col, int row, int rowCount)
+{
+    if (col < 0 || col > 1)
+        return QString();
+    const TMyType& my = MyType();
+    if (row == 0)
+        return col == 0 ? T(ModelTexts::TotalsInPurse) : QString();
+    if (row == rowCount - 1)
+        return col == 0 ? TotalRowCaption(my.BasePurseName) : RoundedText(my.PursesTotal);
+    const TMemTable* rows = my.PurseBalances.get();
+    return HasRow(rows, row - 1) ? Field(rows, row - 1, col) : Default(col);
+}
+
+QString FilterCellText(const TDataGrid& view, int col, int row, int rowCount)
+{
+    if (col < 0 || col > 1)
+        return QString();
+    if (row == 0)
+        return col == 0 ? T(ModelTexts::TotalsFilter) : QString();
+    if (row == rowCount - 1)
+        return col == 0 ? TotalRowCaption(MyType().BasePurseName) : RoundedText(view.FilterTotal);
+    const TMemTable* rows = view.FilterTotals.get();
+    return HasRow(rows, row - 1) ? Field(rows, row - 1, col) : Default(col);
+}
+
+QString FilterTotalsText(int col, int row, int rowCount)
+{
+    using namespace ModelTexts;
+    if (col < 0 || col > 2)
+        return QString();
+    const TMyType& my = MyType();
+    if (row == 0)
+        return col == 0 ? T(TotalsFilter) : col == 1 ? T(TotalsOnLoan) : QString();
+    if (row == 1)
+        return T(col == 0 ? TotalsPurse : col == 1 ? TotalsGiven : TotalsTaken);
+    if (row == rowCount - 1) {
+        const long double f = my.LentFilterTotal;
+        if (col == 0)
+            return TotalRowCaption(my.BasePurseName);
+        return RoundedText(col == 1 ? f : my.DolgView.FilterTotal - f);
+    }
+    // The model joins the lent and borrowed filter sums by purse, so the
+    // name, the lent and the borrowed amount of a row always belong together.
+    const TMemTable* rows = my.DolgView.FilterTotals.get();
+    return HasRow(rows, row - 2) ? Field(rows, row - 2, col) : Default(col);
+}
+
+TCellStyle CellStyle(TGridKind kind, int col, int row, int rowCount, bool debtsPage, bool debtsGridCurrent)
+{
+    TCellStyle style;
+    const bool last = row == rowCount - 1;
+    // Row 1 is the captions row of the debts layouts; the purse grid has none.
+    const bool captionRow1 = row == 1 && debtsPage && kind != TGridKind::PurseBalances &&
+                             (kind != TGridKind::Filter || debtsGridCurrent);
+    style.CaptionColor = row == 0 || last || captionRow1;
+    const bool titleSpacing = row == 0 && (kind != TGridKind::Filter || debtsPage);
+    if (titleSpacing || (row == 1 && debtsPage && kind != TGridKind::PurseBalances) || (last && col == 0))
+        style.Spacing = -1;
+    return style;
+}
+
+bool InEdgeBand(TGridKind kind, int x, int y, int width, int height)
+{
+    int low = 0;
+    int high = 10;
+    if (kind == TGridKind::PurseBalances)
+        high = 5;
+    else if (kind == TGridKind::Filter)
+        low = 1;
+    const bool left = x >= low && x <= high;
+    const bool top = y >= low && y <= high;
+    return left || top || x >= width - 5 || y >= height - 10;
+}
+
+TCenteredTops CenterTops(int parentHeight, int totalsHeight, int balancesHeight)
+{
+    const int free = parentHeight - totalsHeight - balancesHeight;
+    if (free <= 10)
+        return {0, totalsHeight + 5};
+    const int a = (free - 10) / 3;
+    return {a, a + totalsHeight + a};
+}
+
+std::vector<int> TotalsColumnWidths(bool debtsPage, int gridWidth, int scrollBoxWidth, int colCount)
+{
+    std::vector<int> widths;
+    if (colCount <= 0)
+        return widths;
+    if (!debtsPage) {
+        widths.assign(size_t(colCount), std::max((scrollBoxWidth - 40) / colCount, 0));
+        return widths;
+    }
+    const int unit = std::max((gridWidth - 40) / (colCount + 1), 0);
+    int used = 0;
+    for (int c = 0; c < colCount - 1; ++c) {
+        const int w = (c == 0 || c == 4) ? unit + unit / 3 : unit;
+        widths.push_back(w);
+        used += w;
+    }
+    widths.push_back(std::max(gridWidth - used - 5, 0));
+    return widths;
+}
+
+int FilterGridTop(int parentHeight, int gridHeight)
+{
+    const int space = parentHeight - gridHeight;
+    return space <= 10 ? 0 : (space - 10) / 2;
+}
+
+} // namespace Itogi
+
+// ---------------------------------------------------------------------------
+// The panels
+
+using Itogi::TGridKind;
+
+void TItogi::CreateTotalsPanels()
+{
+    CreateHintPanel();
+    CreateTotalsGrid();
+    CreatePurseTotals();
+    CreateFilterTotals();
+}
+
+void TItogi::CreateHintPanel()
+{
+    if (GHint->Panel)
+        return;
+    TMyType& my = MyType();
+    QWidget* parent = Inner(my.ItogiScrollBox);
+    auto* panel = new QFrame(parent);
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(pal);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->hide();
+    const QWidget* window = parent ? parent->window() : nullptr;
+    const int fontHeight = std::abs(QFontMetrics(window ? window->font() : panel->font()).height());
+    panel->resize(panel->width(), fontHeight * 10 / 6);
+    auto* label = new TLabelW(panel);
+    label->move(2, 2);
+    GHint->Panel = panel;
+    GHint->Label = label;
+}
+
+void TItogi::CreateTotalsGrid()
+{
+    TMyType& my = MyType();
+    if (my.ItogiGrid)
+        return;
+    QWidget* parent = Inner(my.ItogiScrollBox);
+    TDrawGrid* grid = NewTotalsGrid(parent, 3, PurseCount() + 2);
+    const int boxWidth = my.ItogiGroupBox ? my.ItogiGroupBox->width() : 0;
+    grid->setGeometry(0, 5, std::max(boxWidth - 20, 0), (grid->RowHeights(0) + 2) * grid->RowCount());
+    grid->OnDrawCell = [this](TDrawGrid* s, QPainter& c, int col, int row, const QRect& r, TGridDrawState) {
+        TotalsGridDrawCell(s, c, col, row, r);
+    };
+    grid->OnMouseMove = [this](QObject*, TShiftState, int x, int y) { TotalsGridMouseMove(x, y); };
+    my.ItogiGrid = grid;
+}
+
+void TItogi::CreatePurseTotals()
+{
+    TMyType& my = MyType();
+    if (my.PurseBalanceGrid)
+        return;
+    QWidget* parent = Inner(my.ItogiScrollBox);
+    TDrawGrid* grid = NewTotalsGrid(parent, 2, PurseCount() + 1);
+    const int top = my.ItogiGrid ? my.ItogiGrid->y() + my.ItogiGrid->height() : 0;
+    const int left = my.ItogiGrid ? my.ItogiGrid->x() : 0;
+    const int width = my.ItogiGrid ? my.ItogiGrid->width() : 0;
+    const int boxHeight = my.ItogiGroupBox ? my.ItogiGroupBox->height() : 0;
+    grid->setGeometry(left, top, width, std::max(boxHeight - top - 5, 0));
+    grid->OnDrawCell = [this](TDrawGrid* s, QPainter& c, int col, int row, const QRect& r, TGridDrawState) {
+        PurseTotalsDrawCell(s, c, col, row, r);
+    };
+    grid->OnMouseMove = [this](QObject*, TShiftState, int x, int y) { PurseTotalsMouseMove(x, y); };
+    my.PurseBalanceGrid = grid;
+}
+
+void TItogi::CreateFilterTotals()
+{
+    TMyType& my = MyType();
+    if (my.FilterItogiGrid)
+        return;
+    if (!GHint->FilterBox) {
+        GHint->FilterBox = new QScrollArea(my.FilterItogiBox);
+        GHint->FilterBox->setFrameShape(QFrame::NoFrame);
+    }
+    TDrawGrid* grid = NewTotalsGrid(GHint->FilterBox, 2, PurseCount() + 1);
+    grid->move(0, 0);
+    grid->OnDrawCell = [this](TDrawGrid* s, QPainter& c, int col, int row, const QRect& r, TGridDrawState) {
+        FilterTotalsDrawCell(s, c, col, row, r);
+    };
+    grid->OnMouseMove = [this](QObject*, TShiftState, int x, int y) { FilterTotalsMouseMove(x, y); };
+    my.FilterItogiGrid = grid;
+}
+
+void TItogi::ResizeTotalsPanels()
+{
+    TMyType& my = MyType();
+    QScrollArea* box = my.ItogiScrollBox;
+    if (box && my.ItogiGroupBox)
+        box->resize(std::max(my.ItogiGroupBox->width() - box->x() - 5, 0),
+                    std::max(my.ItogiGroupBox->height() - box->y() - 5, 0));
+    TDrawGrid* totals = my.ItogiGrid;
+    if (totals && box) {
+        totals->resize(std::max(box->width() - 30, 0), totals->height());
+        const std::vector<int> widths = Itogi::TotalsColumnWidths(DebtsCurrent(), totals->width(), box->width(),
+                                                                  totals->ColCount());
+        for (size_t c = 0; c < widths.size(); ++c)
+            totals->SetColWidths(int(c), widths[c]);
+    }
+    if (TDrawGrid* balances = my.PurseBalanceGrid; balances && totals) {
+        balances->resize(totals->width(), balances->height());
+        balances->SetColWidths(0, totals->ColWidths(0));
+        for (int c = 1; c < balances->ColCount(); ++c)
+            balances->SetColWidths(c, std::max((balances->width() - 15) / balances->ColCount(), 0));
+    }
+    CenterTotalsGrids();
+    if (my.PurseBalanceGrid && CurrentPage() == PageAnalis)
+        my.PurseBalanceGrid->move(my.PurseBalanceGrid->x(), 0);
+    if (TDrawGrid* filter = my.FilterItogiGrid; filter && filter->parentWidget()) {
+        const QWidget* parent = filter->parentWidget();
+        filter->resize(std::max(parent->width() - 30, 0), filter->height());
+        for (int c = 0; c < filter->ColCount(); ++c)
+            filter->SetColWidths(c, std::max((filter->width() - 40) / filter->ColCount(), 0));
+        filter->move(filter->x(), Itogi::FilterGridTop(parent->height(), filter->height()));
+    }
+}
+
+void TItogi::CenterTotalsGrids()
+{
+    TMyType& my = MyType();
+    TDrawGrid* totals = my.ItogiGrid;
+    TDrawGrid* balances = my.PurseBalanceGrid;
+    if (!totals || !balances || !totals->parentWidget())
+        return;
+    const Itogi::TCenteredTops tops =
+        Itogi::CenterTops(totals->parentWidget()->height(), totals->height(), balances->height());
+    totals->move(totals->x(), tops.TotalsTop);
+    balances->move(balances->x(), tops.BalancesTop);
+}
+
+QString TItogi::DebtTotalsText(TDrawGrid* grid, int col, int row) const
+{
+    return grid ? Itogi::DebtTotalsText(col, row, grid->RowCount()) : QString();
+}
+
+QString TItogi::FilterTotalsText(TDrawGrid* grid, int col, int row) const
+{
+    return grid ? Itogi::FilterTotalsText(col, row, grid->RowCount()) : QString();
+}
+
+QString TItogi::TotalsCellText(int col, int row) const
+{
+    TMyType& my = MyType();
+    const TDataGrid* view = my.CurrentView();
+    if (!my.ItogiGrid || !view || !view->Table || CurrentPage() == PageBase)
+        return QString();
+    if (DebtsCurrent())
+        return DebtTotalsText(my.ItogiGrid, col, row);
+    return Itogi::TotalsCellText(*view, col, row, my.ItogiGrid->RowCount());
+}
+
+QString TItogi::PurseCellText(int col, int row) const
+{
+    TMyType& my = MyType();
+    if (!my.PurseBalanceGrid || CurrentPage() == PageBase)
+        return QString();
+    return Itogi::PurseTotalsText(col, row, my.PurseBalanceGrid->RowCount());
+}
+
+QString TItogi::FilterCellText(int col, int row) const
+{
+    TMyType& my = MyType();
+    const TDataGrid* view = my.CurrentView();
+    if (!my.FilterItogiGrid || !view || CurrentPage() >= PageAnalis)
+        return QString();
+    if (DebtsCurrent())
+        return FilterTotalsText(my.FilterItogiGrid, col, row);
+    return Itogi::FilterCellText(*view, col, row, my.FilterItogiGrid->RowCount());
+}
+
+void TItogi::DrawCell(TGridKind kind, TDrawGrid* grid, QPainter& canvas, int col, int row, const QRect& rect,
+                      const QString& text)
+{
+    TMyType& my = MyType();
+    const Itogi::TCellStyle style = Itogi::CellStyle(kind, col, row, grid->RowCount(), DebtsCurrent(),
+                                                     my.CurrentView() && my.CurrentView()->Tag == TagDolg);
+    const QColor back = my.ItogiGroupBox ? my.ItogiGroupBox->palette().color(QPalette::Window)
+                                         : grid->palette().color(QPalette::Window);
+    canvas.fillRect(rect, back);
+    QFont font = canvas.font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, style.Spacing);
+    canvas.setFont(font);
+    canvas.setPen(ToQColor(style.CaptionColor ? clActiveCaption : clWindowText));
+    canvas.setClipRect(rect);
+    canvas.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void TItogi::TotalsGridDrawCell(TDrawGrid* sender, QPainter& canvas, int col, int row, const QRect& rect)
+{
+    const TDataGrid* view = MyType().CurrentView();
+    if (!view || !view->Table || CurrentPage() == PageBase)
+        return;
+    DrawCell(TGridKind::Totals, sender, canvas, col, row, rect, TotalsCellText(col, row));
+}
+
+void TItogi::PurseTotalsDrawCell(TDrawGrid* sender, QPainter& canvas, int col, int row, const QRect& rect)
+{
+    if (CurrentPage() == PageBase)
+        return;
+    DrawCell(TGridKind::PurseBalances, sender, canvas, col, row, rect, PurseCellText(col, row));
+}
+
+void TItogi::FilterTotalsDrawCell(TDrawGrid* sender, QPainter& canvas, int col, int row, const QRect& rect)
+{
+    if (CurrentPage() >= PageAnalis || !MyType().CurrentView())
+        return;
+    DrawCell(TGridKind::Filter, sender, canvas, col, row, rect, FilterCellText(col, row));
+}
+
+void TItogi::MouseMove(TGridKind kind, TDrawGrid* grid, int x, int y)
+{
+    if (!grid || !GHint->Panel)
+        return;
+    // The repayment grid has no totals of its own: leave the panel as it is.
+    if (kind != TGridKind::PurseBalances && RepaymentCurrent())
+        return;
+    if (Itogi::InEdgeBand(kind, x, y, grid->width(), grid->height())) {
+        GHint->Panel->hide();
+        return;
+    }
+    int col = -1;
+    int row = -1;
+    grid->MouseToCell(x, y, col, row);
+    if (col < 0 || row < 0) {
+        GHint->Panel->hide();
+        return;
+    }
+    const QString text = kind == TGridKind::Totals ? TotalsCellText(col, row)
+                         : kind == TGridKind::PurseBalances ? PurseCellText(col, row)
+                                                            : FilterCellText(col, row);
+    ShowCellHint(grid, text, grid->CellRect(col, row), col);
+}
+
+void TItogi::TotalsGridMouseMove(int x, int y)
+{
+    MouseMove(TGridKind::Totals, MyType().ItogiGrid, x, y);
+}
+
+void TItogi::PurseTotalsMouseMove(int x, int y)
+{
+    MouseMove(TGridKind::PurseBalances, MyType().PurseBalanceGrid, x, y);
+}
+
+void TItogi::FilterTotalsMouseMove(int x, int y)
+{
+    MouseMove(TGridKind::Filter, MyType().FilterItogiGrid, x, y);
+}
+
+void TItogi::ShowCellHint(TDrawGrid* grid, const QString& text, const QRect& cell, int col)
+{
+    QFrame* panel = GHint->Panel;
+    if (!panel || !grid)
+        return;
+    if (panel->parentWidget() != grid)
+        panel->setParent(grid);
+    const int textWidth = QFontMetrics(grid->font()).horizontalAdvance(text);
+    if (grid->ColWidths(col) >= textWidth) {
+        panel->hide();
+        return;
+    }
+    panel->setGeometry(cell.left(), cell.top(), textWidth + 20, grid->RowHeights(0) + 5);
+    if (GHint->Label) {
+        GHint->Label->setFont(grid->font());
+        GHint->Label->SetCaption(text);
+        GHint->Label->adjustSize();
+    }
+    panel->show();
+    panel->raise();
+}
+
+QWidget* TItogi::HintPanel() const
+{
+    return GHint ? GHint->Panel.data() : nullptr;
+}
+
+TLabelW* TItogi::HintLabel() const
+{
+    return GHint ? GHint->Label.data() : nullptr;
+}
+
+QWidget* TItogi::FilterScrollBox() const
+{
+    return GHint ? GHint->FilterBox.data() : nullptr;
+}
+
+TItogi& ItogiObject()
+{
+    KD_ASSERT(GItogi != nullptr, "ItogiUnit not started");
+    return *GItogi;
+}
+
+bool ItogiStarted()
+{
+    return GItogi != nullptr;
+}
+
+void ItogiUnit_Initialize()
+{
+    if (!GItogi) {
+        GItogi = std::make_unique<TItogi>();
+        GHint = std::make_unique<THint>();
+    }
+}
+
+void ItogiUnit_Finalize()
+{
+    GItogi.reset();
+    GHint.reset();
+}
