@@ -529,7 +529,7 @@ int32_t TIniStorage::ReadInteger(const QString& section, const QString& name, in
     while (!value.isEmpty() && IsBlankChar(value.back()))
         value.chop(1);
     int32_t result;
-    return TryParseIniInteger(value, result) ? result : defaultValue;
+    return TryParseIntegerText(value, result) ? result : defaultValue;
 }
 
 void TIniStorage::WriteInteger(const QString& section, const QString& name, int32_t value)
@@ -581,51 +581,6 @@ bool IsValidSectionName(const QString& name)
     const QString header = QStringLiteral("[") + name + u']';
     const TIniLineInfo info = ClassifyIniLine(header);
     return info.Kind == TIniLineKind::Section && info.NameStart == 1 && info.NameLength == name.size();
-}
-
-bool TryParseIniInteger(QStringView text, int32_t& value)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    int base = 10;
-    if (i < n && text[i] == u'$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= n)
-        return false;
-    // Decimal: the magnitude of an int32 (one more when negative); hexadecimal:
-    // any 32-bit pattern, read as a signed number.
-    const uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
-    uint64_t magnitude = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
-            return false;
-        magnitude = magnitude * uint64_t(base) + uint64_t(digit);
-        if (magnitude > limit)
-            return false;
-    }
-    uint32_t bits = uint32_t(magnitude);
-    if (negative)
-        bits = 0u - bits;
-    value = int32_t(bits);
-    return true;
 }
 
 QString SingleLineValue(const QString& value)

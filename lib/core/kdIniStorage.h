@@ -384,8 +384,5 @@ private:
 bool IsValidIdentName(const QString& name);
 bool IsValidSectionName(const QString& name);
 
-// Integer text as ReadInteger reads it: false for anything but a whole
-// 32-bit number.
-bool TryParseIniInteger(QStringView text, int32_t& value);
 // The value with every line break replaced by one space.
 QString SingleLineValue(const QString& value);

@@ -3,6 +3,7 @@
 // Indices are 0-based.
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -33,6 +34,12 @@ QString Int64ToHexW(int64_t value, int minDigits);
 
 // Decimal text.
 QString IntToWideStr(int64_t value);
+
+// The toolkit's integer reading: an optional sign, then decimal digits or
+// "$"/"0x" hexadecimal, nothing else. Decimal must fit a signed 32-bit
+// number; hexadecimal may be any 32-bit pattern, read as signed. False (value
+// untouched) for anything else.
+bool TryParseIntegerText(QStringView text, int32_t& value);
 
 // A string of count units from buffer[index]; empty for a non-positive count.
 QString CopyWideRange(const char16_t* buffer, qsizetype index, qsizetype count);

@@ -1,5 +1,7 @@
 #include "vclColors.h"
 
+#include "wpTypes.h"
+
 #include <iterator>
 
 namespace {
@@ -109,17 +111,6 @@ constexpr TColorName GColorNames[] = {
     {clDkGray, "clDkGray"},
 };
 
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -177,41 +168,14 @@ bool TryStringToColor(const QString& text, TColor& color)
 {
     if (IdentToColor(text, color))
         return true;
-    // The toolkit's integer reading: blanks before, a sign, then decimal or
-    // "$"/"0x" hexadecimal, nothing after; 32 bits at most.
+    // The toolkit's integer reading, after leading blanks.
     qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == u' ')
+    while (i < text.size() && text[i] == u' ')
         ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    unsigned base = 10;
-    if (i < n && text[i] == u'$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= n)
+    int32_t value;
+    if (!TryParseIntegerText(QStringView(text).mid(i), value))
         return false;
-    uint64_t value = 0;
-    for (; i < n; ++i) {
-        const int d = HexDigit(text[i]);
-        if (d < 0 || unsigned(d) >= base)
-            return false;
-        value = value * base + unsigned(d);
-        if (value > 0xFFFFFFFFull)
-            return false;
-    }
-    if (base == 10 && !negative && value > 0x7FFFFFFFull)
-        return false;
-    if (base == 10 && negative && value > 0x80000000ull)
-        return false;
-    color = negative ? TColor(0u - uint32_t(value)) : TColor(value);
+    color = TColor(uint32_t(value));
     return true;
 }
 
