@@ -6,16 +6,9 @@
 
 QString FindPrintFolder()
 {
-    const QString temp = GetUserTempFolder(false);
-    if (temp.isEmpty())
-        return QString();
-    const QString name = QString::fromUtf16(PrintFolderName);
     // Only Corvello makes the folder: without it there is no job to take and
     // nobody waiting for the reply.
-    if (!IsExistingFolder(JoinPath(temp, name)))
-        return QString();
-    // Each level checked: ours, a real folder, closed to others.
-    return GetUserFolder(name, false);
+    return GetExistingUserFolder(QString::fromUtf16(PrintFolderName), false);
 }
 
 QString PrintJobPath(const QString& folder)

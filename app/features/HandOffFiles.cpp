@@ -47,14 +47,7 @@ QString MakePrintFolder()
 
 QString ExistingPrintFolder()
 {
-    const QString temp = GetUserTempFolder(false);
-    if (temp.isEmpty())
-        return QString();
-    const QString name = QString::fromUtf16(PrintFolderName);
-    if (!IsExistingFolder(JoinPath(temp, name)))
-        return QString();
-    // Checked level by level as when it was made.
-    return GetUserFolder(name, false);
+    return GetExistingUserFolder(QString::fromUtf16(PrintFolderName), false);
 }
 
 QString TableFilePath(const TDataGrid& view)

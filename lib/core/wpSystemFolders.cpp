@@ -142,3 +142,11 @@ QString GetUserRuntimeFolder(bool trailingBackslash)
     }
     return GetUserTempFolder(trailingBackslash);
 }
+
+QString GetExistingUserFolder(const QString& relative, bool trailingBackslash)
+{
+    const QString temp = GetUserTempFolder(false);
+    if (temp.isEmpty() || !IsExistingFolder(JoinPath(temp, relative)))
+        return QString();
+    return GetUserFolder(relative, trailingBackslash);
+}

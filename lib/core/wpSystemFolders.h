@@ -46,6 +46,11 @@ QString GetUserTempFolder(bool trailingBackslash);
 // level cannot be made safe.
 QString GetUserFolder(const QString& relative, bool trailingBackslash);
 
+// The same folder, but only when it already exists (checked level by level as
+// above); never creates it. A program that answers another uses this: without
+// the folder nobody is waiting.
+QString GetExistingUserFolder(const QString& relative, bool trailingBackslash);
+
 // Where lock files live: $XDG_RUNTIME_DIR when it is set and passes the checks
 // above, else GetUserTempFolder. Empty when neither is safe.
 QString GetUserRuntimeFolder(bool trailingBackslash);
