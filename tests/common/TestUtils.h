@@ -133,17 +133,42 @@ inline std::vector<bool> LoadAgesUpTo63(const char* path = "/usr/share/unicode/D
 }
 
 // Runs a Python 3 script with input on stdin; returns its stdout (empty on failure).
-inline QByteArray RunPython(const char* script, const QByteArray& input = QByteArray())
+// What a finished outside program left: its exit code (-1 when it did not
+// start, crashed or ran out of time), standard output and standard error.
+struct TRun {
+    int ExitCode = -1;
+    QByteArray Out;
+    QByteArray Err;
+    bool Ok() const { return ExitCode == 0; }
+};
+
+// Runs an outside program (an oracle nobody here wrote) with input on stdin,
+// optionally in a given folder.
+inline TRun RunProcess(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
+                       const QString& folder = QString(), int timeoutMs = 120000)
 {
+    TRun r;
     QProcess p;
-    p.start("/usr/bin/python3", {"-c", QString::fromUtf8(script)});
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.start(program, args);
     if (!p.waitForStarted())
-        return QByteArray();
+        return r;
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QByteArray();
-    return p.readAllStandardOutput();
+    if (!p.waitForFinished(timeoutMs))
+        return r;
+    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = p.readAllStandardOutput();
+    r.Err = p.readAllStandardError();
+    return r;
+}
+
+// Runs a Python 3 script with input on stdin; returns its stdout (empty on failure).
+inline QByteArray RunPython(const char* script, const QByteArray& input = QByteArray())
+{
+    const TRun r = RunProcess(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script)}, input);
+    return r.Ok() ? r.Out : QByteArray();
 }
 
 inline QString FromUcs4(std::initializer_list<char32_t> cps)
@@ -164,14 +189,12 @@ inline QString FromUcs4(std::initializer_list<char32_t> cps)
 inline QByteArray RunTool(const QString& program, const QStringList& args, int* code = nullptr,
                           QByteArray* errors = nullptr)
 {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
+    const TRun r = RunProcess(program, args);
     if (code)
-        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *code = r.ExitCode;
     if (errors)
-        *errors = p.readAllStandardError();
-    return p.readAllStandardOutput();
+        *errors = r.Err;
+    return r.Out;
 }
 
 } // namespace testutil

@@ -3,6 +3,7 @@
 // zipfile and zlib, Info-ZIP zip and unzip), files and memory streams.
 
 #include "kdStream.h"
+#include "../common/TestUtils.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -17,38 +18,19 @@
 
 namespace ziptest {
 
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-    bool Ok() const { return ExitCode == 0; }
-};
+using testutil::TRun;
 
 inline TRun RunTool(const QString& program, const QStringList& args, const QByteArray& input = QByteArray(),
-                const QString& folder = QString())
+                    const QString& folder = QString())
 {
-    TRun r;
-    QProcess p;
-    if (!folder.isEmpty())
-        p.setWorkingDirectory(folder);
-    p.start(program, args);
-    if (!p.waitForStarted())
-        return r;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
-        return r;
-    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = p.readAllStandardOutput();
-    r.Err = p.readAllStandardError();
-    return r;
+    return testutil::RunProcess(program, args, input, folder);
 }
 
 // Python 3 with the script and its arguments (sys.argv[1:]).
 inline TRun Python(const char* script, const QStringList& args = {}, const QByteArray& input = QByteArray())
 {
     return RunTool(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args,
-               input);
+                   input);
 }
 
 inline bool WriteFile(const QString& path, const QByteArray& bytes)
