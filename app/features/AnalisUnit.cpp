@@ -59,10 +59,13 @@ TAggregate Aggregate(const TKeySpec& spec, const TAnalysisSources& src, const TA
         const QString dateText = Field(t, i, spec.Source.DateCol);
         if (dateText.isEmpty())
             continue;
+        // A blank date counts as today; one that cannot be read is day 0,
+        // outside any period.
         double date = 0;
-        // A blank or unreadable date counts as today.
-        if (!ops.ParseDate(dateText, date))
+        if (!ops.IsNotBlank(dateText))
             date = p.Today;
+        else
+            ops.ParseDate(dateText, date);
         if (date < p.StartDate || date > p.EndDate)
             continue;
         QString key = Field(t, i, spec.KeyCol);
@@ -120,11 +123,6 @@ void SortByAmountDescending(QVector<QStringList>& rows)
     std::stable_sort(rows.begin(), rows.end(), [](const QStringList& x, const QStringList& y) {
         return AnalysisFieldValue(x[2]) > AnalysisFieldValue(y[2]);
     });
-}
-
-QString Negated(const QString& amount)
-{
-    return Text(-Number(amount));
 }
 
 } // namespace

@@ -79,6 +79,30 @@ TEST_F(AnalisTest, KindsAgainstPlansNumeric)
     EXPECT_EQ(r.Captions.at(4), QStringLiteral("Разница"));
 }
 
+// Today is 15.03 and the period is March. A blank date counts as today; a
+// date that cannot be read is day 0, outside any period; an empty date skips
+// the row.
+TEST_F(AnalisTest, OnlyABlankDateCountsAsToday)
+{
+    const struct {
+        const char* Date;
+        bool Counted;
+    } cases[] = {
+        {"10.03.2024", true}, {" ", true},     {" \t ", true},       {"31.02.2024", false},
+        {"вчера", false},     {"", false},     {"10.04.2024", false}, {"15.03.2024x", false},
+    };
+    P.Mode = amExpenseNotes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Date);
+        Expenses = Table({{QString::fromUtf8(c.Date), "Еда", "Хлеб", "10", "рубль", "n"},
+                          {"01.03.2024", "Еда", "Сыр", "1", "рубль", "n"}});
+        Src.Expenses = {Expenses.get(), 0, 3};
+        const TAnalysisResult r = ComputeAnalysisResult(Src, P);
+        ASSERT_TRUE(r.HasData);
+        EXPECT_EQ(r.Rows.last().at(2), c.Counted ? QStringLiteral("11") : QStringLiteral("1"));
+    }
+}
+
 TEST_F(AnalisTest, PercentSharesAndModes)
 {
     P.Percent = true;
