@@ -113,7 +113,8 @@ void TSaveLoadBaseClass::ReadFilter(const TIniFile& ini, TDataGrid& view, const 
     if (mode < 0 || mode > 6)
         mode = 0;  // a hand-edited file: no filter rather than an unknown one
     if (mode == 6) {
-        const QString text = ini.ReadString(section, arrayKey, QString());
+        // Read with its TABs: empty leading values (no dates) keep their places.
+        const QString text = ini.ReadTabbedString(section, arrayKey, QString());
         if (text.isEmpty()) {
             mode = 0;
         } else {

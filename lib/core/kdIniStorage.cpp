@@ -510,6 +510,24 @@ QString TIniStorage::ReadString(const QString& section, const QString& name, con
     return value.left(end).toString();
 }
 
+QString TIniStorage::ReadTabbedString(const QString& section, const QString& name,
+                                      const QString& defaultValue) const
+{
+    const TIniSection* s = FindSection(section);
+    const TIniIdent* ident = s ? s->FindIdent(name) : nullptr;
+    if (!ident)
+        return defaultValue;
+    // Only blanks lie between the "=" after the name and the value's start.
+    const QString& line = ident->Text();
+    qsizetype at = line.indexOf(u'=', ident->NameStart() + ident->NameLength());
+    if (at < 0 || at >= ident->ValueStart())
+        return ident->Value().toString();
+    ++at;
+    while (at < ident->ValueStart() && line[at] == u' ')
+        ++at;
+    return line.mid(at);
+}
+
 void TIniStorage::WriteString(const QString& section, const QString& name, const QString& value)
 {
     TIniSection* s = GetOrCreateSection(section);

@@ -352,6 +352,11 @@ public:
     // The value without trailing spaces and TABs; the default when the
     // section or the ident is missing.
     QString ReadString(const QString& section, const QString& name, const QString& defaultValue) const;
+    // A value of TAB-separated fields: everything after the "=" but the
+    // spaces that open it, so empty leading and trailing fields keep their
+    // places (ReadString would drop the TABs with the blanks). The default
+    // when the section or the ident is missing.
+    QString ReadTabbedString(const QString& section, const QString& name, const QString& defaultValue) const;
     // Line breaks in the value (CR LF, LF CR, CR or LF) become one space each,
     // so a value stays on its line.
     void WriteString(const QString& section, const QString& name, const QString& value);

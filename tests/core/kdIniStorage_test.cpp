@@ -303,6 +303,36 @@ TEST(IniValues, ValuesStayOnTheirLine)
     EXPECT_EQ(again->ReadString("s", "eq", ""), "k=v ; [x]");
 }
 
+// A value made of TAB-separated fields: ReadString skips the blanks that
+// open a value, TABs included, so empty leading fields would be lost;
+// ReadTabbedString skips only spaces and keeps the rest of the line.
+TEST(IniValues, TabbedValuesKeepTheirEmptyFields)
+{
+    const struct {
+        const char* Line;
+        const char* Plain;   // ReadString
+        const char* Tabbed;  // ReadTabbedString
+    } cases[] = {
+        {"v=\t\t0\t5\tЕда\t\t\t\t", "0\t5\tЕда", "\t\t0\t5\tЕда\t\t\t\t"},
+        {"v = \t\tx", "x", "\t\tx"},
+        {"v=  a\tb  ", "a\tb", "a\tb  "},
+        {"v=", "", ""},
+        {"v=k=v\t", "k=v", "k=v\t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        RefPtr<TIniFile> ini = Load(Mark + "[s]\n" + c.Line + "\n");
+        EXPECT_EQ(ini->ReadString("s", "v", "-"), QString::fromUtf8(c.Plain));
+        EXPECT_EQ(ini->ReadTabbedString("s", "v", "-"), QString::fromUtf8(c.Tabbed));
+    }
+    RefPtr<TIniFile> ini = Load("[s]\nv=1\n");
+    EXPECT_EQ(ini->ReadTabbedString("s", "missing", "-"), "-");
+    EXPECT_EQ(ini->ReadTabbedString("t", "v", "-"), "-");
+    // What WriteString stores reads back whole.
+    ini->WriteString("s", "w", "\t\t\tx\t");
+    EXPECT_EQ(Load(Save(*ini))->ReadTabbedString("s", "w", ""), "\t\t\tx\t");
+}
+
 TEST(IniSections, NewSectionsAndIdentsFindTheirPlace)
 {
     struct Case {

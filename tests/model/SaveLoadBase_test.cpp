@@ -339,6 +339,53 @@ TEST_F(TSaveLoadTest, SettingsRoundTrip)
     SetSettingsHost(nullptr);
 }
 
+// The custom filter is one line of TAB-separated values; empty leading
+// values (no dates, no sums) must not shift the others on reading.
+TEST_F(TSaveLoadTest, CustomFiltersReadBackInPlace)
+{
+    TFakeHost host;
+    SetSettingsHost(&host);
+    const auto fields = [](const TCustomFilterValues& f) {
+        return std::make_tuple(f.DateFrom, f.DateTo, f.SumFrom, f.SumTo, f.Kind, f.Name, f.Purse, f.User);
+    };
+    const auto make = [](std::optional<double> from, std::optional<double> to, std::optional<long double> sumFrom,
+                         std::optional<long double> sumTo, const char* kind, const char* name, const char* purse,
+                         const char* user) {
+        TCustomFilterValues f;
+        f.DateFrom = from;
+        f.DateTo = to;
+        f.SumFrom = sumFrom;
+        f.SumTo = sumTo;
+        f.Kind = QString::fromUtf8(kind);
+        f.Name = QString::fromUtf8(name);
+        f.Purse = QString::fromUtf8(purse);
+        f.User = QString::fromUtf8(user);
+        return f;
+    };
+    const struct {
+        const char* Name;
+        TCustomFilterValues Filter;
+    } cases[] = {
+        {"no dates", make({}, {}, 5.0L, 100.0L, "Еда", "", "рубль", "")},
+        {"the user alone", make({}, {}, {}, {}, "", "", "", "Иван")},
+        {"a kind with a leading blank", make({}, {}, {}, {}, " Еда", "хлеб", "", "")},
+        {"an end date alone", make({}, Serial("31.03.2024"), {}, 7.5L, "", "", "", "")},
+        {"everything", make(Serial("01.03.2024"), Serial("31.03.2024"), 1.0L, 2.0L, "Еда", "хлеб", "евро", "Иван")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        My().RashodView.FilterMode = 6;
+        My().RashodView.CustomFilter = c.Filter;
+        ASSERT_TRUE(SaveLoadBase().SaveSettings());
+        My().RashodView.FilterMode = 0;
+        My().RashodView.CustomFilter = {};
+        SaveLoadBase().LoadSettings();
+        EXPECT_EQ(My().RashodView.FilterMode, 6);
+        EXPECT_EQ(fields(My().RashodView.CustomFilter), fields(c.Filter));
+    }
+    SetSettingsHost(nullptr);
+}
+
 TEST_F(TSaveLoadTest, FirstRunAndHandEditedSettingsFilesGiveTheDefaults)
 {
     TFakeHost host;
