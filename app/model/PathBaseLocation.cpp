@@ -11,6 +11,8 @@
 #include "kdFileCopyUtils.h"
 #include "kdIniFile.h"
 #include "kdMemTable.h"
+#include "uiFileDialogSeam.h"
+#include "vclForms.h"
 #include "wpFileUtils.h"
 #include "wpSystemFolders.h"
 
@@ -180,9 +182,14 @@ bool TPathBase::MoveDatabases(const QString& folder) const
         // behind, and the location file still names the old one.
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         const QString staging = newBase + QStringLiteral(".moving-") + stamp;
-        if (!CreateFolderPath(staging) || !CopyFolderTree(oldBase, staging, false, false, false))
+        // A BASE folder there without a bases list is merged into: its own
+        // files are copied over ours, as they are, so none of them changes.
+        const bool present = IsExistingFolder(newBase) || IsExistingFile(newBase);
+        const bool merge = present && !replace;
+        if (!CreateFolderPath(staging) || !CopyFolderTree(oldBase, staging, false, false, false) ||
+            (merge && !CopyFolderTree(newBase, staging, true, true, true)))
             return fail(staging);
-        if (replace) {
+        if (present) {
             replaced = newBase + QStringLiteral(".replaced-") + stamp;
             if (!MovePath(newBase, replaced))
                 return fail(staging);
@@ -219,4 +226,15 @@ bool TPathBase::MoveDatabases(const QString& folder) const
         my.BaseFolder = baseFolder;
     ResetOperationTables();
     return differ;
+}
+
+bool TPathBase::ChooseDatabaseFolder() const
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogMode::Folder;
+    request.Owner = MyType().MainForm.data();
+    QStringList paths;
+    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty() || paths.first().isEmpty())
+        return false;
+    return MoveDatabases(paths.first());
 }

@@ -105,8 +105,13 @@ public:
     bool SaveDatabaseFolder() const;
     // Moves every database to folder/BASE. The copy is made beside the
     // target first and put in place by a rename only once it is whole; the
-    // location file changes only after that. True when the data root changed.
+    // location file changes only after that. A folder/BASE without a bases
+    // list is merged into: the files it has are kept. True when the data
+    // root changed.
     bool MoveDatabases(const QString& folder) const;
+    // The folder dialog over the main window; a chosen folder goes to
+    // MoveDatabases. False when cancelled or when nothing moved.
+    bool ChooseDatabaseFolder() const;
     void ResetOperationTables() const;
 };
 

@@ -9,8 +9,10 @@
 #include "../common/TestUtils.h"
 
 #include "kdIniFile.h"
+#include "uiFileDialogSeam.h"
 #include "wpFileUtils.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace modeltest;
@@ -113,6 +115,57 @@ TEST_F(TLocationTest, ExistingDatabasesAndNoTwiceLeaveEverythingAsItWas)
     EXPECT_EQ(My().DataRoot, before);
     EXPECT_EQ(ReadText(JoinPath(Target(), "BASE/baseuser")), QByteArray("theirs"));
     EXPECT_EQ(PathBase().ReadDataRoot(), before);
+}
+
+// A BASE folder without a bases list holds no databases of ours: the move
+// merges into it, and what is there already is not overwritten.
+TEST_F(TLocationTest, AFolderWithoutABasesListIsMergedInto)
+{
+    CreateFolderPath(JoinPath(Target(), "BASE/Base1"));
+    WriteText(JoinPath(Target(), "BASE/notes.txt"), "theirs");
+    WriteText(JoinPath(Target(), "BASE/Base1/rashod"), "their rashod");
+    const QString oldRoot = My().DataRoot;
+    SaveLoadBase().SaveBase();
+    SaveLoadBase().SavePurseTable("purse");
+    SaveLoadBase().SaveLastUser();
+    const QStringList oldTree = Tree(oldRoot);
+    FMessages.Answer(true);   // the folder
+    FMessages.Answer(false);  // keep the old copy
+    ASSERT_TRUE(PathBase().MoveDatabases(Target()));
+    EXPECT_EQ(FMessages.Take().size(), 2) << "no question about replacing";
+    EXPECT_EQ(PathBase().ReadDataRoot(), Target());
+    EXPECT_EQ(ReadText(JoinPath(Target(), "BASE/notes.txt")), QByteArray("theirs"));
+    EXPECT_EQ(ReadText(JoinPath(Target(), "BASE/Base1/rashod")), QByteArray("their rashod"));
+    QStringList expected = oldTree;
+    expected.replaceInStrings(QRegularExpression("^BASE/Base1/rashod=.*"),
+                              "BASE/Base1/rashod=" + QString::fromLatin1(QByteArray("their rashod").toHex()));
+    EXPECT_EQ(Tree(Target()), expected);
+    EXPECT_EQ(Tree(oldRoot), oldTree) << "the old folder stays until the user deletes it";
+    EXPECT_EQ(testutil::Entries(Target()), QStringList{"BASE"});
+}
+
+TEST_F(TLocationTest, ChoosingAFolderMovesTheDatabasesThere)
+{
+    const QString oldRoot = My().DataRoot;
+    {
+        TScriptedFileDialog dialogs;
+        dialogs.Cancel();
+        EXPECT_FALSE(PathBase().ChooseDatabaseFolder());
+        ASSERT_EQ(dialogs.Records().size(), 1u);
+        EXPECT_EQ(dialogs.Records()[0].Request.Mode, TFileDialogMode::Folder);
+    }
+    EXPECT_TRUE(FMessages.Take().isEmpty()) << "a cancelled dialog asks nothing";
+    EXPECT_EQ(My().DataRoot, oldRoot);
+    {
+        TScriptedFileDialog dialogs;
+        dialogs.Choose(Target());
+        FMessages.Answer(true);
+        FMessages.Answer(false);
+        EXPECT_TRUE(PathBase().ChooseDatabaseFolder());
+    }
+    EXPECT_EQ(FMessages.Take().first(),
+              "confirm: Ваши базы будут храниться в папке\n\"" + Target() + "/BASE\"\nПодтверждаете?");
+    EXPECT_EQ(My().DataRoot, Target());
 }
 
 // A copy that runs out of disk, a rename across file systems, and a
