@@ -275,11 +275,15 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst)
     const QString folder = GetAutoCopyFolder();
     if (folder.isEmpty())
         return false;
-    const QString file = JoinPath(folder, TodayCopyName() + QStringLiteral(".zip"));
+    const QString name = TodayCopyName() + QStringLiteral(".zip");
+    const QString file = JoinPath(folder, name);
     // Today's copy first: the older copies go only once there is a new one.
+    // They are then pruned as if before it was written: the 30 newest stay,
+    // plus today's when it is the day's first.
+    const bool firstToday = !IsExistingFile(file);
     if (!WriteArchive(file, folder, my.BaseName, my.UserName, true))
         return false;
-    OperationsWithNumbers().DeleteOldestFiles(folder);
+    OperationsWithNumbers().DeleteOldestFiles(folder, firstToday ? name : QString());
     return true;
 }
 

@@ -413,7 +413,7 @@ void TOperationsWithNumbers::FilterNumberKey(QChar& key, const QString& text, qs
     }
 }
 
-bool TOperationsWithNumbers::DeleteOldestFiles(const QString& folder) const
+bool TOperationsWithNumbers::DeleteOldestFiles(const QString& folder, const QString& spare) const
 {
     // Only the copies this program writes, by name: the listing order of the
     // file system is arbitrary here, and files the user put beside the
@@ -438,7 +438,7 @@ bool TOperationsWithNumbers::DeleteOldestFiles(const QString& folder) const
     bool more = true;
     while (more) {
         const bool plainFile = (data.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-        if (plainFile && isCopyName(data.FileName))
+        if (plainFile && isCopyName(data.FileName) && data.FileName != spare)
             copies.append(data.FileName);
         errno = 0;
         more = FileAPI().FindNextFile(search, data);

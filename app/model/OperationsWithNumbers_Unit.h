@@ -84,9 +84,10 @@ public:
     // Keeps the newest 30 automatic copies of a base: deletes every file of
     // the folder itself (not of its sub-folders) named as an automatic copy
     // (yyyy-MM-dd.zip), oldest name first, except the last 30. Other files
-    // are left alone. False, with nothing deleted, when the folder cannot be
-    // listed.
-    bool DeleteOldestFiles(const QString& folder) const;
+    // are left alone. The copy named `spare` (a name in the folder) is
+    // neither counted nor deleted. False, with nothing deleted, when the
+    // folder cannot be listed.
+    bool DeleteOldestFiles(const QString& folder, const QString& spare = QString()) const;
 };
 
 // The global instance (asserts when the unit has not started).

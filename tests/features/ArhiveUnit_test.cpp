@@ -285,7 +285,7 @@ TEST_F(TArhiveTest, ARestoreThatFailsWhileSwappingLeavesTheBaseAsItWas)
 // ---------------------------------------------------------------------------
 // Automatic copies
 
-TEST_F(TArhiveTest, AutoCopyKeepsThirtyAndPrunesOnlyAfterASuccess)
+TEST_F(TArhiveTest, AutoCopyKeepsThirtyPlusTodaysAndPrunesOnlyAfterASuccess)
 {
     CreateFolderPath(CopyFolder());
     QStringList old;
@@ -304,11 +304,16 @@ TEST_F(TArhiveTest, AutoCopyKeepsThirtyAndPrunesOnlyAfterASuccess)
     EXPECT_EQ(testutil::Entries(CopyFolder()).size(), 37);
     DeleteFolderTree(JoinPath(CopyFolder(), QStringLiteral("2024-03-15.zip")));
 
-    // Two closes on one day: one copy of that day; the 30 newest are kept.
+    // The first close of a day keeps the 30 newest older copies beside
+    // today's new one: 31 copies.
     EXPECT_TRUE(ArhiveType().AutoCopyOnClose(false));
-    EXPECT_TRUE(ArhiveType().AutoCopyOnClose(true));
-    QStringList expected = old.mid(6);
+    QStringList expected = old.mid(5);
     expected << QStringLiteral("2024-03-15.zip") << QStringLiteral("notes.txt");
+    EXPECT_EQ(testutil::Entries(CopyFolder()), expected);
+    // A second close that day replaces today's copy, which then counts among
+    // the 30 kept.
+    EXPECT_TRUE(ArhiveType().AutoCopyOnClose(true));
+    expected.removeFirst();
     EXPECT_EQ(testutil::Entries(CopyFolder()), expected);
     int code = -1;
     testutil::RunTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), JoinPath(CopyFolder(), "2024-03-15.zip")},

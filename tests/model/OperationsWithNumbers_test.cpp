@@ -446,6 +446,19 @@ TEST_F(OperationsWithNumbersTest, DeleteOldestFilesKeepsNewestCopies)
     EXPECT_TRUE(testutil::Exists(folder + QStringLiteral("/old/2002-01-01.zip")));
     QFile::remove(dir.path() + QStringLiteral("/../outside-") + QFileInfo(folder).fileName());
 
+    // A spare copy neither counts nor goes: 30 others stay beside it.
+    const QString spare = QStringLiteral("2099-01-01.zip");
+    testutil::WriteText(folder + u'/' + spare, "today");
+    testutil::WriteText(folder + QStringLiteral("/1999-01-01.zip"), "oldest");
+    EXPECT_TRUE(Ops.DeleteOldestFiles(folder, spare));
+    expected << spare;
+    expected.sort();
+    EXPECT_EQ(testutil::Entries(folder), expected);
+    // Without it, it is the newest of the 30.
+    EXPECT_TRUE(Ops.DeleteOldestFiles(folder));
+    expected.removeOne(copies[5]);
+    EXPECT_EQ(testutil::Entries(folder), expected);
+
     // A folder that cannot be listed deletes nothing and says so.
     EXPECT_FALSE(Ops.DeleteOldestFiles(folder + QStringLiteral("/missing")));
 }
