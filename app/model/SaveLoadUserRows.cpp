@@ -328,12 +328,8 @@ bool TSaveLoadBaseClass::MoveUserRowsInTable(const QString& oldFolder, const QSt
     bool moved = false;
     for (int32_t i = 0; i < oldTable->RowCount();) {
         TTableRow* row = oldTable->GetRow(i);
-        if (!allRows && (userCol < 0 || ReadField(row, userCol) != user)) {
-            ++i;
-            continue;
-        }
-        // Only rows that move need their purse in the new base; each purse
-        // is asked about once per table.
+        // Every row of the old table has its purse checked, whoever it
+        // belongs to; each purse is asked about once per table.
         const QString purse = ReadField(row, purseCol);
         if (IsNotBlank(purse) && !TableHasName(newPurses.get(), purse) && !TextInList(askedPurses, purse)) {
             askedPurses.append(purse);
@@ -341,6 +337,10 @@ bool TSaveLoadBaseClass::MoveUserRowsInTable(const QString& oldFolder, const QSt
                                      T(ModelTexts::AddQuestion);
             if (ModelMessages().Confirm(question, true) && CopyPurseRow(oldPurses.get(), purse, newPurses.get()))
                 SaveTo(newPurses.get(), newPursePath);
+        }
+        if (!allRows && (userCol < 0 || ReadField(row, userCol) != user)) {
+            ++i;
+            continue;
         }
         CopyRowTo(row, newTable.get());
         if (isDolg) {

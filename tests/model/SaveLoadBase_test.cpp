@@ -554,6 +554,25 @@ TEST_F(TUserRowsTest, AnswersDecideWhatMoves)
     }
 }
 
+// The purse check runs over every row of the old table, in row order, the
+// rows of other users too; each purse is asked about once per table.
+TEST_F(TUserRowsTest, ThePurseQuestionCoversEveryRowOfTheOldTable)
+{
+    WriteText(Base("purse"), TableBytes({{"рубль", "1", "0", "1"}, {"euro", "90", "5", "0"}, {"доллар", "80", "3", "0"}}));
+    WriteText(Base("rashod"), TableBytes({{"01.03.2024", "Еда", "хлеб", "10", "доллар", "", "Петр"},
+                                          {"02.03.2024", "Еда", "сыр", "5", "euro", "", "Иван"},
+                                          {"03.03.2024", "Дом", "свет", "7", "доллар", "", "Иван"},
+                                          {"04.03.2024", "Дом", "газ", "2", "", "", "Петр"}}));
+    FMessages.Answer(true);   // доллар: add
+    FMessages.Answer(false);  // euro: do not
+    ASSERT_TRUE(SaveLoadBase().MoveUserRowsInTable(My().BaseFolder, Other, 4, "rashod", "Иван"));
+    const QString dollar = QStringLiteral("confirm: В новой базе пользователя нет кошелька \"доллар\"\nДобавить?");
+    EXPECT_EQ(FMessages.Take(), (QStringList{dollar, EuroQuestion}));
+    EXPECT_EQ(FileRows(InOther("purse")), (QList<QStringList>{{"рубль", "1", "0", "1"}, {"доллар", "80", "3", "0"}}));
+    EXPECT_EQ(FileRows(InOther("rashod")).size(), 2);
+    EXPECT_EQ(FileRows(Base("rashod")).size(), 2);
+}
+
 TEST_F(TUserRowsTest, AFailedWriteLeavesEveryRowInExactlyOneBaseOrSaysSo)
 {
     const QByteArray oldBytes = ReadText(Base("rashod"));
