@@ -404,6 +404,10 @@ int SplitMessageLines(TMessageDialog& form, const QString& text, QWidget& label)
         // The exact text, not its code page 1251 form, which would turn
         // every character outside ASCII and А..я (a user's "ё") into "?".
         lineLabel->SetTextW(line);
+        // An empty line sizes nothing: it would keep the whole message's
+        // height and push the lines after it into the buttons.
+        if (line.isEmpty())
+            lineLabel->resize(lineLabel->width(), QFontMetrics(lineLabel->LabelFont()).height());
         form.LineLabels().append(lineLabel);
         top = lineLabel->y() + lineLabel->height() + 1;
         widest = std::max(widest, lineLabel->width());

@@ -155,6 +155,7 @@ TEST_F(MessageBoxTest, ReworkFollowsThePixelRulesAndShowsEveryCharacter)
         {u"Базы программы повреждены!\r\nTolvaria откроет базы,\r\nкоторые находятся в папке по умолчанию.\r\n"
          u"После входа в программу укажите путь\r\nк Вашим базам данных",
          mtInformation, mbOKOnly, -4, 10, "message_box_five_lines.png"},
+        {u"Первая строка\r\n\r\nТретья строка", mtInformation, mbOKOnly, -4, 10, "message_box_empty_line.png"},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -190,6 +191,8 @@ TEST_F(MessageBoxTest, ReworkFollowsThePixelRulesAndShowsEveryCharacter)
                 const int width = fm.horizontalAdvance(lines[i]) - std::min(fm.leftBearing(lines[i].front()), 0) -
                                   std::min(fm.rightBearing(lines[i].back()), 0);
                 EXPECT_EQ(labels[i]->size(), QSize(width, h)) << i;
+            } else {
+                EXPECT_EQ(labels[i]->height(), h) << "an empty line is one text line high: " << i;
             }
             top += labels[i]->height() + 1;
             widest = std::max(widest, labels[i]->width());
