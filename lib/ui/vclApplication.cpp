@@ -296,7 +296,8 @@ void TVCLApplication::HandleException(const std::exception_ptr& error)
     TExceptionInfo info = DescribeException(error);
     if (info.Silent)
         return;
-    QString message = QString::fromUtf8(info.HasMessage ? info.Message : info.ClassName);
+    // The message as it is, empty when the exception has none.
+    const QString message = QString::fromUtf8(info.Message);
     MessageBox(ExceptionDisplayText(message), GetTitle(), MB_ICONERROR);
 }
 

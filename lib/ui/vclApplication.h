@@ -81,8 +81,9 @@ public:
     bool Hooked() const { return FHooked; }
     bool Running() const { return FInExec; }
 
-    // The toolkit's OnException: the message, a full stop as above, in an
-    // error box titled with the application's title.
+    // The toolkit's OnException: the message (empty when the exception has
+    // none), a full stop as above, in an error box titled with the
+    // application's title.
     void HandleException(const std::exception_ptr& error);
     // A box over the active window; afterwards the active window and the
     // focus are given back.

@@ -154,6 +154,10 @@ TEST_F(VclApplication, ExceptionsThatReachTheLoopAreShownAndTheLoopGoesOn)
     QTimer::singleShot(5, [] { throw std::runtime_error("Файл не найден"); });
     QTimer::singleShot(10, [] { throw EAbort("silent"); });
     QTimer::singleShot(15, [] { throw Exception("Готово?"); });
+    // Without a message the box shows the message as it is: empty, not the
+    // name of the class.
+    QTimer::singleShot(20, [] { throw 42; });
+    QTimer::singleShot(25, [] { throw std::runtime_error(""); });
     QTimer::singleShot(30, [&] {
         ++after;
         main->close();
@@ -161,12 +165,15 @@ TEST_F(VclApplication, ExceptionsThatReachTheLoopAreShownAndTheLoopGoesOn)
     app->Run();
     EXPECT_EQ(after, 1);
     const std::vector<TMessageRecord>& shown = boxes.Records();
-    ASSERT_EQ(shown.size(), 2u) << "an EAbort is never shown";
+    ASSERT_EQ(shown.size(), 4u) << "an EAbort is never shown";
     EXPECT_EQ(shown[0].Source, TMessageRecord::Box);
     EXPECT_EQ(shown[0].Text, QString::fromUtf16(u"Файл не найден."));
     EXPECT_EQ(shown[0].Caption, QString::fromUtf16(u"Корвелло"));
     EXPECT_EQ(shown[0].Flags, unsigned(MB_ICONERROR));
     EXPECT_EQ(shown[1].Text, QString::fromUtf16(u"Готово?."));
+    EXPECT_EQ(shown[2].Text, QString());
+    EXPECT_EQ(shown[3].Text, QString());
+    EXPECT_EQ(shown[2].Flags, unsigned(MB_ICONERROR));
 }
 
 TEST(ExceptionDisplayText, FullStopAfterCharactersAboveTheFullStop)
