@@ -588,12 +588,12 @@ bool TGraphPainter::Draw()
     }
     const TPlotLayout l = ComputePlotLayout(G);
     DrawAxes(l);
-    const bool known = type >= 1 && type <= 9;
+    // A type the graph does not know keeps the axes alone.
+    if (type < 1 || type > 9)
+        return false;
     const bool numbered = UsePointNumbers(G);
-    if (known) {
-        DrawXLabels(l, numbered);
-        DrawLegend(numbered);
-    }
+    DrawXLabels(l, numbered);
+    DrawLegend(numbered);
     DrawHeader();
     AxisFont();
     DrawXAxisHeader(std::max(l.BaseY, ClampPixel(G.TopMargin + int64_t(G.YDivisions + 1) * l.DivisionHeight)) + 4 +

@@ -597,6 +597,8 @@ TEST(PelmarkGraphDraw, EveryTypeDrawsAndUnknownTypesReport)
 {
     for (int type = 0; type <= 10; ++type) {
         TGraphToShow g = Record(type, 30, 3);
+        g.Header = QStringLiteral("Заголовок");
+        g.XAxisHeader = QStringLiteral("Ось X");
         TGraphValues v;
         for (int s = 1; s <= 3; ++s)
             for (int p = 1; p <= 30; ++p)
@@ -607,9 +609,14 @@ TEST(PelmarkGraphDraw, EveryTypeDrawsAndUnknownTypesReport)
         TRecordingCanvas c;
         const bool known = DrawGraph(c, g, v, style, saved, slices);
         EXPECT_EQ(known, type >= 1 && type <= 9) << type;
+        EXPECT_EQ(c.Text(g.Header) != nullptr, known) << type;
         if (!known) {
             EXPECT_TRUE(c.RectsWithBrush(GraphColor(1)).empty()) << "axes only for type " << type;
             EXPECT_FALSE(c.Of("line").empty());
+            EXPECT_EQ(c.Text(g.XAxisHeader), nullptr) << type;
+            // The only texts are the y labels of the axes.
+            for (const TPrim& t : c.Of("text"))
+                EXPECT_NE(std::find(g.YLabels.begin(), g.YLabels.end(), t.Text), g.YLabels.end()) << t.Text.toStdString();
         }
         if (type == gtDeviationBars) {
             EXPECT_EQ(g.NegativeDivisions, 0) << "the middle division is only borrowed";
