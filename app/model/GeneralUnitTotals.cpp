@@ -424,10 +424,12 @@ void TGeneralClass::BuildPurseBalances()
     if (!purses)
         return;
     for (int32_t i = 0; i < purses->RowCount(); ++i) {
+        // The text "0" hides a purse, not a value of 0: a balance that is no
+        // number shows (as 0), so it can be seen and put right.
         const QString name = ReadField(purses, i, 0);
-        const long double balance = ValueOf(ReadField(purses, i, PurseBalanceField));
-        if (!name.isEmpty() && balance != 0)
-            AppendRow(out, {name, Rounded(balance)});
+        const QString balance = ReadField(purses, i, PurseBalanceField);
+        if (!name.isEmpty() && !IsZeroText(balance))
+            AppendRow(out, {name, Rounded(ValueOf(balance))});
     }
 }
 

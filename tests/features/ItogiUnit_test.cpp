@@ -107,18 +107,29 @@ TEST_F(ItogiTest, PurseAndFilterTexts)
             EXPECT_EQ(Itogi::FilterTotalsText(c, r, 4), expected[r][c]) << c << "," << r;
 }
 
-TEST_F(ItogiTest, AZeroBalancePurseHasNoRow)
+// The balance text "0" hides a purse; any other text shows it, rounded
+// (a text that is no number counts as 0).
+TEST_F(ItogiTest, ABalanceOfZeroHasNoRow)
 {
-    SetPurses({{QStringLiteral("рубль"), QStringLiteral("1"), QStringLiteral("150,25"), QStringLiteral("1")},
-               {QStringLiteral("доллар"), QStringLiteral("90"), QStringLiteral("0"), QStringLiteral("0")},
-               {QStringLiteral("евро"), QStringLiteral("100"), QStringLiteral("-2"), QStringLiteral("0")}});
-    GeneralClass().BuildPurseBalances();
-    const int rows = My().PurseBalances->RowCount() + 2;
-    EXPECT_EQ(rows, 4);
-    EXPECT_EQ(Itogi::PurseTotalsText(0, 1, rows), QStringLiteral("рубль"));
-    EXPECT_EQ(Itogi::PurseTotalsText(1, 1, rows), QStringLiteral("150,25"));
-    EXPECT_EQ(Itogi::PurseTotalsText(0, 2, rows), QStringLiteral("евро"));
-    EXPECT_EQ(Itogi::PurseTotalsText(1, 2, rows), QStringLiteral("-2"));
+    const struct {
+        const char* Balance;
+        const char* Shown;  // nullptr: no row
+    } cases[] = {
+        {"150,25", "150,25"}, {"0", nullptr}, {"-2", "-2"}, {"12,3456", "12,35"},
+        {"abc", "0"},         {"0,00", "0"},  {"", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Balance);
+        SetPurses({{QStringLiteral("рубль"), QStringLiteral("1"), QString::fromUtf8(c.Balance), QStringLiteral("1")},
+                   {QString(), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("0")}});
+        GeneralClass().BuildPurseBalances();
+        const int rows = My().PurseBalances->RowCount() + 2;
+        ASSERT_EQ(rows, c.Shown ? 3 : 2) << "a purse without a name has no row";
+        if (c.Shown) {
+            EXPECT_EQ(Itogi::PurseTotalsText(0, 1, rows), QStringLiteral("рубль"));
+            EXPECT_EQ(Itogi::PurseTotalsText(1, 1, rows), QString::fromUtf8(c.Shown));
+        }
+    }
 }
 
 TEST(ItogiRules, StylesBandsAndLayout)
