@@ -182,8 +182,9 @@ QString DebtTotalsText(int col, int row, int rowCount)
         default: return RoundedText(l - r);
         }
     }
+    // A purse row shows only while the purse table has the row after it.
     const TMemTable* rows = my.DolgView.TotalsRows.get();
-    return HasRow(rows, row - 2) ? Field(rows, row - 2, col) : Default(col);
+    return HasRow(rows, row - 2) && HasRow(my.PurseTable(), row - 1) ? Field(rows, row - 2, col) : Default(col);
 }
 
 QString PurseTotalsText(int col, int row, int rowCount)
@@ -237,12 +238,13 @@ TCellStyle CellStyle(TGridKind kind, int col, int row, int rowCount, bool debtsP
 {
     TCellStyle style;
     const bool last = row == rowCount - 1;
-    // Row 1 is the captions row of the debts layouts; the purse grid has none.
-    const bool captionRow1 = row == 1 && debtsPage && kind != TGridKind::PurseBalances &&
-                             (kind != TGridKind::Filter || debtsGridCurrent);
+    // Row 1 of the debts page is painted as a caption row in all three
+    // grids; the filter grid colours it only while the debts grid itself is
+    // current.
+    const bool captionRow1 = row == 1 && debtsPage && (kind != TGridKind::Filter || debtsGridCurrent);
     style.CaptionColor = row == 0 || last || captionRow1;
     const bool titleSpacing = row == 0 && (kind != TGridKind::Filter || debtsPage);
-    if (titleSpacing || (row == 1 && debtsPage && kind != TGridKind::PurseBalances) || (last && col == 0))
+    if (titleSpacing || (row == 1 && debtsPage) || (last && col == 0))
         style.Spacing = -1;
     return style;
 }

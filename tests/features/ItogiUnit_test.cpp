@@ -68,6 +68,8 @@ TEST_F(ItogiTest, DebtTotalsOfLentBorrowedAndReturned)
     Fill(My().DolgView.TotalsRows.get(), {{QStringLiteral("рубль"), QStringLiteral("300"), QStringLiteral("200"),
                                            QStringLiteral("0"), QStringLiteral("50"), QStringLiteral("200"),
                                            QStringLiteral("250")}});
+    // The purse table with its empty input row.
+    SetPurses({{"рубль", "1", "0", "1"}, {"", "", "", ""}});
     const int rows = 4;
     const QStringList title = {"Долги", "Всего", "", "Возврат", "долга", "Остаток", ""};
     const QStringList captions = {"", "Дано", "Взято", "Я вернул", "Мне вернули", "Я должен", "Мне должны"};
@@ -79,6 +81,10 @@ TEST_F(ItogiTest, DebtTotalsOfLentBorrowedAndReturned)
         EXPECT_EQ(Itogi::DebtTotalsText(c, 2, rows), purse[c]) << c;
         EXPECT_EQ(Itogi::DebtTotalsText(c, 3, rows), total[c]) << c;
     }
+    // A purse row r shows only while the purse table has a row r - 1.
+    SetPurses({{"рубль", "1", "0", "1"}});
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(Itogi::DebtTotalsText(c, 2, rows), c == 0 ? QString() : QStringLiteral("0")) << c;
 }
 
 TEST_F(ItogiTest, PurseAndFilterTexts)
@@ -144,7 +150,12 @@ TEST(ItogiRules, StylesBandsAndLayout)
         {TGridKind::Filter, 1, 0, false, false, {true, 0}},
         {TGridKind::Filter, 1, 0, true, true, {true, -1}},
         {TGridKind::Filter, 1, 1, true, false, {false, -1}},
-        {TGridKind::PurseBalances, 1, 1, true, true, {false, 0}},
+        {TGridKind::Filter, 1, 1, true, true, {true, -1}},
+        // Row 1 of the debts page is painted the same in all three grids.
+        {TGridKind::PurseBalances, 1, 1, true, true, {true, -1}},
+        {TGridKind::PurseBalances, 0, 1, true, false, {true, -1}},
+        {TGridKind::PurseBalances, 1, 1, false, false, {false, 0}},
+        {TGridKind::PurseBalances, 1, 0, false, false, {true, -1}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Itogi::CellStyle(c.kind, c.col, c.row, 5, c.debts, c.debtsCurrent), c.style)
