@@ -1,6 +1,7 @@
 #include "ItogiUnit.h"
 
 #include "AmountText.h"
+#include "GeneralUnit.h"
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
@@ -271,26 +272,6 @@ TCenteredTops CenterTops(int parentHeight, int totalsHeight, int balancesHeight)
     return {a, a + totalsHeight + a};
 }
 
-std::vector<int> TotalsColumnWidths(bool debtsPage, int gridWidth, int scrollBoxWidth, int colCount)
-{
-    std::vector<int> widths;
-    if (colCount <= 0)
-        return widths;
-    if (!debtsPage) {
-        widths.assign(size_t(colCount), std::max((scrollBoxWidth - 40) / colCount, 0));
-        return widths;
-    }
-    const int unit = std::max((gridWidth - 40) / (colCount + 1), 0);
-    int used = 0;
-    for (int c = 0; c < colCount - 1; ++c) {
-        const int w = (c == 0 || c == 4) ? unit + unit / 3 : unit;
-        widths.push_back(w);
-        used += w;
-    }
-    widths.push_back(std::max(gridWidth - used - 5, 0));
-    return widths;
-}
-
 int FilterGridTop(int parentHeight, int gridHeight)
 {
     const int space = parentHeight - gridHeight;
@@ -397,8 +378,8 @@ void TItogi::ResizeTotalsPanels()
     TDrawGrid* totals = my.ItogiGrid;
     if (totals && box) {
         totals->resize(std::max(box->width() - 30, 0), totals->height());
-        const std::vector<int> widths = Itogi::TotalsColumnWidths(DebtsCurrent(), totals->width(), box->width(),
-                                                                  totals->ColCount());
+        const std::vector<int> widths =
+            TotalsGridColumnWidths(DebtsCurrent(), totals->width(), box->width(), totals->ColCount());
         for (size_t c = 0; c < widths.size(); ++c)
             totals->SetColWidths(int(c), widths[c]);
     }

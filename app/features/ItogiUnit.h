@@ -58,8 +58,6 @@ struct TCenteredTops {
     int BalancesTop = 0;
 };
 TCenteredTops CenterTops(int parentHeight, int totalsHeight, int balancesHeight);
-// Column widths of the totals grid of this width.
-std::vector<int> TotalsColumnWidths(bool debtsPage, int gridWidth, int scrollBoxWidth, int colCount);
 // Top of the filter grid in its parent.
 int FilterGridTop(int parentHeight, int gridHeight);
 

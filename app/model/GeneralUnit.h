@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class QAbstractButton;
 class QLineEdit;
@@ -217,6 +218,12 @@ public:
     void CenterForm(QWidget* mainForm, QWidget* form);
     void AlignPanelToNotebook();
 };
+
+// Column widths of the totals grid, the one rule of both its layouts (the
+// totals panels' and ShowTotals'): on the debts page a unit of (grid width -
+// 40) / (columns + 1), columns 0 and 4 a third wider, the last the rest less
+// 5; elsewhere (scroll box width - 40) / columns each.
+std::vector<int> TotalsGridColumnWidths(bool debts, int gridWidth, int scrollBoxWidth, int colCount);
 
 // The global instance (asserts when the unit has not started).
 TGeneralClass& GeneralClass();

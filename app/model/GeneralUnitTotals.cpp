@@ -170,24 +170,18 @@ void FitTotalsGrids(const TDataGrid& view, const TDataGrid& totalsView)
     const bool debts = totalsView.Tag == TagDolg;
     totals->SetColCount(debts ? 7 : 3);
     totals->SetRowCount(std::max(totalsView.TotalsRows->RowCount() + (debts ? 3 : 2), 2));
+    // The scroll box and the columns as the totals panels' layout sizes
+    // them, so that neither undoes the other.
+    QScrollArea* box = my.ItogiScrollBox;
+    if (box && box->parentWidget()) {
+        const QWidget* parent = box->parentWidget();
+        box->resize(std::max(parent->width() - box->x() - 5, 0), std::max(parent->height() - box->y() - 5, 0));
+    }
     const int width = totals->width();
-    if (debts) {
-        const int w = (width - 30) / (totals->ColCount() + 1);
-        int used = 0;
-        for (int c = 0; c < 6; ++c) {
-            const int cw = (c == 0 || c == 4) ? w + w / 3 : w;
-            totals->SetColWidths(c, cw);
-            used += cw;
-        }
-        totals->SetColWidths(6, std::max(width - used - 5, 0));
-    } else {
-        for (int c = 0; c < 3; ++c)
-            totals->SetColWidths(c, width / 3);
-    }
-    if (my.ItogiScrollBox && my.ItogiScrollBox->parentWidget()) {
-        const QWidget* parent = my.ItogiScrollBox->parentWidget();
-        my.ItogiScrollBox->resize(std::max(parent->width() - 5, 0), std::max(parent->height() - 5, 0));
-    }
+    const std::vector<int> widths =
+        TotalsGridColumnWidths(debts, width, box ? box->width() : width + 30, totals->ColCount());
+    for (size_t c = 0; c < widths.size(); ++c)
+        totals->SetColWidths(int(c), widths[c]);
     totals->resize(width, (totals->DefaultRowHeight() + 2) * totals->RowCount());
 
     if (TDrawGrid* balances = my.PurseBalanceGrid) {
@@ -412,6 +406,26 @@ void TGeneralClass::BuildTotalsTable(TDataGrid& view)
         AppendRow(out, {purse, lent, FormatGeneral(borrowed), borrowedRepaid, lentRepaid,
                         Rounded(borrowed - ValueOf(borrowedRepaid)), Rounded(ValueOf(lent) - ValueOf(lentRepaid))});
     }
+}
+
+std::vector<int> TotalsGridColumnWidths(bool debts, int gridWidth, int scrollBoxWidth, int colCount)
+{
+    std::vector<int> widths;
+    if (colCount <= 0)
+        return widths;
+    if (!debts) {
+        widths.assign(size_t(colCount), std::max((scrollBoxWidth - 40) / colCount, 0));
+        return widths;
+    }
+    const int unit = std::max((gridWidth - 40) / (colCount + 1), 0);
+    int used = 0;
+    for (int c = 0; c < colCount - 1; ++c) {
+        const int w = (c == 0 || c == 4) ? unit + unit / 3 : unit;
+        widths.push_back(w);
+        used += w;
+    }
+    widths.push_back(std::max(gridWidth - used - 5, 0));
+    return widths;
 }
 
 void TGeneralClass::BuildPurseBalances()

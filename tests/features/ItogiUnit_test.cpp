@@ -172,11 +172,48 @@ TEST(ItogiRules, StylesBandsAndLayout)
     EXPECT_EQ(Itogi::CenterTops(100, 40, 50).BalancesTop, 45);
     EXPECT_EQ(Itogi::CenterTops(200, 40, 50).TotalsTop, 33);
     EXPECT_EQ(Itogi::CenterTops(200, 40, 50).BalancesTop, 106);
-    EXPECT_EQ(Itogi::TotalsColumnWidths(false, 0, 340, 3), (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(TotalsGridColumnWidths(false, 0, 340, 3), (std::vector<int>{100, 100, 100}));
     // Debts: unit (440 - 40) / 8 = 50; columns 0 and 4 get 66, the last the rest.
-    EXPECT_EQ(Itogi::TotalsColumnWidths(true, 440, 0, 7), (std::vector<int>{66, 50, 50, 50, 66, 50, 103}));
+    EXPECT_EQ(TotalsGridColumnWidths(true, 440, 0, 7), (std::vector<int>{66, 50, 50, 50, 66, 50, 103}));
     EXPECT_EQ(Itogi::FilterGridTop(100, 90), 0);
     EXPECT_EQ(Itogi::FilterGridTop(100, 50), 20);
+}
+
+// The totals panels' layout and the totals of a view both size the totals
+// grid's columns: whichever runs last, the widths are the same.
+TEST_F(ItogiTest, TotalsColumnsKeepTheirWidthsWhicheverLayoutRunsLast)
+{
+    QWidget window;
+    window.resize(800, 600);
+    auto* group = new QGroupBox(&window);
+    group->setGeometry(0, 0, 610, 300);
+    auto* box = new QScrollArea(group);
+    box->setGeometry(5, 20, 580, 260);
+    My().ItogiGroupBox = group;
+    My().ItogiScrollBox = box;
+    My().FilterItogiBox = new QGroupBox(&window);
+    SetPurses({{"рубль", "1", "10", "1"}, {"", "", "", ""}});
+    for (int tag : {TagRashod, TagDolg}) {
+        SCOPED_TRACE(tag);
+        TDataGrid& view = SetView(tag, {});
+        My().SwitchCurrentView(&view);
+        ItogiObject().CreateTotalsPanels();
+        TDrawGrid* grid = My().ItogiGrid;
+        ASSERT_TRUE(grid);
+        const auto widths = [grid] {
+            std::vector<int> w;
+            for (int c = 0; c < grid->ColCount(); ++c)
+                w.push_back(grid->ColWidths(c));
+            return w;
+        };
+        GeneralClass().ShowTotals(&view);
+        ItogiObject().ResizeTotalsPanels();
+        const std::vector<int> afterLayout = widths();
+        ASSERT_EQ(int(afterLayout.size()), tag == TagDolg ? 7 : 3);
+        GeneralClass().ShowTotals(&view);
+        EXPECT_EQ(widths(), afterLayout);
+        EXPECT_EQ(box->size(), QSize(600, 275)) << "the scroll box fills the group box the same way";
+    }
 }
 
 TEST_F(ItogiTest, CutCellShowsTheHintPanel)

@@ -97,7 +97,7 @@ TEST_F(ModelGridsTest, TotalsAreaFitsTheTotals)
     TDrawGrid* totals = my.ItogiGrid;
     EXPECT_EQ(totals->ColCount(), 7);
     EXPECT_EQ(totals->RowCount(), 2 + 3);  // two purses, title, captions, total
-    const int w = (400 - 30) / 8;
+    const int w = (400 - 40) / 8;
     EXPECT_EQ(totals->ColWidths(0), w + w / 3);
     EXPECT_EQ(totals->ColWidths(1), w);
     EXPECT_EQ(totals->ColWidths(4), w + w / 3);
@@ -115,7 +115,8 @@ TEST_F(ModelGridsTest, TotalsAreaFitsTheTotals)
     GeneralClass().ShowTotals(&rashod);
     EXPECT_EQ(totals->ColCount(), 3);
     EXPECT_EQ(totals->RowCount(), 1 + 2);
-    EXPECT_EQ(totals->ColWidths(2), 400 / 3);
+    // No scroll box: the one the layout would give a grid this wide (+ 30).
+    EXPECT_EQ(totals->ColWidths(2), (400 + 30 - 40) / 3);
     EXPECT_EQ(Rows(rashod.FilterTotals.get()), QList<QStringList>({{"евро", "10"}}));
     EXPECT_FALSE(my.FilterItogiGrid->isHidden());
     EXPECT_TRUE(my.NoFilterLabel->isHidden());
