@@ -578,8 +578,9 @@ void TGeneralClass::RevertTransfer(TDataGrid& view, int gridRow, bool flag)
                 lines << DeletedPurseLine(t.FromRow < 0 ? t.From : t.To);
             lines << T(ModelTexts::FixPursesByHand1) + T(ModelTexts::FixPursesByHand2);
         } else {
-            lines << T(ModelTexts::TransferPursesDeleted)
-                  << T(ModelTexts::TransferNotBooked1) + QLatin1Char(' ') + T(ModelTexts::TransferNotBooked2);
+            // Two texts, two lines: only texts written to be joined share one.
+            lines << T(ModelTexts::TransferPursesDeleted) << T(ModelTexts::TransferNotBooked1)
+                  << T(ModelTexts::TransferNotBooked2);
         }
         ModelMessages().ShowInfo(JoinVariantLines(lines));
         MyType().PurseView.Repaint();

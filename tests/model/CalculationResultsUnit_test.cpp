@@ -392,8 +392,11 @@ TEST_F(TotalsTest, TransfersOnThePurses)
                            "из кошелька \"исчез\" в кошелек \"пропал\" на сумму 10\r\n"
                            "Оба кошелька были удалены.\r\n"
                            "Возможно будет необходимо исправить суммы в кошельках вручную.",
+                           // Two texts, two lines, as every message built of texts in a row;
+                           // only texts joined with "+" share a line.
                            "info: Кошельки, указанные в данной операции удалены.\r\n"
-                           "Пересчет в кошельках по данной операции не будет произведен."}));
+                           "Пересчет в кошельках по данной операции\r\n"
+                           "не будет произведен."}));
 
     // A zero target rate or a result out of range books nothing: no
     // balance becomes "inf". A purse to itself and an incomplete row do nothing.
