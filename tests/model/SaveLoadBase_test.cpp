@@ -240,6 +240,40 @@ TEST_F(TSaveLoadTest, PurseFileWithoutABaseFlagMakesItsFirstRowTheBase)
     EXPECT_EQ(My().PurseTable()->RowCount(), 3);
 }
 
+// A purse row has the four fields of the file (name, rate, balance, base
+// flag) whichever way it is made, and is saved with four.
+TEST_F(TSaveLoadTest, EveryNewPurseRowHasFourFields)
+{
+    SaveLoadBase().LoadPurseTable("purse");  // no file: the default purse and the input row
+    TDataGrid& purses = My().PurseView;
+    TMemTable* table = purses.Table.get();
+    ASSERT_EQ(table->RowCount(), 2);
+    EXPECT_EQ(CatalogByTag(TagPurse)->FieldCount, PurseFieldCount);
+    EXPECT_EQ(ReadFieldCount(table->GetRow(0)), PurseFieldCount) << "the default purse";
+    EXPECT_EQ(ReadFieldCount(table->GetRow(1)), PurseFieldCount) << "the input row";
+    // The input row filled: the row after it.
+    My().SwitchCurrentView(&purses);
+    WriteField(table->GetRow(1), 0, u"евро");
+    WriteField(table->GetRow(1), PurseRateField, u"90");
+    GeneralClass().AppendRowIfComplete(purses);
+    ASSERT_EQ(table->RowCount(), 3);
+    EXPECT_EQ(ReadFieldCount(table->GetRow(2)), PurseFieldCount) << "the appended row";
+    // A name typed past the last row.
+    purses.SetGridRowCount(5);
+    purses.ResetRowMap(5);
+    GeneralClass().SetPurseCell(QStringLiteral("крона"), purses, 0, 4);
+    ASSERT_EQ(table->RowCount(), 4);
+    EXPECT_EQ(ReadFieldCount(table->GetRow(3)), PurseFieldCount) << "a purse typed in";
+    // A purse copied into another base.
+    auto other = MakeRef<TMemTable>();
+    ASSERT_TRUE(SaveLoadBase().CopyPurseRow(table, QStringLiteral("евро"), other.get()));
+    EXPECT_EQ(Rows(other.get()), (QList<QStringList>{{"евро", "90", "", "0"}}));
+    WriteField(table->GetRow(3), PurseRateField, u"3");
+    ASSERT_TRUE(SaveLoadBase().SavePurseTable("purse"));
+    for (const QStringList& row : FileRows(Base("purse")))
+        EXPECT_EQ(row.size(), PurseFieldCount) << row.join(u',').toStdString();
+}
+
 TEST_F(TSaveLoadTest, EmptyKindFileTakesTheDefaultOrTheHeader)
 {
     SaveLoadBase().LoadKindGrid(TagBaseVidDohod, "viddohod");
