@@ -354,6 +354,10 @@ int TVclForm::ShowModal()
             Form->FModalLoop = nullptr;
             Form->hide();
             Form->FModal = false;
+            if (Form->FMinimizedWhileModal && !Form->FOwner) {
+                QCoreApplication::instance()->removeEventFilter(Form);
+                Form->FMinimizedWhileModal = false;
+            }
             Form->setWindowModality(Modality);
             // As the toolkit does: the window active before gets the activation back.
             if (Previous && Previous->isVisible())
@@ -414,19 +418,28 @@ void TVclForm::OwnerActivated()
 {
     if (FMinimizedWhileModal) {
         FMinimizedWhileModal = false;
-        FOwner->showNormal();
+        if (FOwner)
+            FOwner->showNormal();
+        else
+            QCoreApplication::instance()->removeEventFilter(this);
         show();
     }
 }
 
 bool TVclForm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == FOwner && e->type() == QEvent::WindowActivate) {
-        OwnerActivated();
-        if (isVisible()) {
-            activateWindow();
-            update();
-            return true;
+    if (e->type() == QEvent::WindowActivate && watched != this) {
+        // The owner, or without one any window of the program (watched
+        // through the application while the form is hidden).
+        const bool ownerless = !FOwner && FMinimizedWhileModal && watched->isWidgetType() &&
+                               static_cast<QWidget*>(watched)->isWindow();
+        if (watched == FOwner || ownerless) {
+            OwnerActivated();
+            if (isVisible()) {
+                activateWindow();
+                update();
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, e);
@@ -434,12 +447,17 @@ bool TVclForm::eventFilter(QObject* watched, QEvent* e)
 
 void TVclForm::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::WindowStateChange && isMinimized() && FModal && FOwner) {
-        // Minimising the modal form minimises its owner and hides the form;
-        // activating the owner brings it back.
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && FModal && !FMinimizedWhileModal) {
+        // Minimising the modal form hides it and minimises its owner, if it
+        // has one; activating the owner (without one, any window of the
+        // program) brings it back. A modal form is never left minimised on
+        // its own, out of reach while its loop waits.
         setWindowState(windowState() & ~Qt::WindowMinimized);
         hide();
-        FOwner->showMinimized();
+        if (FOwner)
+            FOwner->showMinimized();
+        else
+            QCoreApplication::instance()->installEventFilter(this);
         FMinimizedWhileModal = true;
     }
     QWidget::changeEvent(e);
@@ -489,8 +507,52 @@ void TVclForm::SetBorderStyle(TFormBorderStyle style)
 {
     if (FBorderStyle == style)
         return;
+    const bool wasFixed = HasFixedSize();
     FBorderStyle = style;
     ApplyBorderStyle();
+    if (HasFixedSize())
+        FixSize();
+    else if (wasFixed)
+        FreeSize();
+}
+
+bool TVclForm::HasFixedSize() const
+{
+    return FBorderStyle == TFormBorderStyle::bsSingle || FBorderStyle == TFormBorderStyle::bsDialog ||
+           FBorderStyle == TFormBorderStyle::bsToolWindow;
+}
+
+void TVclForm::FreeSize()
+{
+    QWidget::setMinimumSize(0, 0);
+    QWidget::setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void TVclForm::FixSize()
+{
+    QWidget::setFixedSize(size());
+}
+
+void TVclForm::resize(const QSize& size)
+{
+    if (!HasFixedSize()) {
+        QWidget::resize(size);
+        return;
+    }
+    FreeSize();
+    QWidget::resize(size);
+    FixSize();
+}
+
+void TVclForm::setGeometry(const QRect& rect)
+{
+    if (!HasFixedSize()) {
+        QWidget::setGeometry(rect);
+        return;
+    }
+    FreeSize();
+    QWidget::setGeometry(rect);
+    FixSize();
 }
 
 void TVclForm::ApplyBorderStyle()

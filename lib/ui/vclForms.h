@@ -155,6 +155,16 @@ public:
 
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFormBorderStyle style);
+    // A single, dialog or tool-window border cannot be dragged: the form's
+    // smallest and largest sizes are its size, which the window manager
+    // keeps to (on Linux it offers every other window a sizing border).
+    bool HasFixedSize() const;
+    // The program sizes a fixed form through these; they move the fixed
+    // size along. (A resize through QWidget stays bound by it.)
+    void resize(int w, int h) { resize(QSize(w, h)); }
+    void resize(const QSize& size);
+    void setGeometry(int x, int y, int w, int h) { setGeometry(QRect(x, y, w, h)); }
+    void setGeometry(const QRect& rect);
 
     // An own taskbar button: the form is a window of its own, not one that
     // belongs to the main form.
@@ -223,6 +233,8 @@ private:
     void ApplyWindowParams();
     void ApplyPosition();
     void ApplyBorderStyle();
+    void FreeSize();
+    void FixSize();
     bool HandleDialogKey(QKeyEvent* e);
     void OwnerActivated();
 

@@ -158,6 +158,9 @@ TEST_F(BaseForm, LayoutOfEachSet)
         EXPECT_EQ(button.x() + button.width(), bevel.x() + bevel.width());
         EXPECT_EQ(form->width(), bevel.x() + bevel.width() + 30);
         EXPECT_EQ(form->height(), std::max(button.y() + button.height() + w, image.y() + image.height() + 10));
+        // A dialog border: the size the layout gives is the only one.
+        EXPECT_EQ(form->minimumSize(), form->size());
+        EXPECT_EQ(form->maximumSize(), form->size());
         form->hide();
     }
 }

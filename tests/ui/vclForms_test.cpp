@@ -247,6 +247,41 @@ TEST(FormModal, MinimisingTheModalFormTakesTheOwnerAlongAndActivatingTheOwnerBri
     EXPECT_EQ(parentInside, nullptr);
 }
 
+// Without an owner the minimised modal form is hidden all the same, and
+// comes back when one of the program's windows is activated again.
+TEST(FormModal, AModalFormWithoutAnOwnerHidesWhenMinimisedAndComesBack)
+{
+    TVclForm main, dialog;
+    ShowActive(main);
+    bool hidden = false, restored = false;
+    QTimer::singleShot(10, [&] {
+        dialog.setWindowState(Qt::WindowMinimized);
+        hidden = !dialog.isVisible() && !dialog.isMinimized() && dialog.MinimizedWhileModal() && dialog.IsModal() &&
+                 !main.isMinimized();
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&main, &activate);
+        restored = dialog.isVisible() && !dialog.MinimizedWhileModal();
+        dialog.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(restored);
+    // The watch ends with the restore: a later activation shows nothing.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&main, &activate);
+    EXPECT_FALSE(dialog.isVisible());
+
+    // Ended while hidden: the flag and the watch end with the modal loop.
+    QTimer::singleShot(10, [&] {
+        dialog.setWindowState(Qt::WindowMinimized);
+        dialog.SetModalResult(mrCancel);
+    });
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    EXPECT_FALSE(dialog.MinimizedWhileModal());
+    QCoreApplication::sendEvent(&main, &activate);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST(FormKeys, KeyPreviewSeesTheControlsKeysFirstAndMaySwallowOrReplaceThem)
 {
     TVclForm form;
@@ -521,4 +556,53 @@ TEST(FormSize, OuterSizeIncludesTheFrame)
     EXPECT_EQ(form.FrameHeight(), form.frameGeometry().height());
     const QMargins m = form.FrameMargins();
     EXPECT_EQ(form.width(), 320 - m.left() - m.right());
+}
+
+// Border styles without a sizing border keep the size the program gives: on
+// Linux the window manager offers any window a sizing border unless its
+// smallest and largest sizes are one.
+TEST(FormSize, OnlySizingBordersCanBeDragged)
+{
+    const struct {
+        TFormBorderStyle Style;
+        bool Fixed;
+    } cases[] = {
+        {TFormBorderStyle::bsSizeable, false}, {TFormBorderStyle::bsSizeToolWin, false},
+        {TFormBorderStyle::bsNone, false},     {TFormBorderStyle::bsToolWindow, true},
+        {TFormBorderStyle::bsDialog, true},    {TFormBorderStyle::bsSingle, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Style));
+        TVclForm form;
+        form.SetBorderStyle(c.Style);
+        form.resize(300, 200);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_EQ(form.size(), QSize(300, 200));
+        ASSERT_TRUE(form.windowHandle());
+        EXPECT_EQ(form.windowHandle()->minimumSize() == form.windowHandle()->maximumSize(), c.Fixed);
+        // The program sizes the form as it likes, shown or not ...
+        form.resize(QSize(320, 240));
+        EXPECT_EQ(form.size(), QSize(320, 240));
+        form.setGeometry(40, 50, 330, 250);
+        EXPECT_EQ(form.geometry(), QRect(40, 50, 330, 250));
+        form.SetFrameSize(form.FrameWidth() + 10, form.FrameHeight());
+        EXPECT_EQ(form.size(), QSize(340, 250));
+        if (c.Fixed) {
+            EXPECT_EQ(form.minimumSize(), QSize(340, 250));
+            EXPECT_EQ(form.maximumSize(), QSize(340, 250));
+        }
+        // ... where a resize from outside the form (the window system) is
+        // bounded by the fixed size.
+        static_cast<QWidget&>(form).resize(500, 400);
+        EXPECT_EQ(form.size(), c.Fixed ? QSize(340, 250) : QSize(500, 400));
+        form.hide();
+    }
+    // A style that gains a sizing border loses the fixed size.
+    TVclForm form;
+    form.SetBorderStyle(TFormBorderStyle::bsDialog);
+    form.resize(200, 100);
+    form.SetBorderStyle(TFormBorderStyle::bsSizeable);
+    static_cast<QWidget&>(form).resize(250, 150);
+    EXPECT_EQ(form.size(), QSize(250, 150));
 }
