@@ -13,7 +13,9 @@
 //    sees its controls' keys first and may swallow or replace them), and the
 //    default and cancel buttons for Enter and Escape;
 //  - an own taskbar button, modal showing over an owner that survives
-//    minimising, the taskbar progress and the repaint after keyboard cues.
+//    minimising (a minimised modal form hides and comes back, owner or
+//    not), the taskbar progress and the repaint after keyboard cues;
+//  - a fixed size for the border styles without a sizing border.
 //
 // KeyPreview and the exception display need the library's application
 // object (TVclQtApplication), which the programs and the widget tests use.
