@@ -637,10 +637,11 @@ bool TUserForm::EnsureBaseFolder(const QString& baseName, QString& folder)
 
 void TUserForm::LogIn(const QString& name, const QString& password)
 {
-    (void)name;
-    if (ComboBox1->Text() == T(UserTexts::TypeNewUserName))
-        ComboBox1->setEditText(T(UserTexts::NewUserName));
-    const QString user = ComboBox1->Text();
+    QString user = name;
+    if (ComboBox1->Style() == csDropDown && user == T(UserTexts::TypeNewUserName)) {
+        user = T(UserTexts::NewUserName);
+        ComboBox1->setEditText(user);
+    }
     if (IsBlank(user)) {
         // A user without a name could never be chosen again.
         Beep();
@@ -683,20 +684,21 @@ void TUserForm::SwitchUser(const QString& name, const QString& password)
         UserFormHost().SwitchUserEnded();
         return;
     }
-    SaveLoadBase().SaveBase();
-    SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
-    SaveLoadBase().SaveKindTables();
-    SetUserName(name);
-    UserFormHost().SetMainCaption(UserFormHost().ProgramTitle() + T(ModelTexts::CaptionUser) + name);
-
     QString base = check.BaseName;
     if (IsBlank(base)) {
         InfoLines({T(ModelTexts::UserHasNoBase), T(ModelTexts::LoginImpossible)});
         base = Session().BaseName;
     }
+    // Decided before anything changes: without the folder the logged-in
+    // user stays as he was, with his own base and rights.
     QString folder;
     if (!EnsureBaseFolder(base, folder))
         return;
+    SaveLoadBase().SaveBase();
+    SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
+    SaveLoadBase().SaveKindTables();
+    SetUserName(name);
+    UserFormHost().SetMainCaption(UserFormHost().ProgramTitle() + T(ModelTexts::CaptionUser) + name);
     SetBase(base, folder);
 
     LoadState().DrawingSuspended = true;

@@ -22,7 +22,8 @@
 //   never written over;
 // - in mode 2 the password is checked against the users in memory (a user
 //   added in the users grid and not saved yet has the digest the grid wrote),
-//   and a refused switch changes nothing of the logged-in user;
+//   and a refused switch, or one whose base folder cannot be made, changes
+//   nothing of the logged-in user (name, base, rights);
 // - mode 1 applies its renames and deletions once, on OK, as one plan made
 //   from the names the bases had when the window opened; a name the grid
 //   refuses is not kept in the list; a base folder that cannot be created at

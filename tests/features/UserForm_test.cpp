@@ -21,6 +21,7 @@
 #include "vclGrids.h"
 #include "wpFileUtils.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -232,6 +233,9 @@ TEST_F(UserFormTest, ThreeWrongPasswordsEndTheProgram)
     EXPECT_EQ(form.ComboBox1->Items(), (QStringList{"Иван", "Мария"}));
     for (int attempt = 1; attempt <= 3; ++attempt) {
         Ok(QStringLiteral("Пароль"));
+        // The box took the activation and gave it back: no new start.
+        form.DoDeactivate();
+        form.DoActivate();
         EXPECT_EQ(Boxes().size(), attempt);
         EXPECT_EQ(Boxes().last(), T(UserTexts::WrongPassword));
         EXPECT_EQ(FBoxes.Records().back().Kind, mtError);
@@ -467,6 +471,47 @@ TEST_F(SwitchUserTest, SwitchLoadsTheNewUsersBase)
     EXPECT_EQ(last, QStringLiteral("Мария"));
     // The tables of the old user were saved before the switch.
     EXPECT_TRUE(QFile::exists(Shared("Base1/rashod")));
+}
+
+TEST_F(SwitchUserTest, ABaseFolderThatCannotBeMadeChangesNothing)
+{
+    ASSERT_TRUE(QDir(Shared("Base2")).removeRecursively());
+    Put(Shared("Base2"), "a file where the folder should be");
+    Show(2);
+    FForm->ComboBox1->SetItemIndex(1);
+    Ok(QStringLiteral("abc123"));
+    EXPECT_EQ(Boxes(), QStringList{T(ModelTexts::FolderNotCreated) + QLatin1Char('"') + Shared("Base2") +
+                                   QLatin1Char('"')});
+    EXPECT_TRUE(FForm->isVisible());
+    EXPECT_EQ(MyType().UserName, QStringLiteral("Иван"));
+    EXPECT_EQ(MyType().BaseName, QStringLiteral("Base1"));
+    EXPECT_TRUE(MyType().Administrator);
+    EXPECT_TRUE(FHost.Calls.filter(QStringLiteral("caption")).isEmpty());
+}
+
+TEST_F(SwitchUserTest, AnotherFormOfTheProgramHidesIt)
+{
+    // A modal box over the form leaves it; another form of the program takes it away.
+    Show(2);
+    FForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    QDialog box(FForm.get());
+    box.setModal(true);
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    QTest::qWait(20);
+    EXPECT_TRUE(FForm->isVisible());
+    box.hide();
+    FForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    TVclForm other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTRY_VERIFY(!FForm->isVisible());
+    EXPECT_FALSE(FForm->Closing());
 }
 
 TEST_F(SwitchUserTest, UsersInMemoryDecide)
