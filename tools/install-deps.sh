@@ -34,6 +34,7 @@ xkb-data
 x11proto-dev
 xvfb
 xauth
+util-linux
 clang-14
 libclang-rt-14-dev
 mingw-w64-common

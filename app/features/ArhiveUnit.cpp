@@ -699,6 +699,17 @@ TArhiveType& ArhiveType()
     return State().Instance;
 }
 
+QString RestoredUserName()
+{
+    return GState ? GState->RestoredUserName : QString();
+}
+
+void ClearRestoredUserName()
+{
+    if (GState)
+        GState->RestoredUserName.clear();
+}
+
 IArhiveHost* SetArhiveHost(IArhiveHost* host)
 {
     IArhiveHost* previous = State().Host;

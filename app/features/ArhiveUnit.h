@@ -108,5 +108,10 @@ public:
 
 TArhiveType& ArhiveType();
 
+// The user a restore as a new base named, whom the change-user form
+// preselects; empty when there is none or the unit has not started.
+QString RestoredUserName();
+void ClearRestoredUserName();
+
 void ArhiveUnit_Initialize();
 void ArhiveUnit_Finalize();

@@ -817,6 +817,11 @@ bool SaveTableFile(TMemTable* table, const QString& path)
     return SaveTo(table, path);
 }
 
+QString KeepFileAside(const QString& path)
+{
+    return KeepDamagedFile(path);
+}
+
 TSaveLoadBaseClass& SaveLoadBase()
 {
     KD_ASSERT(GInstance != nullptr, "SaveLoadBase unit not started");

@@ -226,6 +226,10 @@ TSaveLoadBaseClass& SaveLoadBase();
 // failed save is reported.
 TTableLoadResult LoadTableFile(TMemTable* table, const QString& path, QString* kept = nullptr);
 bool SaveTableFile(TMemTable* table, const QString& path);
+// Renames a file that could not be loaded to "<name>.damaged-YYYYMMDD-HHMMSS",
+// as a damaged table is, so that nothing written later can destroy it. The
+// new name, or empty when it could not be renamed (the file is then held).
+QString KeepFileAside(const QString& path);
 TLoadState& LoadState();
 
 // The hooks (nil: none). Returns the previous one.

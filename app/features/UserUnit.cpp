@@ -1,0 +1,1137 @@
+#include "UserUnit.h"
+
+#include "ArhiveUnit.h"
+#include "UserTexts.h"
+
+#include "GeneralUnit.h"
+#include "ModelTexts.h"
+#include "MyTypeUnit.h"
+#include "ParolUnit.h"
+#include "PathBaseUnit.h"
+#include "SaveLoadBase.h"
+
+#include "LabelW.h"
+#include "MessageBoxUnit.h"
+#include "uiSeams.h"
+#include "vclColors.h"
+#include "vclControls.h"
+#include "vclGrids.h"
+#include "winKeys.h"
+#include "wpFileUtils.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+QString Quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+bool IsBlank(const QString& text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 32; });
+}
+
+IUserFormHost GNoHost;
+IUserFormHost* GHost = nullptr;
+
+// -- messages -----------------------------------------------------------------
+// Through the program's message box (scripted in tests).
+
+void InfoLines(const QStringList& lines)
+{
+    if (TMessageBoxClass* box = MessageBoxClass())
+        box->ShowInfoLines(lines);
+}
+
+void ErrorLines(const QStringList& lines)
+{
+    if (TMessageBoxClass* box = MessageBoxClass())
+        box->ShowErrorLines(lines);
+}
+
+bool AskLines(const QStringList& lines, int defaultButton)
+{
+    TMessageBoxClass* box = MessageBoxClass();
+    return box ? box->ConfirmLines(lines, defaultButton) : defaultButton == mbYes;
+}
+
+// -- the program state ---------------------------------------------------------
+// Every read and write of the state object by this unit is in the routines
+// below; the rest of the unit works on what they hand over.
+
+struct TSession {
+    QString DataRoot;
+    QString UserName;
+    QString BaseName;
+    QString BaseFolder;
+};
+
+TSession Session()
+{
+    const TMyType& my = MyType();
+    return {my.DataRoot, my.UserName, my.BaseName, my.BaseFolder};
+}
+
+void SetDataRoot(const QString& root)
+{
+    MyType().DataRoot = root;
+}
+
+void SetUserName(const QString& name)
+{
+    MyType().UserName = name;
+    MyType().TitleText = name;
+}
+
+void SetBase(const QString& name, const QString& folder)
+{
+    MyType().BaseName = name;
+    if (!folder.isEmpty())
+        MyType().BaseFolder = folder;
+}
+
+void SetAdministrator(bool value)
+{
+    MyType().Administrator = value;
+}
+
+TTableFolders Folders()
+{
+    return TTableFolders{MyType().DataRoot, MyType().BaseFolder};
+}
+
+// The base list of the state object, created when missing.
+TMemTable* BaseList()
+{
+    TMyType& my = MyType();
+    if (!my.BaseUserTable)
+        my.BaseUserTable = MakeRef<TMemTable>();
+    return my.BaseUserTable.get();
+}
+
+TDataGrid& UsersView()
+{
+    TMyType& my = MyType();
+    if (my.UserView.Tag == 0)
+        SetupTableView(my.UserView, TagUser);
+    return my.UserView;
+}
+
+bool UsersLoaded()
+{
+    return MyType().UserTableLoaded;
+}
+
+void PublishForm(TUserForm* form)
+{
+    TMyType& my = MyType();
+    my.UserForm = form;
+    my.BaseUserGrid = form->NameBaseGrid;
+    my.UserCancelButton = form->CancelButton;
+}
+
+// The program ends: the base list and the analysis table go.
+void ReleaseAtClose()
+{
+    TMyType& my = MyType();
+    my.BaseUserTable = nullptr;
+    my.AnalisView.ReleaseStores();
+}
+
+// The change of user between the save and the load of the new base.
+void ResetForNewBase()
+{
+    TMyType& my = MyType();
+    SaveLoadBase().FreeTables(false);
+    GeneralClass().ClearTableFilterFlags();
+    my.SwitchCurrentView(nullptr);
+}
+
+void FinishNewBase()
+{
+    TMyType& my = MyType();
+    my.LentTotal = 0;
+    my.TodayLentTotal = 0;
+    GeneralClass().SyncPurseTotalsTables();
+    GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
+    my.AnalisView.EnsureStores();
+    my.SwitchCurrentView(&my.RashodView);
+    GeneralClass().ShowTotals(&my.RashodView);
+}
+
+void RepaintCurrentGrid()
+{
+    if (const TDataGrid* view = MyType().CurrentView())
+        view->Repaint();
+}
+
+int StateButtonHeight()
+{
+    return MyType().ButtonHeight;
+}
+
+int StateRowHeight()
+{
+    return MyType().GridRowHeight;
+}
+
+// The expenses grid's font, which the bases grid takes.
+std::optional<QFont> ExpensesGridFont()
+{
+    if (const TDrawGrid* grid = MyType().RashodView.Grid)
+        return grid->font();
+    return std::nullopt;
+}
+
+// -- the bases grid as the base-name validation sees it ----------------------------
+
+class TBaseGridAdapter : public IBaseNameGrid {
+public:
+    explicit TBaseGridAdapter(TDrawGrid* grid) : FGrid(grid) {}
+    int RowCount() const override { return FGrid->RowCount(); }
+    void SetRowCount(int count) override { FGrid->SetRowCount(std::max(2, count)); }
+    QString BaseName(int row) const override
+    {
+        const TMemTable* list = MyType().BaseUserTable.get();
+        return list && row >= 1 ? ReadField(list, row - 1, 0) : QString();
+    }
+
+private:
+    TDrawGrid* FGrid;
+};
+
+// The users file: a file that could not be read is renamed aside first, so
+// the empty one written after it destroys nothing. False when it could not
+// be read.
+bool LoadUsersFile(const QString& name, TMemTable* users, QString& path)
+{
+    users->Clear();
+    if (!PathBase().TablePath(Folders(), name, true, path))
+        return true;  // no folder: no users
+    TTableLoadResult result = TTableLoadResult::Loaded;
+    users->LoadFromFile(path, &result);
+    if (result == TTableLoadResult::Damaged || result == TTableLoadResult::Unreadable) {
+        KeepFileAside(path);
+        users->Clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Host
+
+void IUserFormHost::FitKindGridColumns(TDataVidGrid& kinds)
+{
+    TDrawGrid* grid = kinds.Grid;
+    if (!grid || grid->ColCount() <= 0)
+        return;
+    const int width = std::max(1, grid->ClientWidth() / grid->ColCount());
+    for (int c = 0; c < grid->ColCount(); ++c)
+        grid->SetColWidths(c, width);
+}
+
+IUserFormHost* SetUserFormHost(IUserFormHost* host)
+{
+    IUserFormHost* previous = GHost;
+    GHost = host;
+    return previous;
+}
+
+IUserFormHost& UserFormHost()
+{
+    return GHost ? *GHost : GNoHost;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TUserForm::TUserForm(QWidget* parent) : TVclForm(parent)
+{
+    setWindowTitle(T(UserTexts::LogInCaption));
+    SetBorderStyle(TFormBorderStyle::bsSingle);
+    resize(374, 572);
+
+    UserLabel = new TLabelW(this);
+    UserLabel->SetCaption(T(UserTexts::UserLabel));
+    ComboBox1 = new TComboBox(this);
+    ComboBox1->SetStyle(csDropDownList);
+    PasswordLabel = new TLabelW(this);
+    PasswordLabel->SetCaption(T(UserTexts::PasswordLabel));
+    Edit1 = new QLineEdit(this);
+    Edit1->setEchoMode(QLineEdit::Password);
+
+    NameBaseGrid = new TDrawGrid(this);
+    NameBaseGrid->SetColCount(1);
+    NameBaseGrid->SetFixedCols(0);
+    NameBaseGrid->SetRowCount(2);
+    NameBaseGrid->SetTag(TagBaseUser);
+    NameBaseGrid->SetScrollBars(ssVertical);
+    NameBaseGrid->SetFixedColor(ToQColor(clGradientInactiveCaption));
+    NameBaseGrid->hide();
+    BaseNameEdit = new QLineEdit(NameBaseGrid->Viewport());
+    BaseNameEdit->setFrame(false);
+    BaseNameEdit->hide();
+
+    OkButton = new QPushButton(T(UserTexts::OkCaption), this);
+    CancelButton = new QPushButton(T(UserTexts::CancelCaption), this);
+    AddButton = new QPushButton(T(UserTexts::AddCaption), this);
+    ReplacelButton = new QPushButton(T(UserTexts::RenameCaption), this);
+    DeleteButton = new QPushButton(T(UserTexts::DeleteCaption), this);
+    for (QPushButton* b : {AddButton, ReplacelButton, DeleteButton})
+        b->hide();
+    setTabOrder(ComboBox1, Edit1);
+    setTabOrder(Edit1, OkButton);
+    setTabOrder(OkButton, CancelButton);
+}
+
+TUserForm::~TUserForm() = default;
+
+void TUserForm::FormCreate()
+{
+    TVclForm::FormCreate();
+    OfferOldBases();
+
+    PublishForm(this);
+    connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
+    connect(AddButton, &QPushButton::clicked, this, [this] { AddButtonClick(); });
+    connect(ReplacelButton, &QPushButton::clicked, this, [this] { ReplacelButtonClick(); });
+    connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteButtonClick(); });
+    NameBaseGrid->OnKeyPress = [this](QObject*, QChar& key) { BaseGridKeyPress(key); };
+    NameBaseGrid->OnKeyDown = [this](QObject*, int& key, TShiftState) { BaseGridKeyDown(key); };
+    NameBaseGrid->OnDrawCell = [this](TDrawGrid*, QPainter& canvas, int col, int row, const QRect& rect,
+                                      TGridDrawState) { BaseGridDrawCell(canvas, col, row, rect); };
+    NameBaseGrid->OnDblClick = [this](QObject*) { BaseGridDblClick(); };
+    NameBaseGrid->OnMouseUp = [this](QObject*, TMouseButton, TShiftState, int, int) { NameBaseGridMouseUp(); };
+    NameBaseGrid->OnEnter = [this](QObject*) { ValidatePendingBaseName(); };
+
+    TControlEvents* editor = TControlEvents::Attach(BaseNameEdit);
+    editor->OnExit() = [this](QObject*) { CommitBaseEdit(); };
+    editor->OnKeyDown() = [this](QObject*, int& key, TShiftState) {
+        if (key == VK_ESCAPE) {
+            key = 0;
+            CancelBaseEdit();
+        } else if (key == VK_RETURN) {
+            key = 0;
+            NameBaseGrid->SetFocus();
+            CommitBaseEdit();  // when the focus could not move (an inactive window)
+        }
+    };
+    // Their characters must not reach the grid, where Enter opens the editor again.
+    editor->OnKeyPress() = [](QObject*, QChar& key) {
+        if (key == QChar(13) || key == QChar(27))
+            key = QChar(0);
+    };
+
+    LoadBaseList(QStringLiteral("baseuser"));
+    ClearRestoredUserName();
+}
+
+// ---------------------------------------------------------------------------
+// Showing
+
+void TUserForm::ShowMode(int tag)
+{
+    SetTag(tag);
+    LayoutForMode();
+    SizeButtons();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TUserForm::FormActivate()
+{
+    TVclForm::FormActivate();
+    // Once per showing: a message box over the form and back is no new start.
+    if (FSetUp || !isVisible())
+        return;
+    FSetUp = true;
+    LayoutForMode();
+    switch (Tag()) {
+    case 0:
+        CenterOverMain();
+        FAttempts = 0;
+        PrepareLogIn(QStringLiteral("user"));
+        SetDefaultButton(OkButton);
+        Edit1->clear();
+        break;
+    case 1:
+        CenterOverMain();
+        NameBaseGrid->SetFocus();
+        FEdit = TBaseNameEdit{};
+        FChanged = false;
+        FPendingAction = 0;
+        FRenames = MakeRef<TMemTable>();
+        SetDefaultButton(nullptr);
+        FillBaseGrid();
+        FEvents.clear();
+        FOriginals = BaseNames(BaseList());
+        GeneralClass().SelectLastRowStart(NameBaseGrid);
+        break;
+    case 2:
+        CenterOverMain();
+        FAttempts = 0;
+        PrepareSwitchUser();
+        SetDefaultButton(OkButton);
+        Edit1->clear();
+        break;
+    default:
+        break;
+    }
+    SizeButtons();
+}
+
+void TUserForm::FormDeactivate()
+{
+    TVclForm::FormDeactivate();
+    // Only another form of the program hides it: a message box over the
+    // form, or another program, does not.
+    QTimer::singleShot(0, this, [this] {
+        QWidget* active = QApplication::activeWindow();
+        if (!isVisible() || !active || active == this || QApplication::activeModalWidget())
+            return;
+        if (qobject_cast<TVclForm*>(active))
+            hide();
+    });
+}
+
+void TUserForm::FormHide()
+{
+    TVclForm::FormHide();
+    FSetUp = false;
+    if (FEditorOpen)
+        CancelBaseEdit();
+}
+
+void TUserForm::FormResize()
+{
+    TVclForm::FormResize();
+    LayoutButtons();
+}
+
+void TUserForm::FormCloseQuery(bool& canClose)
+{
+    TVclForm::FormCloseQuery(canClose);
+    SaveBaseChanges(FPendingAction);
+    if (FClosing) {
+        ReleaseAtClose();
+        canClose = true;
+    } else {
+        canClose = false;
+    }
+}
+
+void TUserForm::CenterOverMain()
+{
+    QWidget* main = UserFormHost().MainWindow();
+    if (main && main->isVisible()) {
+        GeneralClass().CenterForm(main, this);
+        return;
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(CenteredPosition(frameGeometry().size(), screen->availableGeometry(), screen->availableGeometry()));
+}
+
+// ---------------------------------------------------------------------------
+// Where the databases are, the previous version, the base list
+
+QString TUserForm::GetDatabaseFolder()
+{
+    const QString defaultRoot = PathBase().DefaultDataRoot();
+    if (!defaultRoot.isEmpty() && !IsExistingFolder(defaultRoot))
+        CreateFolderPath(defaultRoot);
+    const TDataRootChoice choice = ChooseDataRoot(defaultRoot, PathBase().LocationFilePath());
+    if (choice.WriteDefault)
+        PathBase().WriteDataRoot(defaultRoot, true);
+    const QStringList tail = {T(UserTexts::WillOpenBases), T(UserTexts::InDefaultFolder),
+                              T(UserTexts::AfterLogInSetPath), T(UserTexts::ToYourBases)};
+    switch (choice.Notice) {
+    case TDataRootNotice::ConfiguredMissing:
+        InfoLines(QStringList{T(UserTexts::ConfiguredBasesAt), choice.Configured, T(UserTexts::NotFound)} + tail);
+        break;
+    case TDataRootNotice::Damaged:
+        Beep();
+        InfoLines(QStringList{T(UserTexts::BasesDamaged)} + tail);
+        break;
+    case TDataRootNotice::None:
+        break;
+    }
+    return choice.Root;
+}
+
+bool TUserForm::DetectOldBases()
+{
+    SetDataRoot(GetDatabaseFolder());
+    FFirstStart = false;
+    const TVersionMarker marker = CheckVersionMarker(PathBase().DefaultDataRoot());
+    FFirstStart = marker.FirstStart;
+    return marker.OldBases;
+}
+
+void TUserForm::OfferOldBases()
+{
+    if (!DetectOldBases())
+        return;
+    if (AskLines({T(UserTexts::OldBasesFound), T(UserTexts::ContinueWithOldBases)}, mbYes))
+        return;
+    if (!AskLines({T(UserTexts::DeleteProgramBases) + Quoted(T(UserTexts::OldProgramName)) + QLatin1Char('?')}, mbNo))
+        return;
+    const QString hestovar = PathBase().DefaultDataRoot();
+    if (!DeleteOldBases(hestovar))
+        ErrorLines({T(UserTexts::BaseFolderNotDeleted) + Quoted(JoinPath(hestovar, QStringLiteral("BASE")))});
+}
+
+void TUserForm::LoadBaseList(const QString& name)
+{
+    TMemTable* list = BaseList();
+    list->Clear();
+    QString path;
+    if (PathBase().TablePath(Folders(), name, true, path))
+        LoadTableFile(list, path);  // a damaged file is kept aside, an unreadable one held
+    if (!BaseNames(list).isEmpty())
+        return;
+    list->Clear();
+    WriteField(AppendEmptyRow(list, 1), 0, T(UserTexts::DefaultBaseName));
+    if (!path.isEmpty())
+        SaveTableFile(list, path);
+    if (!FFirstStart)
+        InfoLines({T(UserTexts::DefaultBaseNameSet) + Quoted(T(UserTexts::DefaultBaseName))});
+}
+
+void TUserForm::SaveBaseList(const QString& name)
+{
+    QString path;
+    if (PathBase().TablePath(Folders(), name, true, path))
+        SaveTableFile(BaseListForFile(BaseList()).get(), path);
+}
+
+// ---------------------------------------------------------------------------
+// Log-in
+
+bool TUserForm::PrepareLogIn(const QString& name)
+{
+    auto users = MakeRef<TMemTable>();
+    QString path;
+    if (!LoadUsersFile(name, users.get(), path)) {
+        Beep();
+        InfoLines({T(UserTexts::UsersDamaged), T(UserTexts::FixAfterOpening)});
+        if (!path.isEmpty())
+            SaveTableFile(users.get(), path);  // never over a file that stayed in place
+    }
+    const QStringList names = LogInNames(users.get());
+    if (!names.isEmpty()) {
+        QString last;
+        SaveLoadBase().LoadLastUser(last);
+        ComboBox1->SetStyle(csDropDownList);
+        ComboBox1->SetItems(names);
+        ComboBox1->SetItemIndex(PreferredIndex(names, last));
+        ComboBox1->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    ComboBox1->SetStyle(csDropDown);
+    ComboBox1->SetItems({T(UserTexts::TypeNewUserName)});
+    ComboBox1->SetItemIndex(0);
+    ComboBox1->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* line = ComboBox1->lineEdit())
+        line->selectAll();
+    return false;
+}
+
+void TUserForm::PrepareSwitchUser()
+{
+    const QStringList names = SwitchUserNames(UsersView().Table.get());
+    const QString restored = RestoredUserName();
+    const QString wanted = IsBlank(restored) ? Session().UserName : restored;
+    ComboBox1->SetStyle(csDropDownList);
+    ComboBox1->SetItems(names);
+    ComboBox1->SetItemIndex(names.isEmpty() ? -1 : PreferredIndex(names, wanted));
+    ComboBox1->setFocus(Qt::OtherFocusReason);
+}
+
+TUserForm::TCheckOutcome TUserForm::CheckLogInPassword(const QString& name, const QString& password,
+                                                       const QString& tableName)
+{
+    auto users = MakeRef<TMemTable>();
+    QString path;
+    LoadUsersFile(tableName, users.get(), path);
+    const QString digest = ParolClass().PasswordDigest(password);
+    const TPasswordCheck check = CheckUserPassword(users.get(), name, digest, true);
+    switch (check.Verdict) {
+    case TPasswordVerdict::Accepted:
+        SetBase(check.BaseName, QString());
+        SetAdministrator(check.Administrator);
+        return TCheckOutcome::Accepted;
+    case TPasswordVerdict::Refused:
+    case TPasswordVerdict::UnknownName:
+        return TCheckOutcome::Refused;
+    case TPasswordVerdict::FirstStart:
+        break;
+    }
+    // The first administrator: kept in the users file before anyone logs in.
+    const QString base = T(UserTexts::DefaultBaseName);
+    AppendUserRow(users.get(), name, base, T(UserTexts::AdministratorType), digest);
+    if (path.isEmpty() || !SaveTableFile(users.get(), path)) {
+        Beep();
+        ErrorLines({T(ModelTexts::SaveFailed) + Quoted(path), T(ModelTexts::LoginImpossible)});
+        return TCheckOutcome::Failed;
+    }
+    SetBase(base, QString());
+    SetAdministrator(true);
+    if (EnsureBaseListed(BaseList(), base) || !IsExistingFile(JoinPath(PathBase().SharedFolder(Session().DataRoot),
+                                                                         QStringLiteral("baseuser"))))
+        SaveBaseList(QStringLiteral("baseuser"));
+    return TCheckOutcome::Accepted;
+}
+
+bool TUserForm::CheckPassword(const QString& name, const QString& password, const QString& tableName)
+{
+    return CheckLogInPassword(name, password, tableName) == TCheckOutcome::Accepted;
+}
+
+void TUserForm::PasswordRefused()
+{
+    Beep();
+    ErrorLines({T(UserTexts::WrongPassword)});
+    if (FAttempts < 2) {
+        ++FAttempts;
+        Edit1->selectAll();
+        Edit1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The third refusal: mode 0 ends the program, mode 2 only hides the form
+    // (its close request is refused, the closing flag being clear).
+    if (Tag() == 0)
+        FClosing = true;
+    Close();
+}
+
+bool TUserForm::EnsureBaseFolder(const QString& baseName, QString& folder)
+{
+    if (PathBase().BaseFolderOf(Session().DataRoot, baseName, folder) &&
+        (IsExistingFolder(folder) || CreateFolderPath(folder)))
+        return true;
+    Beep();
+    ErrorLines({T(ModelTexts::FolderNotCreated) +
+                Quoted(folder.isEmpty() ? JoinPath(PathBase().SharedFolder(Session().DataRoot), baseName) : folder)});
+    return false;
+}
+
+void TUserForm::LogIn(const QString& name, const QString& password)
+{
+    QString user = name;
+    if (ComboBox1->Style() == csDropDown && user == T(UserTexts::TypeNewUserName)) {
+        user = T(UserTexts::NewUserName);
+        ComboBox1->setEditText(user);
+    }
+    if (IsBlank(user)) {
+        // A user without a name could never be chosen again.
+        Beep();
+        ComboBox1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    switch (CheckLogInPassword(user, password, QStringLiteral("user"))) {
+    case TCheckOutcome::Refused:
+        PasswordRefused();
+        return;
+    case TCheckOutcome::Failed:
+        return;
+    case TCheckOutcome::Accepted:
+        break;
+    }
+    const QString base = Session().BaseName;
+    if (IsBlank(base)) {
+        InfoLines({T(ModelTexts::UserHasNoBase), T(ModelTexts::LoginImpossible)});
+        FClosing = true;
+        Close();
+        return;
+    }
+    SetUserName(user);
+    UserFormHost().SetMainCaption(UserFormHost().ProgramTitle() + T(ModelTexts::CaptionUser) + user);
+    QString folder;
+    if (!EnsureBaseFolder(base, folder))
+        return;
+    SetBase(base, folder);
+    UserFormHost().EnableMainWindow(true);
+    UserFormHost().ShowMainWindow();
+    hide();
+}
+
+void TUserForm::SwitchUser(const QString& name, const QString& password)
+{
+    const QString digest = ParolClass().PasswordDigest(password);
+    const TPasswordCheck check = CheckUserPassword(UsersView().Table.get(), name, digest, false);
+    if (check.Verdict != TPasswordVerdict::Accepted) {
+        PasswordRefused();
+        UserFormHost().SwitchUserEnded();
+        return;
+    }
+    QString base = check.BaseName;
+    if (IsBlank(base)) {
+        InfoLines({T(ModelTexts::UserHasNoBase), T(ModelTexts::LoginImpossible)});
+        base = Session().BaseName;
+    }
+    // Decided before anything changes: without the folder the logged-in
+    // user stays as he was, with his own base and rights.
+    QString folder;
+    if (!EnsureBaseFolder(base, folder))
+        return;
+    SaveLoadBase().SaveBase();
+    SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
+    SaveLoadBase().SaveKindTables();
+    SetUserName(name);
+    UserFormHost().SetMainCaption(UserFormHost().ProgramTitle() + T(ModelTexts::CaptionUser) + name);
+    SetBase(base, folder);
+
+    LoadState().DrawingSuspended = true;
+    ResetForNewBase();
+    SaveLoadBase().LoadDatabase();
+    LoadState().DrawingSuspended = false;
+    FinishNewBase();
+    UserFormHost().UserSwitched();
+    hide();
+    SaveLoadBase().SaveLastUser();
+    SetAdministrator(check.Administrator);
+    UserFormHost().EnableMainWindow(true);
+    UserFormHost().SwitchUserEnded();
+}
+
+// ---------------------------------------------------------------------------
+// Buttons and closing
+
+void TUserForm::OkButtonClick()
+{
+    switch (Tag()) {
+    case 0:
+        LogIn(ComboBox1->Text(), Edit1->text());
+        CancelButton->setEnabled(true);
+        GiveBackSystemMenu();
+        break;
+    case 1:
+        if (FEditorOpen)
+            CommitBaseEdit();
+        FPendingAction = 1;
+        SaveBaseChanges(1);
+        break;
+    case 2:
+        SwitchUser(ComboBox1->Text(), Edit1->text());
+        break;
+    default:
+        break;
+    }
+}
+
+void TUserForm::GiveBackSystemMenu()
+{
+    const Qt::WindowFlags wanted = Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (BorderStyle() != TFormBorderStyle::bsSingle || (windowFlags() & wanted) == wanted)
+        return;
+    const bool visible = isVisible();
+    setWindowFlags(windowFlags() | wanted);
+    if (visible)
+        show();
+}
+
+void TUserForm::CancelButtonClick()
+{
+    switch (Tag()) {
+    case 0:
+        FClosing = true;
+        Close();
+        break;
+    case 1:
+        if (FEditorOpen)
+            CancelBaseEdit();
+        FPendingAction = 2;
+        SaveBaseChanges(2);
+        break;
+    case 2:
+        FClosing = false;
+        UserFormHost().EnableMainWindow(true);
+        hide();
+        break;
+    default:
+        break;
+    }
+}
+
+void TUserForm::SaveBaseChanges(int action)
+{
+    if (FClosing)
+        return;
+    UserFormHost().EnableMainWindow(true);
+    switch (Tag()) {
+    case 0:
+        FClosing = true;
+        return;
+    case 1: {
+        if (action == 0 && FChanged)
+            action = AskLines({T(UserTexts::SaveChanges)}, mbYes) ? 1 : 2;
+        if (action == 1) {
+            if (!ApplyBaseChanges()) {
+                UserFormHost().EnableMainWindow(false);
+                FPendingAction = 0;
+                return;
+            }
+        } else if (action == 2) {
+            LoadBaseList(QStringLiteral("baseuser"));
+            FillBaseGrid();
+        }
+        hide();
+        FRenames = nullptr;
+        FEvents.clear();
+        FChanged = false;
+        RepaintCurrentGrid();
+        FPendingAction = 0;
+        return;
+    }
+    case 2:
+        FClosing = false;
+        hide();
+        return;
+    default:
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The user-bases window
+
+bool TUserForm::ApplyBaseChanges()
+{
+    const TBasePlan plan = PlanBaseChanges(FOriginals, FEvents);
+    const TSession session = Session();
+    if (const QString conflict = FindMoveConflict(plan, session.DataRoot); !conflict.isEmpty()) {
+        Beep();
+        ErrorLines({T(UserTexts::BaseFolderExists) + Quoted(conflict) + T(UserTexts::AlreadyExistsInBases),
+                    T(UserTexts::ChangesNotSaved)});
+        return false;
+    }
+    if (plan.IsDeleted(session.BaseName)) {
+        ErrorLines({T(UserTexts::ActiveBaseNotDeleted)});
+        return false;
+    }
+
+    const TBaseFolderResult folders = ApplyBaseFolders(plan, session.DataRoot);
+    for (const QString& folder : folders.NotDeleted)
+        ErrorLines({T(UserTexts::BaseFolderNotDeleted) + Quoted(folder)});
+    for (const auto& [from, now] : folders.NotMoved)
+        ErrorLines({T(UserTexts::BaseFolderNotMoved) + Quoted(from), T(UserTexts::DataKeptIn) + Quoted(now)});
+
+    // Users of deleted bases go, those of renamed bases follow; both decided
+    // from the names the bases had when the window opened.
+    TDataGrid& users = UsersView();
+    if (users.Table) {
+        for (int gridRow = users.GridRowCount() - 2; gridRow >= 1; --gridRow)
+            if (plan.IsDeleted(ReadField(users.RowOf(gridRow), 1)))
+                GeneralClass().DeleteUserRow(gridRow, false);
+        RenameBasesOfUsers(users.Table.get(), plan);
+        users.Repaint();
+    }
+    const QString current = plan.NewNameOf(session.BaseName);
+    if (current != session.BaseName) {
+        QString folder;
+        PathBase().BaseFolderOf(session.DataRoot, current, folder);
+        SetBase(current, folder);
+    }
+    SaveBaseList(QStringLiteral("baseuser"));
+    // The users file follows at once: the base list file already names the
+    // new bases.
+    if (!plan.Empty() && UsersLoaded())
+        SaveLoadBase().SaveTable(users, QStringLiteral("user"));
+    return true;
+}
+
+void TUserForm::FillBaseGrid()
+{
+    // One empty row at the end of the list, and the grid one row longer
+    // (its title row).
+    TMemTable* list = BaseList();
+    while (list->RowCount() > 1 && IsBlank(ReadField(list, list->RowCount() - 1, 0)) &&
+           IsBlank(ReadField(list, list->RowCount() - 2, 0)))
+        list->DeleteRow(list->RowCount() - 1);
+    GeneralClass().RefreshGrid(TagBaseUser);
+    NameBaseGrid->SetRowCount(std::max(2, list->RowCount() + 1));
+    NameBaseGrid->InvalidateGrid();
+}
+
+void TUserForm::DeleteBaseRow(TDrawGrid* grid, int row)
+{
+    TMemTable* list = BaseList();
+    if (!grid || row < 1 || row - 1 >= list->RowCount())
+        return;
+    const QString name = ReadField(list, row - 1, 0);
+    if (IsBlank(name))
+        return;  // the empty last row
+    const QString current = Session().BaseName;
+    if (name == current || OriginalBaseName(FOriginals, FEvents, name) == current) {
+        ErrorLines({T(UserTexts::ActiveBaseNotDeleted)});
+        return;
+    }
+    if (!AskLines({T(UserTexts::BaseDeleteWarning), T(UserTexts::ContinueDeleting)}, mbNo))
+        return;
+    list->DeleteRow(row - 1);
+    FillBaseGrid();
+    FChanged = true;
+    FEvents.push_back({TBaseEvent::Delete, name, QString()});
+}
+
+void TUserForm::DeleteButtonClick()
+{
+    DeleteBaseRow(NameBaseGrid, NameBaseGrid->Row());
+    FillBaseGrid();
+    NameBaseGrid->SetFocus();
+}
+
+void TUserForm::AddButtonClick()
+{
+    GeneralClass().SelectLastRowStart(NameBaseGrid);
+    ValidatePendingBaseName();
+    int row = 1;
+    const TMemTable* list = BaseList();
+    for (int r = 1; r < NameBaseGrid->RowCount(); ++r)
+        if (IsBlank(ReadField(list, r - 1, 0))) {
+            row = r;
+            break;
+        }
+    NameBaseGrid->SetRow(row);
+    FEdit.OldName = ReadField(list, row - 1, 0);
+    FEdit.EditedRow = row;
+    OpenBaseEditor(row, QString());
+}
+
+void TUserForm::ReplacelButtonClick()
+{
+    NameBaseGrid->SetFocus();
+    StartBaseNameEdit(QChar(13), NameBaseGrid);
+}
+
+void TUserForm::BaseGridKeyPress(QChar& key)
+{
+    StartBaseNameEdit(key, NameBaseGrid);
+    key = QChar(0);
+}
+
+void TUserForm::BaseGridKeyDown(int& key)
+{
+    if (key != VK_DELETE)
+        return;
+    key = 0;
+    DeleteButtonClick();
+}
+
+void TUserForm::StartBaseNameEdit(QChar key, TDrawGrid* grid)
+{
+    const char16_t k = key.unicode();
+    if (!grid || k == 8 || k == 9 || k == 27 || k == 32 || k == 0)
+        return;
+    const int row = grid->Row();
+    if (row < 1)
+        return;
+    FEdit.OldName = ReadField(BaseList(), row - 1, 0);
+    FEdit.EditedRow = row;
+    OpenBaseEditor(row, k == 13 ? QString() : QString(key));
+}
+
+void TUserForm::BaseGridDblClick()
+{
+    const int row = NameBaseGrid->Row();
+    if (row < 1)
+        return;
+    FEdit.OldName = ReadField(BaseList(), row - 1, 0);
+    FEdit.EditedRow = row;
+    OpenBaseEditor(row, QString());
+}
+
+void TUserForm::NameBaseGridMouseUp()
+{
+    if (FEdit.Pending && FEdit.EditedRow > 0)
+        ValidatePendingBaseName();
+}
+
+void TUserForm::BaseGridDrawCell(QPainter& canvas, int col, int row, const QRect& rect)
+{
+    GeneralClass().DrawBaseNameCell(NameBaseGrid, canvas, col, row, rect);
+}
+
+void TUserForm::OpenBaseEditor(int row, const QString& key)
+{
+    FEditorOpen = true;
+    FEditorCancelled = false;
+    GeneralClass().ShowEditBox(NameBaseGrid, BaseNameEdit, key, true, row, 0);
+    if (!BaseNameEdit->isVisible()) {
+        FEditorOpen = false;
+        return;
+    }
+    if (key.isEmpty())
+        BaseNameEdit->selectAll();
+}
+
+void TUserForm::CancelBaseEdit()
+{
+    if (!FEditorOpen)
+        return;
+    FEditorCancelled = true;
+    CommitBaseEdit();
+    NameBaseGrid->SetFocus();
+}
+
+void TUserForm::CommitBaseEdit()
+{
+    if (!FEditorOpen)
+        return;
+    FEditorOpen = false;
+    const QString text = BaseNameEdit->text();
+    BaseNameEdit->hide();
+    BaseNameEdit->setEnabled(false);
+    const int row = FEdit.EditedRow;
+    if (FEditorCancelled || row < 1) {
+        FEditorCancelled = false;
+        FEdit.EditedRow = -1;
+        NameBaseGrid->InvalidateGrid();
+        return;
+    }
+    TMemTable* list = BaseList();
+    while (list->RowCount() < row)
+        AppendEmptyRow(list, 1);
+    WriteField(list->GetRow(row - 1), 0, text);
+    NameBaseGrid->InvalidateCell(0, row);
+
+    FEdit.Pending = true;
+    FEdit.Renames = FRenames.get();
+    const int32_t before = FRenames ? FRenames->RowCount() : 0;
+    TBaseGridAdapter grid(NameBaseGrid);
+    PathBase().ValidateBaseName(grid, FEdit);
+    if (FEdit.EditedRow == row) {
+        // Refused (the message was shown): the list keeps the name it had.
+        WriteField(list->GetRow(row - 1), 0, FEdit.OldName);
+        FEdit.EditedRow = -1;
+    } else if (text != FEdit.OldName) {
+        FChanged = true;
+        if (FRenames && FRenames->RowCount() > before)
+            FEvents.push_back({TBaseEvent::Rename, FEdit.OldName, text});
+    }
+    FillBaseGrid();
+}
+
+void TUserForm::ValidatePendingBaseName()
+{
+    if (FEditorOpen) {
+        CommitBaseEdit();
+        return;
+    }
+    if (!FEdit.Pending || FEdit.EditedRow <= 0)
+        return;
+    TBaseGridAdapter grid(NameBaseGrid);
+    PathBase().ValidateBaseName(grid, FEdit);
+}
+
+void TUserForm::UserGridKeyDown(QObject* sender, int& key, TShiftState shift)
+{
+    (void)shift;
+    if (key != VK_DELETE)
+        return;
+    const TDrawGrid* grid = qobject_cast<TDrawGrid*>(sender);
+    const TDataGrid& users = UsersView();
+    const int row = grid ? grid->Row() : (users.Grid ? users.Grid->Row() : -1);
+    key = 0;
+    GeneralClass().DeleteUserRow(row, true);
+    users.Repaint();
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+TLogInMetrics TUserForm::Metrics()
+{
+    TLogInMetrics m;
+    const QFontMetrics fm(font());
+    m.ButtonHeight = StateButtonHeight() > 0 ? StateButtonHeight() : fm.height() + 10;
+    m.LabelHeight = fm.height() + 2;
+    GeneralClass().FitButtonWidth(OkButton);
+    GeneralClass().FitButtonWidth(ReplacelButton);
+    // Never narrower than the caption in this form's font and the button's frame.
+    const auto fit = [&fm](const QPushButton* b) { return fm.horizontalAdvance(b->text()) + fm.height(); };
+    m.OkWidth = std::max({OkButton->width(), fit(OkButton), fit(CancelButton)});
+    m.RenameWidth = std::max({ReplacelButton->width(), fit(ReplacelButton), fit(AddButton), fit(DeleteButton)});
+    if (QWidget* main = UserFormHost().MainWindow())
+        m.MainWidth = main->width();
+    return m;
+}
+
+void TUserForm::LayoutForMode()
+{
+    const bool bases = Tag() == 1;
+    setWindowTitle(T(bases ? UserTexts::BasesCaption : UserTexts::LogInCaption));
+    SetBorderStyle(bases ? TFormBorderStyle::bsSizeable : TFormBorderStyle::bsSingle);
+    AddButton->setText(T(bases ? UserTexts::AddBaseCaption : UserTexts::AddCaption));
+    for (QWidget* w : {static_cast<QWidget*>(UserLabel), static_cast<QWidget*>(ComboBox1),
+                       static_cast<QWidget*>(PasswordLabel), static_cast<QWidget*>(Edit1)})
+        w->setVisible(!bases);
+    for (QWidget* w : {static_cast<QWidget*>(NameBaseGrid), static_cast<QWidget*>(AddButton),
+                       static_cast<QWidget*>(ReplacelButton), static_cast<QWidget*>(DeleteButton)})
+        w->setVisible(bases);
+}
+
+void TUserForm::SizeButtons()
+{
+    const TLogInMetrics m = Metrics();
+    for (QPushButton* b : {OkButton, CancelButton, AddButton, ReplacelButton, DeleteButton})
+        b->resize(b == OkButton || b == CancelButton ? m.OkWidth : m.RenameWidth, m.ButtonHeight);
+    if (const std::optional<QFont> gridFont = ExpensesGridFont())
+        NameBaseGrid->setFont(*gridFont);
+    NameBaseGrid->SetDefaultRowHeight(StateRowHeight() > 0 ? StateRowHeight()
+                                                           : QFontMetrics(NameBaseGrid->font()).height() + 6);
+    if (Tag() == 1) {
+        const TLogInLayout l = LayoutLogInForm(1, m, FBasesSize);
+        setMinimumSize(l.Minimum);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(l.Client);
+    } else {
+        const TLogInLayout l = LayoutLogInForm(Tag(), m, QSize());
+        setMinimumSize(l.Minimum);
+        setFixedSize(l.Client);
+    }
+    LayoutButtons();
+}
+
+void TUserForm::LayoutButtons()
+{
+    const TLogInMetrics m = Metrics();
+    const bool bases = Tag() == 1;
+    const TLogInLayout l = LayoutLogInForm(bases ? 1 : Tag(), m, size());
+    if (bases) {
+        if (isVisible())
+            FBasesSize = size();
+        NameBaseGrid->setGeometry(l.Grid);
+        NameBaseGrid->SetColWidths(0, std::max(1, NameBaseGrid->ClientWidth()));
+        AddButton->setGeometry(l.Add);
+        ReplacelButton->setGeometry(l.Rename);
+        DeleteButton->setGeometry(l.Delete);
+    } else {
+        UserLabel->setGeometry(l.UserLabel);
+        ComboBox1->setGeometry(l.ComboBox);
+        PasswordLabel->setGeometry(l.PasswordLabel);
+        Edit1->setGeometry(l.PasswordEdit);
+    }
+    OkButton->setGeometry(l.Ok);
+    CancelButton->setGeometry(l.Cancel);
+}
