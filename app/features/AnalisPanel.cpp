@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -222,12 +223,12 @@ void TAnalisClass::BuildAnalysisPanel(const TAnalisHost& host)
     FGraph->ClearData();
     FGraph->SetShowLegend(false);
     FGraph->hide();
-    if (host.ExpensesGrid) {
-        const QFont f = host.ExpensesGrid->font();
-        const int points = f.pointSize() > 0 ? f.pointSize()
-                                             : qRound(f.pixelSize() * 72.0 / std::max(1, host.ExpensesGrid->logicalDpiY()));
-        FGraph->SetInfoFontSize(points);
-    }
+    // The hover box's font: the size of the expenses grid's font, in points.
+    const QWidget* fontSource = host.ExpensesGrid ? static_cast<QWidget*>(host.ExpensesGrid) : lower;
+    const QFont gridFont = fontSource->font();
+    FGraph->SetInfoFontSize(gridFont.pointSize() > 0
+                                ? gridFont.pointSize()
+                                : qRound(gridFont.pixelSize() * 72.0 / std::max(1, fontSource->logicalDpiY())));
 
     // The result grid on a borderless panel beside it.
     FGridPanel = new QWidget(lower);
@@ -339,7 +340,7 @@ bool TAnalisClass::IsPercent() const
     return FormatCombo && FormatCombo->ItemIndex() > 0;
 }
 
-TAnalysisParams TAnalisClass::CurrentParams(const TAnalisState&) const
+TAnalysisParams TAnalisClass::CurrentParams() const
 {
     TAnalysisParams p;
     p.Mode = Mode();
@@ -358,7 +359,7 @@ void TAnalisClass::ComputeAnalysis()
     if (!FGrid)
         return;
     const TAnalisState state = ProgramAnalisState();
-    FParams = CurrentParams(state);
+    FParams = CurrentParams();
     ++FComputeCount;
     FResult = ComputeAnalysisResult(state.Sources, FParams);
     FCaption = AnalysisCaption(FParams.Mode, FParams.StartDate, FParams.EndDate);
@@ -597,6 +598,9 @@ void TAnalisClass::OpenNameChooser()
         FChooser->move(CenteredPosition(FChooser->frameGeometry().size(), main->frameGeometry(), area));
     }
     FChooser->show();
+    // A window of its own that the window manager keeps over the main window.
+    if (FHost.MainForm && FHost.MainForm->windowHandle() && FChooser->windowHandle())
+        FChooser->windowHandle()->setTransientParent(FHost.MainForm->windowHandle());
     FChooser->activateWindow();
     if (FHost.MainForm)
         FHost.MainForm->setEnabled(false);

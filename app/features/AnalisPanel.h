@@ -164,7 +164,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TAnalysisParams CurrentParams(const TAnalisState& state) const;
+    TAnalysisParams CurrentParams() const;
     void PlaceTopPanel(bool initial);
     void ApplyChartKind(bool tellRefusal);
     void LayoutChart();

@@ -358,6 +358,7 @@ TEST_F(AnalisPageTest, NameChooser)
         EXPECT_TRUE(form.NameChecks()[i]->isChecked());
     }
     EXPECT_EQ(names, (QStringList{"Хлеб/1", "Сыр/1", "Свет/2", LongName + "/3"}));
+    EXPECT_TRUE(form.grab().save(uitest::ArtifactPath("analis_chooser.png")));
     // The lists share the width, the buttons sit under them.
     EXPECT_EQ(form.KindBox->x(), 5);
     EXPECT_EQ(form.KindBox->width(), form.NameBox->width());
