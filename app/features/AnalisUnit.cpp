@@ -6,10 +6,12 @@
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "PelmarkGraph.h"
+#include "kdIniStorage.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -236,9 +238,11 @@ TAnalysisResult ComputeAnalysisResult(const TAnalysisSources& src, const TAnalys
             planIndex.insert(b.Keys[i], i);
         QVector<bool> used(b.Keys.size(), false);
         long double collected = 0;
-        for (QStringList& row : r.Rows) {
+        // The first aggregation's rows are still in key order, one per key of a.
+        for (int i = 0; i < a.Keys.size(); ++i) {
+            QStringList& row = r.Rows[i];
             auto it = planIndex.constFind(row[1]);
-            const long double actual = a.Values[a.Keys.indexOf(row[1])];
+            const long double actual = a.Values[i];
             if (it == planIndex.constEnd()) {
                 row[3] = QStringLiteral("0");
                 row[4] = p.Percent ? QStringLiteral("0") : Text(plansFirst ? actual : -actual);
@@ -356,16 +360,115 @@ void SortAnalysisRows(TAnalysisResult& result, int column, bool ascending)
     const int n = result.DataRowCount();
     if (n < 2 || column < 0 || column >= AnalysisColumnCount(0))
         return;
-    auto less = [&](const QStringList& x, const QStringList& y) {
-        const QString& a = column < x.size() ? x[column] : QString();
-        const QString& b = column < y.size() ? y[column] : QString();
-        if (column == 2)
-            return ascending ? AnalysisFieldValue(a) < AnalysisFieldValue(b) : AnalysisFieldValue(b) < AnalysisFieldValue(a);
-        return ascending ? a < b : b < a;
-    };
-    std::stable_sort(result.Rows.begin(), result.Rows.begin() + n, less);
+    auto field = [column](const QStringList& row) { return column < row.size() ? row[column] : QString(); };
+    if (column == 1) {
+        std::stable_sort(result.Rows.begin(), result.Rows.begin() + n, [&](const QStringList& x, const QStringList& y) {
+            return ascending ? field(x) < field(y) : field(y) < field(x);
+        });
+    } else {
+        // Each number is read once, not once per comparison.
+        std::vector<std::pair<long double, int>> keys(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            keys[size_t(i)] = {AnalysisFieldValue(field(result.Rows[i])), i};
+        std::stable_sort(keys.begin(), keys.end(), [ascending](const auto& x, const auto& y) {
+            return ascending ? x.first < y.first : y.first < x.first;
+        });
+        QVector<QStringList> sorted;
+        sorted.reserve(result.Rows.size());
+        for (const auto& k : keys)
+            sorted.append(std::move(result.Rows[k.second]));
+        sorted.append(std::move(result.Rows.last()));
+        result.Rows = std::move(sorted);
+    }
     for (int i = 0; i < n; ++i)
         result.Rows[i][0] = QString::number(i + 1);
+}
+
+TCellColors AnalysisCellColors(const TAnalysisResult& result, int gridRow, int column, const TAnalysisCellStyle& style)
+{
+    const int last = int(result.Rows.size());  // the grid row of the totals row
+    const bool fixed = gridRow == 0 || (result.HasData && gridRow == last);
+    TCellColors c = CellColors(fixed, style.Selected && !fixed, style.Focus, TCellMark::None, style.FixedColor,
+                               style.SelectionColor, style.InactiveSelectionColor);
+    if (!fixed && column == 0 && style.PieColors)
+        c.Background = AnalysisRowColor(result, gridRow - 1, *style.PieColors);
+    if (gridRow > 0 && AnalysisCellIsRed(AnalysisCellText(result, gridRow, column, style.Percent), column, style.Percent))
+        c.Text = clRed;
+    return c;
+}
+
+TAnalysisChartGeometry AnalysisChartGeometry(int panelWidth, int panelHeight)
+{
+    TAnalysisChartGeometry g;
+    const int w = std::max(0, panelWidth);
+    const int h = std::max(0, panelHeight);
+    const int graphWidth = w * 3 / 5;
+    g.Graph = QRect(0, 0, graphWidth, h);
+    g.GridPanel = QRect(graphWidth, 0, w - graphWidth, std::max(0, h - 2));
+    g.Grid = QRect(0, 0, g.GridPanel.width(), std::max(0, g.GridPanel.height() - 3));
+    return g;
+}
+
+std::vector<int> AnalysisColumnWidths(int mode, int gridWidth, int margin)
+{
+    const bool five = AnalysisColumnCount(mode) == 5;
+    const int unit = int(std::lround(double(gridWidth - margin) / (five ? 13 : 9)));
+    std::vector<int> widths{unit, 5 * unit, 3 * unit};
+    if (five)
+        widths.insert(widths.end(), {2 * unit, 2 * unit});
+    for (int& w : widths)
+        w = std::max(w, 0);
+    return widths;
+}
+
+bool AnalysisHintShown(const TAnalysisResult& result, int gridRow, int column, int textWidth, int columnWidth)
+{
+    return result.HasData && gridRow > 0 && gridRow < int(result.Rows.size()) && column > 0 &&
+           textWidth > columnWidth;
+}
+
+void StoreAnalysisResult(const TAnalysisResult& result, TDataGrid& view)
+{
+    view.EnsureStores();
+    TMemTable* table = view.Table.get();
+    table->Clear();
+    for (const QStringList& fields : result.Rows) {
+        TTableRow* row = AppendEmptyRow(table, int32_t(fields.size()));
+        for (int f = 0; row && f < fields.size(); ++f)
+            WriteField(row, f, fields[f]);
+    }
+    view.Captions = result.Captions;
+    view.RowCount = table->RowCount();
+    const int gridRows = result.HasData ? int(result.Rows.size()) + 1 : 2;
+    view.ResetRowMap(gridRows);
+    view.SetGridRowCount(gridRows);
+}
+
+TAnalisSettings ReadAnalisSettings(const TIniStorage& ini, const TAnalisSettings& d)
+{
+    const QString s = QStringLiteral("Analis");
+    TAnalisSettings r;
+    r.DataS = ini.ReadString(s, QStringLiteral("DataS"), d.DataS);
+    r.DataDo = ini.ReadString(s, QStringLiteral("DataDo"), d.DataDo);
+    r.Vid = ini.ReadString(s, QStringLiteral("Vid"), d.Vid);
+    r.Format = ini.ReadString(s, QStringLiteral("Format"), d.Format);
+    r.VidChart = ini.ReadString(s, QStringLiteral("VidChart"), d.VidChart);
+    return r;
+}
+
+void WriteAnalisSettings(TIniStorage& ini, const TAnalisSettings& v)
+{
+    const QString s = QStringLiteral("Analis");
+    ini.WriteString(s, QStringLiteral("DataS"), v.DataS);
+    ini.WriteString(s, QStringLiteral("DataDo"), v.DataDo);
+    ini.WriteString(s, QStringLiteral("Vid"), v.Vid);
+    ini.WriteString(s, QStringLiteral("Format"), v.Format);
+    ini.WriteString(s, QStringLiteral("VidChart"), v.VidChart);
+}
+
+int AnalysisChoiceIndex(const QString& text, const QStringList& items)
+{
+    return std::max<int>(0, int(items.indexOf(text)));
 }
 
 QString AnalysisCellText(const TAnalysisResult& result, int gridRow, int column, bool /*percent*/)

@@ -4,13 +4,24 @@
 // table and gives the result rows (row number, key, amount, partner amount,
 // comparison; the last row is the totals row) and the chart data.
 //
-// The computation reads the row stores directly and is pure: no widgets, no
-// state. TAnalysisCache keeps the last result so that a big table is summed
-// only when the parameters or the data really changed, never per keystroke.
+// What it guarantees:
+//  - amounts are summed as numbers per key and written as text once; shares
+//    and comparisons are computed from those sums, never from a shown text,
+//    and a negative amount is negated as a number ("5", never "--5");
+//  - the computation reads the row stores directly and is pure: no widgets,
+//    no state; the cell texts, colours, the page geometry and the settings
+//    section are plain functions as well, so the page (AnalisPanel) only
+//    applies them;
+//  - sorting a result keeps the totals row last and reads number columns as
+//    numbers (a trailing "%" left out).
+// TAnalysisCache keeps the last result so that a big table is summed only
+// when the parameters or the data really changed.
 
+#include "CellLogic.h"
 #include "kdMemTable.h"
 #include "vclColors.h"
 
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,6 +30,8 @@
 #include <cstdint>
 #include <vector>
 
+class TDataGrid;
+class TIniStorage;
 class TPelmarkGraph;
 
 enum TAnalysisMode : int {
@@ -101,9 +114,11 @@ TColor AnalysisRowColor(const TAnalysisResult& result, int row);
 // grid shows exactly what the chart shows.
 TColor AnalysisRowColor(const TAnalysisResult& result, int row, const std::vector<TColor>& pieColors);
 
-// Sorts the data rows by a column: column 2 as numbers, any other as text;
-// descending when !ascending; ties keep their order. The totals row stays
-// last and the row numbers are renumbered 1..n.
+// Sorts the data rows by a column: the key column (1) as text, the number
+// columns (0, 2-4) by their numbers, a trailing "%" left out, so shares and
+// comparisons sort as the numbers they show; descending when !ascending;
+// ties keep their order. The totals row stays last and the rows are
+// renumbered 1..n, so that row i is again point i + 1 of the chart.
 void SortAnalysisRows(TAnalysisResult& result, int column, bool ascending);
 
 // What a grid cell shows (row 0 is the header, grid row g > 0 is result row
@@ -113,6 +128,60 @@ QString AnalysisCellText(const TAnalysisResult& result, int gridRow, int column,
 // Column 4 is red when its number (without "%") is negative or, in the
 // percent format, above 100.
 bool AnalysisCellIsRed(const QString& text, int column, bool percent);
+
+// The colours of a result cell. Header and totals row: the fixed colour; the
+// selected cell by where the focus is (CellColors); in the pie, column 0 of a
+// data row the pie's colour of that point; column 4 red by AnalysisCellIsRed.
+struct TAnalysisCellStyle {
+    bool Selected = false;
+    TFocusPlace Focus = TFocusPlace::Elsewhere;
+    TColor FixedColor = clGradientInactiveCaption;
+    TColor SelectionColor = clHighlight;
+    TColor InactiveSelectionColor = clBtnFace;
+    bool Percent = false;
+    // The colours of the drawn pie (the graph's colour list); empty when the
+    // chart does not show a pie.
+    const std::vector<TColor>* PieColors = nullptr;
+};
+TCellColors AnalysisCellColors(const TAnalysisResult& result, int gridRow, int column, const TAnalysisCellStyle& style);
+
+// Where the chart and the result grid go in the page's lower panel: the chart
+// at the left over 3/5 of the width and the whole height, the grid's panel
+// beside it 2 pixels lower, the grid 3 pixels lower than its panel.
+struct TAnalysisChartGeometry {
+    QRect Graph;
+    QRect GridPanel;
+    QRect Grid;  // in the grid panel
+};
+TAnalysisChartGeometry AnalysisChartGeometry(int panelWidth, int panelHeight);
+// Column widths of the result grid: a unit of (grid width - margin) / 13 in
+// modes 0-3, / 9 otherwise; columns 1, 5, 3, 2, 2 units.
+std::vector<int> AnalysisColumnWidths(int mode, int gridWidth, int margin);
+// The hint over a result cell is shown only for a data cell (not the header,
+// not the totals row, not column 0) whose text is wider than its column.
+bool AnalysisHintShown(const TAnalysisResult& result, int gridRow, int column, int textWidth, int columnWidth);
+
+// The result as the analysis view record keeps it: its table holds the
+// result rows (the totals row last), its captions the column captions, its
+// row map the identity over the grid's rows (title, rows) and the grid one
+// row per result row plus the title row (two rows when there is no result).
+void StoreAnalysisResult(const TAnalysisResult& result, TDataGrid& view);
+
+// The "Analis" section of the settings file: the period as date texts and
+// the three choices as their item texts.
+struct TAnalisSettings {
+    QString DataS;
+    QString DataDo;
+    QString Vid;
+    QString Format;
+    QString VidChart;
+    friend bool operator==(const TAnalisSettings&, const TAnalisSettings&) = default;
+};
+// Each key missing from the section keeps its value in defaults.
+TAnalisSettings ReadAnalisSettings(const TIniStorage& ini, const TAnalisSettings& defaults);
+void WriteAnalisSettings(TIniStorage& ini, const TAnalisSettings& settings);
+// The item a stored text selects: its index, or 0 for a text that is no item.
+int AnalysisChoiceIndex(const QString& text, const QStringList& items);
 
 // The last result, recomputed only when the parameters differ or the data
 // were marked changed (Invalidate is cheap: call it on every edit).
