@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace printtest;
 
 namespace {
@@ -93,7 +95,10 @@ protected:
 
         QProcess xvfb;
         xvfb.setProcessEnvironment(env);
-        xvfb.start(u"xvfb-run"_qs, {u"-a"_qs, u"-s"_qs, u"-screen 0 1024x768x24 -nolisten tcp"_qs, u"python3"_qs,
+        // -a finds a free display; tests that run side by side start their
+        // search at different numbers, so they do not race for the same one.
+        const QString firstDisplay = QString::number(100 + ::getpid() % 800);
+        xvfb.start(u"xvfb-run"_qs, {u"-a"_qs, u"-n"_qs, firstDisplay, u"-s"_qs, u"-screen 0 1024x768x24 -nolisten tcp"_qs, u"python3"_qs,
                                     u"-c"_qs, QString::fromUtf8(Driver), QStringLiteral(VESDRIN_EXECUTABLE),
                                     attended ? u"1"_qs : u"0"_qs});
         EXPECT_TRUE(xvfb.waitForStarted(10000)) << "xvfb-run (tools/install-deps.sh installs it)";
