@@ -54,6 +54,11 @@ TPrintingForm::TPrintingForm(QWidget* parent) : TVclForm(parent)
     setFont(font);
     FLabel = new TLabelW(this);
     FLabel->hide();
+    // The window is shaped before it is first shown: reshaping a window the
+    // window system has only just mapped can leave it where neither shape
+    // put it (under X without a window manager, late notices of the first
+    // shape moved the second).
+    ShowWaitWindow();
 }
 
 int TPrintingForm::TextWidth(const QString& text) const
@@ -75,13 +80,11 @@ void TPrintingForm::FormShow()
     if (FStarted)
         return;
     FStarted = true;
-    CenterFormOnScreen(*this);
     QTimer::singleShot(0, this, [this] { BeginRun(); });
 }
 
 void TPrintingForm::BeginRun()
 {
-    ShowWaitWindow();
     // The job blocks the window while it runs, so it starts once the wait
     // window has been drawn; a window that is never drawn (minimised, no
     // screen) starts it after a second all the same.
@@ -107,6 +110,9 @@ void TPrintingForm::StartJob()
 
 void TPrintingForm::ShowWaitWindow()
 {
+    // Reshaped while hidden (see the constructor).
+    const bool shown = isVisible();
+    hide();
     SetBorderStyle(TFormBorderStyle::bsNone);
     const QString text = T(TxtWaitPrinting);
     FLabel->SetTextW(text);
@@ -117,6 +123,8 @@ void TPrintingForm::ShowWaitWindow()
     FLabel->move((width() - (textWidth + 10)) / 2, (height() - FLabel->height()) / 2);
     FLabel->show();
     CenterFormOnScreen(*this);
+    if (shown)
+        show();
 }
 
 int TPrintingForm::CaptionRoom() const
@@ -133,6 +141,7 @@ int TPrintingForm::CaptionRoom() const
 
 void TPrintingForm::ShowResult(const QString& text)
 {
+    hide();  // reshaped while hidden (see the constructor)
     SetBorderStyle(TFormBorderStyle::bsDialog);
     setWindowTitle(T(TxtInformation));
     const int w = text.isEmpty() ? 150 : TextWidth(text) + 10;

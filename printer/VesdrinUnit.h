@@ -1,7 +1,8 @@
 #pragma once
-// TPrintingForm: Vesdrin's one form. Its first showing starts the whole
-// print, once: the wait window, the reply "false", the job, the result dialog
-// and (only after a print that went through) the reply "true". Closing the
+// TPrintingForm: Vesdrin's one form. It is made as the wait window (no
+// border, the wait text, centred), and its first showing starts the whole
+// print, once: the reply "false", the job, the result dialog and (only after
+// a print that went through) the reply "true". Closing the
 // result dialog ends the program. Nothing waits for the window to be
 // activated: a window manager may never activate a window started in the
 // background, and without one nothing activates it at all. The form centres
@@ -61,7 +62,7 @@ protected:
     void FormPaint(QPainter& canvas) override;
 
 private:
-    // Queued by the first showing: the wait window, then the job.
+    // Queued by the first showing: the job, once the wait window is drawn.
     void BeginRun();
     // The run itself, started once the wait window is up.
     void StartJob();

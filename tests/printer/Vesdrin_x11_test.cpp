@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QJsonDocument>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcessEnvironment>
 
@@ -49,10 +48,12 @@ finished = p.poll() is not None
 if not finished:
     p.terminate()
     p.wait(10)
-screen = xwininfo('-root')
 print(json.dumps({'finished': finished, 'code': p.returncode, 'errors': p.stderr.read().decode('utf-8', 'replace'),
-                  'window': window, 'screen': [number(screen, 'Width'), number(screen, 'Height')]}))
+                  'window': window}))
 )";
+
+constexpr int ScreenWidth = 1024;
+constexpr int ScreenHeight = 768;
 
 class VesdrinOnX : public ::testing::Test {
 protected:
@@ -76,6 +77,16 @@ protected:
 
     QJsonObject Run(bool attended)
     {
+        // A display that another program took between xvfb-run's search and
+        // the server's start: once more on the next one.
+        QJsonObject result = RunOnce(attended);
+        if (result[u"errors"_qs].toString().contains(u"could not connect to display"_qs))
+            result = RunOnce(attended);
+        return result;
+    }
+
+    QJsonObject RunOnce(bool attended)
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString root = folder.Root();
         for (const char* dir : {"home", "run"})
@@ -98,8 +109,9 @@ protected:
         // -a finds a free display; tests that run side by side start their
         // search at different numbers, so they do not race for the same one.
         const QString firstDisplay = QString::number(100 + ::getpid() % 800);
-        xvfb.start(u"xvfb-run"_qs, {u"-a"_qs, u"-n"_qs, firstDisplay, u"-s"_qs, u"-screen 0 1024x768x24 -nolisten tcp"_qs, u"python3"_qs,
-                                    u"-c"_qs, QString::fromUtf8(Driver), QStringLiteral(VESDRIN_EXECUTABLE),
+        const QString screen = QStringLiteral("-screen 0 %1x%2x24 -nolisten tcp").arg(ScreenWidth).arg(ScreenHeight);
+        xvfb.start(u"xvfb-run"_qs, {u"-a"_qs, u"-n"_qs, firstDisplay, u"-s"_qs, screen, u"python3"_qs, u"-c"_qs,
+                                    QString::fromUtf8(Driver), QStringLiteral(VESDRIN_EXECUTABLE),
                                     attended ? u"1"_qs : u"0"_qs});
         EXPECT_TRUE(xvfb.waitForStarted(10000)) << "xvfb-run (tools/install-deps.sh installs it)";
         EXPECT_TRUE(xvfb.waitForFinished(90000));
@@ -127,13 +139,9 @@ TEST_F(VesdrinOnX, TheResultWindowIsCentredByTheProgramItself)
     ASSERT_TRUE(run[u"window"_qs].isObject()) << "no result window: " << run[u"errors"_qs].toString().toStdString();
     EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(true));
     const QJsonObject window = run[u"window"_qs].toObject();
-    const int screenWidth = run[u"screen"_qs].toArray()[0].toInt();
-    const int screenHeight = run[u"screen"_qs].toArray()[1].toInt();
-    ASSERT_EQ(screenWidth, 1024);
-    ASSERT_EQ(screenHeight, 768);
     const int w = window[u"width"_qs].toInt(), h = window[u"height"_qs].toInt();
-    EXPECT_NEAR(window[u"x"_qs].toInt(), (screenWidth - w) / 2, 1);
-    EXPECT_NEAR(window[u"y"_qs].toInt(), (screenHeight - h) / 2, 1);
+    EXPECT_NEAR(window[u"x"_qs].toInt(), (ScreenWidth - w) / 2, 1);
+    EXPECT_NEAR(window[u"y"_qs].toInt(), (ScreenHeight - h) / 2, 1);
     EXPECT_GT(w, 150);
     EXPECT_LT(w, 600);
 }
