@@ -24,7 +24,7 @@ std::unique_ptr<TPrinterCanvas> TPrinterCanvas::ToPdf(const QString& path)
 {
     std::unique_ptr<TPrinterCanvas> canvas(new TPrinterCanvas);
     canvas->FPrinter.setOutputFormat(QPrinter::PdfFormat);
-    canvas->FPrinter.setOutputFileName(path);
+    canvas->FPdfPath = path;
     canvas->FPrinter.setPageSize(QPageSize(QPageSize::A4));
     return canvas;
 }
@@ -38,14 +38,30 @@ std::unique_ptr<TPrinterCanvas> TPrinterCanvas::ToPrinter(const QString& printer
 
 QString TPrinterCanvas::OutputName() const
 {
-    return FPrinter.outputFormat() == QPrinter::PdfFormat ? FPrinter.outputFileName() : FPrinter.printerName();
+    return FPrinter.outputFormat() == QPrinter::PdfFormat ? FPdfPath : FPrinter.printerName();
 }
 
 void TPrinterCanvas::BeginDoc()
 {
     FPrinter.setDocName(QStringLiteral("Vesdrin"));
-    if (!FPainter.begin(&FPrinter))
+    if (FPrinter.outputFormat() == QPrinter::PdfFormat) {
+        const QString refusal = HandOffFileRefusal(FPdfPath);
+        if (!refusal.isEmpty())
+            throw EPrinter(refusal.toStdString());
+        try {
+            FPdfFile = MakeRef<TAtomicFileWriter>(FPdfPath, TAtomicFileOptions::HandOff());
+        } catch (const EFileError& e) {
+            throw EPrinter("The printer could not start the document: " + OutputName().toStdString() + ": " +
+                           e.what());
+        }
+        // The printer writes the temporary file by its name: a fresh name
+        // made exclusively, so nothing else can stand there.
+        FPrinter.setOutputFileName(FPdfFile->TempName());
+    }
+    if (!FPainter.begin(&FPrinter)) {
+        FPdfFile = nullptr;  // takes its temporary file with it
         throw EPrinter("The printer could not start the document: " + OutputName().toStdString());
+    }
     FPainter.setFont(FFont);
     QPen pen(Qt::black);
     pen.setWidth(1);
@@ -61,8 +77,21 @@ void TPrinterCanvas::NewPage()
 
 void TPrinterCanvas::EndDoc()
 {
-    if (FPainter.isActive() && !FPainter.end())
+    if (FPainter.isActive() && !FPainter.end()) {
+        FPdfFile = nullptr;
         throw EPrinter("The printer could not finish the document: " + OutputName().toStdString());
+    }
+    if (!FPdfFile)
+        return;
+    RefPtr<TAtomicFileWriter> file = std::move(FPdfFile);
+    try {
+        file->Commit();
+    } catch (const EFileError& e) {
+        const QString refusal = HandOffFileRefusal(FPdfPath);
+        throw EPrinter(refusal.isEmpty() ? "The printer could not finish the document: " +
+                                               OutputName().toStdString() + ": " + e.what()
+                                         : refusal.toStdString());
+    }
 }
 
 int TPrinterCanvas::PageWidth()

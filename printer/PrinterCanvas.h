@@ -11,11 +11,18 @@
 //     ($TMPDIR/Keldane-<uid>/Corvello/Printing/Vesdrin.pdf). Its path is
 //     written to stderr.
 //
+// A PDF file is written to a temporary file beside it and renamed over it
+// once the document is complete (kdAtomicFile.h): a failed print leaves no
+// half file, and what stands at the name is never written through. An
+// existing name that is not a regular file of this user (a link, another
+// user's file) is refused before anything is printed.
+//
 // Pages are in device pixels at the printer's high resolution (1200 dpi for
 // a PDF, A4); the text is DejaVu Sans Condensed at 8 points, pinned so that
 // the layout does not follow the machine's fonts; pen width 1 pixel.
 
 #include "PrintingUnit.h"
+#include "kdAtomicFile.h"
 #include "wpExceptions.h"
 
 #include <QFont>
@@ -56,6 +63,9 @@ public:
 private:
     TPrinterCanvas();
     QPrinter FPrinter;
+    // The PDF file's path, and its temporary file while the document is open.
+    QString FPdfPath;
+    RefPtr<TAtomicFileWriter> FPdfFile;
     QPainter FPainter;
     QFont FFont;
 };

@@ -16,6 +16,13 @@ inline constexpr char16_t TxtPage[] = u"Страница ";
 // A cell whose stored bytes cannot be read (the grid shows the same word).
 inline constexpr char16_t TxtCellError[] = u"Ошибка";
 
+// A file of the hand-off that is not a regular file of this user is never
+// read or written; the error box says which and why (%1: the path).
+inline constexpr char16_t TxtFileIsLink[] = u"Файл \"%1\" является символической ссылкой и не будет использован.";
+inline constexpr char16_t TxtFileForeign[] = u"Файл \"%1\" принадлежит другому пользователю и не будет использован.";
+inline constexpr char16_t TxtFileNotRegular[] = u"\"%1\" не является обычным файлом и не будет использован.";
+inline constexpr char16_t TxtFileNoAccess[] = u"Нет доступа к файлу \"%1\".";
+
 // The hand-off, below the user's private temporary folder.
 inline constexpr char16_t PrintFolderName[] = u"Corvello/Printing";
 inline constexpr char16_t PrintJobFileName[] = u"path_printing";

@@ -9,12 +9,15 @@
 #include "vclApplication.h"
 #include "wpFileUtils.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -34,6 +37,8 @@ void WriteToStderr(const QString& caption, const QString& text)
 
 // The button width the result dialog's button keeps (the toolkit's default).
 constexpr int OkButtonWidth = 75;
+// Room on either side of the caption in the title bar.
+constexpr int CaptionPadding = 8;
 
 } // namespace
 
@@ -49,6 +54,11 @@ TPrintingForm::TPrintingForm(QWidget* parent) : TVclForm(parent)
     setFont(font);
     FLabel = new TLabelW(this);
     FLabel->hide();
+    // The window is shaped before it is first shown: reshaping a window the
+    // window system has only just mapped can leave it where neither shape
+    // put it (under X without a window manager, late notices of the first
+    // shape moved the second).
+    ShowWaitWindow();
 }
 
 int TPrintingForm::TextWidth(const QString& text) const
@@ -62,15 +72,19 @@ int TPrintingForm::TextHeight(const QString& text) const
     return QFontMetrics(FLabel->LabelFont()).height();
 }
 
-void TPrintingForm::FormActivate()
+void TPrintingForm::FormShow()
 {
-    TVclForm::FormActivate();
-    // Activation comes again (the border change shows the window anew, a
-    // box closes, the user switches windows); the job runs once.
-    if (FActivated)
+    TVclForm::FormShow();
+    // Showing comes again (the border change shows the window anew); the
+    // run starts once, after this showing has ended.
+    if (FStarted)
         return;
-    FActivated = true;
-    ShowWaitWindow();
+    FStarted = true;
+    QTimer::singleShot(0, this, [this] { BeginRun(); });
+}
+
+void TPrintingForm::BeginRun()
+{
     // The job blocks the window while it runs, so it starts once the wait
     // window has been drawn; a window that is never drawn (minimised, no
     // screen) starts it after a second all the same.
@@ -96,6 +110,9 @@ void TPrintingForm::StartJob()
 
 void TPrintingForm::ShowWaitWindow()
 {
+    // Reshaped while hidden (see the constructor).
+    const bool shown = isVisible();
+    hide();
     SetBorderStyle(TFormBorderStyle::bsNone);
     const QString text = T(TxtWaitPrinting);
     FLabel->SetTextW(text);
@@ -106,15 +123,30 @@ void TPrintingForm::ShowWaitWindow()
     FLabel->move((width() - (textWidth + 10)) / 2, (height() - FLabel->height()) / 2);
     FLabel->show();
     CenterFormOnScreen(*this);
+    if (shown)
+        show();
+}
+
+int TPrintingForm::CaptionRoom() const
+{
+    // The window manager draws the caption in its own font, usually a bold
+    // one a little larger than ours, beside its icon and buttons (about one
+    // title-bar height each).
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(T(TxtInformation));
+    const int button = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 2 * TextHeight(T(TxtOk)));
+    return captionWidth * 5 / 4 + 4 * button + 2 * CaptionPadding;
 }
 
 void TPrintingForm::ShowResult(const QString& text)
 {
+    hide();  // reshaped while hidden (see the constructor)
     SetBorderStyle(TFormBorderStyle::bsDialog);
     setWindowTitle(T(TxtInformation));
     const int w = text.isEmpty() ? 150 : TextWidth(text) + 10;
     const QMargins frame = FrameMargins();
-    const int clientWidth = w + 40 - frame.left() - frame.right();
+    const int clientWidth = std::max(w + 40, CaptionRoom()) - frame.left() - frame.right();
     resize(clientWidth, height());
 
     FLabel->SetTextW(text);
@@ -157,19 +189,30 @@ void TPrintingForm::RunJob()
     QString result = T(TxtPrintNotDone);
     bool printed = false;
     if (!folder.isEmpty()) {
-        WriteSuccessFlag(PrintReplyPath(folder), false);
-        try {
-            printed = RunPrintJob(PrintJobPath(folder), result);
-        } catch (...) {
-            // The error in a box first; then the result, and the reply stays
-            // false.
-            printed = false;
-            result = T(TxtPrintNotDone);
-            HandleToolkitException(std::current_exception());
+        const QString reply = PrintReplyPath(folder);
+        // A reply that is not ours is neither written through nor replaced:
+        // nothing is printed for a folder someone else has had a hand in.
+        QString refusal = HandOffFileRefusal(reply);
+        if (refusal.isEmpty()) {
+            WriteSuccessFlag(reply, false);
+            try {
+                printed = RunPrintJob(PrintJobPath(folder), result, &refusal);
+            } catch (...) {
+                // The error in a box first; then the result, and the reply
+                // stays false.
+                printed = false;
+                result = T(TxtPrintNotDone);
+                HandleToolkitException(std::current_exception());
+            }
+            ClearPrintJob();
+            if (printed)
+                WriteSuccessFlag(reply, true);
+        } else {
+            result = T(TxtPrintImpossible);
         }
-        ClearPrintJob();
-        if (printed)
-            WriteSuccessFlag(PrintReplyPath(folder), true);
+        if (!refusal.isEmpty())
+            if (TMessageBoxClass* boxes = MessageBoxClass())
+                boxes->ShowError(refusal);
     }
     ShowResult(result);
 }
@@ -189,15 +232,24 @@ void CenterFormOnScreen(QWidget& form)
 bool WriteSuccessFlag(const QString& replyPath, bool value)
 {
     RefPtr<vesdrin::TIniFile> ini = vesdrin::TIniFile::Create();
+    ini->SetWriteOptions(TAtomicFileOptions::HandOff());
     // The reply holds nothing but the flag: whatever was there goes.
     ini->WriteBool(T(ReplySection), T(KeySuccess), value);
     return ini->SaveToFile(replyPath);
 }
 
-bool RunPrintJob(const QString& jobPath, QString& resultText)
+bool RunPrintJob(const QString& jobPath, QString& resultText, QString* refusal)
 {
     resultText = T(TxtPrintDone);
     const QString impossible = T(TxtPrintImpossible);
+    auto refuse = [&](const QString& why) {
+        resultText = impossible;
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
+    if (const QString why = HandOffFileRefusal(jobPath); !why.isEmpty())
+        return refuse(why);
     if (!IsExistingFile(jobPath)) {
         resultText = impossible;
         return false;
@@ -213,6 +265,8 @@ bool RunPrintJob(const QString& jobPath, QString& resultText)
         resultText = impossible;
         return false;
     }
+    if (const QString why = TableFileRefusal(tablePath); !why.isEmpty())
+        return refuse(why);
     // The table's own file; a missing one is no table to print either.
     RefPtr<TMemTable> table = MakeRef<TMemTable>();
     TTableLoadResult loaded = TTableLoadResult::Loaded;

@@ -1,8 +1,17 @@
 #pragma once
-// TPrintingForm: Vesdrin's one form. Its first activation runs the whole
-// print: the wait window, the reply "false", the job, the result dialog and
-// (only after a print that went through) the reply "true". Closing the
-// result dialog ends the program.
+// TPrintingForm: Vesdrin's one form. It is made as the wait window (no
+// border, the wait text, centred), and its first showing starts the whole
+// print, once: the reply "false", the job, the result dialog and (only after
+// a print that went through) the reply "true". Closing the
+// result dialog ends the program. Nothing waits for the window to be
+// activated: a window manager may never activate a window started in the
+// background, and without one nothing activates it at all. The form centres
+// itself on the screen.
+//
+// A job, reply, table or PDF file that is not a regular file of this user
+// (PrintHandOff.h) is refused: an error box says which file and why, the
+// result is "Печать не может быть выполнена" (a refused PDF file: "Печать не
+// выполнена", as any printer error) and the reply stays false.
 //
 // The reply tells Corvello's watch that the job is done and printed: it stays
 // false when the job could not be printed (no job, an empty table path, a
@@ -31,8 +40,11 @@ public:
 
     // Borderless, the wait text, centred on the screen.
     void ShowWaitWindow();
-    // The result dialog "Информация" with the text and an "Ok" button.
+    // The result dialog "Информация" with the text and an "Ok" button; at
+    // least as wide as its title bar needs to show the caption whole.
     void ShowResult(const QString& text);
+    // The outer width the result dialog's title bar needs for its caption.
+    int CaptionRoom() const;
     // The result button: closes the form (the main form: the program ends).
     void OkButtonClick();
 
@@ -46,12 +58,13 @@ public:
     bool ResultShown() const { return FResultShown; }
 
 protected:
-    void FormActivate() override;
+    void FormShow() override;
     void FormPaint(QPainter& canvas) override;
 
 private:
-    // The run itself, started once after the first activation, when the
-    // wait window is up.
+    // Queued by the first showing: the job, once the wait window is drawn.
+    void BeginRun();
+    // The run itself, started once the wait window is up.
     void StartJob();
     void RunJob();
     int TextWidth(const QString& text) const;
@@ -59,7 +72,7 @@ private:
 
     TLabelW* FLabel = nullptr;
     QPointer<QPushButton> FOkButton;
-    bool FActivated = false;
+    bool FStarted = false;
     bool FJobPending = false;
     int FRunCount = 0;
     bool FResultShown = false;
@@ -74,8 +87,10 @@ void CenterFormOnScreen(QWidget& form);
 bool WriteSuccessFlag(const QString& replyPath, bool value);
 
 // Reads the job and prints it. The result text for the user, and true only
-// when the pages went to the printer. Printer errors pass on.
-bool RunPrintJob(const QString& jobPath, QString& resultText);
+// when the pages went to the printer. Printer errors pass on. A job or table
+// file that is not a regular file of this user is neither read nor printed:
+// false, and *refusal (when given) says which file and why.
+bool RunPrintJob(const QString& jobPath, QString& resultText, QString* refusal = nullptr);
 
 // Nobody at the screen: the offscreen or minimal platform, or
 // VESDRIN_UNATTENDED set to anything but "" or "0".

@@ -66,7 +66,7 @@ bool TIniFile::SaveToStream(RefPtr<TStream> stream)
 bool TIniFile::SaveToFile(const QString& path)
 {
     try {
-        RefPtr<TAtomicFileWriter> writer = MakeRef<TAtomicFileWriter>(path);
+        RefPtr<TAtomicFileWriter> writer = MakeRef<TAtomicFileWriter>(path, WriteOptions());
         if (!SaveToStream(writer))
             return false;  // the writer, released uncommitted, removes its temporary file
         writer->Commit();

@@ -35,6 +35,7 @@ x11proto-dev
 xvfb
 xauth
 util-linux
+x11-utils
 clang-14
 libclang-rt-14-dev
 mingw-w64-common

@@ -98,7 +98,7 @@ bool TExcelClass::WriteUnloadedRows(const TDataGrid& view, const QString& path)
         AppendLength(bytes, 1);
         bytes.append('\r');
     }
-    return WriteFileAtomic(path, bytes);
+    return WriteFileAtomic(path, bytes, nullptr, TAtomicFileOptions::HandOff());
 }
 
 bool TExcelClass::WriteExportHandOff(const QString& folder, bool dialog, TDataGrid& view, QWidget* mainForm,
@@ -110,7 +110,12 @@ bool TExcelClass::WriteExportHandOff(const QString& folder, bool dialog, TDataGr
         *jobPath = path;
     const QString s = QStringLiteral("Unloaded");
 
+    State().Helper.PrepareTimer(mainForm, WatchInterval(), [this] { ExportWatchTimer(); });
+    // Files that are not ours are neither read nor replaced.
+    if (!HandOffRefusal(folder, {ExtractLastName(path), ExtractLastName(rowsPath)}).isEmpty())
+        return false;
     RefPtr<TIniFile> ini = TIniFile::Create();
+    ini->SetWriteOptions(TAtomicFileOptions::HandOff());
     ini->LoadFromFile(path);
     // Every copy of the section goes, whatever else the file holds.
     while (TIniSection* section = ini->FindSection(s))
@@ -136,10 +141,7 @@ bool TExcelClass::WriteExportHandOff(const QString& folder, bool dialog, TDataGr
     ini->WriteInteger(s, QStringLiteral("SumCol"), view.SumCol);
     ini->WriteInteger(s, QStringLiteral("DataCol"), view.DateCol);
     ini->WriteBool(s, QStringLiteral("Dialog"), dialog);
-    const bool saved = ini->SaveToFile(path);
-
-    State().Helper.PrepareTimer(mainForm, WatchInterval(), [this] { ExportWatchTimer(); });
-    return saved && rowsWritten;
+    return ini->SaveToFile(path) && rowsWritten;
 }
 
 bool TExcelClass::ExportTable(TDataGrid& view, QWidget* mainForm, bool dialog)
@@ -151,6 +153,13 @@ bool TExcelClass::ExportTable(TDataGrid& view, QWidget* mainForm, bool dialog)
         return false;
     }
     const QString folder = MakeHandOffFolder();
+    const QString refusal =
+        folder.isEmpty() ? QString()
+                         : HandOffRefusal(folder, {QStringLiteral("path_unloaded"), QStringLiteral("unloaded_base.txt"), T(ReplyFileName)});
+    if (!refusal.isEmpty()) {
+        ModelMessages().ShowError(refusal + u'\n' + impossible);
+        return false;
+    }
     if (folder.isEmpty() || !WriteExportHandOff(folder, dialog, view, mainForm, nullptr)) {
         ModelMessages().ShowError(impossible);
         return false;

@@ -1,6 +1,8 @@
 #include "HandOffFiles.h"
 
+#include "HandOffTexts.h"
 #include "MyTypeUnit.h"
+#include "kdAtomicFile.h"
 #include "kdIniFile.h"
 #include "winExec.h"
 #include "wpFileUtils.h"
@@ -73,7 +75,7 @@ QString HandOffProgramPath(const QString& folder, const QString& name)
 
 TReplyState ReadReply(const QString& path)
 {
-    if (!IsExistingFile(path))
+    if (CheckHandOffFile(path) != THandOffFileState::Own)
         return TReplyState::Missing;
     RefPtr<TIniFile> ini = TIniFile::Create();
     // A reply that cannot be read holds no key: the same as a program that
@@ -84,6 +86,25 @@ TReplyState ReadReply(const QString& path)
     if (!section || !section->FindIdent(name))
         return TReplyState::NoKey;
     return ini->ReadBool(name, name, false) ? TReplyState::True : TReplyState::False;
+}
+
+QString HandOffRefusal(const QString& folder, const QStringList& names)
+{
+    using namespace HandOffTexts;
+    for (const QString& name : names) {
+        const QString path = JoinPath(folder, name);
+        const char16_t* text = nullptr;
+        switch (CheckHandOffFile(path)) {
+        case THandOffFileState::Missing:
+        case THandOffFileState::Own: continue;
+        case THandOffFileState::Link: text = FileIsLink; break;
+        case THandOffFileState::NotRegular: text = FileNotRegular; break;
+        case THandOffFileState::Foreign: text = FileForeign; break;
+        case THandOffFileState::Unreadable: text = FileNoAccess; break;
+        }
+        return QString::fromUtf16(text).arg(path);
+    }
+    return QString();
 }
 
 TWatchedProgram::~TWatchedProgram()

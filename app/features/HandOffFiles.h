@@ -3,6 +3,13 @@
 // user's private temporary folder (the same helper the table printer uses),
 // saving the shown table before it is handed over, the started program's
 // path, the reply file, and a program started and watched by its pid.
+//
+// A hand-off folder may have been open to others before it was narrowed to
+// 0700, so its files are trusted only as regular files of this user: a job,
+// row file or reply that is anything else (a link, a folder, another user's
+// file) is refused before anything is written (HandOffRefusal), the files
+// are written with the writer's hand-off rule (never through a link), and
+// such a reply counts as no reply.
 
 #include <QPointer>
 #include <QString>
@@ -54,9 +61,15 @@ QString TableFilePath(const TDataGrid& view);
 // the program's file name.
 QString HandOffProgramPath(const QString& folder, const QString& name);
 
-// The reply "success" (section "Success", key `Success`).
+// The reply "success" (section "Success", key `Success`). A reply that is
+// not a regular file of this user is Missing: nobody we started wrote it.
 enum class TReplyState { Missing, NoKey, False, True };
 TReplyState ReadReply(const QString& path);
+
+// Empty when every one of the names in folder may be used as a hand-off
+// file (missing, or a regular file of this user); otherwise the text for the
+// user about the first that may not.
+QString HandOffRefusal(const QString& folder, const QStringList& names);
 
 // A started program and its watch timer. The program is stopped only by the
 // pid we started it with; a program that has ended is reaped.

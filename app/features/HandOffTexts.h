@@ -11,6 +11,13 @@ inline constexpr const char16_t* PrintNotDone = u"Печать не выполн
 inline constexpr const char16_t* ExportNotDone = u"Выгрузка не выполнена.";
 inline constexpr const char16_t* ProcessStopped = u"Процесс остановлен.";
 
+// A hand-off file that is not a regular file of this user is never read or
+// written; the error box says which and why (%1: the path).
+inline constexpr const char16_t* FileIsLink = u"Файл \"%1\" является символической ссылкой и не будет использован.";
+inline constexpr const char16_t* FileForeign = u"Файл \"%1\" принадлежит другому пользователю и не будет использован.";
+inline constexpr const char16_t* FileNotRegular = u"\"%1\" не является обычным файлом и не будет использован.";
+inline constexpr const char16_t* FileNoAccess = u"Нет доступа к файлу \"%1\".";
+
 // The print dialog.
 inline constexpr const char16_t* PrintDialogCaption = u"Печать таблицы";
 inline constexpr const char16_t* DateFromLabel = u" С даты:";

@@ -140,7 +140,12 @@ bool TPrintClass::WritePrintHandOff(const QString& folder, const QString& tableF
     for (int r = 0; r < gridRows; ++r)
         rows.append(view.RowMap[size_t(r)]);
 
+    State().Printer.PrepareTimer(mainForm, WatchInterval(), [this] { PrintWatchTimer(); });
+    // A job that is not ours is neither read nor replaced.
+    if (!HandOffRefusal(folder, {ExtractLastName(path)}).isEmpty())
+        return false;
     RefPtr<TIniFile> ini = TIniFile::Create();
+    ini->SetWriteOptions(TAtomicFileOptions::HandOff());
     ini->LoadFromFile(path);
     ini->Clear();
     const QString s = QStringLiteral("Printing");
@@ -154,10 +159,7 @@ bool TPrintClass::WritePrintHandOff(const QString& folder, const QString& tableF
     ini->WriteString(s, QStringLiteral("DataDo"), to.toString(DateFormat));
     ini->WriteString(s, QStringLiteral("NumberPresentRow"), JoinItems(rows));
     ini->WriteString(s, QStringLiteral("ColWidths"), JoinItems(widths));
-    const bool saved = ini->SaveToFile(path);
-
-    State().Printer.PrepareTimer(mainForm, WatchInterval(), [this] { PrintWatchTimer(); });
-    return saved;
+    return ini->SaveToFile(path);
 }
 
 bool TPrintClass::StartTablePrinter(TDataGrid& view, QWidget* mainForm, const QDate& from, const QDate& to)
@@ -170,6 +172,12 @@ bool TPrintClass::StartTablePrinter(TDataGrid& view, QWidget* mainForm, const QD
         return false;
     }
     const QString folder = MakePrintFolder();
+    const QString refusal =
+        folder.isEmpty() ? QString() : HandOffRefusal(folder, {QStringLiteral("path_printing"), T(ReplyFileName)});
+    if (!refusal.isEmpty()) {
+        ModelMessages().ShowError(refusal + u'\n' + impossible);
+        return false;
+    }
     QString jobPath;
     if (folder.isEmpty() ||
         !WritePrintHandOff(folder, tableFile, MakeFilterCaption(view, from, to), view, view.Captions, from, to,

@@ -17,6 +17,9 @@ std::atomic<uint32_t> GTempCounter{0};
 constexpr int TempNameAttempts = 100;
 constexpr int TempNameStemLength = 64;
 constexpr qsizetype WriteChunk = 1 << 30;
+// As the kernel allows in one path walk.
+constexpr int MaxLinkHops = 40;
+constexpr uint32_t KeepId = 0xFFFFFFFFu;
 
 QString FolderOf(const QString& target)
 {
@@ -36,20 +39,107 @@ QString TempNameFor(const QString& target)
     return JoinPath(ExtractFolder(target, false), u'.' + name + u'.' + unique + QStringLiteral(".tmp"));
 }
 
+// Follows target's links, one by one, to the name that holds no link: the
+// file a save through the link must replace (it may not exist yet).
+QString ResolveLinks(const QString& target)
+{
+    TFileAPI& api = FileAPI();
+    QString path = target;
+    for (int hop = 0;; ++hop) {
+        TFileStatus status;
+        if (!api.GetFileStatus(path, status) || !status.IsLink())
+            return path;  // missing (created there) or not a link
+        if (hop >= MaxLinkHops)
+            throw EFileOpenError(target, ELOOP);
+        QString text;
+        if (!api.ReadLink(path, text))
+            throw EFileOpenError(target, errno);
+        if (text.isEmpty())
+            throw EFileOpenError(target, ENOENT);
+        // A relative link is read from the folder the link is in.
+        path = text.startsWith(PathDelimiter) ? text : JoinPath(ExtractFolder(path, false), text);
+    }
+}
+
+// Raises unless path is missing or a regular file of this user.
+void RefuseForeign(const QString& path)
+{
+    switch (CheckHandOffFile(path)) {
+    case THandOffFileState::Missing:
+    case THandOffFileState::Own: return;
+    case THandOffFileState::Link: throw EFileOpenError(path, ELOOP);
+    case THandOffFileState::NotRegular: throw EFileOpenError(path, ENXIO);
+    case THandOffFileState::Foreign: throw EFileOpenError(path, EPERM);
+    case THandOffFileState::Unreadable: throw EFileOpenError(path, errno ? errno : EIO);
+    }
+}
+
+// Gives the open file the access of the regular file at path, when there
+// is one: owner and group where this user may set them, then the
+// permission bits (after the owner: a change of owner may clear bits).
+void TakeAccessOf(const QString& path, THandle handle)
+{
+    TFileAPI& api = FileAPI();
+    TFileStatus old;
+    if (!api.GetFileStatus(path, old) || !old.IsRegular())
+        return;
+    TFileStatus now;
+    if (!api.GetHandleStatus(handle, now))
+        throw EFileAccessError(errno);
+    if (now.Owner != old.Owner || now.Group != old.Group) {
+        // Only root may give a file away, and only a member may set a
+        // group: the part that cannot be kept is left as it is.
+        if (!api.SetHandleOwner(handle, old.Owner, old.Group) && now.Group != old.Group)
+            api.SetHandleOwner(handle, KeepId, old.Group);
+    }
+    if (!api.SetHandleMode(handle, old.Mode & 0777))
+        throw EFileAccessError(errno);
+}
+
 } // namespace
 
-TAtomicFileWriter::TAtomicFileWriter(const QString& target) : FTarget(target)
+THandOffFileState CheckHandOffFile(const QString& path)
+{
+    TFileStatus status;
+    if (!FileAPI().GetFileStatus(path, status))
+        return errno == ENOENT || errno == ENOTDIR ? THandOffFileState::Missing : THandOffFileState::Unreadable;
+    if (status.IsLink())
+        return THandOffFileState::Link;
+    if (!status.IsRegular())
+        return THandOffFileState::NotRegular;
+    if (status.Owner != uint32_t(::geteuid()))
+        return THandOffFileState::Foreign;
+    return THandOffFileState::Own;
+}
+
+TAtomicFileWriter::TAtomicFileWriter(const QString& target, const TAtomicFileOptions& options)
+    : FTarget(target), FOptions(options)
 {
     if (ExtractLastName(target).isEmpty() || target.endsWith(PathDelimiter))
         throw EFileOpenError(target, EINVAL);
+    FReplaced = options.Links == TTargetLinks::Follow ? ResolveLinks(target) : target;
+    if (options.Links == TTargetLinks::OwnFileOnly)
+        RefuseForeign(target);
+    // Created with its final narrow mode: nobody else can open it while it is
+    // being written (a mode narrowed later would not take back an open).
+    const TFileSecurity security{options.NewFileMode};
     for (int attempt = 0;; ++attempt) {
+        const QString name = TempNameFor(FReplaced);
+        THandle handle = INVALID_HANDLE_VALUE;
         try {
-            Open(TempNameFor(target), GENERIC_READ | GENERIC_WRITE, CREATE_NEW, 0);
-            return;
-        } catch (const EFileOpenError& e) {
-            if (e.ErrorCode() != EEXIST || attempt + 1 >= TempNameAttempts)
-                throw;
+            handle = FileAPI().CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, &security, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
+        } catch (...) {
+            throw EFileOpenError(name, errno);
         }
+        if (handle != INVALID_HANDLE_VALUE) {
+            FHandle = handle;
+            FAccess = GENERIC_READ | GENERIC_WRITE;
+            FFileName = name;
+            return;
+        }
+        if (errno != EEXIST || attempt + 1 >= TempNameAttempts)
+            throw EFileOpenError(name, errno);
     }
 }
 
@@ -61,10 +151,14 @@ void TAtomicFileWriter::Commit()
         throw EFileAccessError(EBADF);
     try {
         TFileAPI& api = FileAPI();
+        if (FOptions.Links == TTargetLinks::OwnFileOnly)
+            RefuseForeign(FTarget);
+        if (FOptions.KeepAccess)
+            TakeAccessOf(FReplaced, FHandle);
         if (!api.FlushFileBuffers(FHandle))
             throw EFileWriteError(errno);
         Close();
-        if (!api.MoveFileEx(FFileName, FTarget, MOVEFILE_REPLACE_EXISTING))
+        if (!api.MoveFileEx(FFileName, FReplaced, MOVEFILE_REPLACE_EXISTING))
             throw EFileAccessError(errno);
     } catch (...) {
         Abandon();
@@ -74,7 +168,7 @@ void TAtomicFileWriter::Commit()
 
     // Make the rename itself durable.
     TFileAPI& api = FileAPI();
-    const THandle folder = api.CreateFile(FolderOf(FTarget), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const THandle folder = api.CreateFile(FolderOf(FReplaced), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS, INVALID_HANDLE_VALUE);
     if (folder == INVALID_HANDLE_VALUE)
         throw EFileAccessError(errno);
@@ -109,11 +203,11 @@ void TAtomicFileWriter::Dispose()
     TFileStream::Dispose();
 }
 
-bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error, const TAtomicFileOptions& options)
 {
     QString reason;
     try {
-        RefPtr<TAtomicFileWriter> writer = MakeRef<TAtomicFileWriter>(path);
+        RefPtr<TAtomicFileWriter> writer = MakeRef<TAtomicFileWriter>(path, options);
         for (qsizetype done = 0; done < bytes.size();) {
             const qsizetype chunk = std::min(bytes.size() - done, WriteChunk);
             WriteFileChecked(writer->Handle(), bytes.constData() + done, int32_t(chunk), 0);

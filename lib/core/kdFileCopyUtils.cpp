@@ -276,7 +276,13 @@ int TFileCopier::CopyFile(const QString& source, const QString& target)
     // partial target is ever left, and an old target stays untouched.
     RefPtr<TAtomicFileWriter> out;
     try {
-        out = MakeRef<TAtomicFileWriter>(target);
+        // The copy's access comes from its source (below), and a link in the
+        // target's place is replaced, never written through.
+        TAtomicFileOptions options;
+        options.Links = TTargetLinks::Replace;
+        options.NewFileMode = 0666;
+        options.KeepAccess = false;
+        out = MakeRef<TAtomicFileWriter>(target, options);
     } catch (const Exception&) {
         return COPY_WRITE_FAILED;
     }

@@ -102,7 +102,7 @@ bool TIniFile::LoadFromStream(RefPtr<TStream> stream)
 bool TIniFile::SaveToFile(const QString& path)
 {
     try {
-        RefPtr<TAtomicFileWriter> writer = MakeRef<TAtomicFileWriter>(path);
+        RefPtr<TAtomicFileWriter> writer = MakeRef<TAtomicFileWriter>(path, WriteOptions());
         {
             RefPtr<TIniSaver> saver = MakeRef<TIniSaver>(writer);
             saver->Save(*this);

@@ -8,6 +8,7 @@
 // Files are read through the text readers (UTF-16, UTF-8 or ANSI by mark)
 // and written as UTF-8 with the mark EF BB BF and CR LF line ends.
 
+#include "kdAtomicFile.h"
 #include "kdIniParser.h"
 #include "kdIniStorage.h"
 
@@ -71,6 +72,10 @@ public:
     // Replaces the file as a whole; false, with the old file untouched, on
     // any failure. Never raises.
     bool SaveToFile(const QString& path);
+    // How SaveToFile treats what stands at the path (kdAtomicFile.h): data
+    // files by default, hand-off files with TAtomicFileOptions::HandOff().
+    const TAtomicFileOptions& WriteOptions() const { return FWriteOptions; }
+    void SetWriteOptions(const TAtomicFileOptions& options) { FWriteOptions = options; }
     // Writes the tree into the stream at its position (the mark only at
     // position 0); false on any failure.
     bool SaveToStream(RefPtr<TStream> stream);
@@ -82,4 +87,5 @@ private:
     TErrorHandler FErrorHandler;
     TObjectKindHook FObjectKindHook;
     TIniLoadResult FLastLoadResult = TIniLoadResult::Loaded;
+    TAtomicFileOptions FWriteOptions;
 };

@@ -44,6 +44,16 @@ uint32_t AttributesOf(const struct stat& st, int dirFd, const char* name)
     return attrs ? attrs : FILE_ATTRIBUTE_NORMAL;
 }
 
+TFileStatus StatusOf(const struct stat& st)
+{
+    TFileStatus status;
+    status.Mode = uint32_t(st.st_mode);
+    status.Owner = uint32_t(st.st_uid);
+    status.Group = uint32_t(st.st_gid);
+    status.LinkCount = uint64_t(st.st_nlink);
+    return status;
+}
+
 // A Windows mask knows only '*' and '?': everything else is literal.
 QByteArray MaskToPattern(const QByteArray& mask)
 {
@@ -333,7 +343,7 @@ bool TFileAPI::RemoveDirectory(const QString& path)
     return PathToNative(path, native) && ::rmdir(native.constData()) == 0;
 }
 
-THandle TFileAPI::CreateFile(const QString& path, uint32_t access, uint32_t /*share*/, const void* /*security*/,
+THandle TFileAPI::CreateFile(const QString& path, uint32_t access, uint32_t /*share*/, const void* security,
                              uint32_t creation, uint32_t flags, THandle /*templateFile*/)
 {
     QByteArray native;
@@ -355,9 +365,10 @@ THandle TFileAPI::CreateFile(const QString& path, uint32_t access, uint32_t /*sh
     default: errno = EINVAL; return INVALID_HANDLE_VALUE;
     }
 
+    const mode_t createMode = security ? mode_t(static_cast<const TFileSecurity*>(security)->Mode & 07777) : 0666;
     int fd;
     do
-        fd = ::open(native.constData(), oflags, 0666);
+        fd = ::open(native.constData(), oflags, createMode);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
@@ -422,6 +433,36 @@ bool TFileAPI::DeleteFile(const QString& path)
 {
     QByteArray native;
     return PathToNative(path, native) && ::unlink(native.constData()) == 0;
+}
+
+bool TFileAPI::GetFileStatus(const QString& path, TFileStatus& status, bool followLinks)
+{
+    QByteArray native;
+    struct stat st;
+    if (!PathToNative(path, native))
+        return false;
+    if ((followLinks ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
+        return false;
+    status = StatusOf(st);
+    return true;
+}
+
+bool TFileAPI::ReadLink(const QString& path, QString& target)
+{
+    QByteArray native;
+    if (!PathToNative(path, native))
+        return false;
+    QByteArray buffer(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink(native.constData(), buffer.data(), size_t(buffer.size()));
+        if (n < 0)
+            return false;
+        if (n < buffer.size()) {
+            target = QString::fromUtf8(buffer.constData(), n);
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 int32_t TFileAPI::GetFileVersion(const QString& /*path*/)
@@ -515,6 +556,40 @@ bool TFileAPI::FlushFileBuffers(THandle handle)
         rc = ::fsync(handle);
     while (rc != 0 && errno == EINTR);
     return rc == 0;
+}
+
+bool TFileAPI::GetHandleStatus(THandle handle, TFileStatus& status)
+{
+    struct stat st;
+    if (::fstat(handle, &st) != 0)
+        return false;
+    status = StatusOf(st);
+    return true;
+}
+
+bool TFileAPI::SetHandleOwner(THandle handle, uint32_t owner, uint32_t group)
+{
+    return ::fchown(handle, uid_t(owner), gid_t(group)) == 0;
+}
+
+bool TFileAPI::SetHandleMode(THandle handle, uint32_t mode)
+{
+    return ::fchmod(handle, mode_t(mode & 07777)) == 0;
+}
+
+bool TFileStatus::IsLink() const
+{
+    return S_ISLNK(Mode);
+}
+
+bool TFileStatus::IsRegular() const
+{
+    return S_ISREG(Mode);
+}
+
+bool TFileStatus::IsFolder() const
+{
+    return S_ISDIR(Mode);
 }
 
 // ---------------------------------------------------------------------------

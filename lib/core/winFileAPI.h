@@ -47,6 +47,24 @@ constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 // with it a folder opens too (for flushing the folder after a rename).
 constexpr uint32_t FILE_FLAG_BACKUP_SEMANTICS = 0x02000000u;
 
+// CreateFile's security argument: the permission bits a file it creates gets
+// (the umask still applies). Without it (nullptr) a created file gets 0666.
+struct TFileSecurity {
+    uint32_t Mode = 0600;
+};
+
+// What the file system tells of one entry: the kind and permission bits
+// (st_mode), owner, group and number of hard links.
+struct TFileStatus {
+    uint32_t Mode = 0;
+    uint32_t Owner = 0;
+    uint32_t Group = 0;
+    uint64_t LinkCount = 0;
+    bool IsLink() const;
+    bool IsRegular() const;
+    bool IsFolder() const;
+};
+
 // MoveFileEx flags.
 constexpr uint32_t MOVEFILE_REPLACE_EXISTING = 1;
 
@@ -103,7 +121,8 @@ public:
     virtual bool SetFileAttributes(const QString& path, uint32_t attributes);
     virtual bool CreateDirectory(const QString& path, const void* security);
     virtual bool RemoveDirectory(const QString& path);
-    // Opens with O_CLOEXEC and mode 0666. Refuses anything but a regular file
+    // Opens with O_CLOEXEC; a file it creates gets the mode of security (a
+    // TFileSecurity, or 0666 without one). Refuses anything but a regular file
     // (a folder too, unless FILE_FLAG_BACKUP_SEMANTICS), and never waits on a
     // FIFO or device on the way.
     virtual THandle CreateFile(const QString& path, uint32_t access, uint32_t share, const void* security,
@@ -114,6 +133,11 @@ public:
     // is copied). Without MOVEFILE_REPLACE_EXISTING an existing target is refused.
     virtual bool MoveFileEx(const QString& oldPath, const QString& newPath, uint32_t flags);
     virtual bool DeleteFile(const QString& path);
+    // The entry itself (lstat: a link is not followed), or with followLinks
+    // the file its links lead to (stat).
+    virtual bool GetFileStatus(const QString& path, TFileStatus& status, bool followLinks = false);
+    // The text a symbolic link holds, as stored.
+    virtual bool ReadLink(const QString& path, QString& target);
     // Files carry no version block here: always -1.
     virtual int32_t GetFileVersion(const QString& path);
     // There are no short names: the path itself in UTF-8, true.
@@ -131,6 +155,12 @@ public:
     virtual bool WriteFile(THandle handle, const void* buffer, uint32_t count, uint32_t* done);
     // fsync.
     virtual bool FlushFileBuffers(THandle handle);
+    // fstat.
+    virtual bool GetHandleStatus(THandle handle, TFileStatus& status);
+    // fchown; -1 (0xFFFFFFFF) leaves the owner or the group as it is.
+    virtual bool SetHandleOwner(THandle handle, uint32_t owner, uint32_t group);
+    // fchmod with the permission bits of mode.
+    virtual bool SetHandleMode(THandle handle, uint32_t mode);
 };
 
 // The installed file API (asserts when the unit has not started).

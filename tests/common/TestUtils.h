@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -65,6 +66,44 @@ inline bool IsLink(const QString& path)
     struct stat st;
     return ::lstat(N(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
+
+// The entry's own stat (a link is not followed).
+inline struct stat LStat(const QString& path)
+{
+    struct stat st {};
+    ::lstat(N(path).constData(), &st);
+    return st;
+}
+
+inline unsigned PermissionsOf(const QString& path)
+{
+    return unsigned(LStat(path).st_mode & 07777);
+}
+
+// A user and group that are not us: "nobody" and "nogroup" on Debian. Only
+// root can give a file away (CI runs as root); elsewhere such cases skip.
+inline constexpr uid_t OtherUid = 65534;
+inline constexpr gid_t OtherGid = 65534;
+inline bool CanGiveFilesAway()
+{
+    return ::geteuid() == 0;
+}
+inline bool GiveAway(const QString& path)
+{
+    return ::lchown(N(path).constData(), OtherUid, OtherGid) == 0;
+}
+
+// Sets the process's umask for one scope.
+class TUmaskGuard {
+public:
+    explicit TUmaskGuard(mode_t mask) : FOld(::umask(mask)) {}
+    ~TUmaskGuard() { ::umask(FOld); }
+    TUmaskGuard(const TUmaskGuard&) = delete;
+    TUmaskGuard& operator=(const TUmaskGuard&) = delete;
+
+private:
+    mode_t FOld;
+};
 
 // Sets (or with nullptr removes) an environment variable for one scope.
 class TEnvGuard {

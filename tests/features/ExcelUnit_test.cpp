@@ -151,7 +151,11 @@ TEST_F(ExportHandOff, WatchStopsOnlyOnAFalseReply)
         {"reply true", "[Success]\r\nSuccess=1\r\n", false},
         {"reply false", "[Success]\r\nSuccess=0\r\n", true},
         {"reply without the key", "[Success]\r\n", true},
+        // Not written by the program we started: no reply.
+        {"false through a link", "link", false},
     };
+    const QString falseElsewhere = root.path() + u"/false elsewhere"_qs;
+    WriteReply(falseElsewhere, "[Success]\r\nSuccess=0\r\n");
     WriteProgram(u"tabexport"_qs, "exec sleep 30\n");
     TDataGrid& view = Expenses({});
     for (const auto& c : cases) {
@@ -160,7 +164,9 @@ TEST_F(ExportHandOff, WatchStopsOnlyOnAFalseReply)
         SetWatchInterval(600000);
         ASSERT_TRUE(ExcelClass().ExportTable(view, nullptr, false));
         const int pid = ExcelClass().HelperPid();
-        if (c.reply != "-")
+        if (c.reply == "link")
+            ASSERT_TRUE(QFile::link(falseElsewhere, Reply()));
+        else if (c.reply != "-")
             WriteReply(Reply(), c.reply);
         for (int tick = 0; tick < 3; ++tick)
             ExcelClass().ExportWatchTimer();
@@ -183,6 +189,46 @@ TEST_F(ExportHandOff, WatchStopsOnlyOnAFalseReply)
     ASSERT_TRUE(WaitFor([] { return !ExcelClass().WatchArmed(); }));
     EXPECT_FALSE(Alive(pid));
     EXPECT_EQ(messages.Take().size(), 1);
+}
+
+// The hand-off folder may have been open to others before it was narrowed:
+// what they left in it is neither read nor written through.
+TEST_F(ExportHandOff, FilesOthersLeftInTheFolderAreRefused)
+{
+    WriteExporter("[Success]\\r\\nSuccess=1\\r\\n");
+    TDataGrid& view = Expenses({{u"01.02.2024"_qs, u"Продукты"_qs, u"Хлеб"_qs, u"30"_qs, u"рубль"_qs, u""_qs, u"Иван"_qs}});
+    const QString elsewhere = root.path() + u"/elsewhere"_qs;
+    const struct {
+        const char* what;
+        QString path;
+        bool link;  // else another user's file (root only)
+        const char16_t* why;
+    } cases[] = {
+        {"the rows file is a link", RowsFile(), true, u"является символической ссылкой"},
+        {"the job is a link", Job(), true, u"является символической ссылкой"},
+        {"the reply is a link", Reply(), true, u"является символической ссылкой"},
+        {"the rows file is another user's", RowsFile(), false, u"принадлежит другому пользователю"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : {Job(), RowsFile(), Reply()})
+            QFile::remove(f);
+        testutil::WriteText(elsewhere, "keep");
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(elsewhere, c.path));
+        } else {
+            if (!testutil::CanGiveFilesAway())
+                continue;
+            testutil::WriteText(c.path, "theirs");
+            ASSERT_TRUE(testutil::GiveAway(c.path));
+        }
+        EXPECT_FALSE(ExcelClass().ExportTable(view, nullptr, false));
+        EXPECT_EQ(messages.Take(), QStringList{u"error: Файл \""_qs + c.path + u"\" "_qs + U(c.why) +
+                                               u" и не будет использован.\nВыгрузка не может быть выполнена"_qs});
+        EXPECT_EQ(ExcelClass().HelperPid(), 0) << "nothing started";
+        EXPECT_EQ(testutil::ReadText(elsewhere), "keep");
+        EXPECT_EQ(testutil::IsLink(c.path), c.link);
+    }
 }
 
 } // namespace

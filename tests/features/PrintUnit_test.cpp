@@ -125,11 +125,23 @@ TEST_F(PrintHandOff, ATableThatCannotBeSavedIsNotHandedOver)
 // process it started.
 TEST_F(PrintHandOff, WatchStopsAPrinterThatHasNotAnsweredTrue)
 {
+    // A reply that is no regular file of ours was not written by the printer
+    // we started: it counts as no reply.
+    const QString trueElsewhere = root.path() + u"/true elsewhere"_qs;
+    WriteReply(trueElsewhere, "[Success]\r\nSuccess=1\r\n");
     const struct {
         const char* what;
         std::function<void(const QString& folder)> reply;
         bool stopped;
     } cases[] = {
+        {"true through a link", [&](const QString& f) { QFile::link(trueElsewhere, f + u"/success"_qs); }, true},
+        {"true in another user's file",
+         [](const QString& f) {
+             WriteReply(f + u"/success"_qs, "[Success]\r\nSuccess=1\r\n");
+             if (!testutil::CanGiveFilesAway() || !testutil::GiveAway(f + u"/success"_qs))
+                 QFile::remove(f + u"/success"_qs);  // not root: no reply, the same outcome
+         },
+         true},
         {"no reply", [](const QString&) {}, true},
         {"reply false", [](const QString& f) { WriteReply(f + u"/success"_qs, "[Success]\r\nSuccess=0\r\n"); },
          true},
@@ -161,6 +173,47 @@ TEST_F(PrintHandOff, WatchStopsAPrinterThatHasNotAnsweredTrue)
             EXPECT_TRUE(messages.Take().isEmpty());
         PrintClass().KillPrinterProcess();
         EXPECT_FALSE(Alive(pid));
+    }
+}
+
+// The print folder may have been open to others before it was narrowed:
+// what they left in it is neither read nor written through.
+TEST_F(PrintHandOff, FilesOthersLeftInThePrintFolderAreRefused)
+{
+    WriteProgram(u"Vesdrin"_qs, "exec sleep 30\n");
+    TDataGrid& view = Expenses(ExpenseRows(2));
+    const QString elsewhere = root.path() + u"/elsewhere"_qs;
+    const QString job = PrintFolder() + u"/path_printing"_qs;
+    const QString reply = PrintFolder() + u"/success"_qs;
+    const struct {
+        const char* what;
+        QString path;
+        bool link;  // else another user's file (root only)
+        const char16_t* why;
+    } cases[] = {
+        {"the job is a link", job, true, u"является символической ссылкой"},
+        {"the reply is a link", reply, true, u"является символической ссылкой"},
+        {"the job is another user's", job, false, u"принадлежит другому пользователю"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(job);
+        QFile::remove(reply);
+        testutil::WriteText(elsewhere, "keep");
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(elsewhere, c.path));
+        } else {
+            if (!testutil::CanGiveFilesAway())
+                continue;
+            testutil::WriteText(c.path, "[Printing]\r\n");
+            ASSERT_TRUE(testutil::GiveAway(c.path));
+        }
+        EXPECT_FALSE(PrintClass().StartTablePrinter(view, nullptr, From, To));
+        EXPECT_EQ(messages.Take(), QStringList{u"error: Файл \""_qs + c.path + u"\" "_qs + U(c.why) +
+                                               u" и не будет использован.\nПечать не может быть выполнена"_qs});
+        EXPECT_EQ(PrintClass().PrinterPid(), 0) << "nothing started";
+        EXPECT_EQ(testutil::ReadText(elsewhere), "keep");
+        EXPECT_EQ(testutil::IsLink(c.path), c.link);
     }
 }
 

@@ -12,8 +12,14 @@
 #include "AmountText.h"
 #include "uiSeams.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +199,71 @@ TEST_F(PrintJobTest, JobsThatPrintNothingAreFailures)
     EXPECT_EQ(result, u"Печать не может быть выполнена");
 }
 
+TEST_F(PrintJobTest, FilesThatAreNotOursAreNeitherReadNorPrinted)
+{
+    // The print folder may have been open to others before it was narrowed;
+    // the table is named by the job. Each must be a regular file of ours.
+    const QString jobElsewhere = folder.File(u"job elsewhere"_qs);
+    const QString fifo = folder.File(u"fifo"_qs);
+    struct {
+        const char* what;
+        std::function<bool(TJob&)> plant;  // false: cannot be set up here
+        QString path;
+        const char16_t* why;
+    } cases[] = {
+        {"the job is a link",
+         [&](TJob& j) { return WritePrintJob(jobElsewhere, j) && QFile::link(jobElsewhere, folder.JobPath()); },
+         folder.JobPath(), u"является символической ссылкой"},
+        {"the job is a folder", [&](TJob&) { return QDir().mkdir(folder.JobPath()); }, folder.JobPath(),
+         u"не является обычным файлом"},
+        {"the job is another user's",
+         [&](TJob& j) {
+             return testutil::CanGiveFilesAway() && WritePrintJob(folder.JobPath(), j) &&
+                    testutil::GiveAway(folder.JobPath());
+         },
+         folder.JobPath(), u"принадлежит другому пользователю"},
+        {"the table is another user's",
+         [&](TJob& j) {
+             return testutil::CanGiveFilesAway() && WritePrintJob(folder.JobPath(), j) &&
+                    testutil::GiveAway(j.TablePath);
+         },
+         TablePath(), u"принадлежит другому пользователю"},
+        {"the table is a FIFO",
+         [&](TJob& j) {
+             j.TablePath = fifo;
+             return ::mkfifo(fifo.toUtf8().constData(), 0600) == 0 && WritePrintJob(folder.JobPath(), j);
+         },
+         fifo, u"не является обычным файлом"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& path : {folder.JobPath(), TablePath(), fifo}) {
+            QFile::remove(path);
+            QDir().rmdir(path);
+        }
+        TJob job = Standard();
+        if (!c.plant(job))
+            continue;
+        const int before = canvases.Made();
+        QString result, refusal;
+        EXPECT_FALSE(RunPrintJob(folder.JobPath(), result, &refusal));
+        EXPECT_EQ(result, u"Печать не может быть выполнена");
+        EXPECT_TRUE(refusal.contains(U(c.why))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(u'"' + c.path + u'"')) << refusal.toStdString();
+        EXPECT_EQ(canvases.Made(), before) << "nothing printed";
+    }
+
+    // A link the user made to a table of his own is followed.
+    QFile::remove(TablePath());
+    TJob job = Standard();
+    const QString alias = folder.File(u"alias"_qs);
+    ASSERT_TRUE(QFile::link(TablePath(), alias));
+    job.TablePath = alias;
+    bool printed = false;
+    EXPECT_EQ(Run(job, &printed).size(), 6);
+    EXPECT_TRUE(printed);
+}
+
 TEST_F(PrintJobTest, AJobWrittenByAnotherIniWriterIsRead)
 {
     // Python's configparser: lower-case keys, " = ", LF line ends, the mark
@@ -241,14 +312,16 @@ TEST(WriteSuccessFlag, TheReplyIsWrittenWholeAndReadBack)
         reply.toUtf8());
     EXPECT_EQ(python, "1\n");
 
-    // A link planted in place of the reply is replaced, never written through.
+    // A link planted in place of the reply is refused, never written through.
     const QString elsewhere = folder.File(u"elsewhere"_qs);
     testutil::WriteText(elsewhere, "keep");
     QFile::remove(reply);
     ASSERT_TRUE(QFile::link(elsewhere, reply));
-    ASSERT_TRUE(WriteSuccessFlag(reply, true));
-    EXPECT_FALSE(testutil::IsLink(reply));
+    EXPECT_FALSE(WriteSuccessFlag(reply, true));
+    EXPECT_TRUE(testutil::IsLink(reply));
     EXPECT_EQ(testutil::ReadText(elsewhere), "keep");
+    QFile::remove(reply);
+    ASSERT_TRUE(WriteSuccessFlag(reply, true));
 
     // A folder that cannot take the file: false, and the old reply stays.
     ASSERT_TRUE(QFile::setPermissions(folder.Folder(), QFile::ReadOwner | QFile::ExeOwner));
@@ -275,7 +348,7 @@ protected:
     TScriptedMessageBox boxes;
 };
 
-TEST_F(PrintingForm, ThePrintRunsOnceFromTheFirstActivation)
+TEST_F(PrintingForm, ThePrintRunsOnceFromTheFirstShowing)
 {
     ASSERT_TRUE(WritePrintJob(folder.JobPath(), Standard()));
     testutil::WriteText(folder.ReplyPath(), "\xEF\xBB\xBF[Success]\r\nSuccess=1\r\n");  // from an earlier print
@@ -320,13 +393,15 @@ TEST_F(PrintingForm, ThePrintRunsOnceFromTheFirstActivation)
     EXPECT_EQ(watching.Made(), 1);
 
     // The result dialog's layout: label at 15, the button 15 below it, 15
-    // below the button, the label's text width + 50 wide.
+    // below the button, the label's text width + 50 wide, or as wide as the
+    // title bar needs for the caption.
     const int textWidth = QFontMetrics(form.Label()->LabelFont()).horizontalAdvance(form.Label()->TextW());
     EXPECT_EQ(form.Label()->y(), 15);
     EXPECT_EQ(form.OkButton()->y(), 15 + form.Label()->height() + 15);
     EXPECT_EQ(form.height(), form.OkButton()->geometry().bottom() + 1 + 15);
     // The outer width, as far as the frame was known when it was set.
-    EXPECT_NEAR(form.frameGeometry().width(), textWidth + 10 + 40, form.frameGeometry().width() - form.width());
+    EXPECT_NEAR(form.frameGeometry().width(), std::max(textWidth + 10 + 40, form.CaptionRoom()),
+                form.frameGeometry().width() - form.width());
     EXPECT_EQ(form.OkButton()->x(), (form.width() - form.OkButton()->width()) / 2);
 
     QTest::mouseClick(form.OkButton(), Qt::LeftButton);
@@ -354,6 +429,66 @@ TEST_F(PrintingForm, FailuresLeaveTheReplyFalse)
         EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(false));
         ASSERT_EQ(boxes.Records().size(), 1u);
         EXPECT_TRUE(boxes.Records()[0].Text.contains(u"Принтер не отвечает"));
+    }
+}
+
+TEST_F(PrintingForm, TheResultBoxHasRoomForItsCaption)
+{
+    // A title bar shows the caption in a bold font beside the window
+    // manager's icon and buttons (three, at least 18 pixels each).
+    QFont title = QApplication::font();
+    title.setBold(true);
+    const int captionWidth = QFontMetrics(title).horizontalAdvance(u"Информация"_qs);
+    for (const QString& text : {QString(), u"Печать не выполнена"_qs, u"Ok"_qs}) {
+        SCOPED_TRACE(text.toStdString());
+        TPrintingForm form;
+        form.ShowResult(text);
+        EXPECT_GE(form.frameGeometry().width(), captionWidth + 4 * 18) << "no room for the caption";
+        EXPECT_GE(form.Label()->x(), 0);
+    }
+}
+
+TEST_F(PrintingForm, FilesOthersLeftInAFolderOpenToThemAreRefused)
+{
+    // The folder was open to everybody; what was left in it must not print,
+    // and nothing is written through a planted link.
+    const QString elsewhere = folder.File(u"elsewhere"_qs);
+    const QString jobElsewhere = folder.File(u"job elsewhere"_qs);
+    ASSERT_TRUE(WritePrintJob(jobElsewhere, Standard()));
+    struct {
+        const char* what;
+        std::function<bool()> plant;
+        QString path;
+    } cases[] = {
+        {"a linked job", [&] { return QFile::link(jobElsewhere, folder.JobPath()); }, folder.JobPath()},
+        {"a linked reply",
+         [&] { return WritePrintJob(folder.JobPath(), Standard()) && QFile::link(elsewhere, folder.ReplyPath()); },
+         folder.ReplyPath()},
+        {"another user's job",
+         [&] {
+             return testutil::CanGiveFilesAway() && WritePrintJob(folder.JobPath(), Standard()) &&
+                    testutil::GiveAway(folder.JobPath());
+         },
+         folder.JobPath()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder.JobPath());
+        QFile::remove(folder.ReplyPath());
+        testutil::WriteText(elsewhere, "keep");
+        ASSERT_TRUE(QFile::setPermissions(folder.Folder(), QFileDevice::Permissions(0x7777)));
+        if (!c.plant())
+            continue;
+        boxes.Clear();
+        TPrintingForm form;
+        RunForm(form);
+        EXPECT_EQ(form.Label()->TextW(), u"Печать не может быть выполнена");
+        EXPECT_EQ(canvases.Made(), 0);
+        ASSERT_EQ(boxes.Records().size(), 1u);
+        EXPECT_TRUE(boxes.Records()[0].Text.contains(u'"' + c.path + u'"')) << boxes.Records()[0].Text.toStdString();
+        EXPECT_NE(ReadReply(folder.ReplyPath()), std::optional<bool>(true));
+        EXPECT_EQ(testutil::ReadText(elsewhere), "keep");
+        EXPECT_EQ(testutil::PermissionsOf(folder.Folder()), 0700u) << "the folder is narrowed first";
     }
 }
 

@@ -231,6 +231,42 @@ TEST_F(VesdrinProgram, JobsThatCannotBePrintedEndWithAFalseReply)
     EXPECT_EQ(failing.Reply, std::optional<bool>(false));
 }
 
+// The print folder was open to everybody before Vesdrin narrowed it: a
+// planted link where the pages go is not followed, and a job left by
+// another user is not printed.
+TEST_F(VesdrinProgram, AFolderOpenToOthersIsNotTrusted)
+{
+    const QString table = folder.File(u"rashod"_qs);
+    ASSERT_TRUE(WriteTable(table, {{u"01.01.2024"_qs, u"Продукты"_qs, u"10"_qs, u"x"_qs}}));
+    const QString victim = folder.File(u"victim"_qs);
+    testutil::WriteText(victim, "keep");
+    const QString pdf = folder.Folder() + u"/Vesdrin.pdf"_qs;
+    ASSERT_TRUE(QFile::link(victim, pdf));
+    ASSERT_TRUE(WritePrintJob(folder.JobPath(), ExpenseJob(table)));
+    ASSERT_TRUE(QFile::setPermissions(folder.Folder(), QFileDevice::Permissions(0x7777)));
+
+    const TRunResult linked = Run(pdf);
+    ASSERT_TRUE(linked.Finished);
+    EXPECT_TRUE(linked.Errors.contains(u"Файл \""_qs + pdf + u"\" является символической ссылкой"_qs))
+        << linked.Errors.toStdString();
+    EXPECT_TRUE(linked.Errors.contains(u"Vesdrin: Информация: Печать не выполнена"_qs));
+    EXPECT_EQ(linked.Reply, std::optional<bool>(false));
+    EXPECT_EQ(testutil::ReadText(victim), "keep");
+    EXPECT_TRUE(testutil::IsLink(pdf));
+    EXPECT_EQ(testutil::PermissionsOf(folder.Folder()), 0700u);
+
+    if (!testutil::CanGiveFilesAway())
+        return;
+    ASSERT_TRUE(testutil::GiveAway(folder.JobPath()));
+    const TRunResult foreign = Run();
+    ASSERT_TRUE(foreign.Finished);
+    EXPECT_TRUE(foreign.Errors.contains(u"Файл \""_qs + folder.JobPath() + u"\" принадлежит другому пользователю"_qs))
+        << foreign.Errors.toStdString();
+    EXPECT_TRUE(foreign.Errors.contains(u"Vesdrin: Информация: Печать не может быть выполнена"_qs));
+    EXPECT_EQ(foreign.Reply, std::optional<bool>(false));
+    EXPECT_FALSE(testutil::Exists(Pdf()));
+}
+
 TEST_F(VesdrinProgram, WithoutThePrintFolderNothingIsWritten)
 {
     ASSERT_TRUE(QDir(folder.Folder()).removeRecursively());
