@@ -169,7 +169,6 @@ bool TPathBase::MoveDatabases(const QString& folder) const
         return false;
     };
 
-    QString replaced;
     if (differ) {
         if (IsSameOrInsideFolder(newBase, oldBase)) {
             ModelMessages().ShowError(T(ModelTexts::MoveIntoItself));
@@ -182,24 +181,18 @@ bool TPathBase::MoveDatabases(const QString& folder) const
         const QString staging = newBase + QStringLiteral(".moving-") + stamp;
         if (!CreateFolderPath(staging) || !CopyFolderTree(oldBase, staging, false, false, false))
             return fail(staging);
-        if (replace) {
-            replaced = newBase + QStringLiteral(".replaced-") + stamp;
-            if (!MovePath(newBase, replaced))
-                return fail(staging);
-        }
-        if (!MovePath(staging, newBase)) {
-            if (!replaced.isEmpty())
-                MovePath(replaced, newBase);
+        // Bases already there are swapped out whole, in one step; the swap
+        // leaves them under the staging name.
+        if (replace ? !ReplaceFolder(staging, newBase) : !MovePath(staging, newBase))
             return fail(staging);
-        }
         if (!WriteDataRoot(newRoot, true)) {
-            MovePath(newBase, staging);
-            if (!replaced.isEmpty())
-                MovePath(replaced, newBase);
+            if (replace ? !ReplaceFolder(staging, newBase) : !MovePath(newBase, staging))
+                ReportAssertion(("The bases could not be put back from " + staging).toStdString(), "PathBaseLocation",
+                                __LINE__);
             return fail(staging);
         }
-        if (!replaced.isEmpty())
-            DeleteFolderTree(replaced);
+        if (replace)
+            DeleteFolderTree(staging);
     } else if (!WriteDataRoot(newRoot, true)) {
         return fail(QString());
     }

@@ -3,6 +3,7 @@
 #include "wpFileUtils.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -37,6 +38,13 @@ QString TempNameFor(const QString& target)
 }
 
 } // namespace
+
+QString AtomicTempTargetName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.(.+)\\.[0-9a-f]{1,8}-[0-9a-f]{1,8}-[0-9a-f]{1,8}\\.tmp$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    return match.hasMatch() && match.capturedLength(1) <= TempNameStemLength ? match.captured(1) : QString();
+}
 
 TAtomicFileWriter::TAtomicFileWriter(const QString& target) : FTarget(target)
 {

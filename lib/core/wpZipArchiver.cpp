@@ -30,6 +30,13 @@ bool HostHasDosAttributes(uint8_t host)
     return host == 0 || host == 10 || host == 11 || host == 14;
 }
 
+// No end record at all (as opposed to one that does not fit its directory):
+// the archive was cut short, or something long follows it.
+class EEndRecordMissing : public EArchiveBroken {
+public:
+    using EArchiveBroken::EArchiveBroken;
+};
+
 QString NormaliseStoredName(QString name)
 {
     // Some writers on Windows store '\' between components.
@@ -250,16 +257,19 @@ void TZipArchive::ReadDirectory()
         ReadCentralDirectory(size);
     } catch (const EArchiveBroken& e) {
         const QString reason = QString::fromStdString(e.Message());
+        const bool endMissing = dynamic_cast<const EEndRecordMissing*>(&e) != nullptr;
         Close();
         FStructure->CallBack = FCallBack.get();
         ScanLocalHeaders(size);
         FStructure->Recovered = true;
+        FStructure->EndRecordMissing = endMissing;
         FStructure->RecoveryReason = reason;
         FStructure->CentralOffset = -1;
         FStructure->CentralSize = 0;
+        ComputeDataLimits(size);
         return;
     }
-    ComputeDataLimits();
+    ComputeDataLimits(FStructure->CentralOffset);
 }
 
 void TZipArchive::ReadCentralDirectory(int64_t size)
@@ -304,7 +314,7 @@ void TZipArchive::ReadCentralDirectory(int64_t size)
         break;
     }
     if (!seen)
-        throw EArchiveBroken("End header cannot be found");
+        throw EEndRecordMissing("End header cannot be found");
     if (pos < 0)
         throw EArchiveBroken("Error in end of central dir header");
     if (end.DiskNumber != 0 || end.CentralDisk != 0)
@@ -427,6 +437,8 @@ void TZipArchive::ScanLocalHeaders(int64_t size)
     };
 
     TZipItem* last = nullptr;
+    int64_t lastDataStart = 0;
+    bool awaiting = false;  // the last item's sizes come in a descriptor not found yet
     uint8_t header[ZipLocalHeaderSize];
     int64_t pos = nextPK(0);
     while (pos >= 0) {
@@ -447,14 +459,17 @@ void TZipArchive::ScanLocalHeaders(int64_t size)
         const uint32_t signature = got >= 4 ? GetLE32(header) : 0;
         int64_t next = pos + 1;
         if (signature == ZipDescriptorSignature && got >= ZipDescriptorSize) {
-            if (last) {
+            // Only the descriptor that ends the data of the item waiting for
+            // one: the same four bytes can stand inside packed data.
+            if (awaiting && lastDataStart + GetLE32(header + 8) == pos) {
+                awaiting = false;
                 last->Crc32 = GetLE32(header + 4);
                 last->PackedSize = GetLE32(header + 8);
                 last->Size = GetLE32(header + 12);
                 last->Item->Size = last->Size;
                 last->Item->PackedSize = last->PackedSize;
+                next = pos + ZipDescriptorSize;
             }
-            next = pos + ZipDescriptorSize;
         } else if (signature == ZipLocalSignature && got == ZipLocalHeaderSize) {
             TZipLocalHeader h;
             h.Decode(header);
@@ -487,23 +502,32 @@ void TZipArchive::ScanLocalHeaders(int64_t size)
                     zip->StoredName = NormaliseStoredName(DecodeZipText(raw, utf8));
                     const bool folder = zip->StoredName.endsWith(u'/');
                     LinkZipItem(zip.get(), ItemForName(zip->StoredName), folder);
+                    if (awaiting)
+                        last->Cut = true;  // its descriptor never came
                     last = zip.get();
                     s.Items.push_back(std::move(zip));
 
                     const int64_t dataStart = nameStart + h.NameLength + h.ExtraLength;
-                    next = dataStart;
-                    if (h.PackedSize != 0 && dataStart + int64_t(h.PackedSize) <= size)
-                        next = dataStart + h.PackedSize;
-                    next = std::min(next, size);
+                    lastDataStart = dataStart;
+                    awaiting = last->HasDescriptor() && h.PackedSize == 0;
+                    if (dataStart + int64_t(h.PackedSize) > size) {
+                        // The archive ends inside this item: whatever follows
+                        // is its data, never a header.
+                        last->Cut = true;
+                        break;
+                    }
+                    next = dataStart + h.PackedSize;
                 }
             }
         }
         pos = nextPK(next);
     }
+    if (awaiting)
+        last->Cut = true;
     progress.Complete();
 }
 
-void TZipArchive::ComputeDataLimits()
+void TZipArchive::ComputeDataLimits(int64_t end)
 {
     std::vector<TZipItem*> sorted;
     sorted.reserve(FStructure->Items.size());
@@ -512,7 +536,7 @@ void TZipArchive::ComputeDataLimits()
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const TZipItem* a, const TZipItem* b) { return a->LocalOffset < b->LocalOffset; });
     for (size_t i = 0; i < sorted.size(); ++i)
-        sorted[i]->DataLimit = i + 1 < sorted.size() ? sorted[i + 1]->LocalOffset : FStructure->CentralOffset;
+        sorted[i]->DataLimit = i + 1 < sorted.size() ? sorted[i + 1]->LocalOffset : end;
 }
 
 // ---------------------------------------------------------------------------

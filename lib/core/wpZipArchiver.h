@@ -106,7 +106,8 @@ private:
 
     void ReadCentralDirectory(int64_t size);
     void ScanLocalHeaders(int64_t size);
-    void ComputeDataLimits();
+    // Each item's data ends at the next local header, the last one's at end.
+    void ComputeDataLimits(int64_t end);
     void LinkZipItem(TZipItem* zip, TArchItem* item, bool folder);
 
     void ExtractOne(TZipItem* zip);
