@@ -594,6 +594,10 @@ void TZipArchive::ExtractOne(TZipItem* zip)
     const int64_t size = FStream->GetSize();
     const int64_t limit = zip->DataLimit >= 0 ? zip->DataLimit : size;
 
+    if (zip->Cut) {
+        FCallBack->ExtractError(item, QStringLiteral("The item's data is not in the archive whole"));
+        return;
+    }
     uint8_t raw[ZipLocalHeaderSize];
     if (zip->LocalOffset < 0 || zip->LocalOffset + ZipLocalHeaderSize > std::min(size, limit)) {
         FCallBack->ExtractError(item, QStringLiteral("Error in local file header"));
