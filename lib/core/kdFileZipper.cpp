@@ -104,26 +104,28 @@ void TFileZipper::CollectFiles(const QString& folder)
 {
     RefPtr<TList> entries = MakeRef<TList>();
     ListFolder(folder, entries.get());
-    QStringList files;
+    std::vector<const TFileInfo*> files;
     for (int32_t i = 0; i < entries->Count(); ++i) {
         const TFileInfo* info = static_cast<const TFileInfo*>(entries->Get(i));
-        const QString path = JoinPath(folder, info->Details.Name);
         if (info->Details.Attributes & FILE_ATTRIBUTE_REPARSE_POINT)
             continue;  // a link: never followed, never stored
         if (info->Details.IsDirectory)
-            CollectFiles(path);
+            CollectFiles(JoinPath(folder, info->Details.Name));
         else
-            files.append(path);
+            files.push_back(info);
+    }
+    for (const TFileInfo* info : files) {
+        FFiles->Add(JoinPath(folder, info->Details.Name));
+        FDetails.push_back(info->Details);
     }
     entries->Clear();
-    for (const QString& file : files)
-        FFiles->Add(file);
 }
 
 bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folders, bool relativeToParent)
 {
     FLastError.clear();
     FFiles->Clear();
+    FDetails.clear();
     if (folders.isEmpty()) {
         FLastError = QStringLiteral("No folder to pack");
         return false;
@@ -170,9 +172,7 @@ bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folder
         indexes.reserve(count);
         for (int i = 0; i < count; ++i) {
             const QString path = FFiles->GetString(i);
-            TFileDetails details;
-            if (!GetFileDetails(path, details))
-                throw EFileOpenError(path);
+            const TFileDetails& details = FDetails[size_t(i)];
             TArchItem* item = zip->AddItem(names[i], details.Size);
             // Two files that came out as one entry: one of them would be lost.
             if (sources.contains(item))
@@ -192,12 +192,14 @@ bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folder
         callBack->OnPackData = [&sources](TArchItem* item, TStream& target) {
             RefPtr<TFileStream> source =
                 TFileStream::CreateWithMode(sources.value(item), OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ);
-            std::unique_ptr<uint8_t[]> buffer(new uint8_t[CopyChunk]);
+            // A small file in one read (and the one that finds its end).
+            const int32_t chunk = int32_t(std::clamp<int64_t>(item->SourceSize() + 1, 4096, CopyChunk));
+            std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(chunk)]);
             for (;;) {
-                const int32_t n = source->Read(buffer.get(), CopyChunk - 1, CopyChunk, 0);
+                const int32_t n = source->Read(buffer.get(), chunk - 1, chunk, 0);
                 if (n <= 0)
                     break;
-                if (target.Write(buffer.get(), CopyChunk - 1, n, 0) != n)
+                if (target.Write(buffer.get(), chunk - 1, n, 0) != n)
                     throw EStreamWriteError();
             }
         };

@@ -20,12 +20,14 @@
 // same as when packed one by one.
 
 #include "kdStrings.h"
+#include "wpFolders.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TFileZipper : public TRefObject {
 public:
@@ -67,5 +69,6 @@ private:
     void CollectFiles(const QString& folder);
 
     RefPtr<TStringList> FFiles;
+    std::vector<TFileDetails> FDetails;  // of FFiles, as listed
     QString FLastError;
 };
