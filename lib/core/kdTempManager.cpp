@@ -204,7 +204,11 @@ int RemoveStaleWorkPaths(const QString& folder, const std::function<bool(const Q
     int removed = 0;
     for (const QString& name : candidates) {
         const QByteArray native = Native(name);
-        // Never through a link, never waiting on a FIFO or device.
+        // Never through a link, and never opening a FIFO or device at all.
+        struct stat before {};
+        if (fstatat(dirFd, native.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(S_ISREG(before.st_mode) || S_ISDIR(before.st_mode)))
+            continue;
         const int fd = openat(dirFd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
