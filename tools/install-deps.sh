@@ -23,6 +23,8 @@ python3
 python3-protobuf
 unzip
 zip
+util-linux
+tzdata
 poppler-utils
 imagemagick
 icc-profiles-free

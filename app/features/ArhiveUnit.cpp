@@ -11,7 +11,6 @@
 #include "PathBaseUnit.h"
 #include "SaveLoadBase.h"
 
-#include "kdFileCopyUtils.h"
 #include "kdFileUnzipper.h"
 #include "kdFileZipper.h"
 #include "kdMemTable.h"
@@ -448,47 +447,10 @@ bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFo
 
 bool TArhiveType::UnpackIntoFolder(const QString& archiveFile, const QString& targetFolder)
 {
-    // A new folder: the unzipper builds it beside and renames it into place.
-    if (!IsExistingFolder(targetFolder))
-        return TFileUnzipper::UnzipToFolder(archiveFile, targetFolder);
-
-    // An existing base: the new contents are put together beside it (the
-    // archive's files, then the base's files the archive lacks), and only
-    // then swapped in, so the base is either the old one or the new one.
-    const QString fresh = FreeSiblingName(targetFolder + QStringLiteral(".restore"));
-    if (!TFileUnzipper::UnzipToFolder(archiveFile, fresh)) {
-        DeleteFolderTree(fresh);
-        return false;
-    }
-    auto copier = MakeRef<TFileCopier>();
-    copier->CopyTimes = true;
-    copier->CopyAttributes = true;
-    copier->OverwriteExisting = false;
-    const QString source = AddTrailingBackslash(targetFolder);
-    copier->OnFilter = [&](TFileCopier&, const QString& sourceFolder, const TFileInfo& entry) {
-        if (!entry.IsFile)
-            return true;
-        const QString relative = JoinPath(AddTrailingBackslash(sourceFolder).mid(source.size()), entry.Details.Name);
-        const QString there = JoinPath(fresh, relative);
-        return !IsExistingFile(there) && !IsExistingFolder(there);
-    };
-    if (!copier->Execute(targetFolder, fresh)) {
-        DeleteFolderTree(fresh);
-        return false;
-    }
-    const QString old = FreeSiblingName(targetFolder + QStringLiteral(".old"));
-    if (!MovePath(targetFolder, old)) {
-        DeleteFolderTree(fresh);
-        return false;
-    }
-    if (!MovePath(fresh, targetFolder)) {
-        if (!MovePath(old, targetFolder))
-            ReportAssertion(("The base could not be put back from " + old).toStdString(), "ArhiveUnit", __LINE__);
-        DeleteFolderTree(fresh);
-        return false;
-    }
-    DeleteFolderTree(old);
-    return true;
+    // The unzipper builds the new base beside the old one (the archive's
+    // files with the base's files the archive lacks) and swaps the two
+    // folders in one step: the base is either the old one or the new one.
+    return TFileUnzipper::UnzipToFolder(archiveFile, targetFolder);
 }
 
 // ---------------------------------------------------------------------------

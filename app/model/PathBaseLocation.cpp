@@ -171,7 +171,6 @@ bool TPathBase::MoveDatabases(const QString& folder) const
         return false;
     };
 
-    QString replaced;
     if (differ) {
         if (IsSameOrInsideFolder(newBase, oldBase)) {
             ModelMessages().ShowError(T(ModelTexts::MoveIntoItself));
@@ -189,24 +188,18 @@ bool TPathBase::MoveDatabases(const QString& folder) const
         if (!CreateFolderPath(staging) || !CopyFolderTree(oldBase, staging, false, false, false) ||
             (merge && !CopyFolderTree(newBase, staging, true, true, true)))
             return fail(staging);
-        if (present) {
-            replaced = newBase + QStringLiteral(".replaced-") + stamp;
-            if (!MovePath(newBase, replaced))
-                return fail(staging);
-        }
-        if (!MovePath(staging, newBase)) {
-            if (!replaced.isEmpty())
-                MovePath(replaced, newBase);
+        // Bases already there (replaced, or merged into the copy) are swapped
+        // out whole, in one step; the swap leaves them under the staging name.
+        if (present ? !ReplaceFolder(staging, newBase) : !MovePath(staging, newBase))
             return fail(staging);
-        }
         if (!WriteDataRoot(newRoot, true)) {
-            MovePath(newBase, staging);
-            if (!replaced.isEmpty())
-                MovePath(replaced, newBase);
+            if (present ? !ReplaceFolder(staging, newBase) : !MovePath(newBase, staging))
+                ReportAssertion(("The bases could not be put back from " + staging).toStdString(), "PathBaseLocation",
+                                __LINE__);
             return fail(staging);
         }
-        if (!replaced.isEmpty())
-            DeleteFolderTree(replaced);
+        if (present)
+            DeleteFolderTree(staging);
     } else if (!WriteDataRoot(newRoot, true)) {
         return fail(QString());
     }

@@ -6,6 +6,7 @@
 // - only the archive errors are raised (no stream, file or other exception
 //   escapes the reader), and no report (assertion box) is ever made;
 // - an extracted item never gives more bytes than its declared size;
+// - an item the scan of local headers found cut never extracts cleanly;
 // - what we write from the clean items reads back whole (no recovery), with
 //   the same names and bytes;
 // - an update that deletes every other item keeps the other clean items
@@ -97,6 +98,9 @@ bool ReadAll(TZipArchive& zip, TResult& r)
             item->Item->MarkForExtraction();
     }
     zip.Extract();
+    for (const RefPtr<TZipItem>& item : zip.Structure()->Items)
+        if (item->Cut && !item->Item->IsFolder() && item->Size <= MaxItemSize)
+            Check(r.Errors.count(Key(item->Item.get())) != 0, "a cut item extracted cleanly");
     for (const auto& [name, text] : r.Errors)
         r.Clean.erase(name);
     return true;

@@ -21,7 +21,8 @@ QString ArchiveKey(const QString& text)
 // ---------------------------------------------------------------------------
 // TArchItem
 
-TArchItem::TArchItem(const QString& name, TArchItem* parent) : FName(name), FParent(parent)
+TArchItem::TArchItem(const QString& name, TArchItem* parent)
+    : FName(name), FParent(parent), FCaseSensitive(parent && parent->FCaseSensitive)
 {
     if (parent && !parent->FFullPath.isEmpty())
         FFullPath = parent->FFullPath + u'/' + name;
@@ -42,10 +43,15 @@ void TArchItem::Dispose()
     TRefObject::Dispose();
 }
 
+QString TArchItem::NameKey(const QString& name) const
+{
+    return FCaseSensitive ? name : ArchiveKey(name);
+}
+
 void TArchItem::AddChild(TArchItem* item)
 {
     FChildren.push_back(item);
-    FIndex.insert(ArchiveKey(item->FName), item);
+    FIndex.insert(NameKey(item->FName), item);
     if (item->IsFolder())
         AddChildFolder(item);
 }
@@ -63,7 +69,7 @@ void TArchItem::RemoveChild(TArchItem* item)
         return;
     FChildren.erase(it);
     FChildFolders.erase(std::remove(FChildFolders.begin(), FChildFolders.end(), item), FChildFolders.end());
-    FIndex.remove(ArchiveKey(item->FName));
+    FIndex.remove(NameKey(item->FName));
     item->FParent = nullptr;
     item->Release();
 }
@@ -98,7 +104,7 @@ TArchItem* TArchItem::ChildFolder(int index) const
 
 TArchItem* TArchItem::FindChild(const QString& name) const
 {
-    return FIndex.value(ArchiveKey(name), nullptr);
+    return FIndex.value(NameKey(name), nullptr);
 }
 
 void TArchItem::SetAttributes(uint16_t attributes)
@@ -299,7 +305,7 @@ TArchItem* TArchive::ForcePath(const QString& path, TForceMode mode)
 
     const qsizetype lastSlash = p.lastIndexOf(u'/');
     const QString folderPath = lastSlash < 0 ? QString() : p.left(lastSlash);
-    const QString folderKey = ArchiveKey(folderPath);
+    const QString folderKey = NameKey(folderPath);
 
     TArchItem* folder = this;
     if (FLastFolder && folderKey == FLastFolderKey) {
@@ -347,6 +353,15 @@ TArchItem* TArchive::AddItem(const QString& path, int64_t sourceSize)
     item->MarkForAdding(sourceSize);
     item->SetAttributes(uint16_t(item->Attributes() | aiNew));
     return item;
+}
+
+bool TArchive::SetCaseSensitiveNames(bool exact)
+{
+    if (!FChildren.empty())
+        return false;
+    FCaseSensitive = exact;
+    ForgetLastFolder();
+    return true;
 }
 
 std::vector<TArchItem*> TArchive::AllItems() const

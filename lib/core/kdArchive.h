@@ -4,7 +4,9 @@
 // archive reports to (TArchiveCallBack, TDefaultCallBack).
 //
 // Item paths use '/' between components. Names compare ignoring case (the
-// library's case folding), so "Debt/debt0" and "DEBT/DEBT0" are one item.
+// library's case folding), so "Debt/debt0" and "DEBT/DEBT0" are one item,
+// unless the archive is set to compare them exactly (SetCaseSensitiveNames):
+// file names here tell case apart, so "Case.txt" and "case.txt" are two.
 
 #include "kdStream.h"
 #include "wpArchUtils.h"
@@ -95,7 +97,8 @@ public:
     bool HasMark(uint8_t mark) const { return (FMarks & mark) != 0; }
     int64_t SourceSize() const { return FSourceSize; }
 
-    // The child with this name (ignoring case), nil when none.
+    // The child with this name (ignoring case unless the archive compares
+    // names exactly), nil when none.
     TArchItem* FindChild(const QString& name) const;
     int ChildFolderCount() const { return int(FChildFolders.size()); }
     TArchItem* ChildFolder(int index) const;
@@ -114,16 +117,19 @@ protected:
 
     // Detaches and releases a child.
     void RemoveChild(TArchItem* item);
+    // The lookup key of a child's name.
+    QString NameKey(const QString& name) const;
 
     QString FName;
     QString FFullPath;
     TArchItem* FParent;
     uint8_t FMarks = 0;
     uint16_t FAttributes = 0;
+    bool FCaseSensitive = false;  // taken from the parent when made
     int64_t FSourceSize = -1;
     std::vector<TArchItem*> FChildren;      // one reference each
     std::vector<TArchItem*> FChildFolders;  // borrowed from FChildren
-    QHash<QString, TArchItem*> FIndex;      // folded name -> child
+    QHash<QString, TArchItem*> FIndex;      // name key -> child
 
     friend class TArchive;
 };
@@ -286,6 +292,11 @@ public:
 
     // Every item below the root, depth first in child order.
     std::vector<TArchItem*> AllItems() const;
+
+    // Names compare exactly (true) or ignoring case (false, the default).
+    // Only while the archive holds no item; false otherwise.
+    bool SetCaseSensitiveNames(bool exact);
+    bool CaseSensitiveNames() const { return FCaseSensitive; }
 
 protected:
     ~TArchive() override = default;

@@ -3,6 +3,7 @@
 #include "wpFileUtils.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -97,6 +98,13 @@ void TakeAccessOf(const QString& path, THandle handle)
 }
 
 } // namespace
+
+QString AtomicTempTargetName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.(.+)\\.[0-9a-f]{1,8}-[0-9a-f]{1,8}-[0-9a-f]{1,8}\\.tmp$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    return match.hasMatch() && match.capturedLength(1) <= TempNameStemLength ? match.captured(1) : QString();
+}
 
 THandOffFileState CheckHandOffFile(const QString& path)
 {

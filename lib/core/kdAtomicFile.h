@@ -97,6 +97,11 @@ private:
     bool FAbandoned = false;
 };
 
+// For a name in a folder (no path): the start of the target's name when it is
+// one of the temporary names this writer gives (".<target>.<unique>.tmp",
+// the target cut to its first 64 characters), else empty.
+QString AtomicTempTargetName(const QString& name);
+
 // Writes bytes as the whole new content of path. On failure returns false with
 // a text for the user in *error (when given); the old file is then untouched
 // and no temporary file is left behind.

@@ -1,22 +1,33 @@
 #include "kdFileUnzipper.h"
 
+#include "kdTempManager.h"
+#include "wpArchUtils.h"
 #include "wpFileStream.h"
 #include "wpFolders.h"
 #include "wpTypes.h"
 #include "wpZipArchiver.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace {
 
 constexpr int32_t CopyChunk = 0x100000;
+constexpr int StagingAttempts = 10;
 
 QByteArray Native(const QString& path)
 {
@@ -57,27 +68,203 @@ QString Quoted(const QString& text)
     return u'"' + text + u'"';
 }
 
-// Writes one entry into the staging folder: a new file (never an existing
-// one), flushed to disk when asked, with the entry's times.
-void WriteStagedFile(const QString& path, TArchItem* item, TStream& data, bool sync)
+QString ErrorText(int code)
 {
-    const QString folder = ExtractFolder(path, false);
-    if (!IsExistingFolder(folder) && !CreateFolderPath(folder))
-        throw EFileOpenError(folder);
-    RefPtr<TFileStream> out = TFileStream::CreateWithMode(path, CREATE_NEW, 0, GENERIC_WRITE);
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[CopyChunk]);
-    for (;;) {
-        const int32_t n = data.Read(buffer.get(), CopyChunk - 1, CopyChunk, 0);
-        if (n <= 0)
-            break;
-        WriteFileChecked(out->Handle(), buffer.get(), n, 0);
+    return QString::fromUtf8(std::strerror(code));
+}
+
+// A descriptor closed with its owner.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : FFd(fd) {}
+    ~TFd() { Reset(); }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+
+    int Get() const { return FFd; }
+    explicit operator bool() const { return FFd >= 0; }
+    void Reset(int fd = -1)
+    {
+        if (FFd >= 0)
+            close(FFd);
+        FFd = fd;
     }
-    if (sync && !FileAPI().FlushFileBuffers(out->Handle()))
-        throw EFileWriteError(errno);
-    out->Close();
-    if (IsValidLocalDateTime(item->Modified))
-        SetFileTimes(path, nullptr, IsValidLocalDateTime(item->Accessed) ? &item->Accessed : &item->Modified,
-                     &item->Modified);
+    int Release() { return std::exchange(FFd, -1); }
+
+private:
+    int FFd;
+};
+
+// What the archive puts into the target, kept as text: the archive's items
+// go with it once its stream is released.
+struct TEntry {
+    QString Path;  // relative, '/' between components
+    bool Folder = false;
+};
+
+// Writes the archive's files into the staging folder: new files (never an
+// existing one), 0600, with the archive's times. One buffer and one time
+// converter serve the whole archive; folders already made are remembered, so
+// a file costs an open, its writes, the times and a close.
+class TStagingWriter {
+public:
+    explicit TStagingWriter(const QString& root) : FRoot(root), FBuffer(new uint8_t[CopyChunk]) { FMade.insert(root); }
+
+    void MakeFolder(const QString& relative) { ForceFolder(JoinPath(FRoot, relative)); }
+
+    void Write(const QString& relative, uint16_t dosDate, uint16_t dosTime, TStream& data)
+    {
+        const QString path = JoinPath(FRoot, relative);
+        ForceFolder(ExtractFolder(path, false));
+        TFd fd(open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd)
+            throw EFileOpenError(path, errno);
+        for (;;) {
+            const int32_t n = data.Read(FBuffer.get(), CopyChunk - 1, CopyChunk, 0);
+            if (n <= 0)
+                break;
+            WriteFileChecked(fd.Get(), FBuffer.get(), n, 0);
+        }
+        struct timespec times[2];
+        if (FTimes.ToTimespec(dosDate, dosTime, times[1])) {
+            times[0] = times[1];
+            futimens(fd.Get(), times);
+        }
+        if (close(fd.Release()) != 0)
+            throw EFileWriteError(errno);
+    }
+
+private:
+    void ForceFolder(const QString& folder)
+    {
+        if (FMade.contains(folder))
+            return;
+        ForceFolder(ExtractFolder(folder, false));
+        if (mkdir(Native(folder).constData(), 0700) != 0 && errno != EEXIST)
+            throw EFileOpenError(folder, errno);
+        FMade.insert(folder);
+    }
+
+    QString FRoot;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    QSet<QString> FMade;
+    TDosTimeConverter FTimes;
+};
+
+// A copy of an old entry that could not be linked into the new folder.
+bool CopyOldEntry(int oldDir, int freshDir, const char* name, const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = readlinkat(oldDir, name, target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size())
+            return false;
+        target.truncate(n);
+        if (symlinkat(target.constData(), freshDir, name) != 0)
+            return false;
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        utimensat(freshDir, name, times, AT_SYMLINK_NOFOLLOW);
+        return true;
+    }
+    if (!S_ISREG(st.st_mode))
+        return false;
+    TFd in(openat(oldDir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in)
+        return false;
+    TFd out(openat(freshDir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out)
+        return false;
+    std::unique_ptr<char[]> buffer(new char[CopyChunk]);
+    for (;;) {
+        const ssize_t n = read(in.Get(), buffer.get(), CopyChunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(out.Get(), buffer.get() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    fchmod(out.Get(), st.st_mode & 07777);
+    futimens(out.Get(), times);
+    return close(out.Release()) == 0;
+}
+
+// Completes the new folder with what the old one holds beside the archive's
+// entries: hard links (no bytes copied; mode, owner and times kept), copies
+// where links are refused, folders made anew with the old ones' modes and
+// times. What the archive replaces takes the mode of the old entry. Links
+// are never followed.
+bool KeepOldEntries(int oldDir, int freshDir, const QString& oldPath, QString& error)
+{
+    std::vector<QByteArray> names;
+    {
+        const int listFd = openat(oldDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
+        if (!dir) {
+            if (listFd >= 0)
+                close(listFd);
+            error = QStringLiteral("Cannot read the folder ") + Quoted(oldPath);
+            return false;
+        }
+        while (const dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    for (const QByteArray& name : names) {
+        const char* n = name.constData();
+        const QString where = JoinPath(oldPath, NativeToPath(n));
+        auto fail = [&](const char* what) {
+            error = QString::fromUtf8(what) + Quoted(where) + QStringLiteral(": ") + ErrorText(errno);
+            return false;
+        };
+        struct stat old {};
+        if (fstatat(oldDir, n, &old, AT_SYMLINK_NOFOLLOW) != 0)
+            return fail("Cannot read ");
+        struct stat fresh {};
+        const bool inFresh = fstatat(freshDir, n, &fresh, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool oldIsFolder = S_ISDIR(old.st_mode);
+        if (inFresh) {
+            if (oldIsFolder && S_ISDIR(fresh.st_mode)) {
+                TFd oldSub(openat(oldDir, n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                TFd freshSub(openat(freshDir, n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (!oldSub || !freshSub)
+                    return fail("Cannot read the folder ");
+                if (!KeepOldEntries(oldSub.Get(), freshSub.Get(), where, error))
+                    return false;
+                fchmod(freshSub.Get(), old.st_mode & 07777);
+            } else if (S_ISREG(old.st_mode) && S_ISREG(fresh.st_mode)) {
+                fchmodat(freshDir, n, old.st_mode & 07777, 0);
+            }
+            continue;
+        }
+        if (oldIsFolder) {
+            if (mkdirat(freshDir, n, 0700) != 0)
+                return fail("Cannot keep ");
+            TFd oldSub(openat(oldDir, n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            TFd freshSub(openat(freshDir, n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!oldSub || !freshSub)
+                return fail("Cannot read the folder ");
+            if (!KeepOldEntries(oldSub.Get(), freshSub.Get(), where, error))
+                return false;
+            const struct timespec times[2] = {old.st_atim, old.st_mtim};
+            fchmod(freshSub.Get(), old.st_mode & 07777);
+            futimens(freshSub.Get(), times);
+            continue;
+        }
+        if (linkat(oldDir, n, freshDir, n, 0) != 0 && !CopyOldEntry(oldDir, freshDir, n, old))
+            return fail("Cannot keep ");
+    }
+    return true;
 }
 
 } // namespace
@@ -99,6 +286,13 @@ bool TFileUnzipper::IsSafeEntryName(const QString& name)
     return true;
 }
 
+bool TFileUnzipper::IsStagingName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\..+\\.unzip-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    return pattern.match(name).hasMatch();
+}
+
 bool TFileUnzipper::UnzipToFolder(const QString& archiveFile, const QString& targetFolder, QString* error)
 {
     RefPtr<TFileUnzipper> unzipper = MakeRef<TFileUnzipper>();
@@ -111,6 +305,8 @@ bool TFileUnzipper::UnzipToFolder(const QString& archiveFile, const QString& tar
 bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolder)
 {
     FLastError.clear();
+    FLostItems.clear();
+    FCutShort = false;
     QString target = RemoveTrailingBackslash(targetFolder);
     if (target.isEmpty()) {
         FLastError = QStringLiteral("No target folder");
@@ -126,6 +322,7 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
     };
 
     RefPtr<TZipArchive> zip = MakeRef<TZipArchive>();
+    zip->SetCaseSensitiveNames(true);
     RefPtr<TDefaultCallBack> callBack = MakeRef<TDefaultCallBack>();
     zip->SetCallBack(callBack);
     try {
@@ -137,11 +334,12 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
 
     // Everything is checked before anything is written.
     const TZipStructure& s = *zip->Structure();
-    if (s.Recovered)
+    if (s.Recovered && !s.EndRecordMissing)
         return fail(QStringLiteral("The archive is damaged: ") + s.RecoveryReason);
     if (int64_t(s.Items.size()) > MaxItems)
         return fail(QStringLiteral("The archive holds more than ") + IntToWideStr(MaxItems) + QStringLiteral(" items"));
     int64_t total = 0;
+    bool anyWhole = false;
     for (const RefPtr<TZipItem>& item : s.Items) {
         const QString& name = item->StoredName;
         if (!IsSafeEntryName(name))
@@ -152,71 +350,104 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
             return fail(QStringLiteral("The item is encrypted: ") + Quoted(name));
         if (!zip->UnpackMethod(item->Method))
             return fail(QStringLiteral("unsupported method: ") + Quoted(name));
+        if (item->Cut) {
+            FLostItems.append(name);
+            continue;
+        }
+        anyWhole = true;
         total += item->Size;
         if (total > MaxTotalSize)
             return fail(QStringLiteral("The archive unpacks to more than ") + IntToWideStr(MaxTotalSize) + QStringLiteral(" bytes"));
+    }
+    if (s.Recovered && !anyWhole)
+        return fail(QStringLiteral("The archive is damaged: ") + s.RecoveryReason);
+    FCutShort = s.Recovered;
+
+    std::vector<TEntry> files;
+    std::vector<TEntry> folders;
+    for (TArchItem* item : zip->AllItems()) {
+        const TZipItem* record = TZipArchive::ZipItemOf(item);
+        if (record && record->Cut)
+            continue;
+        (item->IsFolder() ? folders : files).push_back({item->FullPath(), item->IsFolder()});
     }
 
     const QString parent = ExtractFolder(target, false);
     if (!parent.isEmpty() && !IsExistingFolder(parent) && !CreateFolderPath(parent))
         return fail(QStringLiteral("Cannot create the folder ") + Quoted(parent));
-    TGuid guid;
-    CreateGuid(guid);
-    const QString staging =
-        JoinPath(parent, u'.' + ExtractLastName(target) + QStringLiteral(".unzip-") + GuidToWide(guid).mid(1, 36));
-    if (mkdir(Native(staging).constData(), 0777) != 0)
+    // What killed runs left beside this target (or its neighbours) goes first.
+    RemoveStaleWorkPaths(parent, IsStagingName);
+
+    // The staging folder, locked from the moment it exists.
+    QString staging;
+    TFd stagingFd;
+    for (int attempt = 0; attempt < StagingAttempts && !stagingFd; ++attempt) {
+        TGuid guid;
+        CreateGuid(guid);
+        staging = JoinPath(parent, u'.' + ExtractLastName(target) + QStringLiteral(".unzip-") + GuidToWide(guid).mid(1, 36));
+        if (mkdir(Native(staging).constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return fail(QStringLiteral("Cannot create the folder ") + Quoted(staging) + QStringLiteral(": ") + ErrorText(errno));
+        }
+        TFd fd(open(Native(staging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (LockWorkPath(fd.Get(), staging))
+            stagingFd.Reset(fd.Release());
+    }
+    if (!stagingFd)
         return fail(QStringLiteral("Cannot create the folder ") + Quoted(staging));
 
-    const bool sync = SyncToDisk;
+    TStagingWriter writer(staging);
     callBack->OnExtractData = [&](TArchItem* item, TStream& data) {
-        WriteStagedFile(JoinPath(staging, item->FullPath()), item, data, sync);
+        const TZipItem* record = TZipArchive::ZipItemOf(item);
+        writer.Write(item->FullPath(), record->DosDate, record->DosTime, data);
     };
     callBack->OnExtractError = [&](TArchItem* item, const QString& text) {
         fail(item->FullPath() + QStringLiteral(": ") + text);
         callBack->SetAborted(true);
     };
-
-    std::vector<TArchItem*> files;
-    std::vector<TArchItem*> folders;
     try {
         zip->MarkForExtraction();
+        for (const RefPtr<TZipItem>& item : s.Items)
+            if (item->Cut)
+                item->Item->ClearMark(amExtract);
         zip->Extract();
-        for (TArchItem* item : zip->AllItems()) {
-            if (!item->IsFolder())
-                files.push_back(item);
-            else if (TZipArchive::ZipItemOf(item) && !CreateFolderPath(JoinPath(staging, item->FullPath())))
-                throw EFileOpenError(JoinPath(staging, item->FullPath()));
-            if (item->IsFolder())
-                folders.push_back(item);
-        }
+        for (TArchItem* item : zip->AllItems())
+            if (item->IsFolder() && TZipArchive::ZipItemOf(item))
+                writer.MakeFolder(item->FullPath());
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));
     }
+    // The archive's items go with its stream: from here on only the entries.
     zip->SetStream(nullptr);
-    if (!FLastError.isEmpty()) {
+    auto abandon = [&](const QString& text) {
+        fail(text);
         DeleteFolderTree(staging);
         return false;
-    }
+    };
+    if (!FLastError.isEmpty())
+        return abandon(FLastError);
 
     // Every checksum is good: now the target.
+    const bool sync = SyncToDisk;
+    auto flush = [&] {
+        return !sync || syncfs(stagingFd.Get()) == 0;
+    };
     const mode_t targetType = TypeOf(target);
     if (targetType == 0) {
-        if (!FileAPI().MoveFileEx(staging, target, 0)) {
-            DeleteFolderTree(staging);
-            return fail(QStringLiteral("Cannot move the unpacked files to ") + Quoted(target));
-        }
+        if (!flush())
+            return abandon(QStringLiteral("Cannot flush the unpacked files to disk: ") + ErrorText(errno));
+        if (!FileAPI().MoveFileEx(staging, target, 0))
+            return abandon(QStringLiteral("Cannot move the unpacked files to ") + Quoted(target));
         if (sync)
             SyncFolder(parent.isEmpty() ? QStringLiteral(".") : parent);
         return true;
     }
-    if (targetType != S_IFDIR) {
-        DeleteFolderTree(staging);
-        return fail(QStringLiteral("The target is not a folder: ") + Quoted(target));
-    }
+    if (targetType != S_IFDIR)
+        return abandon(QStringLiteral("The target is not a folder: ") + Quoted(target));
 
-    // Into an existing folder: first make sure every place is free for what
-    // comes (no link or file where a folder is needed, no folder where a file
-    // goes), then move the files one by one, each replacing its old copy.
+    // Into an existing folder: every place must be free for what comes (no
+    // link or file where a folder is needed, no folder where a file goes).
     auto checkPlace = [&](const QString& relative, bool isFolder) -> bool {
         QString path = target;
         const QStringList parts = relative.split(u'/');
@@ -235,40 +466,35 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
         }
         return true;
     };
-    for (TArchItem* item : folders)
-        if (!checkPlace(item->FullPath(), true))
-            break;
-    for (TArchItem* item : files)
-        if (FLastError.isEmpty() && !checkPlace(item->FullPath(), false))
-            break;
-    std::set<QString> touched{target};
-    if (FLastError.isEmpty()) {
-        for (TArchItem* item : folders) {
-            const QString path = JoinPath(target, item->FullPath());
-            if (!IsExistingFolder(path) && !CreateFolderPath(path)) {
-                fail(QStringLiteral("Cannot create the folder ") + Quoted(path));
-                break;
-            }
-        }
+    for (const TEntry& entry : folders)
+        if (!checkPlace(entry.Path, true))
+            return abandon(FLastError);
+    for (const TEntry& entry : files)
+        if (!checkPlace(entry.Path, false))
+            return abandon(FLastError);
+
+    // The new folder is made whole beside the old one, then they swap.
+    {
+        TFd old(open(Native(target).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!old || fstat(old.Get(), &st) != 0)
+            return abandon(QStringLiteral("Cannot read the folder ") + Quoted(target) + QStringLiteral(": ") + ErrorText(errno));
+        QString error;
+        if (!KeepOldEntries(old.Get(), stagingFd.Get(), target, error))
+            return abandon(error);
+        fchmod(stagingFd.Get(), st.st_mode & 07777);
     }
-    if (FLastError.isEmpty()) {
-        for (TArchItem* item : files) {
-            const QString to = JoinPath(target, item->FullPath());
-            const QString folder = ExtractFolder(to, false);
-            if (!IsExistingFolder(folder) && !CreateFolderPath(folder)) {
-                fail(QStringLiteral("Cannot create the folder ") + Quoted(folder));
-                break;
-            }
-            if (!FileAPI().MoveFileEx(JoinPath(staging, item->FullPath()), to, MOVEFILE_REPLACE_EXISTING)) {
-                fail(QStringLiteral("Cannot move the unpacked file to ") + Quoted(to));
-                break;
-            }
-            touched.insert(folder);
-        }
-    }
-    DeleteFolderTree(staging);
+    if (!flush())
+        return abandon(QStringLiteral("Cannot flush the unpacked files to disk: ") + ErrorText(errno));
+    // The old folder is held while it is deleted under the staging name.
+    TFd oldLock(open(Native(target).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (oldLock)
+        flock(oldLock.Get(), LOCK_EX | LOCK_NB);
+    if (!ReplaceFolder(staging, target))
+        return abandon(QStringLiteral("Cannot move the unpacked files to ") + Quoted(target) + QStringLiteral(": ") +
+                       ErrorText(errno));
     if (sync)
-        for (const QString& folder : touched)
-            SyncFolder(folder);
-    return FLastError.isEmpty();
+        SyncFolder(parent.isEmpty() ? QStringLiteral(".") : parent);
+    DeleteFolderTree(staging);
+    return true;
 }

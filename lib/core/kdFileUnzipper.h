@@ -5,14 +5,38 @@
 // is checked: no name that would land outside the target ("..", absolute
 // paths, drive prefixes, control characters), no links, no encrypted items,
 // only stored and deflated data, at most MaxItems entries and MaxTotalSize
-// bytes in all. The entries are then unpacked into a new hidden folder beside
-// the target, and only when every checksum there has been verified do they
-// move into the target: files already in the target with the same names are
-// replaced, other files stay. A failed run leaves the target as it was.
+// bytes in all. Names compare exactly, as file names do here: "Case.txt" and
+// "case.txt" are two files.
+//
+// The entries are unpacked into a new hidden folder beside the target,
+// ".<target name>.unzip-<GUID>", held by a lock (kdTempManager's work paths)
+// while the run lasts; such folders that nobody holds any more, left by runs
+// that were killed, are removed by the next run beside them. Only when every
+// checksum has been verified, and everything has been flushed to disk once
+// (SyncToDisk), does the new folder take the target's place:
+// - a target that does not exist is the new folder renamed into place;
+// - an existing target is never changed file by file: the new folder is
+//   completed with what the target holds beside the archive's entries (hard
+//   links, so nothing is copied; copies where the file system refuses links),
+//   each entry that replaces an old one takes the old one's mode, and then
+//   the two folders swap places in one step. Afterwards the target holds the
+//   archive's files and folders with every other file it held before; a run
+//   that fails or is killed at any point leaves it as it was, whole. A file
+//   of the archive where the target has a folder, or a folder where it has a
+//   file or a link, refuses the whole run.
+// New files are made 0600 and new folders 0700; every file gets the time the
+// archive gives it.
+//
+// An archive without its end record (cut short) is read from its local
+// headers, with every name and checksum checked as for any other archive: the
+// run unpacks every entry found whole and tells, through CutShort() and
+// LostItems(), what the cut took. Any other damage to the directory refuses
+// the archive.
 
 #include "SysObj2.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -34,13 +58,20 @@ public:
     // non-empty components, none of them "." or ".." or holding ':' '\' or a
     // control character.
     static bool IsSafeEntryName(const QString& name);
+    // Whether a name in a folder is one of the unpacking folders this class
+    // makes beside its targets.
+    static bool IsStagingName(const QString& name);
 
     const QString& LastError() const { return FLastError; }
     const QString& TargetFolder() const { return FTargetFolder; }
+    // The last archive had no end record and was read from its local headers.
+    bool CutShort() const { return FCutShort; }
+    // Of such an archive: the entries it names but does not hold whole.
+    const QStringList& LostItems() const { return FLostItems; }
 
     int32_t MaxItems = DefaultMaxItems;
     int64_t MaxTotalSize = DefaultMaxTotalSize;
-    // Flush every unpacked file to disk before it replaces anything.
+    // Flush what was unpacked to disk, once, before it takes the target's place.
     bool SyncToDisk = true;
 
 protected:
@@ -49,4 +80,6 @@ protected:
 private:
     QString FTargetFolder;
     QString FLastError;
+    QStringList FLostItems;
+    bool FCutShort = false;
 };

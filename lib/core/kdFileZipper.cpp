@@ -1,11 +1,16 @@
 #include "kdFileZipper.h"
 
 #include "kdAtomicFile.h"
+#include "kdTempManager.h"
 #include "wpFileStream.h"
 #include "wpFolders.h"
 #include "wpZipArchiver.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -22,9 +27,62 @@ int DefaultPackThreads()
     return n == 0 ? 1 : std::min<int>(int(n), MaxPackThreads);
 }
 
+constexpr int TempFileAttempts = 10;
+
 QString ErrorText(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
+}
+
+QString Quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+// The archive's temporary file with the lock that tells other runs it is
+// alive: a second descriptor of the file, so the lock outlasts the writer's
+// own descriptor until the rename is done.
+struct TLockedArchiveFile {
+    RefPtr<TAtomicFileWriter> Writer;
+    int LockFd = -1;
+
+    explicit TLockedArchiveFile(const QString& archiveFile)
+    {
+        for (int attempt = 0; attempt < TempFileAttempts; ++attempt) {
+            Writer = MakeRef<TAtomicFileWriter>(archiveFile);
+            LockFd = fcntl(Writer->Handle(), F_DUPFD_CLOEXEC, 0);
+            if (LockWorkPath(LockFd, Writer->TempName()))
+                return;
+            // Taken away before it was locked: a fresh name.
+            if (LockFd >= 0)
+                close(LockFd);
+            LockFd = -1;
+            Writer->Abandon();
+        }
+        throw EFileOpenError(archiveFile, EAGAIN);
+    }
+    ~TLockedArchiveFile()
+    {
+        if (Writer && !Writer->Committed())
+            Writer->Abandon();
+        if (LockFd >= 0)
+            close(LockFd);
+    }
+    TLockedArchiveFile(const TLockedArchiveFile&) = delete;
+    TLockedArchiveFile& operator=(const TLockedArchiveFile&) = delete;
+};
+
+// Temporary files of archives left beside archiveFile by runs that were
+// killed: ".<name>.zip.<unique>.tmp", or the temporary name of archiveFile
+// itself whatever its extension.
+void RemoveStaleArchiveFiles(const QString& archiveFile)
+{
+    const QString own = ExtractLastName(archiveFile);
+    RemoveStaleWorkPaths(ExtractFolder(archiveFile, false), [&](const QString& name) {
+        const QString target = AtomicTempTargetName(name);
+        return !target.isEmpty() &&
+               (target.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive) || own.startsWith(target));
+    });
 }
 
 } // namespace
@@ -46,26 +104,28 @@ void TFileZipper::CollectFiles(const QString& folder)
 {
     RefPtr<TList> entries = MakeRef<TList>();
     ListFolder(folder, entries.get());
-    QStringList files;
+    std::vector<const TFileInfo*> files;
     for (int32_t i = 0; i < entries->Count(); ++i) {
         const TFileInfo* info = static_cast<const TFileInfo*>(entries->Get(i));
-        const QString path = JoinPath(folder, info->Details.Name);
         if (info->Details.Attributes & FILE_ATTRIBUTE_REPARSE_POINT)
             continue;  // a link: never followed, never stored
         if (info->Details.IsDirectory)
-            CollectFiles(path);
+            CollectFiles(JoinPath(folder, info->Details.Name));
         else
-            files.append(path);
+            files.push_back(info);
+    }
+    for (const TFileInfo* info : files) {
+        FFiles->Add(JoinPath(folder, info->Details.Name));
+        FDetails.push_back(info->Details);
     }
     entries->Clear();
-    for (const QString& file : files)
-        FFiles->Add(file);
 }
 
 bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folders, bool relativeToParent)
 {
     FLastError.clear();
     FFiles->Clear();
+    FDetails.clear();
     if (folders.isEmpty()) {
         FLastError = QStringLiteral("No folder to pack");
         return false;
@@ -73,7 +133,7 @@ bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folder
     const QString first = RemoveTrailingBackslash(folders.first());
     const QString base = AddTrailingBackslash(relativeToParent ? ExtractFolder(first, false) : first);
 
-    RefPtr<TAtomicFileWriter> writer;
+    std::unique_ptr<TLockedArchiveFile> file;
     try {
         for (const QString& folder : folders)
             CollectFiles(RemoveTrailingBackslash(folder));
@@ -81,23 +141,43 @@ bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folder
             FLastError = QStringLiteral("No files to pack in ") + first;
             return false;
         }
+        const int count = FFiles->GetCount();
+        QStringList names;
+        names.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const QString path = FFiles->GetString(i);
+            const QString name = path.startsWith(base) ? path.mid(base.size()) : ExtractLastName(path);
+            // A '\' is a legal character of a name here, but zip readers take
+            // it for a folder separator: such a name would come back as
+            // another file, or as a path leading out of the folder.
+            if (name.contains(u'\\')) {
+                FLastError = QStringLiteral("A file name holds '\\', which zip readers take for a folder separator: ") +
+                             Quoted(path);
+                return false;
+            }
+            names.append(name);
+        }
 
-        writer = MakeRef<TAtomicFileWriter>(archiveFile);
+        RemoveStaleArchiveFiles(archiveFile);
+        file.reset(new TLockedArchiveFile(archiveFile));
         RefPtr<TZipArchive> zip = MakeRef<TZipArchive>();
-        zip->SetStream(writer);
+        zip->SetCaseSensitiveNames(true);
+        zip->SetStream(file->Writer);
         zip->SetPackThreads(PackThreads > 0 ? PackThreads : DefaultPackThreads());
 
         // Read only while packing, so the packing threads may share it.
         QHash<const TArchItem*, QString> sources;
         QHash<const TArchItem*, int> indexes;
-        const int count = FFiles->GetCount();
+        sources.reserve(count);
+        indexes.reserve(count);
         for (int i = 0; i < count; ++i) {
             const QString path = FFiles->GetString(i);
-            const QString name = path.startsWith(base) ? path.mid(base.size()) : ExtractLastName(path);
-            TFileDetails details;
-            if (!GetFileDetails(path, details))
-                throw EFileOpenError(path);
-            TArchItem* item = zip->AddItem(name, details.Size);
+            const TFileDetails& details = FDetails[size_t(i)];
+            TArchItem* item = zip->AddItem(names[i], details.Size);
+            // Two files that came out as one entry: one of them would be lost.
+            if (sources.contains(item))
+                throw EArchiveError("Two files would share the entry \"" + names[i].toStdString() + "\": \"" +
+                                    sources.value(item).toStdString() + "\" and \"" + path.toStdString() + "\"");
             item->Created = details.CreationTime;
             item->Accessed = details.LastAccessTime;
             item->Modified = details.LastWriteTime;
@@ -110,14 +190,16 @@ bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folder
         TDefaultCallBack* cb = callBack.get();
         callBack->PackDataThreadSafe = true;
         callBack->OnPackData = [&sources](TArchItem* item, TStream& target) {
-            RefPtr<TFileStream> file =
+            RefPtr<TFileStream> source =
                 TFileStream::CreateWithMode(sources.value(item), OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ);
-            std::unique_ptr<uint8_t[]> buffer(new uint8_t[CopyChunk]);
+            // A small file in one read (and the one that finds its end).
+            const int32_t chunk = int32_t(std::clamp<int64_t>(item->SourceSize() + 1, 4096, CopyChunk));
+            std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(chunk)]);
             for (;;) {
-                const int32_t n = file->Read(buffer.get(), CopyChunk - 1, CopyChunk, 0);
+                const int32_t n = source->Read(buffer.get(), chunk - 1, chunk, 0);
                 if (n <= 0)
                     break;
-                if (target.Write(buffer.get(), CopyChunk - 1, n, 0) != n)
+                if (target.Write(buffer.get(), chunk - 1, n, 0) != n)
                     throw EStreamWriteError();
             }
         };
@@ -132,15 +214,18 @@ bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folder
         zip->SetCallBack(callBack);
         // Level 3: deflate at zlib level 5.
         zip->Update(3);
+        // Never a success for an archive that lacks a file it was to hold.
+        if (zip->Structure()->Items.size() != size_t(count))
+            throw EArchiveError("The archive holds " + std::to_string(zip->Structure()->Items.size()) + " of " +
+                                std::to_string(count) + " files");
         zip->SetStream(nullptr);
-        writer->Commit();
+        file->Writer->Commit();
     } catch (const std::exception& e) {
         FLastError = ErrorText(e);
     } catch (...) {
         FLastError = QStringLiteral("Unknown error while packing");
     }
-    if (writer && !writer->Committed())
-        writer->Abandon();
+    file.reset();
     for (int i = 0; i < FFiles->GetCount(); ++i)
         FFiles->SetObject(i, nullptr);
     return FLastError.isEmpty();

@@ -4,16 +4,30 @@
 // The archive is written to a temporary file beside the target and renamed
 // over it only once it is complete (TAtomicFileWriter): a failed or cancelled
 // run leaves an older archive of that name as it was, and never a half-written
-// one. Entries are packed on several threads at once; the archive's layout is
-// the same as when packed one by one.
+// one. The temporary file is held by a lock (kdTempManager's work paths) while
+// the run lasts; temporary files of archives in that folder that nobody holds
+// any more (".<name>.zip.<unique>.tmp", left by killed runs) are removed by
+// the next run there.
+//
+// Every file becomes one entry of its own: names compare exactly, so
+// "Case.txt" and "case.txt" are two entries, and a run never reports success
+// for an archive that lacks a file it was to hold. A file whose name holds a
+// '\' refuses the whole run, naming the file: zip readers take that
+// character for a folder separator, so the name would come back as another
+// file (or a path leading out of the folder).
+//
+// Entries are packed on several threads at once; the archive's layout is the
+// same as when packed one by one.
 
 #include "kdStrings.h"
+#include "wpFolders.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TFileZipper : public TRefObject {
 public:
@@ -55,5 +69,6 @@ private:
     void CollectFiles(const QString& folder);
 
     RefPtr<TStringList> FFiles;
+    std::vector<TFileDetails> FDetails;  // of FFiles, as listed
     QString FLastError;
 };

@@ -9,6 +9,7 @@
 
 #include <QHash>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -176,6 +177,54 @@ bool ReleaseTempFolder(const QString& path)
         return false;
     std::lock_guard<std::mutex> lock(GState->Mutex);
     return ReleaseLocked(*GState, RemoveTrailingBackslash(path));
+}
+
+bool LockWorkPath(int fd, const QString& path)
+{
+    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path);
+}
+
+int RemoveStaleWorkPaths(const QString& folder, const std::function<bool(const QString& name)>& ours)
+{
+    const int dirFd = open(Native(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return 0;
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return 0;
+    }
+    QStringList candidates;
+    while (const dirent* entry = readdir(dir)) {
+        const QString name = NativeToPath(entry->d_name);
+        if (name != u"." && name != u".." && ours(name))
+            candidates.append(name);
+    }
+    int removed = 0;
+    for (const QString& name : candidates) {
+        const QByteArray native = Native(name);
+        // Never through a link, and never opening a FIFO or device at all.
+        struct stat before {};
+        if (fstatat(dirFd, native.constData(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(S_ISREG(before.st_mode) || S_ISDIR(before.st_mode)))
+            continue;
+        const int fd = openat(dirFd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        const QString path = JoinPath(folder, name);
+        if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
+            LockWorkPath(fd, path)) {
+            const bool gone = S_ISDIR(st.st_mode) ? DeleteFolderTree(path)
+                                                  : unlinkat(dirFd, native.constData(), 0) == 0;
+            if (gone)
+                ++removed;
+        }
+        close(fd);
+    }
+    closedir(dir);
+    return removed;
 }
 
 void kdTempManager_initialize(int, char**)

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The root with a trailing separator; made (and cleaned of stale folders) on
 // first use. Fails with the assertion "VendorTemp Create Error: " + path when
 // the root cannot be made or is not the user's own, "Temp Path not Found"
@@ -22,6 +24,23 @@ QString CreateTempFolder(bool withSeparator = true);
 // when the folder is not one of ours or could not be deleted (its lock file
 // then stays, so a later start deletes it).
 bool ReleaseTempFolder(const QString& path);
+
+// Work files and folders kept beside the user's data rather than in the root
+// (an archive being written beside its name, an archive being unpacked
+// beside its target folder) are held the same way: by an exclusive flock on
+// the file or folder itself, taken right after it is made and kept for as
+// long as the run lasts.
+//
+// Takes the lock on fd, an open descriptor of path, and checks that path
+// still names it (a cleaner may have removed the entry before it was
+// locked). False when either fails: the caller makes a new one.
+bool LockWorkPath(int fd, const QString& path);
+// Removes the entries of folder whose names ours() accepts, that are regular
+// files or folders of this user (never links or anything else), and whose
+// lock nobody holds: what runs that ended without cleaning up left behind.
+// Each is removed while locked, so two cleaners never race on one. Returns
+// how many were removed.
+int RemoveStaleWorkPaths(const QString& folder, const std::function<bool(const QString& name)>& ours);
 
 void kdTempManager_initialize(int argc, char** argv);
 // Releases every folder still held.

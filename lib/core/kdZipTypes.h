@@ -175,6 +175,9 @@ public:
     // Where the item's data must end: the next item's local header or the
     // central directory; -1 when not known (after a recovery scan).
     int64_t DataLimit = -1;
+    // Found by the scan of local headers without its data whole: the archive
+    // ends inside it, or the descriptor with its sizes never came.
+    bool Cut = false;
 
     bool IsEncrypted() const { return (Flags & ZipFlagEncrypted) != 0; }
     bool HasDescriptor() const { return (Flags & ZipFlagDescriptor) != 0; }
@@ -212,6 +215,9 @@ public:
     // Set when the directory could not be read and the items come from a
     // scan of the local headers; the reason is the error that started it.
     bool Recovered = false;
+    // Of a recovery: no end record was found at all (an archive cut short),
+    // rather than one that does not fit its directory.
+    bool EndRecordMissing = false;
     QString RecoveryReason;
 
 private:

@@ -414,6 +414,8 @@ bool TFileAPI::MoveFileEx(const QString& oldPath, const QString& newPath, uint32
     QByteArray from, to;
     if (!PathToNative(oldPath, from) || !PathToNative(newPath, to))
         return false;
+    if (flags & MOVEFILE_EXCHANGE)
+        return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0;
     if (flags & MOVEFILE_REPLACE_EXISTING)
         return ::rename(from.constData(), to.constData()) == 0;
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)

@@ -67,6 +67,9 @@ struct TFileStatus {
 
 // MoveFileEx flags.
 constexpr uint32_t MOVEFILE_REPLACE_EXISTING = 1;
+// Ours, no Win32 flag: the two existing paths swap places in one step
+// (EINVAL where the file system cannot swap).
+constexpr uint32_t MOVEFILE_EXCHANGE = 0x100;
 
 // Seek methods.
 constexpr uint32_t FILE_BEGIN = 0;
@@ -130,7 +133,8 @@ public:
     virtual int64_t GetFileSize(THandle handle);
     virtual bool CloseHandle(THandle handle);
     // A rename: the paths must be on one file system (EXDEV otherwise; nothing
-    // is copied). Without MOVEFILE_REPLACE_EXISTING an existing target is refused.
+    // is copied). Without MOVEFILE_REPLACE_EXISTING an existing target is
+    // refused; with MOVEFILE_EXCHANGE both must exist and trade places.
     virtual bool MoveFileEx(const QString& oldPath, const QString& newPath, uint32_t flags);
     virtual bool DeleteFile(const QString& path);
     // The entry itself (lstat: a link is not followed), or with followLinks

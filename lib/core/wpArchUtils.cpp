@@ -1,5 +1,6 @@
 #include "wpArchUtils.h"
 
+#include <climits>
 #include <iterator>
 
 namespace {
@@ -37,7 +38,61 @@ int DayOfWeek(int year, int month, int day)
     return (year + year / 4 - year / 100 + year / 400 + Offsets[month - 1] + day) % 7;
 }
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, int month, int day)
+{
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yoe = year - era * 400;
+    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// The fields read as if they were UTC.
+int64_t FieldSeconds(const TLocalDateTime& t)
+{
+    return DaysFromCivil(t.Year, t.Month, t.Day) * 86400 + t.Hour * 3600 + t.Minute * 60 + t.Second;
+}
+
 } // namespace
+
+bool TDosTimeConverter::ToTimespec(uint16_t dosDate, uint16_t dosTime, struct timespec& time)
+{
+    TLocalDateTime t;
+    if (!DosToSystemTime(dosDate, dosTime, t))
+        return false;
+    auto it = FOffsets.find(dosDate);
+    if (it == FOffsets.end()) {
+        // The offset at the start, the middle and the end of the day: one
+        // offset for all three means the clocks did not change that day.
+        int64_t offset = Varies;
+        for (const uint16_t hms : {0, 12 * 3600, 23 * 3600 + 59 * 60 + 58}) {
+            TLocalDateTime probe = t;
+            probe.Hour = uint16_t(hms / 3600);
+            probe.Minute = uint16_t(hms / 60 % 60);
+            probe.Second = uint16_t(hms % 60);
+            int64_t seconds;
+            int32_t nanoseconds;
+            if (!LocalDateTimeToTime(probe, seconds, nanoseconds)) {
+                offset = Varies;
+                break;
+            }
+            const int64_t here = FieldSeconds(probe) - seconds;
+            if (hms != 0 && here != offset) {
+                offset = Varies;
+                break;
+            }
+            offset = here;
+        }
+        it = FOffsets.emplace(dosDate, offset).first;
+    }
+    if (it->second == Varies)
+        return LocalDateTimeToTimespec(t, time);
+    time.tv_sec = time_t(FieldSeconds(t) - it->second);
+    time.tv_nsec = 0;
+    return true;
+}
 
 void SystemTimeToDos(const TLocalDateTime& t, uint16_t& dosDate, uint16_t& dosTime)
 {

@@ -6,6 +6,8 @@
 #include "kdDateTime.h"
 
 #include <cstdint>
+#include <ctime>
+#include <unordered_map>
 
 // DOS date: bits 0-4 day, 5-8 month, 9-15 year - 1980; DOS time: bits 0-4
 // seconds / 2, 5-10 minute, 11-15 hour. Times outside what the format holds
@@ -16,6 +18,21 @@ void SystemTimeToDos(const TLocalDateTime& t, uint16_t& dosDate, uint16_t& dosTi
 // False, with t untouched, for a date or time that names no real moment
 // (month or day 0, day 31 of a short month, hour 24...).
 bool DosToSystemTime(uint16_t dosDate, uint16_t dosTime, TLocalDateTime& t);
+
+// The DOS dates and times of one archive as instants, for the times of the
+// files unpacked: what LocalDateTimeToTime gives, without its two mktime
+// calls per time. The zone's offset is found once per day (three full
+// conversions) and taken for every time of that day; only a day on which the
+// clocks change converts each of its times in full. Not for several threads.
+class TDosTimeConverter {
+public:
+    // False for a date or time that names no real moment.
+    bool ToTimespec(uint16_t dosDate, uint16_t dosTime, struct timespec& time);
+
+private:
+    static constexpr int64_t Varies = INT64_MIN;
+    std::unordered_map<uint16_t, int64_t> FOffsets;  // DOS date -> seconds east of UTC, or Varies
+};
 
 // Attribute flags of an archive item.
 enum TArchItemAttribute : uint16_t {

@@ -211,6 +211,32 @@ bool MovePath(const QString& oldPath, const QString& newPath)
     return FileAPI().MoveFileEx(oldPath, newPath, 0);
 }
 
+bool ReplaceFolder(const QString& fresh, const QString& target)
+{
+    TFileAPI& api = FileAPI();
+    if (api.MoveFileEx(fresh, target, MOVEFILE_EXCHANGE))
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // No swap on this file system: a short moment without target.
+    QString aside;
+    for (int i = 0;; ++i) {
+        aside = fresh + QStringLiteral(".old") + (i ? QString::number(i) : QString());
+        if (api.GetFileAttributes(aside) == INVALID_FILE_ATTRIBUTES)
+            break;
+    }
+    if (!api.MoveFileEx(target, aside, 0))
+        return false;
+    if (!api.MoveFileEx(fresh, target, 0)) {
+        const int code = errno;
+        api.MoveFileEx(aside, target, 0);
+        errno = code;
+        return false;
+    }
+    api.MoveFileEx(aside, fresh, 0);
+    return true;
+}
+
 QString GetCurrentFolder(bool withBackslash)
 {
     const QString folder = FileAPI().GetCurrentDirectory();

@@ -103,6 +103,13 @@ QString ReplaceExtension(const QString& path, const QString& ext);
 QString JoinPath(const QString& a, const QString& b);
 // Renames a file or folder; an existing target is refused. False on failure.
 bool MovePath(const QString& oldPath, const QString& newPath);
+// Puts the folder fresh in the place of the existing folder target, whole:
+// the two swap places in one step, so target names the old folder or the new
+// one whatever happens, never neither nor a mix. Where the file system cannot
+// swap, two renames do it (target aside, fresh in), with the old folder put
+// back when the second fails. Afterwards fresh's name holds the old folder,
+// for the caller to delete. False, with both as they were, on failure.
+bool ReplaceFolder(const QString& fresh, const QString& target);
 QString GetCurrentFolder(bool withBackslash);
 bool SetCurrentFolder(const QString& path);
 

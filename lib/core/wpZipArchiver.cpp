@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -30,6 +31,13 @@ bool HostHasDosAttributes(uint8_t host)
     return host == 0 || host == 10 || host == 11 || host == 14;
 }
 
+// No end record at all (as opposed to one that does not fit its directory):
+// the archive was cut short, or something long follows it.
+class EEndRecordMissing : public EArchiveBroken {
+public:
+    using EArchiveBroken::EArchiveBroken;
+};
+
 QString NormaliseStoredName(QString name)
 {
     // Some writers on Windows store '\' between components.
@@ -51,6 +59,8 @@ struct TZipArchive::TNewItem {
     RefPtr<TMemoryStream> Packed;
     std::exception_ptr Error;
     bool Inline = false;
+    // The local header went out with the final checksum and sizes.
+    bool HeaderFinal = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -73,6 +83,7 @@ TZipArchive::~TZipArchive() = default;
 void TZipArchive::Dispose()
 {
     FPendingAdds.clear();
+    FPendingSet.clear();
     FStructure = nullptr;
     FStream = nullptr;
     TArchive::Dispose();
@@ -103,6 +114,7 @@ TZipItem* TZipArchive::ZipItemOf(const TArchItem* item)
 void TZipArchive::Close()
 {
     FPendingAdds.clear();
+    FPendingSet.clear();
     // The item factory belongs to the archive's use, not to one directory.
     TZipStructure::TItemFactory factory = FStructure ? FStructure->ItemFactory : nullptr;
     FStructure = NewZipStructure();
@@ -113,9 +125,7 @@ void TZipArchive::Close()
 TArchItem* TZipArchive::AddItem(const QString& path, int64_t sourceSize)
 {
     TArchItem* item = TArchive::AddItem(path, sourceSize);
-    const bool pending = std::any_of(FPendingAdds.begin(), FPendingAdds.end(),
-                                     [&](const RefPtr<TArchItem>& p) { return p.get() == item; });
-    if (!pending)
+    if (FPendingSet.insert(item).second)
         FPendingAdds.push_back(RefPtr<TArchItem>(item));
     return item;
 }
@@ -250,16 +260,19 @@ void TZipArchive::ReadDirectory()
         ReadCentralDirectory(size);
     } catch (const EArchiveBroken& e) {
         const QString reason = QString::fromStdString(e.Message());
+        const bool endMissing = dynamic_cast<const EEndRecordMissing*>(&e) != nullptr;
         Close();
         FStructure->CallBack = FCallBack.get();
         ScanLocalHeaders(size);
         FStructure->Recovered = true;
+        FStructure->EndRecordMissing = endMissing;
         FStructure->RecoveryReason = reason;
         FStructure->CentralOffset = -1;
         FStructure->CentralSize = 0;
+        ComputeDataLimits(size);
         return;
     }
-    ComputeDataLimits();
+    ComputeDataLimits(FStructure->CentralOffset);
 }
 
 void TZipArchive::ReadCentralDirectory(int64_t size)
@@ -304,7 +317,7 @@ void TZipArchive::ReadCentralDirectory(int64_t size)
         break;
     }
     if (!seen)
-        throw EArchiveBroken("End header cannot be found");
+        throw EEndRecordMissing("End header cannot be found");
     if (pos < 0)
         throw EArchiveBroken("Error in end of central dir header");
     if (end.DiskNumber != 0 || end.CentralDisk != 0)
@@ -427,6 +440,8 @@ void TZipArchive::ScanLocalHeaders(int64_t size)
     };
 
     TZipItem* last = nullptr;
+    int64_t lastDataStart = 0;
+    bool awaiting = false;  // the last item's sizes come in a descriptor not found yet
     uint8_t header[ZipLocalHeaderSize];
     int64_t pos = nextPK(0);
     while (pos >= 0) {
@@ -447,14 +462,17 @@ void TZipArchive::ScanLocalHeaders(int64_t size)
         const uint32_t signature = got >= 4 ? GetLE32(header) : 0;
         int64_t next = pos + 1;
         if (signature == ZipDescriptorSignature && got >= ZipDescriptorSize) {
-            if (last) {
+            // Only the descriptor that ends the data of the item waiting for
+            // one: the same four bytes can stand inside packed data.
+            if (awaiting && lastDataStart + GetLE32(header + 8) == pos) {
+                awaiting = false;
                 last->Crc32 = GetLE32(header + 4);
                 last->PackedSize = GetLE32(header + 8);
                 last->Size = GetLE32(header + 12);
                 last->Item->Size = last->Size;
                 last->Item->PackedSize = last->PackedSize;
+                next = pos + ZipDescriptorSize;
             }
-            next = pos + ZipDescriptorSize;
         } else if (signature == ZipLocalSignature && got == ZipLocalHeaderSize) {
             TZipLocalHeader h;
             h.Decode(header);
@@ -487,23 +505,32 @@ void TZipArchive::ScanLocalHeaders(int64_t size)
                     zip->StoredName = NormaliseStoredName(DecodeZipText(raw, utf8));
                     const bool folder = zip->StoredName.endsWith(u'/');
                     LinkZipItem(zip.get(), ItemForName(zip->StoredName), folder);
+                    if (awaiting)
+                        last->Cut = true;  // its descriptor never came
                     last = zip.get();
                     s.Items.push_back(std::move(zip));
 
                     const int64_t dataStart = nameStart + h.NameLength + h.ExtraLength;
-                    next = dataStart;
-                    if (h.PackedSize != 0 && dataStart + int64_t(h.PackedSize) <= size)
-                        next = dataStart + h.PackedSize;
-                    next = std::min(next, size);
+                    lastDataStart = dataStart;
+                    awaiting = last->HasDescriptor() && h.PackedSize == 0;
+                    if (dataStart + int64_t(h.PackedSize) > size) {
+                        // The archive ends inside this item: whatever follows
+                        // is its data, never a header.
+                        last->Cut = true;
+                        break;
+                    }
+                    next = dataStart + h.PackedSize;
                 }
             }
         }
         pos = nextPK(next);
     }
+    if (awaiting)
+        last->Cut = true;
     progress.Complete();
 }
 
-void TZipArchive::ComputeDataLimits()
+void TZipArchive::ComputeDataLimits(int64_t end)
 {
     std::vector<TZipItem*> sorted;
     sorted.reserve(FStructure->Items.size());
@@ -512,7 +539,7 @@ void TZipArchive::ComputeDataLimits()
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const TZipItem* a, const TZipItem* b) { return a->LocalOffset < b->LocalOffset; });
     for (size_t i = 0; i < sorted.size(); ++i)
-        sorted[i]->DataLimit = i + 1 < sorted.size() ? sorted[i + 1]->LocalOffset : FStructure->CentralOffset;
+        sorted[i]->DataLimit = i + 1 < sorted.size() ? sorted[i + 1]->LocalOffset : end;
 }
 
 // ---------------------------------------------------------------------------
@@ -570,6 +597,10 @@ void TZipArchive::ExtractOne(TZipItem* zip)
     const int64_t size = FStream->GetSize();
     const int64_t limit = zip->DataLimit >= 0 ? zip->DataLimit : size;
 
+    if (zip->Cut) {
+        FCallBack->ExtractError(item, QStringLiteral("The item's data is not in the archive whole"));
+        return;
+    }
     uint8_t raw[ZipLocalHeaderSize];
     if (zip->LocalOffset < 0 || zip->LocalOffset + ZipLocalHeaderSize > std::min(size, limit)) {
         FCallBack->ExtractError(item, QStringLiteral("Error in local file header"));
@@ -804,12 +835,20 @@ void TZipArchive::Update(int level)
         item->SetAttributes(uint16_t(item->Attributes() & ~aiNew));
     }
     FPendingAdds.clear();
+    FPendingSet.clear();
 }
 
 void TZipArchive::WriteLocalHeader(TNewItem& n)
 {
-    TZipItem& zip = *n.Zip;
     const int64_t offset = FStream->GetSize();
+    uint8_t* buffer = CopyBuffer();
+    const int64_t length = BuildLocalHeader(n, offset, buffer);
+    WriteAt(offset, buffer, length);
+}
+
+int64_t TZipArchive::BuildLocalHeader(TNewItem& n, int64_t offset, uint8_t* buffer)
+{
+    TZipItem& zip = *n.Zip;
     if (offset >= int64_t(ZipMax32))
         RaiseZip64("the archive's size");
     zip.LocalOffset = offset;
@@ -823,6 +862,7 @@ void TZipArchive::WriteLocalHeader(TNewItem& n)
         h.Crc32 = zip.Crc32;
         h.PackedSize = uint32_t(zip.PackedSize);
         h.Size = uint32_t(zip.Size);
+        n.HeaderFinal = true;
     } else if (!n.Encrypted) {
         // Provisional: rewritten once the item is packed.
         const int64_t source = n.Item->SourceSize();
@@ -830,11 +870,10 @@ void TZipArchive::WriteLocalHeader(TNewItem& n)
         h.PackedSize = provisional;
         h.Size = provisional;
     }
-    uint8_t* buffer = CopyBuffer();
     h.Encode(buffer);
     std::memcpy(buffer + ZipLocalHeaderSize, n.Name.constData(), size_t(n.Name.size()));
-    WriteAt(offset, buffer, ZipLocalHeaderSize + n.Name.size());
     n.DataStart = offset + ZipLocalHeaderSize + n.Name.size();
+    return ZipLocalHeaderSize + n.Name.size();
 }
 
 void TZipArchive::PackInline(TNewItem& n, int zlibLevel)
@@ -876,13 +915,33 @@ void TZipArchive::PackInline(TNewItem& n, int zlibLevel)
 }
 
 // Packs items on worker threads into memory while the calling thread writes
-// them out in order. At most Window items are ahead of the writer.
+// them out in order. The items are cut into batches of consecutive items
+// (many small ones, or one large one): a worker takes a whole batch at a
+// time and the writer waits per batch, so a lock is taken and a thread woken
+// per batch, never per item, and only when somebody waits. At most Window
+// batches are ahead of the writer, holding at most MemoryBudget bytes of
+// their sources besides the batch the writer waits for.
 class TZipArchive::TParallelPacker {
 public:
     TParallelPacker(TZipArchive& archive, std::vector<TNewItem>& items, int threads, int zlibLevel)
-        : FArchive(archive), FItems(items), FLevel(zlibLevel), FWindow(size_t(threads) * 2),
-          FDone(items.size(), false)
+        : FArchive(archive), FItems(items), FLevel(zlibLevel), FWindow(size_t(threads) * 2)
     {
+        FBatchOf.resize(items.size());
+        int64_t bytes = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const int64_t weight = Weight(i);
+            if (FBatches.empty() || FBatches.back().Last + 1 - FBatches.back().First >= BatchItems ||
+                bytes + weight > BatchBytes) {
+                FBatches.push_back({i, i, 0});
+                bytes = 0;
+            }
+            TBatch& batch = FBatches.back();
+            batch.Last = i;
+            batch.Weight += weight;
+            bytes += weight;
+            FBatchOf[i] = FBatches.size() - 1;
+        }
+        FDone.reset(new bool[FBatches.size()]());
         for (int i = 0; i < threads; ++i)
             FThreads.emplace_back([this] { Work(); });
     }
@@ -895,7 +954,7 @@ public:
             std::lock_guard<std::mutex> lock(FMutex);
             FStopping = true;
         }
-        FChanged.notify_all();
+        FWork.notify_all();
         for (std::thread& t : FThreads)
             if (t.joinable())
                 t.join();
@@ -905,57 +964,86 @@ public:
     // Waits until item index is packed (or left to the writer).
     void WaitFor(size_t index)
     {
+        const size_t batch = FBatchOf[index];
+        if (batch < FCheckedDone)
+            return;
         std::unique_lock<std::mutex> lock(FMutex);
-        FChanged.wait(lock, [&] { return FDone[index]; });
+        FWriterWaitsFor = batch;
+        FWriterDone.wait(lock, [&] { return FDone[batch]; });
+        FWriterWaitsFor = NoBatch;
+        FCheckedDone = batch + 1;
     }
 
-    // The writer is done with item index: its memory can go, the window moves.
+    // The writer is done with item index: its memory can go; after the last
+    // item of a batch, the window moves.
     void Written(size_t index)
     {
+        FItems[index].Packed = nullptr;
+        const size_t batch = FBatchOf[index];
+        if (index != FBatches[batch].Last)
+            return;
+        bool wake;
         {
             std::lock_guard<std::mutex> lock(FMutex);
-            FItems[index].Packed = nullptr;
-            FInFlight -= Weight(index);
-            FWritten = index + 1;
+            FInFlight -= FBatches[batch].Weight;
+            FWrittenBatches = batch + 1;
+            wake = FIdleWorkers > 0;
         }
-        FChanged.notify_all();
+        if (wake)
+            FWork.notify_all();
     }
 
 private:
+    struct TBatch {
+        size_t First;
+        size_t Last;
+        int64_t Weight;
+    };
+
     void Work()
     {
         for (;;) {
-            size_t index;
+            size_t batch;
             {
                 std::unique_lock<std::mutex> lock(FMutex);
-                // The next item the writer needs is always taken; others only
-                // while the packed bytes held in memory stay within the budget.
-                FChanged.wait(lock, [&] {
+                // The next batch the writer needs is always taken; others only
+                // within the window and while the memory budget allows.
+                auto ready = [&] {
                     return FStopping ||
-                           (FNext < FItems.size() && FNext < FWritten + FWindow &&
-                            (FNext == FWritten || FInFlight + Weight(FNext) <= MemoryBudget));
-                });
+                           (FNextBatch < FBatches.size() && FNextBatch < FWrittenBatches + FWindow &&
+                            (FNextBatch == FWrittenBatches ||
+                             FInFlight + FBatches[FNextBatch].Weight <= MemoryBudget));
+                };
+                if (!ready()) {
+                    ++FIdleWorkers;
+                    FWork.wait(lock, ready);
+                    --FIdleWorkers;
+                }
                 if (FStopping)
                     return;
-                index = FNext++;
-                FInFlight += Weight(index);
+                batch = FNextBatch++;
+                FInFlight += FBatches[batch].Weight;
             }
-            TNewItem& n = FItems[index];
-            const bool inline_ = n.Folder || n.Item->SourceSize() < 0 || n.Item->SourceSize() > ParallelItemLimit;
-            if (inline_) {
-                n.Inline = true;
-            } else {
+            for (size_t i = FBatches[batch].First; i <= FBatches[batch].Last; ++i) {
+                TNewItem& n = FItems[i];
+                if (n.Folder || n.Item->SourceSize() < 0 || n.Item->SourceSize() > ParallelItemLimit) {
+                    n.Inline = true;
+                    continue;
+                }
                 try {
                     Pack(n);
                 } catch (...) {
                     n.Error = std::current_exception();
                 }
             }
+            bool wake;
             {
                 std::lock_guard<std::mutex> lock(FMutex);
-                FDone[index] = true;
+                FDone[batch] = true;
+                wake = FWriterWaitsFor == batch;
             }
-            FChanged.notify_all();
+            if (wake)
+                FWriterDone.notify_one();
         }
     }
 
@@ -982,8 +1070,13 @@ private:
     }
 
     // Packed items wait in memory for the writer: at most this many bytes of
-    // their sources at once (besides the one the writer waits for).
+    // their sources at once (besides the batch the writer waits for).
     static constexpr int64_t MemoryBudget = 128 * 1024 * 1024;
+    // A batch: at most this many items, and no more source bytes than this
+    // unless a single item is larger.
+    static constexpr size_t BatchItems = 256;
+    static constexpr int64_t BatchBytes = 1024 * 1024;
+    static constexpr size_t NoBatch = SIZE_MAX;
 
     int64_t Weight(size_t index) const
     {
@@ -995,13 +1088,19 @@ private:
     std::vector<TNewItem>& FItems;
     int FLevel;
     size_t FWindow;
-    std::vector<bool> FDone;
-    size_t FNext = 0;
-    size_t FWritten = 0;
+    std::vector<TBatch> FBatches;
+    std::vector<size_t> FBatchOf;
+    std::unique_ptr<bool[]> FDone;  // guarded by FMutex
+    size_t FNextBatch = 0;
+    size_t FWrittenBatches = 0;
+    size_t FCheckedDone = 0;  // the writer's own: batches it has seen done
+    size_t FWriterWaitsFor = NoBatch;
+    int FIdleWorkers = 0;
     int64_t FInFlight = 0;
     bool FStopping = false;
     std::mutex FMutex;
-    std::condition_variable FChanged;
+    std::condition_variable FWork;
+    std::condition_variable FWriterDone;
     std::vector<std::thread> FThreads;
 };
 
@@ -1021,6 +1120,16 @@ void TZipArchive::WriteNewItems(std::vector<TNewItem>& items, int level)
     if (parallel)
         packer.reset(new TParallelPacker(*this, items, std::min<int>(FPackThreads, int(items.size())), zlibLevel));
 
+    // Items packed ahead go out through one buffer: the headers and data of
+    // many small items in one write.
+    std::vector<uint8_t> pending;
+    int64_t pendingAt = 0;
+    auto flushPending = [&] {
+        if (!pending.empty())
+            WriteAt(pendingAt, pending.data(), int64_t(pending.size()));
+        pending.clear();
+    };
+
     for (size_t i = 0; i < items.size(); ++i) {
         TNewItem& n = items[i];
         CheckAbort("User aborted");
@@ -1035,11 +1144,18 @@ void TZipArchive::WriteNewItems(std::vector<TNewItem>& items, int level)
                 std::rethrow_exception(n.Error);
         }
         if (n.Packed) {
-            WriteLocalHeader(n);
-            const uint8_t* data = n.Packed->Memory();
-            WriteAt(n.DataStart, data, n.Packed->GetSize());
+            if (pending.empty())
+                pendingAt = FStream->GetSize();
+            const size_t at = pending.size();
+            const int64_t data = n.Packed->GetSize();
+            pending.resize(at + ZipLocalHeaderSize + size_t(n.Name.size()) + size_t(data));
+            BuildLocalHeader(n, pendingAt + int64_t(at), pending.data() + at);
+            std::memcpy(pending.data() + at + ZipLocalHeaderSize + n.Name.size(), n.Packed->Memory(), size_t(data));
             packer->Written(i);
+            if (pending.size() >= size_t(CopyBufferSize))
+                flushPending();
         } else {
+            flushPending();
             PackInline(n, zlibLevel);
             if (packer)
                 packer->Written(i);
@@ -1054,6 +1170,7 @@ void TZipArchive::WriteNewItems(std::vector<TNewItem>& items, int level)
         total.SetPosition(FRunningCount);
         FCallBack->Notify(n.Item, anItemDone);
     }
+    flushPending();
     FCallBack->SetCurrentItem(nullptr);
     if (packer)
         packer->Stop();
@@ -1063,7 +1180,7 @@ void TZipArchive::RewriteLocalHeaders(const std::vector<TNewItem>& items)
 {
     uint8_t fields[12];
     for (const TNewItem& n : items) {
-        if (n.Encrypted || n.Folder)
+        if (n.Encrypted || n.Folder || n.HeaderFinal)
             continue;
         const TZipItem& zip = *n.Zip;
         PutLE32(fields, zip.Crc32);

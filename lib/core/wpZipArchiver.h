@@ -4,12 +4,17 @@
 //
 // The directory is read from the central directory; when that is damaged the
 // items are recovered from a scan of the local headers (Structure()->Recovered
-// tells). Extraction hands each item's plain bytes to the callback through a
-// CRC-32 check; problems of one item go to the callback's ExtractError and the
-// run goes on. Update cuts removed items out of the stream in place (with a
-// roll-back journal in a private temporary folder), appends the new items and
-// writes a new central directory; when anything fails the stream is put back
-// as it was.
+// tells; EndRecordMissing when there was no end record at all). The scan
+// skips each item's data; an item whose data runs past the end of the stream
+// ends it, and with an item whose sizes come in a descriptor that is never
+// found it is marked Cut and never extracted. Extraction hands each item's
+// plain bytes to the callback through a CRC-32 check; problems of one item go
+// to the callback's ExtractError and the run goes on. Update cuts removed
+// items out of the stream in place (with a roll-back journal in a private
+// temporary folder), appends the new items and writes a new central
+// directory; when anything fails the stream is put back as it was. New items
+// may be packed on worker threads, in batches of consecutive items, and are
+// written in their order.
 
 #include "kdArchive.h"
 #include "kdPackMethod.h"
@@ -21,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class TZipArchive : public TArchive, protected IStreamUtilHooks {
@@ -106,7 +112,8 @@ private:
 
     void ReadCentralDirectory(int64_t size);
     void ScanLocalHeaders(int64_t size);
-    void ComputeDataLimits();
+    // Each item's data ends at the next local header, the last one's at end.
+    void ComputeDataLimits(int64_t end);
     void LinkZipItem(TZipItem* zip, TArchItem* item, bool folder);
 
     void ExtractOne(TZipItem* zip);
@@ -114,6 +121,9 @@ private:
     int64_t ItemExtent(TZipItem* zip);
     void WriteNewItems(std::vector<TNewItem>& items, int level);
     void WriteLocalHeader(TNewItem& item);
+    // The local header of an item standing at offset, into buffer (room for
+    // the header and the name); its length.
+    int64_t BuildLocalHeader(TNewItem& item, int64_t offset, uint8_t* buffer);
     void PackInline(TNewItem& item, int zlibLevel);
     void RewriteLocalHeaders(const std::vector<TNewItem>& items);
     void WriteCentralDirectory(TZipStructure& structure, const std::vector<TZipItem*>& items,
@@ -128,6 +138,7 @@ private:
     int64_t FRunningCount = 0;  // bytes done, for the total progress
     int64_t FItemBase = 0;      // running count when the current item began
     std::unique_ptr<uint8_t[]> FCopyBuffer;
-    std::vector<RefPtr<TArchItem>> FPendingAdds;
+    std::vector<RefPtr<TArchItem>> FPendingAdds;  // in the order added
+    std::unordered_set<const TArchItem*> FPendingSet;
     int FPackThreads = 1;
 };

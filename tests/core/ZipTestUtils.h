@@ -12,6 +12,11 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <map>
 #include <random>
@@ -122,5 +127,46 @@ inline RefPtr<TMemoryStream> MemoryOf(const QByteArray& bytes)
     m->SetPosition(0);
     return m;
 }
+
+// Whether another descriptor holds an exclusive flock on path (file or folder).
+inline bool LockIsHeld(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+// A lock on path held by another process, as a live run of the program holds
+// its work files: util-linux flock running cat, until its input ends.
+class THeldLock {
+public:
+    explicit THeldLock(const QString& path)
+    {
+        FProcess.start(QStringLiteral("flock"), {QStringLiteral("-x"), path, QStringLiteral("cat")});
+        FProcess.waitForStarted();
+        for (int i = 0; i < 1000 && !LockIsHeld(path); ++i)
+            QThread::msleep(5);
+    }
+    ~THeldLock() { Release(); }
+    THeldLock(const THeldLock&) = delete;
+    THeldLock& operator=(const THeldLock&) = delete;
+
+    void Release()
+    {
+        if (FProcess.state() == QProcess::NotRunning)
+            return;
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(10000)) {
+            FProcess.kill();
+            FProcess.waitForFinished();
+        }
+    }
+
+private:
+    QProcess FProcess;
+};
 
 } // namespace ziptest

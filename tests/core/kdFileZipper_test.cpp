@@ -152,3 +152,69 @@ TEST_F(Zipper, ZippedAndUnzippedBackTheSame)
     EXPECT_EQ(TreeDiff(Tree(Path("restored")), Files), "");
     EXPECT_EQ(QFileInfo(Path("restored/rashod")).lastModified().toSecsSinceEpoch(), 1700000000);
 }
+
+TEST_F(Zipper, NamesDifferingOnlyInCaseAreEntriesOfTheirOwn)
+{
+    for (const char* name : {"Case.txt", "case.txt", "Debt/DEBT0", "debt/debt0"}) {
+        ASSERT_TRUE(WriteFile(Base + "/" + QString::fromUtf8(name), QByteArray("bytes of ") + name));
+        Files[QString::fromUtf8(name)] = QByteArray("bytes of ") + name;
+    }
+    RefPtr<TFileZipper> zipper = MakeRef<TFileZipper>();
+    ASSERT_TRUE(zipper->ZipFolder(Path("case.zip"), Base, false)) << zipper->LastError().toStdString();
+    ASSERT_TRUE(RunTool("/usr/bin/python3", {"-m", "zipfile", "-e", Path("case.zip"), Path("by-python")}).Ok());
+    EXPECT_EQ(TreeDiff(Tree(Path("by-python")), Files), "");
+    QString error;
+    ASSERT_TRUE(TFileUnzipper::UnzipToFolder(Path("case.zip"), Path("by-us"), &error)) << error.toStdString();
+    EXPECT_EQ(TreeDiff(Tree(Path("by-us")), Files), "");
+}
+
+TEST_F(Zipper, ANameWithABackslashFailsTheRunAndNamesTheFile)
+{
+    const QString archive = Path("old.zip");
+    ASSERT_TRUE(WriteFile(archive, "the old archive"));
+    const QString odd = Base + "/Debt/..\\..\\escape.txt";
+    ASSERT_TRUE(WriteFile(odd, "a legal name here"));
+    RefPtr<TFileZipper> zipper = MakeRef<TFileZipper>();
+    EXPECT_FALSE(zipper->ZipFolder(archive, Base, false));
+    EXPECT_EQ(zipper->LastError(),
+              "A file name holds '\\', which zip readers take for a folder separator: \"" + odd + "\"");
+    EXPECT_EQ(ReadFile(archive), "the old archive");
+    EXPECT_EQ(testutil::Entries(FWork.path()), QStringList({"Base1", "old.zip"}));
+}
+
+TEST_F(Zipper, TemporaryFilesOfKilledRunsGoOnlyWhenNobodyHoldsThem)
+{
+    const auto path = [&](const char* name) { return Path(QString::fromUtf8(name)); };
+    // Left by killed runs: today's archive and an older one.
+    ASSERT_TRUE(WriteFile(path(".copy.zip.1a2b-0-deadbeef.tmp"), "half"));
+    ASSERT_TRUE(WriteFile(path(".2024-03-14.zip.3c-7-1.tmp"), "half"));
+    // Held by a run still going; not an archive's; not a temporary name.
+    ASSERT_TRUE(WriteFile(path(".other.ZIP.1-2-3.tmp"), "in use"));
+    ASSERT_TRUE(WriteFile(path(".notes.txt.1-2-3.tmp"), "not ours"));
+    ASSERT_TRUE(WriteFile(path("copy.zip.1-2-3.tmp"), "not ours"));
+    ASSERT_TRUE(WriteFile(path(".copy.zip.1-2-3.tmp.bak"), "not ours"));
+    THeldLock held(path(".other.ZIP.1-2-3.tmp"));
+    ASSERT_TRUE(LockIsHeld(path(".other.ZIP.1-2-3.tmp")));
+
+    RefPtr<TFileZipper> zipper = MakeRef<TFileZipper>();
+    QStringList whileRunning;
+    bool ownHeld = false;
+    zipper->OnProgress = [&](const QString&, bool&, int, int index) {
+        if (index != 0)
+            return;
+        whileRunning = testutil::Entries(FWork.path());
+        for (const QString& name : whileRunning)
+            if (name.startsWith(".copy.zip.") && name.endsWith(".tmp"))
+                ownHeld = LockIsHeld(Path(name));
+    };
+    ASSERT_TRUE(zipper->ZipFolder(path("copy.zip"), Base, false)) << zipper->LastError().toStdString();
+    EXPECT_TRUE(ownHeld) << whileRunning.join(' ').toStdString();
+    const QStringList others = {".copy.zip.1-2-3.tmp.bak", ".notes.txt.1-2-3.tmp", "Base1", "copy.zip",
+                                "copy.zip.1-2-3.tmp"};
+    EXPECT_EQ(testutil::Entries(FWork.path()),
+              QStringList({others[0], others[1], ".other.ZIP.1-2-3.tmp"}) + others.mid(2));
+
+    held.Release();
+    ASSERT_TRUE(zipper->ZipFolder(path("copy.zip"), Base, false));
+    EXPECT_EQ(testutil::Entries(FWork.path()), others);
+}

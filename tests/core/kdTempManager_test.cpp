@@ -79,16 +79,6 @@ protected:
     std::string FOldTmp;
 };
 
-bool LockIsHeld(const QString& lockPath)
-{
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
-}
-
 QString ReadLine(int fd)
 {
     QByteArray line;
@@ -194,4 +184,44 @@ TEST_F(TempManager, RootIsTheUsersOwnAndNeverALink)
     EXPECT_THROW(CreateTempFolder(true), EAbort);
     EXPECT_TRUE(recorder.Contains("VendorTemp Create Error: " + planted.toStdString()));
     EXPECT_TRUE(QDir(trap.path()).isEmpty());
+}
+
+TEST(WorkPaths, OnlyOurUnheldFilesAndFoldersAreRemoved)
+{
+    QTemporaryDir dir;
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+    ASSERT_TRUE(WriteFile(path("stale-file"), "left over"));
+    ASSERT_TRUE(WriteFile(path("stale-folder/deep/file"), "left over"));
+    ASSERT_TRUE(WriteFile(path("held-file"), "in use"));
+    ASSERT_TRUE(WriteFile(path("held-folder/file"), "in use"));
+    ASSERT_TRUE(WriteFile(path("other-file"), "not ours"));
+    ASSERT_TRUE(WriteFile(path("elsewhere/precious"), "precious"));
+    ASSERT_EQ(::symlink(QFile::encodeName(path("elsewhere")).constData(), QFile::encodeName(path("stale-link")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("stale-fifo")).constData(), 0600), 0);
+
+    THeldLock heldFile(path("held-file"));
+    THeldLock heldFolder(path("held-folder"));
+    ASSERT_TRUE(LockIsHeld(path("held-file")));
+    ASSERT_TRUE(LockIsHeld(path("held-folder")));
+
+    const auto ours = [](const QString& name) { return !name.startsWith(u"other") && !name.startsWith(u"elsewhere"); };
+    EXPECT_EQ(RemoveStaleWorkPaths(dir.path(), ours), 2);
+    EXPECT_EQ(testutil::Entries(dir.path()),
+              QStringList({"elsewhere", "held-file", "held-folder", "other-file", "stale-fifo", "stale-link"}));
+    EXPECT_EQ(ReadFile(path("elsewhere/precious")), "precious");
+    EXPECT_EQ(ReadFile(path("held-folder/file")), "in use");
+
+    // Once their runs are over, they go too.
+    heldFile.Release();
+    heldFolder.Release();
+    EXPECT_EQ(RemoveStaleWorkPaths(dir.path(), ours), 2);
+    EXPECT_EQ(testutil::Entries(dir.path()), QStringList({"elsewhere", "other-file", "stale-fifo", "stale-link"}));
+
+    // A lock taken on an entry that a cleaner removed meanwhile does not count.
+    ASSERT_TRUE(WriteFile(path("new"), ""));
+    const int fd = ::open(QFile::encodeName(path("new")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::unlink(QFile::encodeName(path("new")).constData()), 0);
+    EXPECT_FALSE(LockWorkPath(fd, path("new")));
+    ::close(fd);
 }

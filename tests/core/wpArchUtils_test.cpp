@@ -1,5 +1,7 @@
 #include "wpArchUtils.h"
 
+#include "../common/TestUtils.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,6 +78,62 @@ TEST(DosTime, LocalTimeRoundTrip)
     int32_t nanoseconds;
     ASSERT_TRUE(LocalDateTimeToTime(back, seconds, nanoseconds));
     EXPECT_EQ(seconds, now - t.Second % 2);  // DOS keeps even seconds
+}
+
+TEST(DosTime, TheConverterOfAnArchiveGivesWhatTheFullConversionGives)
+{
+    // Zones whose clocks change at midnight, by half an hour, or changed
+    // their standard offset; every minute of a day on which the clocks
+    // change, and a few times of every other day, each in a fresh converter
+    // and in one that has seen the days around it.
+    for (const char* zone : {"UTC", "Europe/Moscow", "Europe/Berlin", "America/Sao_Paulo", "Australia/Lord_Howe",
+                             "America/New_York", "Asia/Kolkata"}) {
+        SCOPED_TRACE(zone);
+        testutil::TEnvGuard tz("TZ", zone);
+        TDosTimeConverter shared;
+        int changeDays = 0;
+        for (const int year : {1996, 2011, 2014, 2024}) {
+            for (int month = 1; month <= 12; ++month) {
+                for (int day = 1; day <= 31; ++day) {
+                    TLocalDateTime probe;
+                    if (!DosToSystemTime(uint16_t(((year - 1980) << 9) | (month << 5) | day), 0, probe))
+                        continue;
+                    const uint16_t date = uint16_t(((year - 1980) << 9) | (month << 5) | day);
+                    struct timespec first {}, lastOfDay {};
+                    TLocalDateTime t = probe;
+                    LocalDateTimeToTimespec(t, first);
+                    t.Hour = 23, t.Minute = 59, t.Second = 58;
+                    LocalDateTimeToTimespec(t, lastOfDay);
+                    const bool change = lastOfDay.tv_sec - first.tv_sec != 86398;
+                    changeDays += change;
+                    TDosTimeConverter fresh;
+                    if (!change && day % 4 != 0)
+                        continue;
+                    for (int minute = 0; minute < 24 * 60; minute += change ? 1 : 317) {
+                        for (const int second : {0, 58}) {
+                            const uint16_t time = uint16_t(((minute / 60) << 11) | ((minute % 60) << 5) | (second / 2));
+                            ASSERT_TRUE(DosToSystemTime(date, time, t));
+                            struct timespec want {}, got {}, again {};
+                            ASSERT_TRUE(LocalDateTimeToTimespec(t, want));
+                            ASSERT_TRUE(fresh.ToTimespec(date, time, got));
+                            ASSERT_TRUE(shared.ToTimespec(date, time, again));
+                            ASSERT_EQ(got.tv_sec, want.tv_sec) << year << '-' << month << '-' << day << ' ' << minute;
+                            ASSERT_EQ(again.tv_sec, want.tv_sec) << year << '-' << month << '-' << day << ' ' << minute;
+                            ASSERT_EQ(got.tv_nsec, 0);
+                        }
+                    }
+                }
+            }
+        }
+        if (std::string(zone) != "UTC" && std::string(zone) != "Asia/Kolkata") {
+            EXPECT_GT(changeDays, 0);
+        }
+    }
+    // No real moment, no time.
+    TDosTimeConverter converter;
+    struct timespec t {};
+    EXPECT_FALSE(converter.ToTimespec(0, 0, t));
+    EXPECT_FALSE(converter.ToTimespec(uint16_t((1 << 5) | 1), uint16_t(24 << 11), t));
 }
 
 TEST(ArchAttributes, FiveBitsBothWays)

@@ -369,6 +369,56 @@ TEST(Folders, MoveAndCurrentFolder)
     ASSERT_TRUE(SetCurrentFolder(saved));
 }
 
+// Swaps refused as a file system without them refuses them.
+class TNoExchange : public TFileAPI {
+public:
+    KD_CLASS(TNoExchange)
+    bool MoveFileEx(const QString& oldPath, const QString& newPath, uint32_t flags) override
+    {
+        if (flags & MOVEFILE_EXCHANGE) {
+            errno = EINVAL;
+            return false;
+        }
+        if (FailOn == newPath && Failures-- > 0) {
+            errno = EIO;
+            return false;
+        }
+        return TFileAPI::MoveFileEx(oldPath, newPath, flags);
+    }
+    QString FailOn;
+    int Failures = 1;
+};
+
+TEST(Folders, ReplaceFolderSwapsWholeFoldersOrLeavesBoth)
+{
+    for (const bool canSwap : {true, false}) {
+        SCOPED_TRACE(canSwap ? "swap" : "two renames");
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath("base") && QDir(dir.path()).mkpath("fresh"));
+        WriteText(dir.filePath("base/old"), "old");
+        WriteText(dir.filePath("fresh/new"), "new");
+        auto api = MakeRef<TNoExchange>();
+        std::optional<TApiGuard> guard;
+        if (!canSwap)
+            guard.emplace(api);
+        ASSERT_TRUE(ReplaceFolder(dir.filePath("fresh"), dir.filePath("base")));
+        EXPECT_EQ(testutil::Entries(dir.path()), QStringList({"base", "fresh"}));
+        EXPECT_EQ(testutil::Entries(dir.filePath("base")), QStringList{"new"});
+        EXPECT_EQ(testutil::Entries(dir.filePath("fresh")), QStringList{"old"});
+
+        // A failure on the way puts everything back.
+        api->FailOn = dir.filePath("base");
+        guard.reset();
+        guard.emplace(api);
+        EXPECT_FALSE(ReplaceFolder(dir.filePath("fresh"), dir.filePath("base")));
+        EXPECT_EQ(testutil::Entries(dir.path()), QStringList({"base", "fresh"}));
+        EXPECT_EQ(testutil::Entries(dir.filePath("base")), QStringList{"new"});
+        guard.reset();
+        EXPECT_FALSE(ReplaceFolder(dir.filePath("missing"), dir.filePath("base")));
+        EXPECT_EQ(testutil::Entries(dir.filePath("base")), QStringList{"new"});
+    }
+}
+
 TEST(ProgramFile, RecordedAtStartUp)
 {
     char buffer[4096];

@@ -500,16 +500,21 @@ TEST(ZipEncryption, OursOpensWithUnzipAndTheirsWithUs)
 
         // A wrong password: the callback is asked; an empty answer gives up.
         // The traditional scheme checks one byte of the password header, so
-        // one wrong password in 256 passes that check; the CRC then refuses
-        // the data. Either way no entry comes out as good data.
+        // one wrong password in 256 passes that check; the inflater or the
+        // CRC then refuses the data. Either way no entry comes out as good
+        // data.
         int asked = 0;
         r = ReadArchive(archive, "wrong", [&] { return ++asked == 1 ? QString("still wrong") : QString(); });
         for (const TEntry& e : entries) {
             ASSERT_TRUE(r.Errors.count(e.Name)) << e.Name.toStdString();
             const QString error = r.Errors.at(e.Name);
-            EXPECT_TRUE(error == "Wrong password" || error == "CRC doesn' match") << error.toStdString();
-            if (r.Files.count(e.Name))
+            if (error != "Wrong password") {
+                EXPECT_TRUE(error == "CRC doesn' match" || level > 0) << error.toStdString();
+                EXPECT_FALSE(error.isEmpty());
+            }
+            if (r.Files.count(e.Name)) {
                 EXPECT_NE(r.Files.at(e.Name), e.Data);
+            }
         }
         r = ReadArchive(archive, QString(), [] { return QString("secret1"); });
         EXPECT_TRUE(r.Errors.empty());
