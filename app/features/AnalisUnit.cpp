@@ -122,11 +122,6 @@ void SortByAmountDescending(QVector<QStringList>& rows)
     });
 }
 
-QString Negated(const QString& amount)
-{
-    return Text(-Number(amount));
-}
-
 } // namespace
 
 QString NameFilterKey(const QString& kind, const QString& name)

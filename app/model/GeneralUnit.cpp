@@ -78,21 +78,6 @@ void FocusGrid(TDrawGrid* grid)
         grid->SetFocus();
 }
 
-// The kind view of a kind grid's Tag.
-TDataVidGrid* KindViewByTag(int tag)
-{
-    TMyType& my = MyType();
-    switch (tag) {
-    case TagVidRashod:
-    case TagVidPlan:
-    case TagBaseVidRashod: return &my.VidRashodView;
-    case TagVidDohod:
-    case TagVidPlanDohod:
-    case TagBaseVidDohod: return &my.VidDohodView;
-    default: return nullptr;
-    }
-}
-
 // Whether any kind has a non-blank name at this level (grid row).
 bool LevelHasEntry(const TDataVidGrid& kinds, int level)
 {

@@ -508,8 +508,9 @@ TEST(ZipEncryption, OursOpensWithUnzipAndTheirsWithUs)
             ASSERT_TRUE(r.Errors.count(e.Name)) << e.Name.toStdString();
             const QString error = r.Errors.at(e.Name);
             EXPECT_TRUE(error == "Wrong password" || error == "CRC doesn' match") << error.toStdString();
-            if (r.Files.count(e.Name))
+            if (r.Files.count(e.Name)) {
                 EXPECT_NE(r.Files.at(e.Name), e.Data);
+            }
         }
         r = ReadArchive(archive, QString(), [] { return QString("secret1"); });
         EXPECT_TRUE(r.Errors.empty());
