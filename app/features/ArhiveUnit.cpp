@@ -20,13 +20,9 @@
 #include "wpSystemFolders.h"
 #include "uiFileDialogSeam.h"
 #include "vclForms.h"
+#include "kdTextLiteral.h"
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Quoted(const QString& s)
 {

@@ -12,6 +12,7 @@
 
 #include "LabelW.h"
 #include "kdMemTable.h"
+#include "kdTextLiteral.h"
 #include "vclGrids.h"
 #include "winFileAPI.h"
 #include "wpExceptions.h"
@@ -28,11 +29,6 @@ namespace {
 int GUnitCount = 0;
 std::unique_ptr<TDolgClass> GInstance;
 QPointer<TLabelW> GCaptionLabel;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 TCalculationResults& Calc()
 {

@@ -6,6 +6,7 @@
 #include "MyTypeUnit.h"
 #include "kdAtomicFile.h"
 #include "kdIniFile.h"
+#include "kdTextLiteral.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
 #include "wpStringUtils.h"
@@ -18,11 +19,6 @@
 namespace {
 
 using namespace HandOffTexts;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 struct TExcelUnitState {
     TWatchedProgram Helper;

@@ -5,6 +5,7 @@
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "kdTextLiteral.h"
 #include "vclControls.h"
 #include "vclGrids.h"
 
@@ -23,11 +24,6 @@
 namespace {
 
 QPointer<TFilterForm> GFilterForm;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 // Geometry of the dialog, in pixels as the form was laid out.
 constexpr int FormWidth = 330;

@@ -7,6 +7,7 @@
 
 #include "LabelW.h"
 #include "kdMemTable.h"
+#include "kdTextLiteral.h"
 #include "vclColors.h"
 #include "vclGrids.h"
 #include "wpExceptions.h"
@@ -22,11 +23,6 @@
 #include <memory>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Field(const TMemTable* table, int32_t row, int32_t field)
 {

@@ -6,6 +6,7 @@
 #include "ModelMessages.h"
 #include "MyTypeUnit.h"
 #include "kdIniFile.h"
+#include "kdTextLiteral.h"
 #include "vclControls.h"
 #include "vclForms.h"
 #include "vclGrids.h"
@@ -23,11 +24,6 @@
 namespace {
 
 using namespace HandOffTexts;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 // Unit state: the dialog's two date pickers, the printer we started and its
 // watch timer.

@@ -13,6 +13,7 @@
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
 #include "kdStartup.h"
+#include "kdTextLiteral.h"
 #include "vclColors.h"
 #include "vclControls.h"
 #include "vclGrids.h"
@@ -32,11 +33,6 @@ namespace {
 TPurseClass* GPurseClass = nullptr;
 int GPurseUnitStarts = 0;
 IPurseRenameHook* GRenameHook = nullptr;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 const TOperationsWithNumbers& Ops()
 {

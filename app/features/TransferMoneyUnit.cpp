@@ -10,6 +10,7 @@
 #include "ModelMessages.h"
 #include "MyTypeUnit.h"
 #include "Operations_Table_Grid_Unit.h"
+#include "kdTextLiteral.h"
 #include "vclControls.h"
 #include "vclGrids.h"
 #include "winKeys.h"
@@ -20,11 +21,6 @@
 #include <cmath>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 const TOperationsWithNumbers& Ops()
 {

@@ -7,6 +7,7 @@
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
+#include "kdTextLiteral.h"
 
 
 #include <cmath>
@@ -16,11 +17,6 @@ namespace {
 
 TCalculationResults* GCalculationResults = nullptr;
 int GCalculationResultsStarts = 0;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Quoted(const QString& text)
 {

@@ -7,6 +7,7 @@
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 
+#include "kdTextLiteral.h"
 #include "winKeys.h"
 
 #include <QLocale>
@@ -16,11 +17,6 @@
 #include <numeric>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 bool IsWordChar(QChar c)
 {

@@ -4,6 +4,7 @@
 #include "ModelTexts.h"
 #include "OperationsWithNumbers_Unit.h"
 
+#include "kdTextLiteral.h"
 #include "wpExceptions.h"
 #include "wpStringUtils.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 int GUnitCount = 0;
 std::unique_ptr<QCollator> GCollator;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QCollator& Collator()
 {

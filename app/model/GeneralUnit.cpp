@@ -9,6 +9,7 @@
 #include "OperationsWithNumbers_Unit.h"
 #include "PathBaseUnit.h"
 
+#include "kdTextLiteral.h"
 #include "vclGrids.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ namespace {
 
 TGeneralClass* GGeneralClass = nullptr;
 int GGeneralStarts = 0;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 bool IsNotBlank(const QString& text)
 {

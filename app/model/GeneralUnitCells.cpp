@@ -8,6 +8,7 @@
 #include "OperationsWithNumbers_Unit.h"
 
 #include "LabelW.h"
+#include "kdTextLiteral.h"
 #include "vclColors.h"
 #include "vclForms.h"
 #include "vclGrids.h"
@@ -19,11 +20,6 @@
 #include <QPainter>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 bool IsNotBlank(const QString& text)
 {

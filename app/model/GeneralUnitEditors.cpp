@@ -11,6 +11,7 @@
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 
+#include "kdTextLiteral.h"
 #include "vclControls.h"
 #include "vclForms.h"
 #include "vclGrids.h"
@@ -23,11 +24,6 @@
 #include <QStackedWidget>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 bool IsNotBlank(const QString& text)
 {

@@ -9,6 +9,7 @@
 #include "MyTypeUnit.h"
 
 #include "LabelW.h"
+#include "kdTextLiteral.h"
 #include "vclControls.h"
 #include "vclForms.h"
 #include "vclGrids.h"
@@ -22,11 +23,6 @@
 #include <QStackedWidget>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QFontMetrics MainFormMetrics()
 {

@@ -11,6 +11,7 @@
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 
+#include "kdTextLiteral.h"
 #include "vclGrids.h"
 
 #include <QListWidget>
@@ -21,11 +22,6 @@
 #include <cmath>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Quoted(const QString& text)
 {

@@ -11,6 +11,7 @@
 #include "kdFileCopyUtils.h"
 #include "kdIniFile.h"
 #include "kdMemTable.h"
+#include "kdTextLiteral.h"
 #include "wpFileUtils.h"
 #include "wpSystemFolders.h"
 
@@ -24,11 +25,6 @@ IDatabaseLocationHost GNoHost;
 IDatabaseLocationHost& Host()
 {
     return GHost ? *GHost : GNoHost;
-}
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
 }
 
 QString Quoted(const QString& text)

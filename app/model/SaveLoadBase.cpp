@@ -12,6 +12,7 @@
 #include "TableSortUnit.h"
 
 #include "kdMemTable.h"
+#include "kdTextLiteral.h"
 #include "vclGrids.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
@@ -28,11 +29,6 @@ std::unique_ptr<TLoadState> GState;
 ISettingsHost* GSettingsHost = nullptr;
 ISaveLoadHooks* GHooks = nullptr;
 QString GDefaultFolder;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Quoted(const QString& text)
 {

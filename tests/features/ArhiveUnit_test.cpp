@@ -11,6 +11,7 @@
 #include "ModelTexts.h"
 #include "SaveLoadBase.h"
 
+#include "kdTextLiteral.h"
 #include "uiFileDialogSeam.h"
 #include "wpFileUtils.h"
 
@@ -29,11 +30,6 @@ using testutil::ReadText;
 using testutil::WriteText;
 
 namespace {
-
-QString T(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
 
 // Every file under folder by its relative path, with its bytes.
 std::map<QString, QByteArray> Tree(const QString& folder)
