@@ -8,6 +8,7 @@
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "Operations_Table_Grid_Unit.h"
 #include "PathBaseUnit.h"
 #include "SaveLoadBase.h"
 
@@ -182,12 +183,7 @@ QString TArhiveType::SideFolderFor(const QString& archiveFile) const
 
 int32_t TArhiveType::FindRowByColumn(const TMemTable* table, int column, const QString& text) const
 {
-    if (!table)
-        return -1;
-    for (int32_t i = 0; i < table->RowCount(); ++i)
-        if (ReadField(table, i, column) == text)
-            return i;
-    return -1;
+    return ::FindRowByColumn(table, column, text);
 }
 
 // ---------------------------------------------------------------------------

@@ -87,7 +87,7 @@ public:
     void RestoreUsers(const QString& loggedInUser, const QString& savedBaseName);
     void ReloadAfterRestore();
     void ReloadBase(const QString& userName);
-    // The first row whose field column is the text; -1.
+    // ::FindRowByColumn (a blank text finds no row).
     int32_t FindRowByColumn(const TMemTable* table, int column, const QString& text) const;
     int32_t FindFreeRow(const TMemTable* table, int column, const QString& text) const
     {

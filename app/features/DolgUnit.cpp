@@ -7,6 +7,7 @@
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "Operations_Table_Grid_Unit.h"
 #include "PathBaseUnit.h"
 #include "SaveLoadBase.h"
 
@@ -389,12 +390,7 @@ int32_t TDolgClass::FindPurseRow(const TMemTable* table, const QString& name)
 
 int32_t TDolgClass::FindRowByColumn(const TMemTable* table, int column, const QString& text)
 {
-    if (!table || !IsNotBlank(text))
-        return -1;
-    for (int32_t i = 0; i < table->RowCount(); ++i)
-        if (ReadField(table, i, column) == text)
-            return i;
-    return -1;
+    return ::FindRowByColumn(table, column, text);
 }
 
 // ---------------------------------------------------------------------------

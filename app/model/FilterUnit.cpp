@@ -3,6 +3,7 @@
 #include "AmountText.h"
 #include "ModelTexts.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "Operations_Table_Grid_Unit.h"
 
 #include "kdTextLiteral.h"
 #include "wpExceptions.h"
@@ -545,12 +546,7 @@ bool RowPassesFilter(const TDataGrid& view, int32_t tableRow, const TCustomFilte
 
 int32_t FilterFindRowByName(const TMemTable* table, const QString& name)
 {
-    if (!table || !NotBlank(name))
-        return -1;
-    for (int32_t i = 0; i < table->RowCount(); ++i)
-        if (ReadField(table, i, 0) == name)
-            return i;
-    return -1;
+    return FindRowByColumn(table, 0, name);
 }
 
 void AddRowToFilterTotals(TDataGrid& view, int32_t tableRow)
