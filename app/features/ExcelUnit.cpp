@@ -1,6 +1,7 @@
 #include "ExcelUnit.h"
 
 #include "HandOffFiles.h"
+#include "HandOffWatch.h"
 #include "HandOffTexts.h"
 #include "ModelMessages.h"
 #include "MyTypeUnit.h"
@@ -163,19 +164,9 @@ bool TExcelClass::ExportTable(TDataGrid& view, QWidget* mainForm, bool dialog)
 
 void TExcelClass::ExportWatchTimer()
 {
-    TWatchedProgram& helper = State().Helper;
-    const QString folder = MakeHandOffFolder();
-    const TReplyState reply =
-        folder.isEmpty() ? TReplyState::Missing : ReadReply(JoinPath(folder, T(ReplyFileName)));
-    // No reply yet, or done: keep waiting (an ended program is reaped).
-    if (reply == TReplyState::Missing || reply == TReplyState::True) {
-        helper.Reap();
-        return;
-    }
-    const bool stopped = KillHelperProcess();
-    helper.Disarm();
-    if (stopped)
-        ModelMessages().ShowInfo(T(WaitExpired) + u'\n' + T(ExportNotDone) + u'\n' + T(ProcessStopped));
+    // The export program may take its time: only a reply of false (or one
+    // without the key) stops it.
+    WatchTick(State().Helper, {MakeHandOffFolder, true, false, ExportNotDone});
 }
 
 bool TExcelClass::KillHelperProcess()

@@ -2,6 +2,7 @@
 
 #include "GeneralUnit.h"
 #include "HandOffFiles.h"
+#include "HandOffWatch.h"
 #include "HandOffTexts.h"
 #include "ModelMessages.h"
 #include "MyTypeUnit.h"
@@ -187,19 +188,9 @@ bool TPrintClass::StartTablePrinter(TDataGrid& view, QWidget* mainForm, const QD
 
 void TPrintClass::PrintWatchTimer()
 {
-    TWatchedProgram& printer = State().Printer;
-    const QString folder = ExistingPrintFolder();
-    const TReplyState reply =
-        folder.isEmpty() ? TReplyState::Missing : ReadReply(JoinPath(folder, T(ReplyFileName)));
-    if (reply == TReplyState::True) {
-        // Printed: the printer shows its result; wait on, reaping it once it ends.
-        printer.Reap();
-        return;
-    }
-    const bool stopped = KillPrinterProcess();
-    printer.Disarm();
-    if (stopped)
-        ModelMessages().ShowError(T(WaitExpired) + u'\n' + T(PrintNotDone) + u'\n' + T(ProcessStopped));
+    // Printed, the printer shows its result and the watch waits on; no reply
+    // (or one of false) when the timer fires means the printer is stuck.
+    WatchTick(State().Printer, {ExistingPrintFolder, false, true, PrintNotDone});
 }
 
 bool TPrintClass::KillPrinterProcess()
