@@ -3,7 +3,7 @@
 // file API is made to fail where a restore could otherwise lose the base.
 
 #include "../model/ModelStateFixture.h"
-#include "../model/FailingFileAPI.h"
+#include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
 #include "ArhiveNameForm.h"
@@ -24,6 +24,8 @@
 #include <QTimer>
 
 #include <map>
+
+using testutil::TFaultyDisk;
 
 using namespace modeltest;
 using testutil::ReadText;
@@ -265,7 +267,7 @@ TEST_F(TArhiveTest, ARestoreThatFailsWhileSwappingLeavesTheBaseAsItWas)
     Backup();
     WriteText(Base(QStringLiteral("rashod")), TableFile({{"09.03.2024", "Еда", "Чай", "1", "рубль", "", "Иван"}}));
     const auto before = Tree(Base());
-    auto api = MakeRef<TFailingFileAPI>();
+    auto api = MakeRef<TFaultyDisk>();
     api->RenameError = EIO;
     api->RenameTarget = Base();  // the new folder cannot take the base's place
     api->RenameFailures = 1;
@@ -348,8 +350,8 @@ TEST_F(TArhiveTest, BackupDialogAsksAndNeverLosesTheOldArchive)
         TScriptedFileDialog dialogs;
         dialogs.Choose(Archive());
         FMessages.Answer(true);
-        auto api = MakeRef<TFailingFileAPI>();
-        api->DiskFull = true;
+        auto api = MakeRef<TFaultyDisk>();
+        api->WriteError = ENOSPC;
         testutil::TApiGuard guard(api);
         ArhiveType().BackupBase();
     }

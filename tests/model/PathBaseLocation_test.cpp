@@ -2,7 +2,7 @@
 // application-data folder, with copies and renames made to fail.
 
 #include "DatabaseLocation.h"
-#include "FailingFileAPI.h"
+#include "../common/FaultyDisk.h"
 #include "ModelStateFixture.h"
 #include "SaveLoadBase.h"
 
@@ -12,6 +12,8 @@
 #include "wpFileUtils.h"
 
 #include <QTemporaryDir>
+
+using testutil::TFaultyDisk;
 
 using namespace modeltest;
 using testutil::ReadText;
@@ -134,7 +136,7 @@ TEST_F(TLocationTest, AMoveThatCannotFinishChangesNothing)
     } cases[] = {{"disk full while copying", true, 0}, {"rename across file systems", false, EXDEV}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        auto api = MakeRef<TFailingFileAPI>();
+        auto api = MakeRef<TFaultyDisk>();
         FMessages.Answer(true);  // the folder
         FMessages.Answer(true);  // replace what is there
         {
@@ -145,7 +147,7 @@ TEST_F(TLocationTest, AMoveThatCannotFinishChangesNothing)
             api->RenameFailures = 1;  // the way back is on one file system
             if (c.DiskFull) {
                 SaveLoadBase().SaveBase();
-                api->DiskFull = true;
+                api->WriteError = ENOSPC;
             }
             EXPECT_FALSE(PathBase().MoveDatabases(Target()));
         }

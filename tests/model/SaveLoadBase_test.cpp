@@ -6,11 +6,13 @@
 
 #include "../common/TestUtils.h"
 
-#include "FailingFileAPI.h"
+#include "../common/FaultyDisk.h"
 #include "kdIniFile.h"
 #include "wpFileUtils.h"
 
 #include <QTemporaryDir>
+
+using testutil::TFaultyDisk;
 
 using namespace modeltest;
 using testutil::ReadText;
@@ -183,7 +185,7 @@ TEST_F(TSaveLoadTest, AFileThatCannotBeReadIsNeverOverwritten)
     const QByteArray kinds = TableBytes({{"Еда", "хлеб"}});
     WriteText(Base("rashod"), rashod);
     WriteText(Base("vidrashod"), kinds);
-    auto api = MakeRef<TFailingFileAPI>();
+    auto api = MakeRef<TFaultyDisk>();
     api->UnreadablePath = Base("rashod");
     {
         TApiGuard guard(api);
@@ -219,8 +221,8 @@ TEST_F(TSaveLoadTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     SaveLoadBase().LoadDatabase();
     FMessages.Take();
     WriteField(My().RashodView.Table->GetRow(0), 3, u"99");
-    auto api = MakeRef<TFailingFileAPI>();
-    api->DiskFull = true;
+    auto api = MakeRef<TFaultyDisk>();
+    api->WriteError = ENOSPC;
     {
         TApiGuard guard(api);
         EXPECT_FALSE(SaveLoadBase().SaveTable(My().RashodView, "rashod"));
@@ -395,8 +397,8 @@ TEST_F(TSaveLoadTest, LastUserRoundTripAndFailedWrite)
     EXPECT_EQ(name, QStringLiteral("Анна [User] LastUser=root"));
 
     const QByteArray before = ReadText(Shared("Corvello.ini"));
-    auto api = MakeRef<TFailingFileAPI>();
-    api->DiskFull = true;
+    auto api = MakeRef<TFaultyDisk>();
+    api->WriteError = ENOSPC;
     My().UserName = "Петр";
     {
         TApiGuard guard(api);
@@ -527,8 +529,8 @@ TEST_F(TUserRowsTest, AFailedWriteLeavesEveryRowInExactlyOneBaseOrSaysSo)
         SCOPED_TRACE(c.Name);
         WriteText(Base("rashod"), oldBytes);
         WriteText(InOther("rashod"), newBytes);
-        auto api = MakeRef<TFailingFileAPI>();
-        api->DiskFull = c.DiskFull;
+        auto api = MakeRef<TFaultyDisk>();
+        api->WriteError = c.DiskFull ? ENOSPC : 0;
         if (c.RenamesFirst >= 0) {
             api->RenameError = EIO;
             api->RenamesBeforeFailing = c.RenamesFirst;
@@ -553,7 +555,7 @@ TEST_F(TUserRowsTest, AFailedWriteLeavesEveryRowInExactlyOneBaseOrSaysSo)
     // A source that cannot be read is not touched at all.
     WriteText(Base("rashod"), oldBytes);
     WriteText(InOther("rashod"), newBytes);
-    auto api = MakeRef<TFailingFileAPI>();
+    auto api = MakeRef<TFaultyDisk>();
     api->UnreadablePath = Base("rashod");
     {
         TApiGuard guard(api);
