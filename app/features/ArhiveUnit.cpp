@@ -4,8 +4,10 @@
 
 #include "AmountText.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
@@ -138,7 +140,7 @@ TFileDialogRequest ArchiveDialog(TFileDialogMode mode, const QString& title)
 {
     TFileDialogRequest request;
     request.Mode = mode;
-    request.Owner = MyType().MainForm.data();
+    request.Owner = MyTypeUi().MainForm.data();
     request.Title = title;
     request.DefaultSuffix = QStringLiteral("*.zip");
     request.NameFilters = {QtNameFilter(QStringLiteral("Archive files (*.zip)"), QStringLiteral("*.zip"))};
@@ -194,7 +196,7 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
 {
     (void)folder;  // the zipper makes its temporary file beside the archive itself
     TMyType& my = MyType();
-    GeneralClass().HideEditors();
+    GeneralUi().HideEditors();
     SaveLoadBase().SaveBase();
     SaveLoadBase().SaveKindTables();
     SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
@@ -233,7 +235,7 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
 void TArhiveType::BackupBase()
 {
     TMyType& my = MyType();
-    GeneralClass().HideEditors();
+    GeneralUi().HideEditors();
     SaveLoadBase().SaveBase();
 
     TFileDialogRequest request =
@@ -257,7 +259,7 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst)
 {
     TMyType& my = MyType();
     if (saveFirst) {
-        GeneralClass().HideEditors();
+        GeneralUi().HideEditors();
         SaveLoadBase().SaveBase();
         SaveLoadBase().SaveKindTables();
         SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
@@ -280,7 +282,7 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst)
 
 void TArhiveType::RestoreFromMenu()
 {
-    GeneralClass().HideEditors();
+    GeneralUi().HideEditors();
     if (IArhiveHost* host = Host())
         host->ClearFilters();
     TFileDialogRequest request = ArchiveDialog(TFileDialogMode::Open, T(ModelTexts::RestoreTitle));
@@ -354,7 +356,7 @@ bool TArhiveType::AskNewBaseName(QString& name)
 {
     if (State().Asker)
         return State().Asker(name);
-    TArhiveNameForm form(MyType().MainForm.data());
+    TArhiveNameForm form(MyTypeUi().MainForm.data());
     return form.Ask(name);
 }
 
@@ -631,7 +633,7 @@ void TArhiveType::ReloadAfterRestore()
         if (IArhiveHost* host = Host())
             host->TablesReloaded(PageRashod);
     }
-    GeneralClass().UpdateCommandsForPage(PageRashod);
+    GeneralUi().UpdateCommandsForPage(PageRashod);
     LoadState().DrawingSuspended = false;
 }
 
@@ -676,7 +678,7 @@ void TArhiveType::ReloadBase(const QString& userName)
     }
     SaveLoadBase().SaveLastUser();
     my.Administrator = userType == u"1" || userType == T(ModelTexts::UserTypeAdmin);
-    GeneralClass().UpdateCommandsForPage(PageRashod);
+    GeneralUi().UpdateCommandsForPage(PageRashod);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "AmountText.h"
 #include "CalculationResultsUnit.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
@@ -667,7 +668,7 @@ QString TDolgClass::PanelCaption(const TTableRow* debt)
 
 void TDolgClass::SetPanelCaption(TLabelW* label, const QString& text)
 {
-    GeneralClass().SetLabelCaption(label, text);
+    GeneralUi().SetLabelCaption(label, text);
 }
 
 int TDolgClass::FillRepaymentGrid(int row)
@@ -682,7 +683,7 @@ int TDolgClass::FillRepaymentGrid(int row)
         return -1;
     my.RepaymentShown = index;
     TDataGrid& record = *my.Repayments[size_t(index)];
-    if (my.VozvratDolgGrid && record.Grid != my.VozvratDolgGrid)
+    if (my.VozvratDolgGrid && !(record.Grid == my.VozvratDolgGrid))
         record.AttachGrid(my.VozvratDolgGrid);
     FinishRepaymentRecord(record);
     record.Repaint();

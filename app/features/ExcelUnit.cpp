@@ -5,6 +5,7 @@
 #include "HandOffTexts.h"
 #include "ModelMessages.h"
 #include "MyTypeUnit.h"
+#include "MyTypeUi.h"
 #include "kdAtomicFile.h"
 #include "kdIniFile.h"
 #include "kdTextLiteral.h"
@@ -38,7 +39,7 @@ TExcelUnitState& State()
 
 int PageOfView(const TDataGrid& view)
 {
-    if (QStackedWidget* notebook = MyType().MainNotebook)
+    if (QStackedWidget* notebook = MyTypeUi().MainNotebook)
         return notebook->currentIndex();
     switch (view.Tag) {
     case TagRashod: return PageRashod;

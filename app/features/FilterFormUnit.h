@@ -22,6 +22,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class TDateTimePicker;
+class TDrawGrid;
 class TLabelW;
 
 // What the filter needs of the main window.

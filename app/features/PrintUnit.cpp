@@ -6,6 +6,8 @@
 #include "HandOffTexts.h"
 #include "ModelMessages.h"
 #include "MyTypeUnit.h"
+#include "MyTypeUi.h"
+#include "GeneralUnitUi.h"
 #include "kdIniFile.h"
 #include "kdTextLiteral.h"
 #include "vclControls.h"
@@ -115,20 +117,20 @@ bool TPrintClass::WritePrintHandOff(const QString& folder, const QString& tableF
         *jobPath = path;
 
     // Column geometry from the grid when there is one, else from the view.
-    const int colCount = view.Grid ? view.Grid->ColCount() : view.ColCount();
+    const int colCount = GridOf(view.Grid) ? GridOf(view.Grid)->ColCount() : view.ColCount();
     QList<int> widths;
     int gridWidth = 0;
     for (int col = 0; col < colCount; ++col) {
         int width = 0;
-        if (view.Grid)
-            width = view.Grid->ColWidths(col);
+        if (GridOf(view.Grid))
+            width = GridOf(view.Grid)->ColWidths(col);
         else if (col < int(view.ColWidths.size()))
             width = view.ColWidths[size_t(col)];
         widths.append(width);
         gridWidth += width;
     }
-    if (view.Grid)
-        gridWidth = view.Grid->width();
+    if (GridOf(view.Grid))
+        gridWidth = GridOf(view.Grid)->width();
 
     // Entry 0 is the title row; only the grid's rows (a filter shows fewer
     // rows than the map holds).
@@ -213,8 +215,9 @@ int TPrintClass::PrinterPid() const
 TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
 {
     TMyType& my = MyType();
-    if (my.PrintDialog)
-        delete my.PrintDialog.data();
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.PrintDialog)
+        delete ui.PrintDialog.data();
 
     auto* form = new TVclForm(mainForm);
     form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -249,9 +252,9 @@ TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
     auto* accept = new QPushButton(T(AcceptButton), form);
     accept->setDefault(true);
     auto* cancel = new QPushButton(T(CancelButton), form);
-    const int buttonHeight = my.ButtonHeight > 0 ? my.ButtonHeight : accept->sizeHint().height();
+    const int buttonHeight = ui.ButtonHeight > 0 ? ui.ButtonHeight : accept->sizeHint().height();
     accept->resize(accept->sizeHint().width(), buttonHeight);
-    GeneralClass().FitButtonWidth(accept);
+    GeneralUi().FitButtonWidth(accept);
     const int top = bevel->y() + bevel->height() + 15;
     accept->setGeometry(formWidth / 3 - accept->width() / 2 - 5, top, accept->width(), buttonHeight);
     cancel->setGeometry(formWidth / 3 * 2 - accept->width() / 2 + 5, top, accept->width(), buttonHeight);
@@ -266,9 +269,9 @@ TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
 
     State().DateFrom = from;
     State().DateTo = to;
-    my.PrintDialog = form;
+    ui.PrintDialog = form;
     if (mainForm)
-        GeneralClass().CenterForm(mainForm, form);
+        GeneralUi().CenterForm(mainForm, form);
     form->show();
     return form;
 }
@@ -276,19 +279,20 @@ TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
 void TPrintClass::PrintClick(QAbstractButton*)
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     TDataGrid* view = my.CurrentView();
-    const int page = my.MainNotebook ? my.MainNotebook->currentIndex() : (view ? PageOfTag(view->Tag) : PageBase);
+    const int page = ui.MainNotebook ? ui.MainNotebook->currentIndex() : (view ? PageOfTag(view->Tag) : PageBase);
     if (view && page < PageAnalis) {
         const QDate from = State().DateFrom ? State().DateFrom->Date() : QDate::currentDate();
         const QDate to = State().DateTo ? State().DateTo->Date() : QDate::currentDate();
-        StartTablePrinter(*view, my.MainForm, from, to);
+        StartTablePrinter(*view, ui.MainForm, from, to);
     }
     CancelClick();
 }
 
 void TPrintClass::CancelClick()
 {
-    if (auto* form = qobject_cast<TVclForm*>(MyType().PrintDialog.data()))
+    if (auto* form = qobject_cast<TVclForm*>(MyTypeUi().PrintDialog.data()))
         form->Close();
 }
 

@@ -10,7 +10,6 @@
 #include "PathBaseUnit.h"
 
 #include "kdTextLiteral.h"
-#include "vclGrids.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,7 +67,7 @@ void RemoveGridRow(TDataGrid& view, int gridRow, int32_t deletedTableRow)
     view.Repaint();
 }
 
-void FocusGrid(TDrawGrid* grid)
+void FocusGrid(const TGridLink& grid)
 {
     if (grid)
         grid->SetFocus();
@@ -135,12 +134,6 @@ void TGeneralClass::RefreshGrid(int tag)
         break;
     default: break;
     }
-}
-
-void TGeneralClass::RefreshGrid(const TDrawGrid* grid)
-{
-    if (grid)
-        RefreshGrid(grid->Tag());
 }
 
 void TGeneralClass::AppendRowIfComplete(TDataGrid& view)
@@ -472,15 +465,10 @@ void TGeneralClass::InitRepaymentGrid(TDataGrid& record, const QString& layout, 
     if (record.Table) {
         record.Table->Clear();
     } else {
-        SetupTableView(record, TagVozvrat, nullptr);
+        SetupTableView(record, TagVozvrat);
         record.AttachGrid(my.VozvratDolgGrid);
-        if (record.Grid) {
-            record.Grid->SetTag(TagVozvrat);
-            record.Grid->SetColCount(VozvratFieldCount);
-            record.Grid->SetFixedRows(1);
-            if (my.GridRowHeight > 0)
-                record.Grid->SetDefaultRowHeight(my.GridRowHeight);
-        }
+        if (record.Grid)
+            record.Grid->TakeTable(TagVozvrat, VozvratFieldCount);
         record.Layout = layout;
         AppendEmptyRow(record.Table.get(), VozvratFieldCount);
         record.RowCount = 1;

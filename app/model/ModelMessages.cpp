@@ -31,6 +31,11 @@ IModelMessages* GSink = nullptr;
 
 } // namespace
 
+QString MessageLines(const QStringList& lines)
+{
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 IModelMessages& ModelMessages()
 {
     return GSink ? *GSink : GFallback;

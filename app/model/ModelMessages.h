@@ -20,6 +20,9 @@ public:
     virtual void Beep() = 0;
 };
 
+// Lines of one message, as the message box breaks them.
+QString MessageLines(const QStringList& lines);
+
 // The installed sink (the stderr fallback when none is).
 IModelMessages& ModelMessages();
 // Installs sink (nullptr restores the fallback) and returns the previous one

@@ -3,11 +3,9 @@
 #include "ModelTexts.h"
 
 #include "kdIniFile.h"
-#include "vclGrids.h"
 #include "wpExceptions.h"
 
 #include <QDate>
-#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -309,11 +307,11 @@ void TDataGrid::SetGridRowCount(int count)
         Grid->SetRowCount(FGridRows);
 }
 
-void TDataGrid::AttachGrid(TDrawGrid* grid)
+void TDataGrid::AttachGrid(const TGridLink& grid)
 {
     Grid = grid;
-    if (grid)
-        grid->SetRowCount(FGridRows);
+    if (Grid)
+        Grid->SetRowCount(FGridRows);
 }
 
 int32_t TDataGrid::TableRowOf(int gridRow) const
@@ -406,19 +404,11 @@ void TDataVidGrid::Repaint() const
 
 // ---------------------------------------------------------------------------
 
-void SetupTableView(TDataGrid& view, int tag, TDrawGrid* grid)
+void SetupTableView(TDataGrid& view, int tag)
 {
     const TTableCatalogEntry* e = CatalogByTag(tag);
     if (!e || !e->Layout)
         return;
-    if (grid) {
-        view.AttachGrid(grid);
-        grid->SetTag(tag);
-        grid->SetColCount(e->ColCount());
-        if (MyTypeStarted() && MyType().GridRowHeight > 0)
-            grid->SetDefaultRowHeight(MyType().GridRowHeight);
-        grid->move(0, 0);
-    }
     view.Tag = tag;
     view.Captions = ToList(e->Captions);
     view.Layout = QString::fromUtf16(e->Layout);

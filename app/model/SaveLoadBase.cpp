@@ -13,7 +13,6 @@
 
 #include "kdMemTable.h"
 #include "kdTextLiteral.h"
-#include "vclGrids.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
 
@@ -656,7 +655,7 @@ void TSaveLoadBaseClass::ClearGrid(TDataGrid& view)
     view.Repaint();
 }
 
-void TSaveLoadBaseClass::ClearGrid(TDrawGrid* grid)
+void TSaveLoadBaseClass::ClearGrid(const TGridLink& grid)
 {
     if (!grid)
         return;
@@ -669,9 +668,8 @@ void TSaveLoadBaseClass::ClearAllGrids()
     TMyType& my = MyType();
     for (TDataGrid* view : my.OperationViews())
         ClearGrid(*view);
-    for (TDrawGrid* grid : {my.VidRashodGrid.data(), my.VidDohodGrid.data(), my.VidPlanGrid.data(),
-                            my.VidPlanDohodGrid.data()})
-        ClearGrid(grid);
+    for (const TGridLink* grid : {&my.VidRashodGrid, &my.VidDohodGrid, &my.VidPlanGrid, &my.VidPlanDohodGrid})
+        ClearGrid(*grid);
     ClearGrid(my.PurseView);
     ClearGrid(my.TransferView);
     for (TDataVidGrid* kinds : {&my.VidRashodView, &my.VidDohodView}) {

@@ -26,7 +26,7 @@
 
 class TDataGrid;
 class TDataVidGrid;
-class TDrawGrid;
+class TGridLink;
 class TMemTable;
 class TIniFile;
 enum class TTableLoadResult : uint8_t;
@@ -146,7 +146,7 @@ public:
     void FreeTables(bool withUsers);
     // The grid shows only its input row (the tables stay as they are).
     void ClearGrid(TDataGrid& view);
-    void ClearGrid(TDrawGrid* grid);
+    void ClearGrid(const TGridLink& grid);
     void ClearAllGrids();
 
     // -- a user's rows in other bases (SaveLoadUserRows.cpp) -------------------------

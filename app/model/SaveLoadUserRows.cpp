@@ -20,7 +20,6 @@
 
 #include "kdMemTable.h"
 #include "kdTextLiteral.h"
-#include "vclGrids.h"
 #include "winFileAPI.h"
 #include "wpFileUtils.h"
 

@@ -2,7 +2,7 @@
 // checked with Python's zipfile, restores compare whole folder trees, and the
 // file API is made to fail where a restore could otherwise lose the base.
 
-#include "../model/ModelStateFixture.h"
+#include "../model_ui/ModelUiFixture.h"
 #include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
@@ -80,7 +80,7 @@ struct TRecordingHost : IArhiveHost {
     void TablesReloaded(int page) override { Calls << QStringLiteral("reloaded %1").arg(page); }
 };
 
-class TArhiveTest : public TStateTest {
+class TArhiveTest : public TUiStateTest {
 protected:
     TArhiveTest() : FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg"))
     {

@@ -3,7 +3,7 @@
 // save, the previous format, damaged and unreadable files), and the
 // renumbering after a deleted debt with renames made to fail half-way.
 
-#include "../model/ModelStateFixture.h"
+#include "../model_ui/ModelUiFixture.h"
 #include "../common/FaultyDisk.h"
 
 #include "../common/TestUtils.h"
@@ -68,7 +68,7 @@ QStringList Pay(const QString& amount, const QString& purse)
     return {QStringLiteral("02.03.2024"), amount, purse, QString()};
 }
 
-class TDolgTest : public TStateTest {
+class TDolgTest : public TUiStateTest {
 protected:
     TDolgTest() : FTmp("TMPDIR", FDir.path())
     {

@@ -128,7 +128,7 @@ TEST_F(ExportHandOff, EmptyTableAndOtherPages)
     messages.Take();
     const QStringList lines = JobLines();
     for (const char16_t* key : {u"Analis=1", u"Vozvrat_Dolg=0", u"AnalisProz=1", u"NameCols=Вид;Сумма;"})
-        EXPECT_TRUE(lines.contains(U(key))) << U(key).toStdString();
+        EXPECT_TRUE(lines.contains(T(key))) << T(key).toStdString();
     EXPECT_EQ(testutil::ReadText(RowsFile()), ExpectedRows({{u"Связь"_qs, u"300"_qs}}));
 
     // A page that is neither: the job without the page keys and no rows.

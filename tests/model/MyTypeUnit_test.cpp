@@ -96,8 +96,7 @@ TEST_F(MyTypeTest, FreshStateIsEmpty)
     TMyType& my = My();
     EXPECT_EQ(my.CurrentView(), nullptr);
     EXPECT_EQ(my.CurrentVidView(), nullptr);
-    EXPECT_TRUE(my.MainForm.isNull());
-    EXPECT_TRUE(my.RashodView.Grid.isNull());
+    EXPECT_FALSE(my.RashodView.Grid);
     EXPECT_EQ(my.RashodView.Table, nullptr);
     EXPECT_EQ(my.PurseTable(), nullptr);
     EXPECT_EQ(my.BasePurseName, "рубль");
