@@ -1,6 +1,5 @@
 #include "ArhiveUnit.h"
 
-#include "ArhiveNameForm.h"
 
 #include "AmountText.h"
 #include "GeneralUnit.h"
@@ -47,8 +46,6 @@ constexpr int UserTypeCol = 2;
 struct TArhiveState {
     TArhiveType Instance;
     int Starts = 0;
-    IArhiveHost* Host = nullptr;
-    TNewBaseNameAsker Asker;
     QString SavedBaseName;      // the base on show when the restore began
     QString RestoredUserName;   // the user named by a restore
 };
@@ -63,7 +60,7 @@ TArhiveState& State()
 
 IArhiveHost* Host()
 {
-    return State().Host;
+    return &::Host<IArhiveHost>();
 }
 
 bool IsBlankText(const QString& s)
@@ -354,10 +351,7 @@ void TArhiveType::ReplaceCurrentBase(const QString& archiveFile)
 
 bool TArhiveType::AskNewBaseName(QString& name)
 {
-    if (State().Asker)
-        return State().Asker(name);
-    TArhiveNameForm form(MyTypeUi().MainForm.data());
-    return form.Ask(name);
+    return Host()->AskNewBaseName(name);
 }
 
 bool TArhiveType::RestoreAsNewBase(const QString& archiveFile, const QString& targetFolder, const QString& name)
@@ -689,20 +683,6 @@ TArhiveType& ArhiveType()
     return State().Instance;
 }
 
-IArhiveHost* SetArhiveHost(IArhiveHost* host)
-{
-    IArhiveHost* previous = State().Host;
-    State().Host = host;
-    return previous;
-}
-
-TNewBaseNameAsker SetNewBaseNameAsker(TNewBaseNameAsker asker)
-{
-    TNewBaseNameAsker previous = std::move(State().Asker);
-    State().Asker = std::move(asker);
-    return previous;
-}
-
 void ArhiveUnit_Initialize()
 {
     if (!GState)
@@ -715,5 +695,6 @@ void ArhiveUnit_Finalize()
     if (GState && --GState->Starts == 0) {
         delete GState;
         GState = nullptr;
+        SetHost<IArhiveHost>(nullptr);
     }
 }

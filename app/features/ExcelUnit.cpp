@@ -4,8 +4,8 @@
 #include "HandOffWatch.h"
 #include "HandOffTexts.h"
 #include "ModelMessages.h"
-#include "MyTypeUnit.h"
 #include "MyTypeUi.h"
+#include "MyTypeUnit.h"
 #include "kdAtomicFile.h"
 #include "kdIniFile.h"
 #include "kdTextLiteral.h"
@@ -24,7 +24,6 @@ using namespace HandOffTexts;
 
 struct TExcelUnitState {
     TWatchedProgram Helper;
-    std::function<bool()> PercentFormat;
 };
 
 TExcelClass* GExcelClass = nullptr;
@@ -124,7 +123,7 @@ bool TExcelClass::WriteExportHandOff(const QString& folder, bool dialog, TDataGr
     } else if (page == PageAnalis) {
         ini->WriteBool(s, QStringLiteral("Analis"), true);
         ini->WriteBool(s, QStringLiteral("Vozvrat_Dolg"), false);
-        ini->WriteBool(s, QStringLiteral("AnalisProz"), State().PercentFormat && State().PercentFormat());
+        ini->WriteBool(s, QStringLiteral("AnalisProz"), Host<IExportHost>().PercentFormat());
         rowsWritten = WriteUnloadedRows(view, rowsPath);
     }
     QString captions;
@@ -185,11 +184,6 @@ int TExcelClass::HelperPid() const
     return GState ? int(GState->Helper.Pid()) : 0;
 }
 
-void TExcelClass::SetPercentFormatSource(std::function<bool()> source)
-{
-    State().PercentFormat = std::move(source);
-}
-
 void ExcelUnit_Initialize()
 {
     if (GInitCount++ == 0) {
@@ -202,6 +196,7 @@ void ExcelUnit_Finalize()
 {
     if (GInitCount > 0 && --GInitCount == 0) {
         GState.reset();
+        SetHost<IExportHost>(nullptr);
         delete GExcelClass;
         GExcelClass = nullptr;
     }

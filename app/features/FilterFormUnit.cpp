@@ -7,6 +7,7 @@
 #include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "ProgramHost.h"
 #include "kdTextLiteral.h"
 #include "vclControls.h"
 #include "vclGrids.h"
@@ -322,8 +323,7 @@ bool TFilterForm::eventFilter(QObject* watched, QEvent* e)
 
 void TFilterForm::CheckMenu(int index, bool checked)
 {
-    if (Hooks.CheckFilterMenuItem)
-        Hooks.CheckFilterMenuItem(index, checked);
+    Host<IFilterHost>().CheckFilterMenuItem(index, checked);
 }
 
 void TFilterForm::UncheckFilterMenu()
@@ -334,14 +334,10 @@ void TFilterForm::UncheckFilterMenu()
 
 void TFilterForm::SetCaptionForPreset(int preset)
 {
-    TLabelW* label = Hooks.PageCaptionLabel ? Hooks.PageCaptionLabel() : nullptr;
-    if (!label)
-        return;
-    const QString text = preset >= 1 && preset <= 6
-                             ? (Hooks.PageCaption ? Hooks.PageCaption() : QString()) +
-                                   T(ModelTexts::FilterCaptionSeparator) + FilterPresetName(preset)
-                             : (Hooks.TableCaption ? Hooks.TableCaption() : QString());
-    GeneralUi().SetLabelCaption(label, text);
+    IFilterHost& host = Host<IFilterHost>();
+    host.ShowPageCaption(preset >= 1 && preset <= 6
+                             ? host.PageCaption() + T(ModelTexts::FilterCaptionSeparator) + FilterPresetName(preset)
+                             : host.TableCaption());
 }
 
 void TFilterForm::SelectFirstRowWhenNone(TDataGrid& view)

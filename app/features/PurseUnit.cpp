@@ -34,7 +34,6 @@ namespace {
 
 TPurseClass* GPurseClass = nullptr;
 int GPurseUnitStarts = 0;
-IPurseRenameHook* GRenameHook = nullptr;
 
 const TOperationsWithNumbers& Ops()
 {
@@ -65,13 +64,6 @@ void MakeBold(QWidget* w)
 }
 
 } // namespace
-
-IPurseRenameHook* SetPurseRenameHook(IPurseRenameHook* hook)
-{
-    IPurseRenameHook* previous = GRenameHook;
-    GRenameHook = hook;
-    return previous;
-}
 
 TPurseClass& PurseClass()
 {
@@ -411,7 +403,8 @@ bool TPurseClass::RenamePurse(TDataGrid& view, int gridRow, const QString& newNa
     if (FindPurse(newName) >= 0)
         return false;
     GeneralClass().SetPurseCell(newName, view, 0, gridRow);
-    if (GRenameHook && Ops().IsNotBlank(oldName) && !GRenameHook->RenamePurse(oldName, newName)) {
+    // The tables on disk name the purse too (IPurseRenameHook, ProgramHost.h).
+    if (Ops().IsNotBlank(oldName) && !Host<IPurseRenameHook>().RenamePurse(oldName, newName)) {
         GeneralClass().SetPurseCell(oldName, view, 0, gridRow);
         return false;
     }

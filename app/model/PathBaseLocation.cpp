@@ -1,6 +1,5 @@
 // TPathBase: the location file pathbase.ini and the move of the databases.
 
-#include "DatabaseLocation.h"
 #include "GeneralUnit.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
@@ -19,12 +18,9 @@
 
 namespace {
 
-IDatabaseLocationHost* GHost = nullptr;
-IDatabaseLocationHost GNoHost;
-
 IDatabaseLocationHost& Host()
 {
-    return GHost ? *GHost : GNoHost;
+    return ::Host<IDatabaseLocationHost>();
 }
 
 QString Quoted(const QString& text)
@@ -36,13 +32,6 @@ const QString Section = QStringLiteral("path base");
 const QString Key = QStringLiteral("path");
 
 } // namespace
-
-IDatabaseLocationHost* SetDatabaseLocationHost(IDatabaseLocationHost* host)
-{
-    IDatabaseLocationHost* previous = GHost;
-    GHost = host;
-    return previous;
-}
 
 QString TPathBase::DefaultDataRoot() const
 {

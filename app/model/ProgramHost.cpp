@@ -1,5 +1,7 @@
 #include "ProgramHost.h"
 
+#include "MyTypeUnit.h"
+
 #include <cstdio>
 #include <set>
 #include <string>
@@ -26,4 +28,12 @@ void ReportNotConnected(const char* seam)
 bool WasReportedNotConnected(const char* seam)
 {
     return Reported().count(seam) != 0;
+}
+
+bool ITableSaver::SaveShownTable(TDataGrid& view, const QString& path)
+{
+    ReportNotConnected("ITableSaver::SaveShownTable");
+    // An absent table is not "saved": handing over an old file would print or
+    // export rows the user no longer sees.
+    return view.Table && view.Table->SaveToFile(path);
 }

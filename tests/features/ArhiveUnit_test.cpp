@@ -78,6 +78,15 @@ struct TRecordingHost : IArhiveHost {
     void SetUserCaption(const QString& name) override { Calls << QStringLiteral("caption ") + name; }
     void ShowChangeUserForm() override { Calls << QStringLiteral("change user"); }
     void TablesReloaded(int page) override { Calls << QStringLiteral("reloaded %1").arg(page); }
+    // The names a restore as a new base is given, one per question; none left: cancelled.
+    bool AskNewBaseName(QString& name) override
+    {
+        if (Names.isEmpty())
+            return false;
+        name = Names.takeFirst();
+        return true;
+    }
+    QStringList Names;
 };
 
 class TArhiveTest : public TUiStateTest {
@@ -86,13 +95,7 @@ protected:
     {
         SaveLoadBase_Initialize();
         ArhiveUnit_Initialize();
-        FPrevHost = SetArhiveHost(&FHost);
-        SetNewBaseNameAsker([this](QString& name) {
-            if (FNames.isEmpty())
-                return false;
-            name = FNames.takeFirst();
-            return true;
-        });
+        FPrevHost = SetHost<IArhiveHost>(&FHost);
         My().DataRoot = FDir.path() + QStringLiteral("/root");
         My().BaseName = QStringLiteral("Base1");
         My().BaseFolder = Base();
@@ -117,8 +120,7 @@ protected:
     }
     ~TArhiveTest() override
     {
-        SetNewBaseNameAsker(nullptr);
-        SetArhiveHost(FPrevHost);
+        SetHost<IArhiveHost>(FPrevHost);
         ArhiveUnit_Finalize();
         SaveLoadBase_Finalize();
     }
@@ -170,7 +172,6 @@ protected:
     testutil::TEnvGuard FXdg;
     TRecordingHost FHost;
     IArhiveHost* FPrevHost = nullptr;
-    QStringList FNames;
 };
 
 // ---------------------------------------------------------------------------
@@ -379,7 +380,7 @@ TEST_F(TArhiveTest, RestoreRefusalsChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         FMessages.Take();
-        FNames = c.Names;
+        FHost.Names = c.Names;
         Restore(c.File, c.Answers);
         ASSERT_FALSE(FMessages.Lines().isEmpty());
         EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + c.Last);
@@ -392,7 +393,7 @@ TEST_F(TArhiveTest, RestoreRefusalsChangeNothing)
 TEST_F(TArhiveTest, RestoreAsNewBaseAddsTheBaseAndRenamesClashingUsers)
 {
     Backup();
-    FNames = {QStringLiteral("Копия")};
+    FHost.Names = {QStringLiteral("Копия")};
     Restore(Archive(), {false});
 
     const QString copy = Root() + QStringLiteral("/Копия");

@@ -75,7 +75,7 @@ protected:
         Ui().SearchForwardButton = FForward.get();
 
         FForm = std::make_unique<TFilterForm>();
-        FForm->Hooks.CheckFilterMenuItem = [this](int i, bool on) { FMenu[i] = on; };
+        FPreviousHost = SetHost<IFilterHost>(&FMenu);
         FForm->DoCreate();
         FForm->AttachPresetEvents();
         QObject::connect(FSearch.get(), &QLineEdit::textChanged, [this] { FForm->SearchTextChange(); });
@@ -83,6 +83,7 @@ protected:
     ~FilterFormTest() override
     {
         FForm.reset();
+        SetHost<IFilterHost>(FPreviousHost);
         FilterUnit_Finalize();
     }
 
@@ -104,7 +105,13 @@ protected:
     std::unique_ptr<TLabelW> FResult;
     std::unique_ptr<QPushButton> FBack, FForward;
     std::unique_ptr<TFilterForm> FForm;
-    std::map<int, bool> FMenu;
+    // The Filter submenu: which items are checked.
+    struct TFilterMenu : IFilterHost {
+        void CheckFilterMenuItem(int index, bool checked) override { Checked[index] = checked; }
+        bool& operator[](int index) { return Checked[index]; }
+        std::map<int, bool> Checked;
+    } FMenu;
+    IFilterHost* FPreviousHost = nullptr;
 };
 
 TEST_F(FilterFormTest, DialogAppliesTheTypedFilterOnAccept)

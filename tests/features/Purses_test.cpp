@@ -414,7 +414,7 @@ public:
 TEST_F(PurseTest, RenameGoesThroughTheHookAndIsUndoneWhenItFails)
 {
     TRecordingRenameHook hook;
-    IPurseRenameHook* previous = SetPurseRenameHook(&hook);
+    IPurseRenameHook* previous = SetHost<IPurseRenameHook>(&hook);
     EXPECT_TRUE(PurseClass().RenamePurse(My().PurseView, 1, "рубли"));
     EXPECT_EQ(My().BasePurseName, QStringLiteral("рубли"));
     EXPECT_FALSE(PurseClass().RenamePurse(My().PurseView, 2, "доллар")) << "a taken name";
@@ -422,7 +422,7 @@ TEST_F(PurseTest, RenameGoesThroughTheHookAndIsUndoneWhenItFails)
     EXPECT_FALSE(PurseClass().RenamePurse(My().PurseView, 2, "евры"));
     EXPECT_EQ(hook.Calls, QStringList({"рубль->рубли", "евро->евры"}));
     EXPECT_EQ(Column(My().PurseTable(), 0, false), QStringList({"рубли", "евро", "доллар"}));
-    SetPurseRenameHook(previous);
+    SetHost<IPurseRenameHook>(previous);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The location file and the move of the databases, on a temporary
 // application-data folder, with copies and renames made to fail.
 
-#include "DatabaseLocation.h"
+#include "ProgramHost.h"
 #include "../common/FaultyDisk.h"
 #include "ModelStateFixture.h"
 #include "SaveLoadBase.h"

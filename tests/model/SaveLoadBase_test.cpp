@@ -286,7 +286,7 @@ public:
 TEST_F(TSaveLoadTest, SettingsRoundTrip)
 {
     TFakeHost host;
-    SetSettingsHost(&host);
+    SetHost<ISettingsHost>(&host);
     host.Shown.Maximized = false;
     host.Shown.Width = 800;
     host.Shown.Height = 500;
@@ -338,13 +338,13 @@ TEST_F(TSaveLoadTest, SettingsRoundTrip)
     EXPECT_EQ(My().DolgView.CustomFilter.SumTo, 12.5L);
     EXPECT_EQ(My().DolgView.CustomFilter.Name, QStringLiteral("Петр и Олег"));
     EXPECT_EQ(My().PlanView.FilterMode, 0);
-    SetSettingsHost(nullptr);
+    SetHost<ISettingsHost>(nullptr);
 }
 
 TEST_F(TSaveLoadTest, FirstRunAndHandEditedSettingsFilesGiveTheDefaults)
 {
     TFakeHost host;
-    SetSettingsHost(&host);
+    SetHost<ISettingsHost>(&host);
     host.Shown.Width = 1000;
     host.Shown.Height = 700;
     host.Shown.DataS = "05.05.2024";  // what the picker shows now
@@ -383,7 +383,7 @@ TEST_F(TSaveLoadTest, FirstRunAndHandEditedSettingsFilesGiveTheDefaults)
     WriteText(Base("Corvello.ini"), "[Mine]\r\nkey=1\r\n");
     SaveLoadBase().SaveSettings();
     EXPECT_FALSE(ReadText(Base("Corvello.ini")).contains("Mine"));
-    SetSettingsHost(nullptr);
+    SetHost<ISettingsHost>(nullptr);
 }
 
 TEST_F(TSaveLoadTest, LastUserRoundTripAndFailedWrite)
@@ -577,14 +577,14 @@ public:
 TEST_F(TUserRowsTest, RenamingAUserChangesTheUserColumnOnlyInMemoryAndInTheFiles)
 {
     TCaptionHooks hooks;
-    SetSaveLoadHooks(&hooks);
+    SetHost<ISaveLoadHooks>(&hooks);
     // A repayment index that happens to equal the old name stays.
     WriteText(InOther("dolg"), TableBytes({{"дано в долг", "01.02.2024", "", "Иван", "1", "рубль", "", "отображать", "Иван", "Иван"}}));
     My().UserName = QStringLiteral("Иван");
     SaveLoadBase().RenameUserInTables("Иван", "Иоанн", true, true, "Base1");
     SaveLoadBase().RenameUserInTables("Иван", "Иоанн", false, false, Other);
     SaveLoadBase().RenameUserInTables("", "Кто", true, true, "Base1");  // nothing happens
-    SetSaveLoadHooks(nullptr);
+    SetHost<ISaveLoadHooks>(nullptr);
 
     EXPECT_EQ(hooks.Caption, QStringLiteral("Corvello      Пользователь: Иоанн"));
     EXPECT_EQ(My().UserName, QStringLiteral("Иоанн"));
@@ -601,11 +601,11 @@ TEST_F(TUserRowsTest, RenamingAUserChangesTheUserColumnOnlyInMemoryAndInTheFiles
 TEST_F(TUserRowsTest, RenamingAPurseFollowsInEveryPurseColumn)
 {
     TCaptionHooks hooks;
-    SetSaveLoadHooks(&hooks);
+    SetHost<ISaveLoadHooks>(&hooks);
     SaveLoadBase().RenamePurse("euro", "евро");
     SaveLoadBase().RenamePurse("рубль", "руб");
     SaveLoadBase().RenamePurse("", "пусто");  // empty purse fields keep empty
-    SetSaveLoadHooks(nullptr);
+    SetHost<ISaveLoadHooks>(nullptr);
     EXPECT_EQ(Column(My().RashodView.Table.get(), 4, false), (QStringList{"евро", "руб", "руб"}));
     EXPECT_EQ(ReadField(My().RashodView.Table.get(), 3, 4), QString());
     EXPECT_EQ(ReadField(My().TransferView.Table.get(), 0, TransferFromCol), QStringLiteral("евро"));
