@@ -64,7 +64,7 @@ void BM_NormalizeAmount(benchmark::State& state)
 {
     OperationsWithNumbers_Unit_Initialize();
     TSilentMessages silent;
-    IModelMessages* previous = SetModelMessages(&silent);
+    IModelMessages* previous = SetHost<IModelMessages>(&silent);
     const QStringList texts = TypedTexts();
     const TOperationsWithNumbers& ops = OperationsWithNumbers();
     QString result;
@@ -75,7 +75,7 @@ void BM_NormalizeAmount(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * kCount);
-    SetModelMessages(previous);
+    SetHost<IModelMessages>(previous);
     OperationsWithNumbers_Unit_Finalize();
 }
 BENCHMARK(BM_NormalizeAmount)->Unit(benchmark::kMillisecond);

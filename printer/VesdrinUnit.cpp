@@ -6,6 +6,7 @@
 #include "PrintingUnit.h"
 #include "VesdrinTexts.h"
 #include "kdPrinterIniFile.h"
+#include "kdTextLiteral.h"
 #include "vclApplication.h"
 #include "wpFileUtils.h"
 
@@ -21,11 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 void WriteToStderr(const QString& caption, const QString& text)
 {

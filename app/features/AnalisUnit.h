@@ -18,6 +18,7 @@
 // when the parameters or the data really changed.
 
 #include "CellLogic.h"
+#include "CellPaint.h"
 #include "kdMemTable.h"
 #include "vclColors.h"
 

@@ -1,13 +1,15 @@
 #include "ArhiveUnit.h"
 
-#include "ArhiveNameForm.h"
 
 #include "AmountText.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "Operations_Table_Grid_Unit.h"
 #include "PathBaseUnit.h"
 #include "SaveLoadBase.h"
 
@@ -19,13 +21,9 @@
 #include "wpSystemFolders.h"
 #include "uiFileDialogSeam.h"
 #include "vclForms.h"
+#include "kdTextLiteral.h"
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Quoted(const QString& s)
 {
@@ -47,8 +45,6 @@ constexpr int UserTypeCol = 2;
 struct TArhiveState {
     TArhiveType Instance;
     int Starts = 0;
-    IArhiveHost* Host = nullptr;
-    TNewBaseNameAsker Asker;
     QString SavedBaseName;      // the base on show when the restore began
     QString RestoredUserName;   // the user named by a restore
 };
@@ -63,7 +59,7 @@ TArhiveState& State()
 
 IArhiveHost* Host()
 {
-    return State().Host;
+    return &::Host<IArhiveHost>();
 }
 
 bool IsBlankText(const QString& s)
@@ -140,7 +136,7 @@ TFileDialogRequest ArchiveDialog(TFileDialogMode mode, const QString& title)
 {
     TFileDialogRequest request;
     request.Mode = mode;
-    request.Owner = MyType().MainForm.data();
+    request.Owner = MyTypeUi().MainForm.data();
     request.Title = title;
     request.DefaultSuffix = QStringLiteral("*.zip");
     request.NameFilters = {QtNameFilter(QStringLiteral("Archive files (*.zip)"), QStringLiteral("*.zip"))};
@@ -185,12 +181,7 @@ QString TArhiveType::SideFolderFor(const QString& archiveFile) const
 
 int32_t TArhiveType::FindRowByColumn(const TMemTable* table, int column, const QString& text) const
 {
-    if (!table)
-        return -1;
-    for (int32_t i = 0; i < table->RowCount(); ++i)
-        if (ReadField(table, i, column) == text)
-            return i;
-    return -1;
+    return ::FindRowByColumn(table, column, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -201,7 +192,7 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
 {
     (void)folder;  // the zipper makes its temporary file beside the archive itself
     TMyType& my = MyType();
-    GeneralClass().HideEditors();
+    GeneralUi().HideEditors();
     SaveLoadBase().SaveBase();
     SaveLoadBase().SaveKindTables();
     SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
@@ -240,7 +231,7 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
 void TArhiveType::BackupBase()
 {
     TMyType& my = MyType();
-    GeneralClass().HideEditors();
+    GeneralUi().HideEditors();
     SaveLoadBase().SaveBase();
 
     TFileDialogRequest request =
@@ -264,7 +255,7 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst)
 {
     TMyType& my = MyType();
     if (saveFirst) {
-        GeneralClass().HideEditors();
+        GeneralUi().HideEditors();
         SaveLoadBase().SaveBase();
         SaveLoadBase().SaveKindTables();
         SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
@@ -291,7 +282,7 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst)
 
 void TArhiveType::RestoreFromMenu()
 {
-    GeneralClass().HideEditors();
+    GeneralUi().HideEditors();
     if (IArhiveHost* host = Host())
         host->ClearFilters();
     TFileDialogRequest request = ArchiveDialog(TFileDialogMode::Open, T(ModelTexts::RestoreTitle));
@@ -363,10 +354,7 @@ void TArhiveType::ReplaceCurrentBase(const QString& archiveFile)
 
 bool TArhiveType::AskNewBaseName(QString& name)
 {
-    if (State().Asker)
-        return State().Asker(name);
-    TArhiveNameForm form(MyType().MainForm.data());
-    return form.Ask(name);
+    return Host()->AskNewBaseName(name);
 }
 
 bool TArhiveType::RestoreAsNewBase(const QString& archiveFile, const QString& targetFolder, const QString& name)
@@ -605,7 +593,7 @@ void TArhiveType::ReloadAfterRestore()
         if (IArhiveHost* host = Host())
             host->TablesReloaded(PageRashod);
     }
-    GeneralClass().UpdateCommandsForPage(PageRashod);
+    GeneralUi().UpdateCommandsForPage(PageRashod);
     LoadState().DrawingSuspended = false;
 }
 
@@ -650,7 +638,7 @@ void TArhiveType::ReloadBase(const QString& userName)
     }
     SaveLoadBase().SaveLastUser();
     my.Administrator = userType == u"1" || userType == T(ModelTexts::UserTypeAdmin);
-    GeneralClass().UpdateCommandsForPage(PageRashod);
+    GeneralUi().UpdateCommandsForPage(PageRashod);
 }
 
 // ---------------------------------------------------------------------------
@@ -672,20 +660,6 @@ void ClearRestoredUserName()
         GState->RestoredUserName.clear();
 }
 
-IArhiveHost* SetArhiveHost(IArhiveHost* host)
-{
-    IArhiveHost* previous = State().Host;
-    State().Host = host;
-    return previous;
-}
-
-TNewBaseNameAsker SetNewBaseNameAsker(TNewBaseNameAsker asker)
-{
-    TNewBaseNameAsker previous = std::move(State().Asker);
-    State().Asker = std::move(asker);
-    return previous;
-}
-
 void ArhiveUnit_Initialize()
 {
     if (!GState)
@@ -698,5 +672,6 @@ void ArhiveUnit_Finalize()
     if (GState && --GState->Starts == 0) {
         delete GState;
         GState = nullptr;
+        SetHost<IArhiveHost>(nullptr);
     }
 }

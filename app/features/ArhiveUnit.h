@@ -14,42 +14,15 @@
 //   base as it was.
 //
 // The windows that do not belong to this unit (the main window, its filters
-// and wait panel, the log-in form) are reached through IArhiveHost; without
-// a host nothing is shown and the model alone is brought up to date.
+// and wait panel, the log-in form) are reached through IArhiveHost
+// (ProgramHost.h); not connected, nothing is shown and the model alone is
+// brought up to date. The last ArhiveUnit_Finalize uninstalls the host.
+
+#include "ProgramHost.h"
 
 #include <QString>
 
-#include <functional>
-
 class TMemTable;
-
-class IArhiveHost {
-public:
-    virtual ~IArhiveHost() = default;
-    // Filters of the current view and the five operation tables off, search
-    // highlight cleared.
-    virtual void ClearFilters() {}
-    // The main form disabled under a centred panel with the text; and back.
-    virtual void ShowWaitPanel(const QString& text) { (void)text; }
-    virtual void HideWaitPanel() {}
-    virtual void ShowPage(int page) { (void)page; }
-    // The main window's caption: program title + "      Пользователь: " + name.
-    virtual void SetUserCaption(const QString& userName) { (void)userName; }
-    // The log-in form in change-user mode (Tag 2).
-    virtual void ShowChangeUserForm() {}
-    virtual void HideLoginForm() {}
-    // The tables were loaded anew: grids, purse list, bases grid, the page's
-    // button panel, totals and the analysis mode follow.
-    virtual void TablesReloaded(int page) { (void)page; }
-};
-
-// The host (nil: none); returns the previous one.
-IArhiveHost* SetArhiveHost(IArhiveHost* host);
-
-// Asks the name of a base restored as a new base: true with the name on OK.
-// The default shows TArhiveNameForm over the main form; tests script it.
-using TNewBaseNameAsker = std::function<bool(QString& name)>;
-TNewBaseNameAsker SetNewBaseNameAsker(TNewBaseNameAsker asker);
 
 class TArhiveType {
 public:
@@ -87,7 +60,7 @@ public:
     void RestoreUsers(const QString& loggedInUser, const QString& savedBaseName);
     void ReloadAfterRestore();
     void ReloadBase(const QString& userName);
-    // The first row whose field column is the text; -1.
+    // ::FindRowByColumn (a blank text finds no row).
     int32_t FindRowByColumn(const TMemTable* table, int column, const QString& text) const;
     int32_t FindFreeRow(const TMemTable* table, int column, const QString& text) const
     {

@@ -3,15 +3,18 @@
 #include "AmountText.h"
 #include "CalculationResultsUnit.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "Operations_Table_Grid_Unit.h"
 #include "PathBaseUnit.h"
 #include "SaveLoadBase.h"
 
 #include "LabelW.h"
 #include "kdMemTable.h"
+#include "kdTextLiteral.h"
 #include "vclGrids.h"
 #include "winFileAPI.h"
 #include "wpExceptions.h"
@@ -28,11 +31,6 @@ namespace {
 int GUnitCount = 0;
 std::unique_ptr<TDolgClass> GInstance;
 QPointer<TLabelW> GCaptionLabel;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 TCalculationResults& Calc()
 {
@@ -393,12 +391,7 @@ int32_t TDolgClass::FindPurseRow(const TMemTable* table, const QString& name)
 
 int32_t TDolgClass::FindRowByColumn(const TMemTable* table, int column, const QString& text)
 {
-    if (!table || !IsNotBlank(text))
-        return -1;
-    for (int32_t i = 0; i < table->RowCount(); ++i)
-        if (ReadField(table, i, column) == text)
-            return i;
-    return -1;
+    return ::FindRowByColumn(table, column, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -675,7 +668,7 @@ QString TDolgClass::PanelCaption(const TTableRow* debt)
 
 void TDolgClass::SetPanelCaption(TLabelW* label, const QString& text)
 {
-    GeneralClass().SetLabelCaption(label, text);
+    GeneralUi().SetLabelCaption(label, text);
 }
 
 int TDolgClass::FillRepaymentGrid(int row)
@@ -690,7 +683,7 @@ int TDolgClass::FillRepaymentGrid(int row)
         return -1;
     my.RepaymentShown = index;
     TDataGrid& record = *my.Repayments[size_t(index)];
-    if (my.VozvratDolgGrid && record.Grid != my.VozvratDolgGrid)
+    if (my.VozvratDolgGrid && !(record.Grid == my.VozvratDolgGrid))
         record.AttachGrid(my.VozvratDolgGrid);
     FinishRepaymentRecord(record);
     record.Repaint();

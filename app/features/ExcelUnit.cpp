@@ -1,11 +1,14 @@
 #include "ExcelUnit.h"
 
 #include "HandOffFiles.h"
+#include "HandOffWatch.h"
 #include "HandOffTexts.h"
 #include "ModelMessages.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "kdAtomicFile.h"
 #include "kdIniFile.h"
+#include "kdTextLiteral.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
 #include "wpStringUtils.h"
@@ -19,14 +22,8 @@ namespace {
 
 using namespace HandOffTexts;
 
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
 struct TExcelUnitState {
     TWatchedProgram Helper;
-    std::function<bool()> PercentFormat;
 };
 
 TExcelClass* GExcelClass = nullptr;
@@ -41,7 +38,7 @@ TExcelUnitState& State()
 
 int PageOfView(const TDataGrid& view)
 {
-    if (QStackedWidget* notebook = MyType().MainNotebook)
+    if (QStackedWidget* notebook = MyTypeUi().MainNotebook)
         return notebook->currentIndex();
     switch (view.Tag) {
     case TagRashod: return PageRashod;
@@ -131,7 +128,7 @@ bool TExcelClass::WriteExportHandOff(const QString& folder, bool dialog, TDataGr
     } else if (page == PageAnalis) {
         ini->WriteBool(s, QStringLiteral("Analis"), true);
         ini->WriteBool(s, QStringLiteral("Vozvrat_Dolg"), false);
-        ini->WriteBool(s, QStringLiteral("AnalisProz"), State().PercentFormat && State().PercentFormat());
+        ini->WriteBool(s, QStringLiteral("AnalisProz"), Host<IExportHost>().PercentFormat());
         rowsWritten = WriteUnloadedRows(view, rowsPath);
     }
     QString captions;
@@ -176,19 +173,9 @@ bool TExcelClass::ExportTable(TDataGrid& view, QWidget* mainForm, bool dialog)
 
 void TExcelClass::ExportWatchTimer()
 {
-    TWatchedProgram& helper = State().Helper;
-    const QString folder = MakeHandOffFolder();
-    const TReplyState reply =
-        folder.isEmpty() ? TReplyState::Missing : ReadReply(JoinPath(folder, T(ReplyFileName)));
-    // No reply yet, or done: keep waiting (an ended program is reaped).
-    if (reply == TReplyState::Missing || reply == TReplyState::True) {
-        helper.Reap();
-        return;
-    }
-    const bool stopped = KillHelperProcess();
-    helper.Disarm();
-    if (stopped)
-        ModelMessages().ShowInfo(T(WaitExpired) + u'\n' + T(ExportNotDone) + u'\n' + T(ProcessStopped));
+    // The export program may take its time: only a reply of false (or one
+    // without the key) stops it.
+    WatchTick(State().Helper, {MakeHandOffFolder, true, false, ExportNotDone});
 }
 
 bool TExcelClass::KillHelperProcess()
@@ -206,11 +193,6 @@ int TExcelClass::HelperPid() const
     return GState ? int(GState->Helper.Pid()) : 0;
 }
 
-void TExcelClass::SetPercentFormatSource(std::function<bool()> source)
-{
-    State().PercentFormat = std::move(source);
-}
-
 void ExcelUnit_Initialize()
 {
     if (GInitCount++ == 0) {
@@ -223,6 +205,7 @@ void ExcelUnit_Finalize()
 {
     if (GInitCount > 0 && --GInitCount == 0) {
         GState.reset();
+        SetHost<IExportHost>(nullptr);
         delete GExcelClass;
         GExcelClass = nullptr;
     }

@@ -11,8 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QWidget;
 class TDataGrid;
 
@@ -36,10 +34,6 @@ public:
 
     bool WatchArmed() const;
     int HelperPid() const;
-
-    // The analysis page's "Формат диаграммы" choice: true for "Процентный".
-    // The analysis installs it; without it the choice reads as the first one.
-    void SetPercentFormatSource(std::function<bool()> source);
 };
 
 TExcelClass& ExcelClass();

@@ -1,10 +1,14 @@
 #include "FilterFormUnit.h"
 
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "LabelW.h"
 #include "ModelTexts.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "ProgramHost.h"
+#include "kdTextLiteral.h"
 #include "vclControls.h"
 #include "vclGrids.h"
 
@@ -23,11 +27,6 @@
 namespace {
 
 QPointer<TFilterForm> GFilterForm;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 // Geometry of the dialog, in pixels as the form was laid out.
 constexpr int FormWidth = 330;
@@ -159,16 +158,17 @@ TFilterForm::~TFilterForm()
 
 void TFilterForm::FormCreate()
 {
-    GeneralClass().CreateCaptionLabel(DataGroupBox, T(ModelTexts::FilterByDate));
-    GeneralClass().CreateCaptionLabel(SumGroupBox, T(ModelTexts::FilterBySum));
-    GeneralClass().CreateCaptionLabel(OtherGroupBox, T(ModelTexts::FilterOther));
+    GeneralUi().CreateCaptionLabel(DataGroupBox, T(ModelTexts::FilterByDate));
+    GeneralUi().CreateCaptionLabel(SumGroupBox, T(ModelTexts::FilterBySum));
+    GeneralUi().CreateCaptionLabel(OtherGroupBox, T(ModelTexts::FilterOther));
 }
 
 void TFilterForm::FormActivate()
 {
     TMyType& my = MyType();
-    if (my.MainForm)
-        GeneralClass().CenterForm(my.MainForm, this);
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.MainForm)
+        GeneralUi().CenterForm(ui.MainForm, this);
     if (my.CurrentView())
         PrepareForTable(*my.CurrentView());
 }
@@ -214,7 +214,7 @@ void TFilterForm::LayoutOtherBox(TDataGrid& view)
         top += edit->height() + gap;
     }
     OtherGroupBox->resize(OtherGroupBox->width(), UserEdit->y() + 2 * UserEdit->height());
-    GeneralClass().FitButtonWidth(OkButton);
+    GeneralUi().FitButtonWidth(OkButton);
     // Before the state's metrics are known the fitted width may be too small for the caption.
     const int textWidth = OkButton->fontMetrics().horizontalAdvance(OkButton->text()) + 24;
     if (OkButton->width() < textWidth)
@@ -236,6 +236,7 @@ void TFilterForm::StoreCustomFilter(TDataGrid& view, const TCustomFilterValues& 
 void TFilterForm::OkButtonClick()
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     TDataGrid* view = my.CurrentView();
     CheckMenu(my.FilterModeApplied, false);
     if (view) {
@@ -253,10 +254,10 @@ void TFilterForm::OkButtonClick()
     if (isVisible() && !IsModal())
         Close();
     CheckMenu(my.FilterModeChosen, true);
-    if (my.FilterCheckListBox) {
+    if (ui.FilterCheckListBox) {
         FSuppressPresetClick = true;
-        TRadioGroupMute mute(my.FilterCheckListBox);
-        my.FilterCheckListBox->SetItemIndex(my.FilterModeChosen);
+        TRadioGroupMute mute(ui.FilterCheckListBox);
+        ui.FilterCheckListBox->SetItemIndex(my.FilterModeChosen);
         FSuppressPresetClick = false;
     }
     CheckMenu(FilterNone, false);
@@ -280,29 +281,31 @@ void TFilterForm::FormClose()
         return;
     }
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     TDataGrid* view = my.CurrentView();
     if (view) {
         ShowAllRows(*view, true);
         view->FilterMode = FilterNone;
         StoreCustomFilter(*view, TCustomFilterValues());
         GeneralClass().ShowTotals(view);
-        if (view->Grid)
-            view->Grid->setFocus();
+        if (GridOf(view->Grid))
+            GridOf(view->Grid)->setFocus();
     }
     my.FilterModeChosen = FilterNone;
-    if (my.FilterCheckListBox) {
-        TRadioGroupMute mute(my.FilterCheckListBox);
-        my.FilterCheckListBox->SetItemIndex(FilterNone);
+    if (ui.FilterCheckListBox) {
+        TRadioGroupMute mute(ui.FilterCheckListBox);
+        ui.FilterCheckListBox->SetItemIndex(FilterNone);
     }
 }
 
 void TFilterForm::AttachPresetEvents()
 {
     TMyType& my = MyType();
-    if (my.FilterCheckListBox)
-        my.FilterCheckListBox->OnClick = [this](QObject*) { FilterPresetClick(); };
-    if (my.SearchEdit)
-        my.SearchEdit->installEventFilter(this);
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.FilterCheckListBox)
+        ui.FilterCheckListBox->OnClick = [this](QObject*) { FilterPresetClick(); };
+    if (ui.SearchEdit)
+        ui.SearchEdit->installEventFilter(this);
     FHitsBuilt = false;
     my.SearchMatches.clear();
     my.SearchActive = false;
@@ -313,15 +316,14 @@ void TFilterForm::AttachPresetEvents()
 
 bool TFilterForm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::FocusIn && watched == MyType().SearchEdit.data())
+    if (e->type() == QEvent::FocusIn && watched == MyTypeUi().SearchEdit.data())
         SearchEditEnter();
     return TVclForm::eventFilter(watched, e);
 }
 
 void TFilterForm::CheckMenu(int index, bool checked)
 {
-    if (Hooks.CheckFilterMenuItem)
-        Hooks.CheckFilterMenuItem(index, checked);
+    Host<IFilterHost>().CheckFilterMenuItem(index, checked);
 }
 
 void TFilterForm::UncheckFilterMenu()
@@ -332,36 +334,33 @@ void TFilterForm::UncheckFilterMenu()
 
 void TFilterForm::SetCaptionForPreset(int preset)
 {
-    TLabelW* label = Hooks.PageCaptionLabel ? Hooks.PageCaptionLabel() : nullptr;
-    if (!label)
-        return;
-    const QString text = preset >= 1 && preset <= 6
-                             ? (Hooks.PageCaption ? Hooks.PageCaption() : QString()) +
-                                   T(ModelTexts::FilterCaptionSeparator) + FilterPresetName(preset)
-                             : (Hooks.TableCaption ? Hooks.TableCaption() : QString());
-    GeneralClass().SetLabelCaption(label, text);
+    IFilterHost& host = Host<IFilterHost>();
+    host.ShowPageCaption(preset >= 1 && preset <= 6
+                             ? host.PageCaption() + T(ModelTexts::FilterCaptionSeparator) + FilterPresetName(preset)
+                             : host.TableCaption());
 }
 
 void TFilterForm::SelectFirstRowWhenNone(TDataGrid& view)
 {
-    TDrawGrid* grid = view.Grid;
+    TDrawGrid* grid = GridOf(view.Grid);
     if (!grid || grid->Row() >= 1)
         return;
     grid->SetFixedRows(1);
-    GeneralClass().SelectCell(grid, 1, 0);
+    GeneralUi().SelectCell(grid, 1, 0);
 }
 
 void TFilterForm::ShowAllRows(TDataGrid& view, bool repaint)
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     UncheckFilterMenu();
     const bool wasActive = view.FilterActive;
     FilterShowAllRows(view, repaint);
     // The filter's line of the purse list goes with the filter.
-    if (wasActive && my.ListBoxPurse && my.ListBoxPurse->count() > 0)
-        delete my.ListBoxPurse->takeItem(my.ListBoxPurse->count() - 1);
-    if (view.Table && view.Table->RowCount() == 0 && view.Grid)
-        GeneralClass().RefreshGrid(view.Grid);
+    if (wasActive && ui.ListBoxPurse && ui.ListBoxPurse->count() > 0)
+        delete ui.ListBoxPurse->takeItem(ui.ListBoxPurse->count() - 1);
+    if (view.Table && view.Table->RowCount() == 0 && GridOf(view.Grid))
+        GeneralUi().RefreshGrid(GridOf(view.Grid));
     my.FilterModeApplied = 0;
     SelectFirstRowWhenNone(view);
 }
@@ -388,13 +387,14 @@ void TFilterForm::FilterByFields(TDataGrid& view, const TCustomFilterValues& fil
 void TFilterForm::FilterPresetClick()
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     TDataGrid* view = my.CurrentView();
-    if (!view || view->Tag == TagVozvrat || FSuppressPresetClick || !my.FilterCheckListBox)
+    if (!view || view->Tag == TagVozvrat || FSuppressPresetClick || !ui.FilterCheckListBox)
         return;
     ShowAllRows(*view, false);
-    if (my.SearchEdit)
-        my.SearchEdit->clear();
-    const int preset = my.FilterCheckListBox->ItemIndex();
+    if (ui.SearchEdit)
+        ui.SearchEdit->clear();
+    const int preset = ui.FilterCheckListBox->ItemIndex();
     my.FilterModeChosen = preset;
     SetCaptionForPreset(preset);
     for (int i = 0; i < FilterCustom; ++i)
@@ -410,7 +410,7 @@ void TFilterForm::FilterPresetClick()
     } else if (preset == FilterCustom) {
         FKeepFilterOnClose = false;
         if (FDialogAllowed) {
-            ShowModalOver(my.MainForm);  // applies the filter on "Принять"
+            ShowModalOver(ui.MainForm);  // applies the filter on "Принять"
             return;
         }
         CheckMenu(my.FilterModeApplied, false);
@@ -429,9 +429,10 @@ void TFilterForm::FilterPresetClick()
 void TFilterForm::ReapplyFilter(TDataGrid& view)
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     ShowAllRows(view, false);
-    if (my.SearchEdit)
-        my.SearchEdit->clear();
+    if (ui.SearchEdit)
+        ui.SearchEdit->clear();
     for (int i = 0; i < FilterCustom; ++i)
         CheckMenu(i, false);
     const int preset = view.FilterMode;
@@ -449,8 +450,8 @@ void TFilterForm::ReapplyFilter(TDataGrid& view)
         FilterByFields(view, view.CustomFilter);
     }
     CheckMenu(preset, true);
-    if (preset != FilterCustom && view.Grid)
-        view.Grid->setFocus();
+    if (preset != FilterCustom && GridOf(view.Grid))
+        GridOf(view.Grid)->setFocus();
     if (preset >= 1 && preset <= 6)
         view.FilterActive = true;
     GeneralClass().ShowTotals(&view);
@@ -481,62 +482,64 @@ TDrawGrid* TFilterForm::SearchTargetGrid() const
     TMyType& my = MyType();
     TDataGrid* view = my.CurrentView();
     if (view && IsTablePage(view->Tag))
-        return view->Grid;
+        return GridOf(view->Grid);
     if (my.CurrentVidView())
-        return my.CurrentVidView()->Grid;
+        return GridOf(my.CurrentVidView()->Grid);
     return nullptr;
 }
 
 void TFilterForm::ClearSearchHighlight()
 {
     TMyType& my = MyType();
-    TDrawGrid* grid = my.SearchGrid ? my.SearchGrid.data() : SearchTargetGrid();
+    TMyTypeUi& ui = MyTypeUi();
+    TDrawGrid* grid = ui.SearchGrid ? ui.SearchGrid.data() : SearchTargetGrid();
     my.SearchActive = false;
     my.SearchMatches.clear();
     my.SearchMatchIndex = -1;
     FHitsBuilt = false;
     if (grid)
         grid->InvalidateGrid();
-    if (my.ResultSeathLabel)
-        my.ResultSeathLabel->SetCaption(QString());
+    if (ui.ResultSeathLabel)
+        ui.ResultSeathLabel->SetCaption(QString());
 }
 
 void TFilterForm::RunSearch()
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     TDataGrid* view = my.CurrentView();
     TDataVidGrid* kinds = my.CurrentVidView();
     const bool onTable = view && IsTablePage(view->Tag);
     if (!onTable && !kinds)
         return;
-    const QString text = my.SearchEdit ? my.SearchEdit->text() : QString();
+    const QString text = ui.SearchEdit ? ui.SearchEdit->text() : QString();
     const bool blank = !OperationsWithNumbers().IsNotBlank(text);
     if (!my.SearchActive && !blank) {
-        const bool whole = my.WholeCheckBox && my.WholeCheckBox->isChecked();
-        const bool caseFlag = my.RegisterCheckBox && my.RegisterCheckBox->isChecked();
+        const bool whole = ui.WholeCheckBox && ui.WholeCheckBox->isChecked();
+        const bool caseFlag = ui.RegisterCheckBox && ui.RegisterCheckBox->isChecked();
         if (!FHitsBuilt) {
             my.SearchMatches = onTable ? SearchViewCells(*view, text, whole, caseFlag)
                                        : SearchKindCells(*kinds, text, whole, caseFlag);
             FFirstHit = my.SearchMatches.empty() ? -1 : 0;
             FHitsBuilt = true;
         }
-        my.SearchGrid = onTable ? view->Grid.data() : kinds->Grid.data();
+        ui.SearchGrid = onTable ? GridOf(view->Grid) : GridOf(kinds->Grid);
         my.SearchMatchIndex = -1;
         my.SearchActive = true;
     }
-    if (my.ResultSeathLabel)
-        my.ResultSeathLabel->show();
+    if (ui.ResultSeathLabel)
+        ui.ResultSeathLabel->show();
     if (my.SearchMatches.empty()) {
         if (!blank) {
             ClearSearchHighlight();
-            if (my.ResultSeathLabel)
-                my.ResultSeathLabel->SetCaption(T(ModelTexts::SearchNoHits));
+            if (ui.ResultSeathLabel)
+                ui.ResultSeathLabel->SetCaption(T(ModelTexts::SearchNoHits));
             FCountText = QStringLiteral("0");
         }
         return;
     }
     my.SearchMatchIndex = StepSearchHit(my.SearchMatchIndex, int(my.SearchMatches.size()), FDirection);
-    TDrawGrid* grid = my.SearchGrid;
+    TDrawGrid* grid = ui.SearchGrid;
     if (grid) {
         const int row = my.SearchMatches[size_t(my.SearchMatchIndex)].y();
         const int visible = grid->height() / (grid->RowHeights(0) + 1) - 1;
@@ -545,23 +548,23 @@ void TFilterForm::RunSearch()
         grid->InvalidateGrid();
     }
     FCountText = QString::number(my.SearchMatches.size());
-    if (my.SearchEdit) {
-        const QFontMetrics fm(my.SearchEdit->font());
+    if (ui.SearchEdit) {
+        const QFontMetrics fm(ui.SearchEdit->font());
         const bool fits =
             fm.horizontalAdvance(T(ModelTexts::SearchHitsMeasure) + FCountText + QStringLiteral("00000")) + 5 <=
-            my.SearchEdit->width();
+            ui.SearchEdit->width();
         FResultPrefix = T(fits ? ModelTexts::SearchHitsLong : ModelTexts::SearchHitsShort);
     } else {
         FResultPrefix = T(ModelTexts::SearchHitsShort);
     }
-    if (my.ResultSeathLabel)
-        my.ResultSeathLabel->SetCaption(FResultPrefix + FCountText);
+    if (ui.ResultSeathLabel)
+        ui.ResultSeathLabel->SetCaption(FResultPrefix + FCountText);
 }
 
 void TFilterForm::SearchButtonClick(QAbstractButton* button)
 {
-    TMyType& my = MyType();
-    FDirection = button && button == my.SearchBackButton ? -1 : 1;
+    TMyTypeUi& ui = MyTypeUi();
+    FDirection = button && button == ui.SearchBackButton ? -1 : 1;
     RunSearch();
 }
 
@@ -584,24 +587,24 @@ void TFilterForm::SearchOptionClick()
 void TFilterForm::SearchTextChange()
 {
     ClearSearchHighlight();
-    TMyType& my = MyType();
-    if (my.SearchEdit && OperationsWithNumbers().IsNotBlank(my.SearchEdit->text()))
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.SearchEdit && OperationsWithNumbers().IsNotBlank(ui.SearchEdit->text()))
         RunSearch();
 }
 
 void TFilterForm::SearchEditEnter()
 {
-    TMyType& my = MyType();
-    if (my.PravkaButton)
-        my.PravkaButton->setProperty("Tag", 0);
-    for (QAbstractButton* b : {my.AddVidButton.data(), my.DelVidButton.data(), my.RenameVidButton.data(),
-                               my.BaseUserButton.data(), my.ParolButton.data(), my.DeleteButton.data(),
-                               my.PravkaButton.data()})
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.PravkaButton)
+        ui.PravkaButton->setProperty("Tag", 0);
+    for (QAbstractButton* b : {ui.AddVidButton.data(), ui.DelVidButton.data(), ui.RenameVidButton.data(),
+                               ui.BaseUserButton.data(), ui.ParolButton.data(), ui.DeleteButton.data(),
+                               ui.PravkaButton.data()})
         if (b)
             b->setEnabled(false);
-    if (!my.MyMenu)
+    if (!ui.MyMenu)
         return;
-    for (QAction* top : my.MyMenu->actions()) {
+    for (QAction* top : ui.MyMenu->actions()) {
         if (!top->menu() || top->text().remove(u'&') != T(ModelTexts::MenuActions))
             continue;
         for (QAction* a : top->menu()->actions()) {

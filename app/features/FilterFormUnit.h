@@ -4,9 +4,10 @@
 // keeps is FilterUnit's (app/model); this unit ties it to the controls.
 //
 // The main window does not exist here yet: its Filter submenu and page
-// caption are reached through TFilterHooks (an empty hook does nothing). The
-// preset radio group, the search edit, buttons, check boxes and result label
-// are the state object's pointers, which the main window fills.
+// caption are reached through IFilterHost (ProgramHost.h; not connected, it
+// does nothing). The preset radio group, the search edit, buttons, check
+// boxes and result label are TMyTypeUi's pointers, which the main window
+// fills.
 
 #include "FilterUnit.h"
 #include "vclForms.h"
@@ -14,34 +15,20 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
 class QAbstractButton;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class TDateTimePicker;
+class TDrawGrid;
 class TLabelW;
-
-// What the filter needs of the main window.
-struct TFilterHooks {
-    // Checks or unchecks item index (0 "Нет" ... 6) of the Filter submenu.
-    std::function<void(int index, bool checked)> CheckFilterMenuItem;
-    // The label that shows the page caption, the page's caption, and the
-    // table's own caption (income plans have theirs).
-    std::function<TLabelW*()> PageCaptionLabel;
-    std::function<QString()> PageCaption;
-    std::function<QString()> TableCaption;
-};
 
 class TFilterForm : public TVclForm {
     Q_OBJECT
 public:
     explicit TFilterForm(QWidget* parent = nullptr);
     ~TFilterForm() override;
-
-    TFilterHooks Hooks;
 
     // -- published controls ---------------------------------------------------------
     QGroupBox* DataGroupBox = nullptr;

@@ -3,6 +3,7 @@
 #include "HandOffTexts.h"
 #include "MyTypeUnit.h"
 #include "kdAtomicFile.h"
+#include "ProgramHost.h"
 #include "kdIniFile.h"
 #include "winExec.h"
 #include "wpFileUtils.h"
@@ -12,29 +13,13 @@
 
 namespace {
 
-ITableSaver* GTableSaver = nullptr;
 int GWatchInterval = DefaultWatchInterval;
 
 } // namespace
 
-ITableSaver* SetTableSaver(ITableSaver* saver)
-{
-    ITableSaver* previous = GTableSaver;
-    GTableSaver = saver;
-    return previous;
-}
-
 bool SaveShownTable(TDataGrid& view, const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    if (GTableSaver)
-        return GTableSaver->SaveShownTable(view, path);
-    // An absent table is not "saved": handing over an old file would print or
-    // export rows the user no longer sees.
-    if (!view.Table)
-        return false;
-    return view.Table->SaveToFile(path);
+    return !path.isEmpty() && Host<ITableSaver>().SaveShownTable(view, path);
 }
 
 QString MakeHandOffFolder()

@@ -23,20 +23,8 @@ class QObject;
 #include <QTimer>
 class TDataGrid;
 
-// Saves the shown table to its file before a hand-off names or copies it.
-// The table saving of the program installs one; with none installed the
-// view's own rows are written to the file the hand-off names.
-class ITableSaver {
-public:
-    virtual ~ITableSaver() = default;
-    // path: where the table's file lives (the hand-off names it). False when
-    // the file could not be written: nothing is then handed over.
-    virtual bool SaveShownTable(TDataGrid& view, const QString& path) = 0;
-};
-
-// Installs saver (nullptr: the view's rows straight to the file); returns the
-// previous one. The caller keeps ownership.
-ITableSaver* SetTableSaver(ITableSaver* saver);
+// Saves the shown table to its file before a hand-off names or copies it,
+// through the ITableSaver seam (ProgramHost.h). False for an empty path.
 bool SaveShownTable(TDataGrid& view, const QString& path);
 
 // Relative names below GetUserTempFolder.

@@ -3,11 +3,13 @@
 #include "AmountText.h"
 #include "GeneralUnit.h"
 #include "ModelTexts.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 
 #include "LabelW.h"
 #include "kdMemTable.h"
+#include "kdTextLiteral.h"
 #include "vclColors.h"
 #include "vclGrids.h"
 #include "wpExceptions.h"
@@ -23,11 +25,6 @@
 #include <memory>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Field(const TMemTable* table, int32_t row, int32_t field)
 {
@@ -61,8 +58,8 @@ bool RepaymentCurrent()
 
 int CurrentPage()
 {
-    const TMyType& my = MyType();
-    return my.MainNotebook ? my.MainNotebook->currentIndex() : PageRashod;
+    const TMyTypeUi& ui = MyTypeUi();
+    return ui.MainNotebook ? ui.MainNotebook->currentIndex() : PageRashod;
 }
 
 struct THint {
@@ -94,7 +91,7 @@ TDrawGrid* NewTotalsGrid(QWidget* parent, int cols, int rows)
         grid->setAutoFillBackground(true);
         grid->SetColor(parent->palette().color(QPalette::Window));
     }
-    if (TDrawGrid* font = MyType().RashodView.Grid)
+    if (TDrawGrid* font = GridOf(MyType().RashodView.Grid))
         grid->setFont(font->font());
     grid->SetDefaultRowHeight(std::max(std::abs(QFontMetrics(grid->font()).height()) * 4 / 3, 1));
     grid->SetFixedColor(ToQColor(clGradientInactiveCaption));
@@ -297,8 +294,8 @@ void TItogi::CreateHintPanel()
 {
     if (GHint->Panel)
         return;
-    TMyType& my = MyType();
-    QWidget* parent = Inner(my.ItogiScrollBox);
+    TMyTypeUi& ui = MyTypeUi();
+    QWidget* parent = Inner(ui.ItogiScrollBox);
     auto* panel = new QFrame(parent);
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
@@ -317,46 +314,46 @@ void TItogi::CreateHintPanel()
 
 void TItogi::CreateTotalsGrid()
 {
-    TMyType& my = MyType();
-    if (my.ItogiGrid)
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.ItogiGrid)
         return;
-    QWidget* parent = Inner(my.ItogiScrollBox);
+    QWidget* parent = Inner(ui.ItogiScrollBox);
     TDrawGrid* grid = NewTotalsGrid(parent, 3, PurseCount() + 2);
-    const int boxWidth = my.ItogiGroupBox ? my.ItogiGroupBox->width() : 0;
+    const int boxWidth = ui.ItogiGroupBox ? ui.ItogiGroupBox->width() : 0;
     grid->setGeometry(0, 5, std::max(boxWidth - 20, 0), (grid->RowHeights(0) + 2) * grid->RowCount());
     grid->OnDrawCell = [this](TDrawGrid* s, QPainter& c, int col, int row, const QRect& r, TGridDrawState) {
         TotalsGridDrawCell(s, c, col, row, r);
     };
     grid->OnMouseMove = [this](QObject*, TShiftState, int x, int y) { TotalsGridMouseMove(x, y); };
-    my.ItogiGrid = grid;
+    ui.ItogiGrid = grid;
 }
 
 void TItogi::CreatePurseTotals()
 {
-    TMyType& my = MyType();
-    if (my.PurseBalanceGrid)
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.PurseBalanceGrid)
         return;
-    QWidget* parent = Inner(my.ItogiScrollBox);
+    QWidget* parent = Inner(ui.ItogiScrollBox);
     TDrawGrid* grid = NewTotalsGrid(parent, 2, PurseCount() + 1);
-    const int top = my.ItogiGrid ? my.ItogiGrid->y() + my.ItogiGrid->height() : 0;
-    const int left = my.ItogiGrid ? my.ItogiGrid->x() : 0;
-    const int width = my.ItogiGrid ? my.ItogiGrid->width() : 0;
-    const int boxHeight = my.ItogiGroupBox ? my.ItogiGroupBox->height() : 0;
+    const int top = ui.ItogiGrid ? ui.ItogiGrid->y() + ui.ItogiGrid->height() : 0;
+    const int left = ui.ItogiGrid ? ui.ItogiGrid->x() : 0;
+    const int width = ui.ItogiGrid ? ui.ItogiGrid->width() : 0;
+    const int boxHeight = ui.ItogiGroupBox ? ui.ItogiGroupBox->height() : 0;
     grid->setGeometry(left, top, width, std::max(boxHeight - top - 5, 0));
     grid->OnDrawCell = [this](TDrawGrid* s, QPainter& c, int col, int row, const QRect& r, TGridDrawState) {
         PurseTotalsDrawCell(s, c, col, row, r);
     };
     grid->OnMouseMove = [this](QObject*, TShiftState, int x, int y) { PurseTotalsMouseMove(x, y); };
-    my.PurseBalanceGrid = grid;
+    ui.PurseBalanceGrid = grid;
 }
 
 void TItogi::CreateFilterTotals()
 {
-    TMyType& my = MyType();
-    if (my.FilterItogiGrid)
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.FilterItogiGrid)
         return;
     if (!GHint->FilterBox) {
-        GHint->FilterBox = new QScrollArea(my.FilterItogiBox);
+        GHint->FilterBox = new QScrollArea(ui.FilterItogiBox);
         GHint->FilterBox->setFrameShape(QFrame::NoFrame);
     }
     TDrawGrid* grid = NewTotalsGrid(GHint->FilterBox, 2, PurseCount() + 1);
@@ -365,17 +362,17 @@ void TItogi::CreateFilterTotals()
         FilterTotalsDrawCell(s, c, col, row, r);
     };
     grid->OnMouseMove = [this](QObject*, TShiftState, int x, int y) { FilterTotalsMouseMove(x, y); };
-    my.FilterItogiGrid = grid;
+    ui.FilterItogiGrid = grid;
 }
 
 void TItogi::ResizeTotalsPanels()
 {
-    TMyType& my = MyType();
-    QScrollArea* box = my.ItogiScrollBox;
-    if (box && my.ItogiGroupBox)
-        box->resize(std::max(my.ItogiGroupBox->width() - box->x() - 5, 0),
-                    std::max(my.ItogiGroupBox->height() - box->y() - 5, 0));
-    TDrawGrid* totals = my.ItogiGrid;
+    TMyTypeUi& ui = MyTypeUi();
+    QScrollArea* box = ui.ItogiScrollBox;
+    if (box && ui.ItogiGroupBox)
+        box->resize(std::max(ui.ItogiGroupBox->width() - box->x() - 5, 0),
+                    std::max(ui.ItogiGroupBox->height() - box->y() - 5, 0));
+    TDrawGrid* totals = ui.ItogiGrid;
     if (totals && box) {
         totals->resize(std::max(box->width() - 30, 0), totals->height());
         const std::vector<int> widths =
@@ -383,16 +380,16 @@ void TItogi::ResizeTotalsPanels()
         for (size_t c = 0; c < widths.size(); ++c)
             totals->SetColWidths(int(c), widths[c]);
     }
-    if (TDrawGrid* balances = my.PurseBalanceGrid; balances && totals) {
+    if (TDrawGrid* balances = ui.PurseBalanceGrid; balances && totals) {
         balances->resize(totals->width(), balances->height());
         balances->SetColWidths(0, totals->ColWidths(0));
         for (int c = 1; c < balances->ColCount(); ++c)
             balances->SetColWidths(c, std::max((balances->width() - 15) / balances->ColCount(), 0));
     }
     CenterTotalsGrids();
-    if (my.PurseBalanceGrid && CurrentPage() == PageAnalis)
-        my.PurseBalanceGrid->move(my.PurseBalanceGrid->x(), 0);
-    if (TDrawGrid* filter = my.FilterItogiGrid; filter && filter->parentWidget()) {
+    if (ui.PurseBalanceGrid && CurrentPage() == PageAnalis)
+        ui.PurseBalanceGrid->move(ui.PurseBalanceGrid->x(), 0);
+    if (TDrawGrid* filter = ui.FilterItogiGrid; filter && filter->parentWidget()) {
         const QWidget* parent = filter->parentWidget();
         filter->resize(std::max(parent->width() - 30, 0), filter->height());
         for (int c = 0; c < filter->ColCount(); ++c)
@@ -403,9 +400,9 @@ void TItogi::ResizeTotalsPanels()
 
 void TItogi::CenterTotalsGrids()
 {
-    TMyType& my = MyType();
-    TDrawGrid* totals = my.ItogiGrid;
-    TDrawGrid* balances = my.PurseBalanceGrid;
+    TMyTypeUi& ui = MyTypeUi();
+    TDrawGrid* totals = ui.ItogiGrid;
+    TDrawGrid* balances = ui.PurseBalanceGrid;
     if (!totals || !balances || !totals->parentWidget())
         return;
     const Itogi::TCenteredTops tops =
@@ -427,40 +424,43 @@ QString TItogi::FilterTotalsText(TDrawGrid* grid, int col, int row) const
 QString TItogi::TotalsCellText(int col, int row) const
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     const TDataGrid* view = my.CurrentView();
-    if (!my.ItogiGrid || !view || !view->Table || CurrentPage() == PageBase)
+    if (!ui.ItogiGrid || !view || !view->Table || CurrentPage() == PageBase)
         return QString();
     if (DebtsCurrent())
-        return DebtTotalsText(my.ItogiGrid, col, row);
-    return Itogi::TotalsCellText(*view, col, row, my.ItogiGrid->RowCount());
+        return DebtTotalsText(ui.ItogiGrid, col, row);
+    return Itogi::TotalsCellText(*view, col, row, ui.ItogiGrid->RowCount());
 }
 
 QString TItogi::PurseCellText(int col, int row) const
 {
-    TMyType& my = MyType();
-    if (!my.PurseBalanceGrid || CurrentPage() == PageBase)
+    TMyTypeUi& ui = MyTypeUi();
+    if (!ui.PurseBalanceGrid || CurrentPage() == PageBase)
         return QString();
-    return Itogi::PurseTotalsText(col, row, my.PurseBalanceGrid->RowCount());
+    return Itogi::PurseTotalsText(col, row, ui.PurseBalanceGrid->RowCount());
 }
 
 QString TItogi::FilterCellText(int col, int row) const
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     const TDataGrid* view = my.CurrentView();
-    if (!my.FilterItogiGrid || !view || CurrentPage() >= PageAnalis)
+    if (!ui.FilterItogiGrid || !view || CurrentPage() >= PageAnalis)
         return QString();
     if (DebtsCurrent())
-        return FilterTotalsText(my.FilterItogiGrid, col, row);
-    return Itogi::FilterCellText(*view, col, row, my.FilterItogiGrid->RowCount());
+        return FilterTotalsText(ui.FilterItogiGrid, col, row);
+    return Itogi::FilterCellText(*view, col, row, ui.FilterItogiGrid->RowCount());
 }
 
 void TItogi::DrawCell(TGridKind kind, TDrawGrid* grid, QPainter& canvas, int col, int row, const QRect& rect,
                       const QString& text)
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     const Itogi::TCellStyle style = Itogi::CellStyle(kind, col, row, grid->RowCount(), DebtsCurrent(),
                                                      my.CurrentView() && my.CurrentView()->Tag == TagDolg);
-    const QColor back = my.ItogiGroupBox ? my.ItogiGroupBox->palette().color(QPalette::Window)
+    const QColor back = ui.ItogiGroupBox ? ui.ItogiGroupBox->palette().color(QPalette::Window)
                                          : grid->palette().color(QPalette::Window);
     canvas.fillRect(rect, back);
     QFont font = canvas.font();
@@ -519,17 +519,17 @@ void TItogi::MouseMove(TGridKind kind, TDrawGrid* grid, int x, int y)
 
 void TItogi::TotalsGridMouseMove(int x, int y)
 {
-    MouseMove(TGridKind::Totals, MyType().ItogiGrid, x, y);
+    MouseMove(TGridKind::Totals, MyTypeUi().ItogiGrid, x, y);
 }
 
 void TItogi::PurseTotalsMouseMove(int x, int y)
 {
-    MouseMove(TGridKind::PurseBalances, MyType().PurseBalanceGrid, x, y);
+    MouseMove(TGridKind::PurseBalances, MyTypeUi().PurseBalanceGrid, x, y);
 }
 
 void TItogi::FilterTotalsMouseMove(int x, int y)
 {
-    MouseMove(TGridKind::Filter, MyType().FilterItogiGrid, x, y);
+    MouseMove(TGridKind::Filter, MyTypeUi().FilterItogiGrid, x, y);
 }
 
 void TItogi::ShowCellHint(TDrawGrid* grid, const QString& text, const QRect& cell, int col)

@@ -2,10 +2,14 @@
 
 #include "GeneralUnit.h"
 #include "HandOffFiles.h"
+#include "HandOffWatch.h"
 #include "HandOffTexts.h"
 #include "ModelMessages.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
+#include "GeneralUnitUi.h"
 #include "kdIniFile.h"
+#include "kdTextLiteral.h"
 #include "vclControls.h"
 #include "vclForms.h"
 #include "vclGrids.h"
@@ -23,11 +27,6 @@
 namespace {
 
 using namespace HandOffTexts;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 // Unit state: the dialog's two date pickers, the printer we started and its
 // watch timer.
@@ -118,20 +117,20 @@ bool TPrintClass::WritePrintHandOff(const QString& folder, const QString& tableF
         *jobPath = path;
 
     // Column geometry from the grid when there is one, else from the view.
-    const int colCount = view.Grid ? view.Grid->ColCount() : view.ColCount();
+    const int colCount = GridOf(view.Grid) ? GridOf(view.Grid)->ColCount() : view.ColCount();
     QList<int> widths;
     int gridWidth = 0;
     for (int col = 0; col < colCount; ++col) {
         int width = 0;
-        if (view.Grid)
-            width = view.Grid->ColWidths(col);
+        if (GridOf(view.Grid))
+            width = GridOf(view.Grid)->ColWidths(col);
         else if (col < int(view.ColWidths.size()))
             width = view.ColWidths[size_t(col)];
         widths.append(width);
         gridWidth += width;
     }
-    if (view.Grid)
-        gridWidth = view.Grid->width();
+    if (GridOf(view.Grid))
+        gridWidth = GridOf(view.Grid)->width();
 
     // Entry 0 is the title row; only the grid's rows (a filter shows fewer
     // rows than the map holds).
@@ -199,19 +198,9 @@ bool TPrintClass::StartTablePrinter(TDataGrid& view, QWidget* mainForm, const QD
 
 void TPrintClass::PrintWatchTimer()
 {
-    TWatchedProgram& printer = State().Printer;
-    const QString folder = ExistingPrintFolder();
-    const TReplyState reply =
-        folder.isEmpty() ? TReplyState::Missing : ReadReply(JoinPath(folder, T(ReplyFileName)));
-    if (reply == TReplyState::True) {
-        // Printed: the printer shows its result; wait on, reaping it once it ends.
-        printer.Reap();
-        return;
-    }
-    const bool stopped = KillPrinterProcess();
-    printer.Disarm();
-    if (stopped)
-        ModelMessages().ShowError(T(WaitExpired) + u'\n' + T(PrintNotDone) + u'\n' + T(ProcessStopped));
+    // Printed, the printer shows its result and the watch waits on; no reply
+    // (or one of false) when the timer fires means the printer is stuck.
+    WatchTick(State().Printer, {ExistingPrintFolder, false, true, PrintNotDone});
 }
 
 bool TPrintClass::KillPrinterProcess()
@@ -234,8 +223,9 @@ int TPrintClass::PrinterPid() const
 TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
 {
     TMyType& my = MyType();
-    if (my.PrintDialog)
-        delete my.PrintDialog.data();
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.PrintDialog)
+        delete ui.PrintDialog.data();
 
     auto* form = new TVclForm(mainForm);
     form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -270,9 +260,9 @@ TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
     auto* accept = new QPushButton(T(AcceptButton), form);
     accept->setDefault(true);
     auto* cancel = new QPushButton(T(CancelButton), form);
-    const int buttonHeight = my.ButtonHeight > 0 ? my.ButtonHeight : accept->sizeHint().height();
+    const int buttonHeight = ui.ButtonHeight > 0 ? ui.ButtonHeight : accept->sizeHint().height();
     accept->resize(accept->sizeHint().width(), buttonHeight);
-    GeneralClass().FitButtonWidth(accept);
+    GeneralUi().FitButtonWidth(accept);
     const int top = bevel->y() + bevel->height() + 15;
     accept->setGeometry(formWidth / 3 - accept->width() / 2 - 5, top, accept->width(), buttonHeight);
     cancel->setGeometry(formWidth / 3 * 2 - accept->width() / 2 + 5, top, accept->width(), buttonHeight);
@@ -287,9 +277,9 @@ TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
 
     State().DateFrom = from;
     State().DateTo = to;
-    my.PrintDialog = form;
+    ui.PrintDialog = form;
     if (mainForm)
-        GeneralClass().CenterForm(mainForm, form);
+        GeneralUi().CenterForm(mainForm, form);
     form->show();
     return form;
 }
@@ -297,19 +287,20 @@ TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
 void TPrintClass::PrintClick(QAbstractButton*)
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     TDataGrid* view = my.CurrentView();
-    const int page = my.MainNotebook ? my.MainNotebook->currentIndex() : (view ? PageOfTag(view->Tag) : PageBase);
+    const int page = ui.MainNotebook ? ui.MainNotebook->currentIndex() : (view ? PageOfTag(view->Tag) : PageBase);
     if (view && page < PageAnalis) {
         const QDate from = State().DateFrom ? State().DateFrom->Date() : QDate::currentDate();
         const QDate to = State().DateTo ? State().DateTo->Date() : QDate::currentDate();
-        StartTablePrinter(*view, my.MainForm, from, to);
+        StartTablePrinter(*view, ui.MainForm, from, to);
     }
     CancelClick();
 }
 
 void TPrintClass::CancelClick()
 {
-    if (auto* form = qobject_cast<TVclForm*>(MyType().PrintDialog.data()))
+    if (auto* form = qobject_cast<TVclForm*>(MyTypeUi().PrintDialog.data()))
         form->Close();
 }
 

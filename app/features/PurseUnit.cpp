@@ -5,14 +5,17 @@
 #include "AmountText.h"
 #include "CalculationResultsUnit.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "LabelW.h"
 #include "MessageBoxUnit.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
 #include "kdStartup.h"
+#include "kdTextLiteral.h"
 #include "vclColors.h"
 #include "vclControls.h"
 #include "vclGrids.h"
@@ -31,12 +34,6 @@ namespace {
 
 TPurseClass* GPurseClass = nullptr;
 int GPurseUnitStarts = 0;
-IPurseRenameHook* GRenameHook = nullptr;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 const TOperationsWithNumbers& Ops()
 {
@@ -68,13 +65,6 @@ void MakeBold(QWidget* w)
 
 } // namespace
 
-IPurseRenameHook* SetPurseRenameHook(IPurseRenameHook* hook)
-{
-    IPurseRenameHook* previous = GRenameHook;
-    GRenameHook = hook;
-    return previous;
-}
-
 TPurseClass& PurseClass()
 {
     KD_ASSERT(GPurseClass != nullptr, "PurseUnit is not started");
@@ -101,8 +91,8 @@ void PurseUnit_Finalize()
 TDrawGrid* TPurseClass::SetupPurseTable(TDataGrid& view, QWidget* parent, int tag, int top, const QString& layout,
                                         bool visible)
 {
-    if (view.Grid)
-        return view.Grid;
+    if (GridOf(view.Grid))
+        return GridOf(view.Grid);
     QWidget* panel = new QWidget(parent);
     panel->setVisible(visible);
     TDrawGrid* grid = new TDrawGrid(panel);
@@ -120,23 +110,23 @@ TDrawGrid* TPurseClass::SetupPurseTable(TDataGrid& view, QWidget* parent, int ta
     view.ResetRowMap(std::max(view.GridRowCount(), 2));
     grid->SetColCount(int(layout.size()));
     grid->SetFixedCols(0);
-    if (MyType().GridRowHeight > 0)
-        grid->SetDefaultRowHeight(MyType().GridRowHeight);
+    if (MyTypeUi().GridRowHeight > 0)
+        grid->SetDefaultRowHeight(MyTypeUi().GridRowHeight);
     grid->SetFixedColor(ToQColor(clGradientInactiveCaption));
     grid->SetTabStop(false);
     grid->OnDrawCell = [](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState) {
-        GeneralClass().DrawCell(g, canvas, col, false, row, rect);
+        GeneralUi().DrawCell(g, canvas, col, false, row, rect);
     };
     grid->OnMouseDown = [](QObject* sender, TMouseButton, TShiftState, int x, int y) {
         TDrawGrid* g = static_cast<TDrawGrid*>(sender);
         int col = -1, row = -1;
         g->MouseToCell(x, y, col, row);
-        MyType().MouseCell = QPoint(col, row);
+        MyTypeUi().MouseCell = QPoint(col, row);
     };
     if (tag == TagPurse)
         grid->OnKeyDown = [&view](QObject*, int& key, TShiftState) {
-            if (key == VK_DELETE && view.Grid) {
-                PurseClass().DeletePurseRow(view, view.Grid->Row());
+            if (key == VK_DELETE && GridOf(view.Grid)) {
+                PurseClass().DeletePurseRow(view, GridOf(view.Grid)->Row());
                 key = 0;
             }
         };
@@ -146,16 +136,16 @@ TDrawGrid* TPurseClass::SetupPurseTable(TDataGrid& view, QWidget* parent, int ta
 TDrawGrid* TPurseClass::SetupTransferTable(TDataGrid& view, QWidget* parent, int tag, const QString& layout,
                                            bool visible)
 {
-    if (view.Grid)
-        return view.Grid;
+    if (GridOf(view.Grid))
+        return GridOf(view.Grid);
     TDrawGrid* grid = SetupPurseTable(view, parent, tag, 0, layout, visible);
     view.FileName = QStringLiteral("transfer_purse");
     view.LastKeyCol = TransferToCol;
     view.SetupDate = TodayDate();
     grid->SetScrollBars(ssBoth);
     grid->OnKeyDown = [&view](QObject*, int& key, TShiftState) {
-        if (key == VK_DELETE && view.Grid) {
-            GeneralClass().DeleteTransferRow(view, view.Grid->Row(), true, true);
+        if (key == VK_DELETE && GridOf(view.Grid)) {
+            GeneralClass().DeleteTransferRow(view, GridOf(view.Grid)->Row(), true, true);
             if (const TDataGrid* current = MyType().CurrentView())
                 current->Repaint();
             key = 0;
@@ -187,6 +177,7 @@ QStringList TPurseClass::PurseNames() const
 void TPurseClass::FillPurseBox(TPursePanel& panel, QWidget* parent)
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     if (!panel.Box && parent) {
         panel.Label = new TLabelW(parent);
         panel.Label->SetCaption(T(PurseTexts::BasePurseLabel));
@@ -202,12 +193,12 @@ void TPurseClass::FillPurseBox(TPursePanel& panel, QWidget* parent)
         panel.TotalLabel = new TLabelW(parent);
         MakeBold(panel.TotalLabel);
         panel.TotalLabel->move(box->x() + box->width() + 50, 10);
-        my.PurseTotalLabel = panel.TotalLabel;
+        ui.PurseTotalLabel = panel.TotalLabel;
         panel.CheckBox = new QCheckBox(T(PurseTexts::PurseDefaultCheck), parent);
         const int w = QFontMetrics(panel.CheckBox->font()).horizontalAdvance(panel.CheckBox->text()) + 30;
         panel.CheckBox->setGeometry(panel.Label->x(), box->y() + box->height() + 3, w,
                                     panel.CheckBox->sizeHint().height());
-        my.PurseCheckBox = panel.CheckBox;
+        ui.PurseCheckBox = panel.CheckBox;
     }
     if (!panel.Box)
         return;
@@ -412,7 +403,8 @@ bool TPurseClass::RenamePurse(TDataGrid& view, int gridRow, const QString& newNa
     if (FindPurse(newName) >= 0)
         return false;
     GeneralClass().SetPurseCell(newName, view, 0, gridRow);
-    if (GRenameHook && Ops().IsNotBlank(oldName) && !GRenameHook->RenamePurse(oldName, newName)) {
+    // The tables on disk name the purse too (IPurseRenameHook, ProgramHost.h).
+    if (Ops().IsNotBlank(oldName) && !Host<IPurseRenameHook>().RenamePurse(oldName, newName)) {
         GeneralClass().SetPurseCell(oldName, view, 0, gridRow);
         return false;
     }

@@ -32,17 +32,6 @@ struct TPursePanel {
     QPointer<QCheckBox> CheckBox;   // insert the base purse by default
 };
 
-// A purse renamed in the purse grid also has to be renamed where the tables
-// name it on disk; the persistence layer does that once it offers it. Nil:
-// nothing beyond the purse table and the totals is renamed.
-class IPurseRenameHook {
-public:
-    virtual ~IPurseRenameHook() = default;
-    // False when the rename could not be carried out (it is then undone).
-    virtual bool RenamePurse(const QString& oldName, const QString& newName) = 0;
-};
-// Installs the hook (nullptr: none) and returns the previous one.
-IPurseRenameHook* SetPurseRenameHook(IPurseRenameHook* hook);
 
 using TTagSet = std::set<int>;
 

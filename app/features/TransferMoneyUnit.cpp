@@ -8,8 +8,10 @@
 #include "LabelW.h"
 #include "MessageBoxUnit.h"
 #include "ModelMessages.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "Operations_Table_Grid_Unit.h"
+#include "kdTextLiteral.h"
 #include "vclControls.h"
 #include "vclGrids.h"
 #include "winKeys.h"
@@ -20,11 +22,6 @@
 #include <cmath>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 const TOperationsWithNumbers& Ops()
 {
@@ -148,8 +145,8 @@ void TTransferMoneyForm::FormActivate()
     KursEdit1->clear();
     // The purse of the current row is the likely source (on the purses page
     // the row is a purse); other pages' rows name no purse in field 0.
-    if (const TDataGrid* view = MyType().CurrentView(); view && view->Grid) {
-        const TTableRow* row = view->RowOf(view->Grid->Row());
+    if (const TDataGrid* view = MyType().CurrentView(); view && GridOf(view->Grid)) {
+        const TTableRow* row = view->RowOf(GridOf(view->Grid)->Row());
         PurseBox1->SetText(ReadField(row, 0));
         if (PurseBox1->ItemIndex() >= 0)
             KursEdit1->setText(ReadField(row, PurseRateField));

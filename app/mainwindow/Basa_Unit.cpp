@@ -3,6 +3,7 @@
 #include "LabelW.h"
 #include "MainWindowTexts.h"
 #include "MyTypeUnit.h"
+#include "ProgramHost.h"
 #include "ShellOpen.h"
 
 #include <QFontMetrics>
@@ -59,7 +60,6 @@ constexpr int ClientHeight = 186;
 constexpr TColor LinkColor = 0xFF0000;  // blue as a colour value (0x00BBGGRR)
 
 QPointer<TBase_Form> GBaseForm;
-TBase_Form::TShowLogInForm GShowLogInForm;
 
 // The dialog's picture: drawn here, so no image file has to travel along.
 QPixmap MakePicture(QSize size)
@@ -89,11 +89,6 @@ QPixmap MakePicture(QSize size)
 TBase_Form* Base_Form()
 {
     return GBaseForm;
-}
-
-void TBase_Form::SetLogInFormHook(TShowLogInForm hook)
-{
-    GShowLogInForm = std::move(hook);
 }
 
 QString TBase_Form::UnscrambleText(std::span<const uint16_t> data)
@@ -260,8 +255,8 @@ void TBase_Form::FormActivate()
 
 void TBase_Form::Button1Click()
 {
-    if (Tag() == 0 && GShowLogInForm)
-        GShowLogInForm();
+    if (Tag() == 0)
+        Host<ILogInFormHost>().ShowLogInForm();
     hide();
 }
 

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 
 class QFrame;
@@ -32,10 +31,6 @@ public:
     // of 99 * i + 1100)) - 52 modulo 256, i counting from 1; the bytes are
     // code page 1251 text.
     static QString UnscrambleText(std::span<const uint16_t> data);
-
-    // Shows the log-in form after the first-start showing (nullptr: nothing).
-    using TShowLogInForm = std::function<void()>;
-    static void SetLogInFormHook(TShowLogInForm hook);
 
     QLabel* Image1 = nullptr;
     QFrame* Bevel1 = nullptr;

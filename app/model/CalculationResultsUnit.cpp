@@ -1,12 +1,12 @@
 #include "CalculationResultsUnit.h"
 
 #include "AmountText.h"
-#include "MessageBoxUnit.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
+#include "kdTextLiteral.h"
 
 
 #include <cmath>
@@ -16,11 +16,6 @@ namespace {
 
 TCalculationResults* GCalculationResults = nullptr;
 int GCalculationResultsStarts = 0;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Quoted(const QString& text)
 {
@@ -147,7 +142,7 @@ TAskResult AskRepayments(TDataGrid& repayments, int32_t firstRow, const QString&
         const QStringList lines = {T(ModelTexts::InTable) + tableName + T(ModelTexts::ByPurse) + Quoted(purse),
                                    T(ModelTexts::RecordsFound), T(ModelTexts::RecalcPurse),
                                    T(ModelTexts::WithTheseRecords)};
-        if (!ModelMessages().Confirm(JoinVariantLines(lines), true))
+        if (!ModelMessages().Confirm(MessageLines(lines), true))
             return TAskResult::Declined;
     }
     CalculationResults().AdjustPurseBalance(MyType().PurseTable(), purse, TagVozvrat, a);
@@ -571,7 +566,7 @@ void AskAndAdjust(const QString& purse, const QString& tableName, long double a,
                                T(ModelTexts::RecordsForSum) + amount + QStringLiteral(" (") + Quoted(purse) +
                                    QLatin1Char(')'),
                                T(ModelTexts::RecalcPurse), T(ModelTexts::WithThisSum)};
-    if (ModelMessages().Confirm(JoinVariantLines(lines), true))
+    if (ModelMessages().Confirm(MessageLines(lines), true))
         CalculationResults().AdjustPurseBalance(MyType().PurseTable(), purse, tag, a);
 }
 

@@ -7,7 +7,7 @@
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 
-#include "winKeys.h"
+#include "kdTextLiteral.h"
 
 #include <QLocale>
 
@@ -16,11 +16,6 @@
 #include <numeric>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 bool IsWordChar(QChar c)
 {
@@ -54,37 +49,6 @@ QString PurseNumberText(const QString& stored)
     if (!OperationsWithNumbers().ParseNumber(stored, value))
         return stored;
     return FormatGeneral(OperationsWithNumbers().RoundToDigits(2, value));
-}
-
-TCellColors CellColors(bool titleRow, bool selected, TFocusPlace focus, TCellMark mark, TColor fixedColor,
-                       TColor selectionColor, TColor selectionColor2)
-{
-    TCellColors c;
-    if (titleRow) {
-        c.Background = fixedColor;
-        c.Text = clBtnText;
-        return c;
-    }
-    if (selected) {
-        switch (focus) {
-        case TFocusPlace::Grid:
-            c.Background = selectionColor;
-            c.Text = clHighlightText;
-            break;
-        case TFocusPlace::EditBox:
-            c.Background = clWhite;
-            c.Text = clBtnText;
-            break;
-        case TFocusPlace::Elsewhere:
-            c.Background = selectionColor2;
-            c.Text = clBtnText;
-            break;
-        }
-        return c;
-    }
-    c.Background = clWhite;
-    c.Text = mark == TCellMark::Grey ? TColor(0x808080) : mark == TCellMark::Red ? TColor(clRed) : clBtnText;
-    return c;
 }
 
 std::array<QPoint, 3> SortMarkerPoints(const QRect& cell, int direction)
@@ -200,35 +164,6 @@ QPoint AdvanceCell(QPoint cell, int colCount, int rowCount, int firstBlankColumn
     return QPoint(std::max(firstBlankColumn, 0), cell.y());
 }
 
-QPoint MoveCellByKey(QPoint cell, int key, int colCount, int rowCount, bool* needEmptyRow)
-{
-    if (needEmptyRow)
-        *needEmptyRow = false;
-    switch (key) {
-    case VK_LEFT:
-        if (cell.x() > 0)
-            cell.rx()--;
-        break;
-    case VK_UP:
-        if (cell.y() > 1)
-            cell.ry()--;
-        break;
-    case VK_RIGHT:
-        if (cell.x() < colCount - 1)
-            cell.rx()++;
-        break;
-    case VK_DOWN:
-        if (needEmptyRow && cell.y() >= rowCount - 1)
-            *needEmptyRow = true;
-        if (cell.y() < rowCount - 1)
-            cell.ry()++;
-        break;
-    default:
-        break;
-    }
-    return cell;
-}
-
 int TopRowForCurrent(int gridHeight, int titleRowHeight, int rowCount, int currentRow, int topRow)
 {
     int visible = titleRowHeight > 0 ? gridHeight / titleRowHeight - 1 : 1;
@@ -335,18 +270,4 @@ QPoint CenterFormPos(const QRect& mainForm, const QSize& form)
     const int top = mainForm.top() + (mainForm.height() - form.height()) / 2;
     const int left = mainForm.left() + (mainForm.width() - form.width()) / 2;
     return QPoint(std::max(left, 0), std::max(top, 0));
-}
-
-#include <QAbstractButton>
-#include <QVariant>
-
-int ButtonTag(const QAbstractButton* button)
-{
-    return button ? button->property("Tag").toInt() : 0;
-}
-
-void SetButtonTag(QAbstractButton* button, int tag)
-{
-    if (button)
-        button->setProperty("Tag", tag);
 }

@@ -1,9 +1,8 @@
 #pragma once
 // CellLogic: the decisions behind cell drawing, the in-place editors, grid
 // navigation and the page layout, as plain functions over numbers and texts,
-// so they are tested without widgets. TGeneralClass applies them to the grids.
-
-#include "vclColors.h"
+// so they are tested without widgets. TGeneralUiClass applies them to the
+// grids; the decisions in colours and keys are CellPaint's (app/model_ui).
 
 #include <QChar>
 #include <QPoint>
@@ -31,19 +30,6 @@ QString PurseNumberText(const QString& stored);
 
 // How a debt row is marked.
 enum class TCellMark { None, Grey, Red };
-
-// Where the keyboard focus is while a cell is painted.
-enum class TFocusPlace { Grid, EditBox, Elsewhere };
-
-struct TCellColors {
-    TColor Background = clWhite;
-    TColor Text = clBtnText;
-};
-
-// Step 7 of the cell painting: title row, selected cell by focus place,
-// other cells by the debt mark.
-TCellColors CellColors(bool titleRow, bool selected, TFocusPlace focus, TCellMark mark, TColor fixedColor,
-                       TColor selectionColor, TColor selectionColor2);
 
 // The sort marker's triangle in the header cell: direction 1 points down,
 // 0 up. The first edge (points 0-1) is the light one.
@@ -80,10 +66,6 @@ QPoint NextCell(QPoint cell, int colCount, int rowCount);
 // One column right; from the last column to column 0 of the next row; on the
 // last row to the first blank column of that row (-1 counts as 0).
 QPoint AdvanceCell(QPoint cell, int colCount, int rowCount, int firstBlankColumn);
-// Arrow keys (VK_LEFT .. VK_DOWN). needEmptyRow tells VK_DOWN on the last row,
-// where the empty row is ensured first; the move itself is computed for the
-// row count given.
-QPoint MoveCellByKey(QPoint cell, int key, int colCount, int rowCount, bool* needEmptyRow = nullptr);
 // The top row that keeps the current row in view.
 int TopRowForCurrent(int gridHeight, int titleRowHeight, int rowCount, int currentRow, int topRow);
 
@@ -115,11 +97,3 @@ QStringList RecordButtonCaptions(bool editing, bool shortCaptions);
 
 // A form centred on the main form, clamped at 0.
 QPoint CenterFormPos(const QRect& mainForm, const QSize& form);
-
-// ---------------------------------------------------------------------------
-// Shared editor state
-
-class QAbstractButton;
-// The toolkit's Tag of a tool-bar button (a dynamic property "Tag"; 0 unset).
-int ButtonTag(const QAbstractButton* button);
-void SetButtonTag(QAbstractButton* button, int tag);

@@ -3,7 +3,9 @@
 #include "AmountText.h"
 #include "ModelTexts.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "Operations_Table_Grid_Unit.h"
 
+#include "kdTextLiteral.h"
 #include "wpExceptions.h"
 #include "wpStringUtils.h"
 
@@ -19,11 +21,6 @@ namespace {
 
 int GUnitCount = 0;
 std::unique_ptr<QCollator> GCollator;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QCollator& Collator()
 {
@@ -549,12 +546,7 @@ bool RowPassesFilter(const TDataGrid& view, int32_t tableRow, const TCustomFilte
 
 int32_t FilterFindRowByName(const TMemTable* table, const QString& name)
 {
-    if (!table || !NotBlank(name))
-        return -1;
-    for (int32_t i = 0; i < table->RowCount(); ++i)
-        if (ReadField(table, i, 0) == name)
-            return i;
-    return -1;
+    return FindRowByColumn(table, 0, name);
 }
 
 void AddRowToFilterTotals(TDataGrid& view, int32_t tableRow)

@@ -9,7 +9,7 @@
 #include "OperationsWithNumbers_Unit.h"
 #include "PathBaseUnit.h"
 
-#include "vclGrids.h"
+#include "kdTextLiteral.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,11 +18,6 @@ namespace {
 
 TGeneralClass* GGeneralClass = nullptr;
 int GGeneralStarts = 0;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 bool IsNotBlank(const QString& text)
 {
@@ -72,25 +67,10 @@ void RemoveGridRow(TDataGrid& view, int gridRow, int32_t deletedTableRow)
     view.Repaint();
 }
 
-void FocusGrid(TDrawGrid* grid)
+void FocusGrid(const TGridLink& grid)
 {
     if (grid)
         grid->SetFocus();
-}
-
-// The kind view of a kind grid's Tag.
-TDataVidGrid* KindViewByTag(int tag)
-{
-    TMyType& my = MyType();
-    switch (tag) {
-    case TagVidRashod:
-    case TagVidPlan:
-    case TagBaseVidRashod: return &my.VidRashodView;
-    case TagVidDohod:
-    case TagVidPlanDohod:
-    case TagBaseVidDohod: return &my.VidDohodView;
-    default: return nullptr;
-    }
 }
 
 // Whether any kind has a non-blank name at this level (grid row).
@@ -154,12 +134,6 @@ void TGeneralClass::RefreshGrid(int tag)
         break;
     default: break;
     }
-}
-
-void TGeneralClass::RefreshGrid(const TDrawGrid* grid)
-{
-    if (grid)
-        RefreshGrid(grid->Tag());
 }
 
 void TGeneralClass::AppendRowIfComplete(TDataGrid& view)
@@ -491,15 +465,10 @@ void TGeneralClass::InitRepaymentGrid(TDataGrid& record, const QString& layout, 
     if (record.Table) {
         record.Table->Clear();
     } else {
-        SetupTableView(record, TagVozvrat, nullptr);
+        SetupTableView(record, TagVozvrat);
         record.AttachGrid(my.VozvratDolgGrid);
-        if (record.Grid) {
-            record.Grid->SetTag(TagVozvrat);
-            record.Grid->SetColCount(VozvratFieldCount);
-            record.Grid->SetFixedRows(1);
-            if (my.GridRowHeight > 0)
-                record.Grid->SetDefaultRowHeight(my.GridRowHeight);
-        }
+        if (record.Grid)
+            record.Grid->TakeTable(TagVozvrat, VozvratFieldCount);
         record.Layout = layout;
         AppendEmptyRow(record.Table.get(), VozvratFieldCount);
         record.RowCount = 1;

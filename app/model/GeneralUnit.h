@@ -14,24 +14,18 @@
 //
 // The class has no fields: everything it works on lives in TMyType. Grid
 // rows are 1-based (row 0 is the title row) and reach the table rows
-// through the view's row map. Messages go through ModelMessages().
+// through the view's row map. Messages go through ModelMessages(); what the
+// widgets show of the totals goes through IModelView (ProgramHost.h). The
+// painting, the in-place editors and the page layout are TGeneralUiClass
+// (app/model_ui/GeneralUnitUi.h).
 
 #include <QString>
 
 #include <cstdint>
 #include <vector>
 
-class QAbstractButton;
-class QLineEdit;
-class QPainter;
-class QRect;
-class QWidget;
-class TComboBox;
 class TDataGrid;
 class TDataVidGrid;
-class TDateTimePicker;
-class TDrawGrid;
-class TLabelW;
 class TMemTable;
 
 class TGeneralClass {
@@ -41,7 +35,6 @@ public:
     // through the current view, repayments (30), the bases grid (-12), the
     // bases-page kind grids (-10, -11) through the current kind view.
     void RefreshGrid(int tag);
-    void RefreshGrid(const TDrawGrid* grid);
     // When the row shown last has every key column filled (or the table is
     // empty), a new empty row is appended; expenses, incomes and transfers
     // get the set-up date in it, a debt row its repayment table.
@@ -107,8 +100,8 @@ public:
     void RemoveRowFromTotals(TDataGrid& view, int gridRow, bool purseFlag);
     void RemoveRowFromTodayTotals(TDataGrid& view, int gridRow);
 
-    // Rebuilds the totals rows, purse balances and filter totals of the view
-    // and fits the three totals grids when they exist.
+    // Rebuilds the totals rows, purse balances and filter totals of the view;
+    // the widgets show them (IModelView::TotalsShown).
     void ShowTotals(TDataGrid* view);
     void BuildTotalsTable(TDataGrid& view);
     void BuildPurseBalances();
@@ -117,7 +110,7 @@ public:
     // The total of all purses: rate x balance over the purse table.
     void SumPurses();
     // Sum of field a x field b over the purse rows where both are numbers;
-    // also shown in the purse total label.
+    // also shown in the purse total label (IModelView::PurseTotalShown).
     long double ShowPurseTotal(int a, int b);
     // The debts' base-purse totals and the lent totals from the rows.
     void RecalcDebtTotals();
@@ -141,15 +134,11 @@ public:
     // A kind (or with nameFlag a name under a kind) renamed in every row.
     void RenameKindInRows(TDataGrid& view, int kindCol, bool nameFlag, const QString& newName,
                           const QString& newKind, const QString& oldName, const QString& oldKind);
-    // Mouse-down on the purse list: no selection, the table grid gets the focus.
-    void ListBoxPurseMouseDown();
 
-    // -- cell texts and drawing (GeneralUnitCells.cpp) ---------------------------
-    // Paints one cell from the tables; the grids' OnDrawCell calls it.
-    // ownRecord: the table's own record rather than the current view.
-    void DrawCell(TDrawGrid* grid, QPainter& canvas, int col, bool ownRecord, int row, const QRect& rect);
-    // The text of a cell of the grid with this Tag (steps of DrawCell without
-    // the painting); tests and the search read the same text.
+    // -- cell texts (GeneralUnitCells.cpp) ------------------------------------------
+    // The text of a cell of the grid with this Tag, as DrawCell paints it;
+    // tests and the search read the same text. ownRecord: the table's own
+    // record rather than the current view.
     QString CellText(int tag, int col, bool ownRecord, int row);
     // The record DrawCell reads for a Tag.
     TDataGrid* DrawViewByTag(int tag, bool ownRecord);
@@ -157,66 +146,16 @@ public:
     // False when the grid row has no table row (text empty).
     bool TableCellText(const TDataGrid& view, int col, int gridRow, QString& text);
     bool KindCellText(const TDataVidGrid& kinds, int kindIndex, int entry, QString& text);
-    void DrawBaseNameCell(TDrawGrid* grid, QPainter& canvas, int col, int row, const QRect& rect);
-    void DrawSearchMatchCell(TDrawGrid* grid, QPainter& canvas, int col, bool caseFlag, bool wholeWord,
-                             const QString& search, int row, const QRect& rect, const QString& cellText);
-    void DrawSelectedMatchCell(TDrawGrid* grid, QPainter& canvas, int col, const QString& match,
-                               const QString& cellText, int row, const QRect& rect);
     int FindMatchPosition(const QString& cellText, const QString& search, bool caseFlag, bool wholeWord);
     bool IsDebtRepaid(const TDataGrid& view, int gridRow);
     // Grey for a repaid debt, red for one past its due date.
     int DebtMark(const TDataGrid& view, int gridRow);
     void RedrawTable(TDataGrid& view);
     void RedrawTableCells(TDataGrid& view, bool flag);
-    uint32_t ResolveColor(uint32_t color);
-    int TextWidth(const QString& text);
-    void SetLabelCaption(TLabelW* label, const QString& text);
-
-    // -- in-place editors and navigation (GeneralUnitEditors.cpp) -----------------
-    void OpenCellEditor(TDrawGrid* grid, int col, const QString& key, bool continueFlag, int row);
-    void StartCellEdit(int tag, bool continueFlag, const QString& key);
-    void ShowEditBox(TDrawGrid* grid, QLineEdit* box, const QString& key, bool continueFlag, int row, int col);
-    void ShowComboBox(TDrawGrid* grid, TComboBox* combo, QChar letter, int row, int col);
-    void ShowDatePicker(TDrawGrid* grid, TDateTimePicker* picker, int row, int col);
-    void HideEditors();
-    void SelectCell(TDrawGrid* grid, int row, int col);
-    void SelectNextCell(TDrawGrid* grid);
-    void AdvanceAfterEdit(TDrawGrid* grid);
-    int FirstBlankColumn(TDrawGrid* grid, int row);
-    void MoveSelectionByKey(TDrawGrid* grid, int key);
-    void SelectLastRowStart(TDrawGrid* grid);
-    void CellChanged(TDrawGrid* grid);
-    void ScrollToCurrentRow(TDrawGrid* grid);
-    void ScrollGridToCurrent(TDrawGrid* grid);
-    void ScrollShownKindGrid();
     // Kind link: column (kind row) and grid row of a kind and a name; false
     // when the kind (or the name) is not there.
     bool FindKindPosition(const TMemTable* kinds, const QString& kind, const QString& name, int& col, int& row,
                           bool kindOnly);
-    void ShowKindOfCell(TDataVidGrid& kinds, TDataGrid& view, TDrawGrid* kindGrid);
-    void SelectKindColumnEnd(TDataVidGrid& kinds, int col, TDrawGrid* grid);
-    void SelectKindEntry(TDataVidGrid& kinds, const QString& kind, bool searchFlag, const QString& name);
-    void CancelEditRecordMode(int col, int row);
-    bool IsNextCellToFill(int tag);
-
-    // -- page layout and row-action buttons (GeneralUnitLayout.cpp) ---------------
-    void LayoutTablePage(TDataGrid& view);
-    void ApplyColumnWeights(TDataGrid& view);
-    void RescaleColumnWidths(TDataGrid& view);
-    void RescaleAllColumnWidths();
-    void LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindGrid, QWidget* titlePanel);
-    void LayoutDebtPage(TDrawGrid* debts, TDrawGrid* repayments, QWidget* title1, QWidget* title2);
-    void HideEditorsKeepFocus(TDrawGrid* grid);
-    void ArrangePanelControls(QWidget* panel, QWidget* a, QWidget* b, QWidget* c, QWidget* d);
-    void ArrangeRecordButtons();
-    void FitControlHeight(QWidget* control, const QString& caption);
-    void FitButtonWidth(QAbstractButton* button);
-    void UpdateCommandsForPage(int page);
-    TLabelW* CreatePanelLabel(QWidget* panel, const QString& text);
-    TLabelW* CreateCaptionLabel(QWidget* parent, const QString& text);
-    void CreateGroupCaptions();
-    void CenterForm(QWidget* mainForm, QWidget* form);
-    void AlignPanelToNotebook();
 };
 
 // Column widths of the totals grid, the one rule of both its layouts (the

@@ -4,28 +4,18 @@
 
 #include "AmountText.h"
 #include "CalculationResultsUnit.h"
-#include "LabelW.h"
-#include "MessageBoxUnit.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "ProgramHost.h"
 
-#include "vclGrids.h"
-
-#include <QListWidget>
-#include <QScrollArea>
-#include <QStackedWidget>
+#include "kdTextLiteral.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Quoted(const QString& text)
 {
@@ -156,76 +146,7 @@ bool BookTransfer(const TTransferRow& t, int sign)
 
 void ReportBadTransfer()
 {
-    ModelMessages().ShowInfo(JoinVariantLines({T(ModelTexts::TransferBadRate), T(ModelTexts::TransferNotBooked)}));
-}
-
-// -- the totals area ----------------------------------------------------------
-
-void FitTotalsGrids(const TDataGrid& view, const TDataGrid& totalsView)
-{
-    TMyType& my = MyType();
-    TDrawGrid* totals = my.ItogiGrid;
-    if (!totals || !totalsView.TotalsRows)
-        return;
-    const bool debts = totalsView.Tag == TagDolg;
-    totals->SetColCount(debts ? 7 : 3);
-    totals->SetRowCount(std::max(totalsView.TotalsRows->RowCount() + (debts ? 3 : 2), 2));
-    // The scroll box and the columns as the totals panels' layout sizes
-    // them, so that neither undoes the other.
-    QScrollArea* box = my.ItogiScrollBox;
-    if (box && box->parentWidget()) {
-        const QWidget* parent = box->parentWidget();
-        box->resize(std::max(parent->width() - box->x() - 5, 0), std::max(parent->height() - box->y() - 5, 0));
-    }
-    const int width = totals->width();
-    const std::vector<int> widths =
-        TotalsGridColumnWidths(debts, width, box ? box->width() : width + 30, totals->ColCount());
-    for (size_t c = 0; c < widths.size(); ++c)
-        totals->SetColWidths(int(c), widths[c]);
-    totals->resize(width, (totals->DefaultRowHeight() + 2) * totals->RowCount());
-
-    if (TDrawGrid* balances = my.PurseBalanceGrid) {
-        balances->SetColCount(2);
-        balances->SetRowCount(std::max(my.PurseBalances->RowCount() + 2, 2));
-        balances->resize(balances->width(), (balances->DefaultRowHeight() + 2) * balances->RowCount());
-        const QWidget* parent = balances->parentWidget();
-        const int free = parent ? parent->height() - totals->height() - balances->height() : 0;
-        const bool analysis = my.MainNotebook && my.MainNotebook->currentIndex() == PageAnalis;
-        if (analysis) {
-            balances->move(balances->x(), 0);
-        } else if (free < 11) {
-            totals->move(totals->x(), 0);
-            balances->move(balances->x(), totals->height() + 5);
-        } else {
-            const int a = (free - 10) / 3;
-            totals->move(totals->x(), a);
-            balances->move(balances->x(), a + totals->height() + a);
-        }
-    }
-
-    TDrawGrid* filter = my.FilterItogiGrid;
-    if (view.FilterActive && filter && view.FilterTotals) {
-        filter->SetColCount(debts ? 3 : 2);
-        filter->SetRowCount(std::max(view.FilterTotals->RowCount() + (debts ? 3 : 2), 2));
-        filter->resize(filter->width(), (filter->DefaultRowHeight() + 2) * filter->RowCount());
-        if (const QWidget* parent = filter->parentWidget()) {
-            const int space = parent->height() - filter->height() - 10;
-            filter->move(filter->x(), space > 10 ? space / 2 : 0);
-        }
-        filter->show();
-        if (my.NoFilterLabel)
-            my.NoFilterLabel->hide();
-    } else if (!view.FilterActive && view.Tag != TagVozvrat) {
-        if (filter)
-            filter->hide();
-        if (my.NoFilterLabel)
-            my.NoFilterLabel->show();
-    }
-    totals->InvalidateGrid();
-    if (my.PurseBalanceGrid)
-        my.PurseBalanceGrid->InvalidateGrid();
-    if (filter)
-        filter->InvalidateGrid();
+    ModelMessages().ShowInfo(MessageLines({T(ModelTexts::TransferBadRate), T(ModelTexts::TransferNotBooked)}));
 }
 
 } // namespace
@@ -373,7 +294,7 @@ void TGeneralClass::ShowTotals(TDataGrid* view)
     BuildPurseBalances();
     if (view->FilterActive)
         BuildFilterTotals(*view);
-    FitTotalsGrids(*view, view->Tag == TagVozvrat ? my.DolgView : *view);
+    Host<IModelView>().TotalsShown(*view, view->Tag == TagVozvrat ? my.DolgView : *view);
 }
 
 void TGeneralClass::BuildTotalsTable(TDataGrid& view)
@@ -504,9 +425,8 @@ long double TGeneralClass::ShowPurseTotal(int a, int b)
             if (Calc().NumberOf(ReadField(purses, i, a), x) && Calc().NumberOf(ReadField(purses, i, b), y))
                 total += x * y;
         }
-    if (my.PurseTotalLabel)
-        my.PurseTotalLabel->SetTextW(T(ModelTexts::PurseTotalLabel) + Rounded(total) + QStringLiteral(" (") +
-                                     my.BasePurseName + QLatin1Char(')'));
+    Host<IModelView>().PurseTotalShown(T(ModelTexts::PurseTotalLabel) + Rounded(total) + QStringLiteral(" (") +
+                                       my.BasePurseName + QLatin1Char(')'));
     return total;
 }
 
@@ -547,11 +467,11 @@ void TGeneralClass::ApplyTransfer(TDataGrid& view, int gridRow)
         return;
     const QString notBooked = T(ModelTexts::TransferNotBooked);
     if (t.FromRow < 0 && t.ToRow < 0) {
-        ModelMessages().ShowInfo(JoinVariantLines({T(ModelTexts::TransferPursesDeleted), notBooked}));
+        ModelMessages().ShowInfo(MessageLines({T(ModelTexts::TransferPursesDeleted), notBooked}));
         return;
     }
     if (t.FromRow < 0 || t.ToRow < 0) {
-        ModelMessages().ShowInfo(JoinVariantLines({DeletedPurseLine(t.FromRow < 0 ? t.From : t.To), notBooked}));
+        ModelMessages().ShowInfo(MessageLines({DeletedPurseLine(t.FromRow < 0 ? t.From : t.To), notBooked}));
         return;
     }
     if (t.FromRow == t.ToRow)
@@ -582,7 +502,7 @@ void TGeneralClass::RevertTransfer(TDataGrid& view, int gridRow, bool flag)
             lines << T(ModelTexts::TransferPursesDeleted) << T(ModelTexts::TransferNotBooked1)
                   << T(ModelTexts::TransferNotBooked2);
         }
-        ModelMessages().ShowInfo(JoinVariantLines(lines));
+        ModelMessages().ShowInfo(MessageLines(lines));
         MyType().PurseView.Repaint();
         return;
     }
@@ -672,17 +592,7 @@ void TGeneralClass::SetPurseCell(const QString& text, TDataGrid& view, int col, 
     if (OperationsWithNumbers().IsNotBlank(oldText))
         RenamePurseInTotals(oldText, text);
     SyncPurseTotalsTables();
-    if (QListWidget* list = my.ListBoxPurse) {
-        list->clear();
-        for (int32_t i = 0; i < view.Table->RowCount(); ++i) {
-            const QString name = ReadField(view.Table.get(), i, 0);
-            if (OperationsWithNumbers().IsNotBlank(name))
-                list->addItem(name);
-        }
-        const QList<QListWidgetItem*> base = list->findItems(my.BasePurseName, Qt::MatchExactly);
-        if (!base.isEmpty())
-            list->setCurrentItem(base.first());
-    }
+    Host<IModelView>().PurseNamesChanged();
 }
 
 void TGeneralClass::RenameKindInRows(TDataGrid& view, int kindCol, bool nameFlag, const QString& newName,
@@ -709,15 +619,4 @@ void TGeneralClass::RenameKindInRows(TDataGrid& view, int kindCol, bool nameFlag
     }
     if (changed)
         view.Repaint();
-}
-
-void TGeneralClass::ListBoxPurseMouseDown()
-{
-    TMyType& my = MyType();
-    if (my.ListBoxPurse) {
-        my.ListBoxPurse->clearSelection();
-        my.ListBoxPurse->setCurrentRow(-1);
-    }
-    if (TDataGrid* view = my.CurrentView(); view && view->Grid)
-        view->Grid->SetFocus();
 }

@@ -2,6 +2,7 @@
 
 #include "GeneralUnit.h"
 #include "MyTypeUnit.h"
+#include "ProgramHost.h"
 #include "TableSortUnit.h"
 
 #include "wpExceptions.h"
@@ -29,8 +30,8 @@ QString SortLayout(int tag)
 
 void TMenuClass::SortTableByColumn(TDataGrid& view, int column)
 {
-    if (Hooks.ClearSearchHighlight)
-        Hooks.ClearSearchHighlight();
+    ISortHost& host = Host<ISortHost>();
+    host.ClearSearchHighlight();
     const QString layout = SortLayout(view.Tag);
     if (layout.isEmpty() || column < 0 || column >= layout.size() || !view.Table)
         return;
@@ -42,10 +43,9 @@ void TMenuClass::SortTableByColumn(TDataGrid& view, int column)
     view.SortColumn = column;
     sorter.Descending = view.SortDirection != 1;
     sorter.SortAllButLast();
-    if (view.FilterActive && Hooks.ReapplyCurrentFilter)
-        Hooks.ReapplyCurrentFilter();
-    if (Hooks.CheckSortMenu)
-        Hooks.CheckSortMenu(column, sorter.Descending);
+    if (view.FilterActive)
+        host.ReapplyCurrentFilter();
+    host.CheckSortMenu(column, sorter.Descending);
     GeneralClass().ShowTotals(MyType().CurrentView());
     view.Repaint();
 }

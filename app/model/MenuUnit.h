@@ -2,20 +2,10 @@
 // MenuUnit: the commands of the main menu that act on the table views.
 // Here: sorting a table view by a column and the names of a kind. The menu
 // itself, the filter form and the search box are built later on top of the
-// model; they plug in through TSortHooks.
-
-#include <functional>
+// model; they plug in through ISortHost (ProgramHost.h).
 
 class TDataGrid;
 class TDataVidGrid;
-
-// What a sort asks of the units above the model. Unset hooks are skipped.
-struct TSortHooks {
-    std::function<void()> ClearSearchHighlight;   // the filter form's search marks
-    std::function<void()> ReapplyCurrentFilter;   // the filtered rows found again
-    // The Sort menu: the item of the column checked, "В обратном порядке" as descending.
-    std::function<void(int column, bool descending)> CheckSortMenu;
-};
 
 class TMenuClass {
 public:
@@ -27,8 +17,6 @@ public:
     // Sorts the names of one kind: ascending when forced or for another kind
     // than last time, else the other way round.
     void ToggleSortDirection(TDataVidGrid& kinds, int kindRow, bool forced);
-
-    TSortHooks Hooks;
 };
 
 // The global instance (asserts when the unit has not started).

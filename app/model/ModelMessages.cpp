@@ -5,49 +5,42 @@
 namespace {
 
 // Before the program wires its message box: nothing may be lost silently and
-// nothing may wait for an answer.
-class TStderrMessages final : public IModelMessages {
-public:
-    void ShowError(const QString& text) override { Write("error: ", text); }
-    void ShowInfo(const QString& text) override { Write("info: ", text); }
-    bool Confirm(const QString& text, bool defaultYes) override
-    {
-        Write("confirm: ", text);
-        return defaultYes;
-    }
-    void Beep() override {}
-
-private:
-    static void Write(const char* kind, const QString& text)
-    {
-        std::fputs(kind, stderr);
-        std::fputs(text.toUtf8().constData(), stderr);
-        std::fputc('\n', stderr);
-    }
-};
-
-TStderrMessages GFallback;  // trivial: no side effect at start-up
-IModelMessages* GSink = nullptr;
+// nothing may wait for an answer. The terminal wants real UTF-8.
+void Write(const char* kind, const QString& text)
+{
+    std::fputs(kind, stderr);
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+}
 
 } // namespace
 
-IModelMessages& ModelMessages()
+void IModelMessages::ShowError(const QString& text)
 {
-    return GSink ? *GSink : GFallback;
+    Write("error: ", text);
 }
 
-IModelMessages* SetModelMessages(IModelMessages* sink)
+void IModelMessages::ShowInfo(const QString& text)
 {
-    IModelMessages* previous = GSink;
-    GSink = sink;
-    return previous;
+    Write("info: ", text);
 }
 
-TRecordedMessages::TRecordedMessages() : FPrevious(SetModelMessages(this)) {}
+bool IModelMessages::Confirm(const QString& text, bool defaultYes)
+{
+    Write("confirm: ", text);
+    return defaultYes;
+}
+
+QString MessageLines(const QStringList& lines)
+{
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+TRecordedMessages::TRecordedMessages() : FPrevious(SetHost<IModelMessages>(this)) {}
 
 TRecordedMessages::~TRecordedMessages()
 {
-    SetModelMessages(FPrevious);
+    SetHost<IModelMessages>(FPrevious);
 }
 
 void TRecordedMessages::ShowError(const QString& text)

@@ -306,4 +306,33 @@ inline constexpr const char16_t* TotalsFilter = u"Фильтр";
 inline constexpr const char16_t* TotalsOnLoan = u"В долг";
 inline constexpr const char16_t* TotalsPurse = u"Кошелек";
 
+// Column captions of the table grids, in column order.
+inline constexpr const char16_t* RashodCaptions[] = {u"Дата",     u"Вид расхода", u"Название расхода", u"Сумма",
+                                                     u"Кошелек",  u"Примечание",  u"Пользователь"};
+inline constexpr const char16_t* DohodCaptions[] = {u"Дата",    u"Вид дохода", u"Сумма",
+                                                    u"Кошелек", u"Примечание", u"Пользователь"};
+inline constexpr const char16_t* DolgCaptions[] = {u"Категория",  u"Дата",       u"Срок",
+                                                   u"Дебетор/Кредитор", u"Сумма", u"Кошелек",
+                                                   u"Примечание", u"В кошельке", u"Пользователь"};
+inline constexpr const char16_t* PlanCaptions[] = {u"Вид расхода", u"Наименование расхода", u"Период С", u"Период ДО",
+                                                   u"Сумма",       u"Кошелек",              u"Примечание",
+                                                   u"Пользователь"};
+inline constexpr const char16_t* PlanDohodCaptions[] = {u"Вид дохода", u"Период С",   u"Период ДО",   u"Сумма",
+                                                        u"Кошелек",    u"Примечание", u"Пользователь"};
+inline constexpr const char16_t* VozvratCaptions[] = {u"Дата", u"Сумма возврата", u"Кошелек", u"Остаток"};
+inline constexpr const char16_t* PurseCaptions[] = {u"Имя кошелька", u"Курс по отношению к базовому",
+                                                    u"Сумма в кошельке"};
+inline constexpr const char16_t* TransferCaptions[] = {u"Дата",            u"Из какого кошелька",
+                                                       u"Курс первого кошелька", u"В какой кошелек",
+                                                       u"Курс второго кошелька", u"Сколько переносим",
+                                                       u"Примечания"};
+inline constexpr const char16_t* UserCaptions[] = {u"Имя пользователя", u"База пользователя", u"Тип пользователя"};
+
+// The main notebook: the page buttons, the page titles, the kind tables' titles.
+inline constexpr const char16_t* PageButtons[] = {u"Расходы F2", u"Доходы F3", u"Долги F4",
+                                                  u"Планы F5",   u"Анализ F6", u"Базы F7"};
+inline constexpr const char16_t* PageTitleTexts[] = {u"Таблица расходов", u"Таблица доходов", u"Таблица долгов",
+                                                     u"Таблица планов",   u"Анализ",          u"Базы"};
+inline constexpr const char16_t* KindTitles[] = {u"Названия расходов", u"Названия доходов"};
+
 } // namespace ModelTexts

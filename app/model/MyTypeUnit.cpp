@@ -1,11 +1,11 @@
 #include "MyTypeUnit.h"
 
+#include "ModelTexts.h"
+
 #include "kdIniFile.h"
-#include "vclGrids.h"
 #include "wpExceptions.h"
 
 #include <QDate>
-#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -13,26 +13,7 @@
 
 namespace {
 
-// -- captions ---------------------------------------------------------------
-
-constexpr const char16_t* RashodCaptions[] = {u"Дата", u"Вид расхода", u"Название расхода", u"Сумма",
-                                              u"Кошелек", u"Примечание", u"Пользователь"};
-constexpr const char16_t* DohodCaptions[] = {u"Дата", u"Вид дохода", u"Сумма", u"Кошелек", u"Примечание",
-                                             u"Пользователь"};
-constexpr const char16_t* DolgCaptions[] = {u"Категория", u"Дата",    u"Срок",
-                                            u"Дебетор/Кредитор", u"Сумма", u"Кошелек",
-                                            u"Примечание", u"В кошельке", u"Пользователь"};
-constexpr const char16_t* PlanCaptions[] = {u"Вид расхода", u"Наименование расхода", u"Период С", u"Период ДО",
-                                            u"Сумма", u"Кошелек", u"Примечание", u"Пользователь"};
-constexpr const char16_t* PlanDohodCaptions[] = {u"Вид дохода", u"Период С", u"Период ДО", u"Сумма",
-                                                 u"Кошелек", u"Примечание", u"Пользователь"};
-constexpr const char16_t* VozvratCaptions[] = {u"Дата", u"Сумма возврата", u"Кошелек", u"Остаток"};
-constexpr const char16_t* PurseCaptions[] = {u"Имя кошелька", u"Курс по отношению к базовому",
-                                             u"Сумма в кошельке"};
-constexpr const char16_t* TransferCaptions[] = {u"Дата", u"Из какого кошелька", u"Курс первого кошелька",
-                                                u"В какой кошелек", u"Курс второго кошелька",
-                                                u"Сколько переносим", u"Примечания"};
-constexpr const char16_t* UserCaptions[] = {u"Имя пользователя", u"База пользователя", u"Тип пользователя"};
+using namespace ModelTexts;
 
 constexpr int RashodWeights[] = {1, 2, 2, 1, 1, 2, 2};
 constexpr int DohodWeights[] = {1, 2, 1, 1, 2, 2};
@@ -44,12 +25,6 @@ constexpr int VozvratWeights[] = {1, 1, 1, 1};
 constexpr int PurseWeights[] = {1, 1, 1};
 constexpr int TransferWeights[] = {1, 1, 1, 1, 1, 1, 1};
 constexpr int UserWeights[] = {1, 1, 1};
-
-constexpr const char16_t* PageButtons[] = {u"Расходы F2", u"Доходы F3", u"Долги F4",
-                                           u"Планы F5",   u"Анализ F6", u"Базы F7"};
-constexpr const char16_t* PageTitleTexts[] = {u"Таблица расходов", u"Таблица доходов", u"Таблица долгов",
-                                              u"Таблица планов",   u"Анализ",          u"Базы"};
-constexpr const char16_t* KindTitles[] = {u"Названия расходов", u"Названия доходов"};
 
 // -- the catalog --------------------------------------------------------------
 
@@ -332,11 +307,11 @@ void TDataGrid::SetGridRowCount(int count)
         Grid->SetRowCount(FGridRows);
 }
 
-void TDataGrid::AttachGrid(TDrawGrid* grid)
+void TDataGrid::AttachGrid(const TGridLink& grid)
 {
     Grid = grid;
-    if (grid)
-        grid->SetRowCount(FGridRows);
+    if (Grid)
+        Grid->SetRowCount(FGridRows);
 }
 
 int32_t TDataGrid::TableRowOf(int gridRow) const
@@ -429,19 +404,11 @@ void TDataVidGrid::Repaint() const
 
 // ---------------------------------------------------------------------------
 
-void SetupTableView(TDataGrid& view, int tag, TDrawGrid* grid)
+void SetupTableView(TDataGrid& view, int tag)
 {
     const TTableCatalogEntry* e = CatalogByTag(tag);
     if (!e || !e->Layout)
         return;
-    if (grid) {
-        view.AttachGrid(grid);
-        grid->SetTag(tag);
-        grid->SetColCount(e->ColCount());
-        if (MyTypeStarted() && MyType().GridRowHeight > 0)
-            grid->SetDefaultRowHeight(MyType().GridRowHeight);
-        grid->move(0, 0);
-    }
     view.Tag = tag;
     view.Captions = ToList(e->Captions);
     view.Layout = QString::fromUtf16(e->Layout);

@@ -1,23 +1,25 @@
 #pragma once
 // MyTypeUnit: the program state and the table catalog.
 //
-// TMyType is the one state object of the program: the view record of every
+// TMyType is the bookkeeping state of the program: the view record of every
 // table (TDataGrid) with its rows, the kind-grid records (TDataVidGrid), the
-// running totals, the logged-in user and folders, and references to the
-// forms and controls that the later units create (nil until then; every use
-// checks). The catalog says, per table, its file, grid Tag, column layout
-// code, captions and key columns.
+// running totals, the logged-in user and folders, the flags of the editing
+// and search in progress. It holds no widget: a grid that shows a table is a
+// TGridLink (GridLink.h), and the forms and controls are in TMyTypeUi
+// (app/model_ui/MyTypeUi.h). The catalog says, per table, its file, grid
+// Tag, column layout code, captions and key columns.
 //
 // The shown table is edited through the "current view": a non-owning
 // pointer to the record of the page on show. Entering a page switches the
 // pointer (SwitchCurrentView); nothing is copied, so the record and what the
 // editors change are always the same object.
 
+#include "GridLink.h"
+
 #include "kdMemTable.h"
 
 #include <QList>
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -28,26 +30,8 @@
 #include <span>
 #include <vector>
 
-class QAbstractButton;
-class QCheckBox;
-class QGroupBox;
-class QLineEdit;
-class QListWidget;
-class QMenu;
-class QMenuBar;
-class QScrollArea;
-class QStackedWidget;
-class QTimer;
-class QWidget;
-class TComboBox;
-class TDateTimePicker;
-class TDrawGrid;
 class TIniFile;
 class TIniStorage;
-class TLabelW;
-class TRadioGroup;
-class TTabControl;
-class TVclForm;
 
 // ---------------------------------------------------------------------------
 // Grid Tags: a grid's Tag names its table.
@@ -197,7 +181,7 @@ public:
     TDataGrid(const TDataGrid&) = delete;
     TDataGrid& operator=(const TDataGrid&) = delete;
 
-    QPointer<TDrawGrid> Grid;
+    TGridLink Grid;
     // The table's Tag. The grid carries the same Tag once it exists; the
     // record keeps its own so the model works without widgets.
     int Tag = 0;
@@ -244,7 +228,7 @@ public:
     int GridRowCount() const;
     void SetGridRowCount(int count);
     // The grid of the view from now on; it takes the view's row count.
-    void AttachGrid(TDrawGrid* grid);
+    void AttachGrid(const TGridLink& grid);
     // The table row index shown in a grid row; -1 when the map has none.
     int32_t TableRowOf(int gridRow) const;
     TTableRow* RowOf(int gridRow) const;
@@ -272,8 +256,7 @@ public:
     TDataVidGrid(const TDataVidGrid&) = delete;
     TDataVidGrid& operator=(const TDataVidGrid&) = delete;
 
-    QPointer<TDrawGrid> Grid;
-    QPointer<QWidget> Panel;
+    TGridLink Grid;
     int Tag = 0;
     int SortColumn = 0;     // the kind row whose names were sorted last
     int SortDirection = 1;
@@ -299,8 +282,8 @@ private:
 // Sets a view up for its table (the Tag's catalog entry): captions, layout,
 // width arrays, last column, sum, date and last key column, sort by the date
 // column ascending, no filter, set-up date today; the stores are created
-// when missing. A grid, when given, is attached and gets the Tag.
-void SetupTableView(TDataGrid& view, int tag, TDrawGrid* grid = nullptr);
+// when missing. (The widget layer's overload attaches a grid first.)
+void SetupTableView(TDataGrid& view, int tag);
 
 // ---------------------------------------------------------------------------
 // The state object
@@ -312,47 +295,8 @@ public:
     TMyType(const TMyType&) = delete;
     TMyType& operator=(const TMyType&) = delete;
 
-    // -- forms -----------------------------------------------------------------
-    QPointer<QStackedWidget> MainNotebook;
-    QPointer<TVclForm> MainForm;          // THestovarForm
-    QPointer<TVclForm> HelperForm;
-    QPointer<TVclForm> UserForm;          // the log-in form
-    QPointer<TVclForm> OptionsForm;
-    QPointer<TVclForm> TransferForm;
-    QPointer<TVclForm> InfoForm;
-    QPointer<TVclForm> PrintWaitForm;
-    QPointer<TVclForm> AnalisChoiceForm;
     QString TitleText;                    // user name in the main window's title
-
-    // -- main button panel ---------------------------------------------------------
-    QPointer<QTimer> MainBtnPanelTimer;
-    std::vector<QPointer<QAbstractButton>> MyArrayPanel;  // BtnRashod first
-
-    // -- kind grids beside the tables ------------------------------------------------
-    QPointer<TDrawGrid> VidRashodGrid;
-    QPointer<TDrawGrid> VidDohodGrid;
-    QPointer<TDrawGrid> VidPlanGrid;
-    QPointer<TDrawGrid> VidPlanDohodGrid;
-
-    // -- in-place editors ------------------------------------------------------------------
-    QPointer<QLineEdit> TextEdit;
-    QPointer<QLineEdit> NumberEdit;
-    QPointer<QLineEdit> SearchEdit;
-    QPointer<TComboBox> ComboEdit;
-    QPointer<TDateTimePicker> DateEdit;
     uint8_t FilterClearedByte = 0;
-
-    // -- row-action buttons ------------------------------------------------------------------
-    QPointer<QAbstractButton> DeleteButton;
-    QPointer<QAbstractButton> DelVidButton;
-    QPointer<QAbstractButton> AddVidButton;
-    QPointer<QAbstractButton> BaseUserButton;
-    QPointer<QAbstractButton> PravkaButton;
-    QPointer<QAbstractButton> RenameVidButton;
-    QPointer<QAbstractButton> SearchForwardButton;
-    QPointer<QAbstractButton> SearchBackButton;
-    QPointer<QAbstractButton> ParolButton;
-    QPointer<QAbstractButton> TransferMoneyButton;
 
     // -- table views ------------------------------------------------------------------------
     TDataGrid RashodView;
@@ -383,15 +327,13 @@ public:
     TDataVidGrid* CurrentVidView() const { return FCurrentVidView; }
     TDataVidGrid* SwitchCurrentVidView(TDataVidGrid* view);
 
-    // -- page controls ---------------------------------------------------------------------
-    QPointer<TLabelW> PurseTotalLabel;
-    QPointer<TTabControl> TabBase;
-    QPointer<TTabControl> TabPlan;
-    QPointer<QWidget> DolgPanel1;
-    QPointer<QWidget> DolgPanel2;
-    QPointer<QWidget> GridPanel;
-    QPointer<QWidget> PageTitlePanel;
-    QPointer<QWidget> PursePagePanel;
+    // -- grids the model keeps in step besides the views' own ------------------------------------
+    TGridLink VidRashodGrid;      // the kind grids beside the expenses, incomes and both plans
+    TGridLink VidDohodGrid;
+    TGridLink VidPlanGrid;
+    TGridLink VidPlanDohodGrid;
+    TGridLink VozvratDolgGrid;    // the one grid every repayment record shows in
+    TGridLink BaseUserGrid;       // the bases grid of the log-in form
 
     // -- running totals (base-purse units) -----------------------------------------------------
     long double LentTotal = 0;           // all lent debts
@@ -416,46 +358,10 @@ public:
     void EnsureTotalsTables();
 
     // -- purses ----------------------------------------------------------------------------
-    QPointer<QListWidget> ListBoxPurse;
     QString BasePurseName;  // "рубль" by default
 
-    // -- menus -----------------------------------------------------------------------------
-    QPointer<QMenuBar> MyMenu;
-    QPointer<QMenu> MyPopupMenu;
-    QPointer<QMenu> PopupMenu2;
-    QPointer<QMenu> PopupMenu3;
-    QPointer<TDrawGrid> PopupGrid;
-    QPointer<TDrawGrid> EditRecordGrid;
+    // -- editing and search ------------------------------------------------------------------
     int HelperIndex = -1;
-
-    // -- page layout ------------------------------------------------------------------------
-    QPointer<QWidget> AnalisPagePanel;
-    QPointer<QWidget> LowerPanel;
-    QPointer<QWidget> LayoutPanel1;
-    QPointer<QWidget> LayoutPanel2;
-    QPointer<QGroupBox> SearchBox;
-    QPointer<QGroupBox> ItogiGroupBox;
-    QPointer<QGroupBox> FilterItogiBox;
-
-    // -- search ------------------------------------------------------------------------------
-    QPointer<TDrawGrid> SearchGrid;
-    QPointer<QCheckBox> WholeCheckBox;
-    QPointer<QCheckBox> RegisterCheckBox;
-    QPointer<TRadioGroup> FilterCheckListBox;
-    bool SearchActive = false;
-    int SearchMatchIndex = 0;
-    std::vector<QPoint> SearchMatches;   // (column, row)
-    QPointer<TLabelW> ResultSeathLabel;
-
-    // -- log-in ------------------------------------------------------------------------------
-    bool BaseGridFlag = false;
-    QString UserName;           // the logged-in user
-    QString BaseName;           // the user's base
-    QString BaseFolder;         // <data root>/BASE/<base name>
-    bool Administrator = false;
-
-    // -- layout numbers --------------------------------------------------------------------------
-    int ActionAreaHeight = 0;
     QPoint EditRecordCell{-1, -1};
     QPoint CellA{-1, -1};
     QPoint CellB{-1, -1};
@@ -463,55 +369,43 @@ public:
     int FilterModeApplied = 0;
     double PickerDateFrom = 0;
     double PickerDateTo = 0;
+    bool SearchActive = false;
+    int SearchMatchIndex = 0;
+    std::vector<QPoint> SearchMatches;   // (column, row)
+    bool KindSearchActive = false;
+    QPoint KindSearchCell{-1, -1};
+    bool SortMenuUsed = false;
+
+    // -- log-in ------------------------------------------------------------------------------
+    bool BaseGridFlag = false;
+    QString UserName;           // the logged-in user
+    QString BaseName;           // the user's base
+    QString BaseFolder;         // <data root>/BASE/<base name>
+    bool Administrator = false;
+    RefPtr<TMemTable> BaseUserTable;    // "baseuser"
+    RefPtr<TMemTable> UserTableCopy;
+    int UserEditedRow = -1;
+    QString EditedBaseName;
 
     // -- settings ---------------------------------------------------------------------------------
     RefPtr<TIniStorage> SettingsIni;    // the base's settings file
     RefPtr<TIniFile> LastUserIni;       // "LastUser" in BASE
-    QPointer<TDateTimePicker> AnalisDateFrom;
-    QPointer<TDateTimePicker> AnalisDateTo;
-    QPointer<TLabelW> AnalisCaptionLabel;
-    QPointer<QCheckBox> PurseCheckBox;
 
-    // -- log-in form data ---------------------------------------------------------------------------
-    RefPtr<TMemTable> BaseUserTable;    // "baseuser"
-    QPointer<TDrawGrid> BaseUserGrid;
-    int SelectedCellColor = 0;
-    int SelectedCellFontColor = 0;
-
-    // -- more ----------------------------------------------------------------------------------------
+    // -- backup --------------------------------------------------------------------------------------
     QString ArchiveFileName;
     RefPtr<TMemTable> BackupTable;
     bool ArchiveFlag1 = false;
     bool ArchiveFlag2 = false;
-    QPointer<QWidget> PrintDialog;
     QString DataRoot;           // holds BASE
-    RefPtr<TMemTable> UserTableCopy;
-    int UserEditedRow = -1;
-    QString EditedBaseName;
-    QPointer<QAbstractButton> UserCancelButton;
-    int LowerPanelTop1 = 0;
-    int LowerPanelTop2 = 0;
-    bool PurseTableLoaded = false;
-    bool SortMenuUsed = false;
-    QPoint MouseCell{-1, -1};
-    bool KindSearchActive = false;
-    QPoint KindSearchCell{-1, -1};
-    QPointer<QScrollArea> ItogiScrollBox;
-    QPointer<TDrawGrid> ItogiGrid;          // totals grid
-    QPointer<TDrawGrid> PurseBalanceGrid;   // purse balances grid
-    QPointer<TDrawGrid> FilterItogiGrid;    // filter totals grid
-    QPointer<TLabelW> NoFilterLabel;        // "Фильтр отсутствует"
-    QPointer<TLabelW> ItogiLabel;
+
+    // -- debts and repayments ------------------------------------------------------------------------
     long double DebtResult1 = 0;
     long double DebtResult2 = 0;
-
-    // -- repayments --------------------------------------------------------------------------------
     // One record per debt that has a repayment table; the debt row's hidden
     // field holds its index. Records are held by pointer so the current view
     // may point at one while others are added.
     std::vector<std::unique_ptr<TDataGrid>> Repayments;
     int RepaymentShown = -1;
-    QPointer<TDrawGrid> VozvratDolgGrid;
     TDataGrid* RepaymentView(int index) const;
 
     // -- started programs -------------------------------------------------------------------------
@@ -520,18 +414,9 @@ public:
     QString PrinterProgram;
     QString PrinterFolder;
 
-    // -- graph ---------------------------------------------------------------------------------------
-    QPointer<QWidget> AnalisGraph;
-    int GraphState = 0;
-
-    // -- metrics -------------------------------------------------------------------------------------
-    int ButtonHeight = 0;
-    int GridRowHeight = 0;
-    int ButtonWidthMargin = 0;
-    int LowerPanelHeight = 0;
-    int LayoutMargin = 0;
-
     // -- flags -------------------------------------------------------------------------------------
+    int GraphState = 0;
+    bool PurseTableLoaded = false;
     bool UserTableLoaded = false;
 
 private:

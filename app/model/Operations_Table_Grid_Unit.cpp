@@ -12,7 +12,7 @@ TOperations_Table_Grid* GOperations_Table_Grid = nullptr;
 
 } // namespace
 
-int32_t TOperations_Table_Grid::FindRow(const QString& text, const TMemTable* table, uint8_t column) const
+int32_t FindRowByColumn(const TMemTable* table, int column, const QString& text)
 {
     if (!table || !OperationsWithNumbers().IsNotBlank(text))
         return -1;
@@ -25,6 +25,11 @@ int32_t TOperations_Table_Grid::FindRow(const QString& text, const TMemTable* ta
         }
     }
     return -1;
+}
+
+int32_t TOperations_Table_Grid::FindRow(const QString& text, const TMemTable* table, uint8_t column) const
+{
+    return FindRowByColumn(table, column, text);
 }
 
 TOperations_Table_Grid& Operations_Table_Grid()

@@ -10,11 +10,16 @@
 
 class TMemTable;
 
+// The index of the first row whose field at column equals text exactly (case
+// counts); -1 when the table is nil or no row matches. A blank text (nothing
+// but characters of code 32 or less) matches no row, not even a blank field:
+// a blank name names nothing. A field that cannot be read (damaged bytes)
+// matches nothing. Every look-up of a row by one field's text goes here.
+int32_t FindRowByColumn(const TMemTable* table, int column, const QString& text);
+
 class TOperations_Table_Grid {
 public:
-    // The index of the first row whose field at column equals text exactly
-    // (case counts); -1 when the text is blank, the table is nil or no row
-    // matches. A field that cannot be read (damaged bytes) matches nothing.
+    // FindRowByColumn.
     int32_t FindRow(const QString& text, const TMemTable* table, uint8_t column) const;
 };
 

@@ -1,6 +1,5 @@
 // TPathBase: the location file pathbase.ini and the move of the databases.
 
-#include "DatabaseLocation.h"
 #include "GeneralUnit.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
@@ -11,8 +10,7 @@
 #include "kdFileCopyUtils.h"
 #include "kdIniFile.h"
 #include "kdMemTable.h"
-#include "uiFileDialogSeam.h"
-#include "vclForms.h"
+#include "kdTextLiteral.h"
 #include "wpFileUtils.h"
 #include "wpSystemFolders.h"
 
@@ -20,17 +18,9 @@
 
 namespace {
 
-IDatabaseLocationHost* GHost = nullptr;
-IDatabaseLocationHost GNoHost;
-
 IDatabaseLocationHost& Host()
 {
-    return GHost ? *GHost : GNoHost;
-}
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
+    return ::Host<IDatabaseLocationHost>();
 }
 
 QString Quoted(const QString& text)
@@ -42,13 +32,6 @@ const QString Section = QStringLiteral("path base");
 const QString Key = QStringLiteral("path");
 
 } // namespace
-
-IDatabaseLocationHost* SetDatabaseLocationHost(IDatabaseLocationHost* host)
-{
-    IDatabaseLocationHost* previous = GHost;
-    GHost = host;
-    return previous;
-}
 
 QString TPathBase::DefaultDataRoot() const
 {
@@ -221,13 +204,3 @@ bool TPathBase::MoveDatabases(const QString& folder) const
     return differ;
 }
 
-bool TPathBase::ChooseDatabaseFolder() const
-{
-    TFileDialogRequest request;
-    request.Mode = TFileDialogMode::Folder;
-    request.Owner = MyType().MainForm.data();
-    QStringList paths;
-    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty() || paths.first().isEmpty())
-        return false;
-    return MoveDatabases(paths.first());
-}

@@ -109,9 +109,6 @@ public:
     // list is merged into: the files it has are kept. True when the data
     // root changed.
     bool MoveDatabases(const QString& folder) const;
-    // The folder dialog over the main window; a chosen folder goes to
-    // MoveDatabases. False when cancelled or when nothing moved.
-    bool ChooseDatabaseFolder() const;
     void ResetOperationTables() const;
 };
 

@@ -12,7 +12,7 @@
 #include "TableSortUnit.h"
 
 #include "kdMemTable.h"
-#include "vclGrids.h"
+#include "kdTextLiteral.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
 
@@ -25,14 +25,7 @@ namespace {
 int GUnitCount = 0;
 std::unique_ptr<TSaveLoadBaseClass> GInstance;
 std::unique_ptr<TLoadState> GState;
-ISettingsHost* GSettingsHost = nullptr;
-ISaveLoadHooks* GHooks = nullptr;
 QString GDefaultFolder;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Quoted(const QString& text)
 {
@@ -205,7 +198,7 @@ bool IsHeld(const QString& path)
 
 ISaveLoadHooks* Hooks()
 {
-    return GHooks;
+    return &Host<ISaveLoadHooks>();
 }
 
 } // namespace SaveLoadDetail
@@ -640,8 +633,7 @@ void TSaveLoadBaseClass::SaveShownTable()
             SaveTable(*view, T(entry->FileName));
         break;
     case TagVozvrat:
-        if (GHooks)
-            GHooks->SaveRepaymentTables();
+        Host<ISaveLoadHooks>().SaveRepaymentTables();
         break;
     case TagAnalis:
         if (!view->FileName.isEmpty())
@@ -660,7 +652,7 @@ void TSaveLoadBaseClass::ClearGrid(TDataGrid& view)
     view.Repaint();
 }
 
-void TSaveLoadBaseClass::ClearGrid(TDrawGrid* grid)
+void TSaveLoadBaseClass::ClearGrid(const TGridLink& grid)
 {
     if (!grid)
         return;
@@ -673,9 +665,8 @@ void TSaveLoadBaseClass::ClearAllGrids()
     TMyType& my = MyType();
     for (TDataGrid* view : my.OperationViews())
         ClearGrid(*view);
-    for (TDrawGrid* grid : {my.VidRashodGrid.data(), my.VidDohodGrid.data(), my.VidPlanGrid.data(),
-                            my.VidPlanDohodGrid.data()})
-        ClearGrid(grid);
+    for (const TGridLink* grid : {&my.VidRashodGrid, &my.VidDohodGrid, &my.VidPlanGrid, &my.VidPlanDohodGrid})
+        ClearGrid(*grid);
     ClearGrid(my.PurseView);
     ClearGrid(my.TransferView);
     for (TDataVidGrid* kinds : {&my.VidRashodView, &my.VidDohodView}) {
@@ -694,8 +685,7 @@ void TSaveLoadBaseClass::DeleteRowsInPeriod(const QString& name, TDataGrid& view
     // Every row must be seen, so the filter goes off first.
     TDataGrid* kept = my.CurrentView();
     my.SwitchCurrentView(&view);
-    if (GHooks)
-        GHooks->SwitchFilterOff(view.Tag == TagVozvrat ? my.DolgView : view);
+    Host<ISaveLoadHooks>().SwitchFilterOff(view.Tag == TagVozvrat ? my.DolgView : view);
     view.FilterActive = false;
     view.FilterMode = 0;
     view.RowCount = view.Table->RowCount();
@@ -703,8 +693,7 @@ void TSaveLoadBaseClass::DeleteRowsInPeriod(const QString& name, TDataGrid& view
     view.ResetRowMap(view.RowCount + 1);
     view.SetGridRowCount(view.RowCount + 1);
     if (kept && kept->Tag == view.Tag) {
-        if (GHooks)
-            GHooks->ResetFilterChoice();
+        Host<ISaveLoadHooks>().ResetFilterChoice();
     } else {
         my.SwitchCurrentView(kept);
     }
@@ -721,8 +710,8 @@ void TSaveLoadBaseClass::DeleteRowsInPeriod(const QString& name, TDataGrid& view
             continue;
         }
         const int before = view.GridRowCount();
-        if (view.Tag == TagDolg && GHooks)
-            GHooks->ReleaseDebtRow(view, gridRow);
+        if (view.Tag == TagDolg)
+            Host<ISaveLoadHooks>().ReleaseDebtRow(view, gridRow);
         if (view.Tag == TagTransfer)
             GeneralClass().DeleteTransferRow(view, gridRow, flag, false);
         else
@@ -753,8 +742,7 @@ void TSaveLoadBaseClass::RenamePurse(const QString& oldName, const QString& newN
     TMyType& my = MyType();
     if (my.BasePurseName == oldName) {
         my.BasePurseName = newName;
-        if (GHooks)
-            GHooks->SelectPurse(newName);
+        Host<ISaveLoadHooks>().SelectPurse(newName);
     }
     for (TDataGrid* view : my.OperationViews())
         ReplaceInColumn(oldName, newName, *view, view->PurseCol());
@@ -834,25 +822,6 @@ TLoadState& LoadState()
     return *GState;
 }
 
-ISaveLoadHooks* SetSaveLoadHooks(ISaveLoadHooks* hooks)
-{
-    ISaveLoadHooks* previous = GHooks;
-    GHooks = hooks;
-    return previous;
-}
-
-ISettingsHost* SetSettingsHost(ISettingsHost* host)
-{
-    ISettingsHost* previous = GSettingsHost;
-    GSettingsHost = host;
-    return previous;
-}
-
-ISettingsHost* CurrentSettingsHost()
-{
-    return GSettingsHost;
-}
-
 void SetDefaultTablesFolder(const QString& folder)
 {
     GDefaultFolder = folder;
@@ -879,8 +848,8 @@ void SaveLoadBase_Finalize()
     if (GUnitCount > 0 && --GUnitCount == 0) {
         GInstance.reset();
         GState.reset();
-        GSettingsHost = nullptr;
-        GHooks = nullptr;
+        SetHost<ISettingsHost>(nullptr);
+        SetHost<ISaveLoadHooks>(nullptr);
         GDefaultFolder.clear();
     }
 }

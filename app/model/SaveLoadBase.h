@@ -19,6 +19,8 @@
 // The class has no fields; what a load leaves behind for the main window (the
 // damaged-table flag, the held files) lives in TLoadState.
 
+#include "ProgramHost.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +28,7 @@
 
 class TDataGrid;
 class TDataVidGrid;
-class TDrawGrid;
+class TGridLink;
 class TMemTable;
 class TIniFile;
 enum class TTableLoadResult : uint8_t;
@@ -78,37 +80,6 @@ struct TSettingsValues {
     bool DefaultWidths[5] = {false, false, false, false, false};
 };
 
-// The main window's side of the settings file. Without a host the settings
-// file still carries the filters and the column widths.
-class ISettingsHost {
-public:
-    virtual ~ISettingsHost() = default;
-    // The values as shown now (also the defaults of a reading).
-    virtual void Collect(TSettingsValues& values) = 0;
-    virtual void Apply(const TSettingsValues& values) = 0;
-};
-
-// The main window's side of moving, renaming and clearing rows; the forms
-// that own these controls do not exist in the model. Nil: nothing is shown.
-class ISaveLoadHooks {
-public:
-    virtual ~ISaveLoadHooks() = default;
-    // The main window's caption after the logged-in user was renamed.
-    virtual void SetMainCaption(const QString& caption) { (void)caption; }
-    // The program's title, the first part of that caption.
-    virtual QString ProgramTitle() { return QString(); }
-    // The purse combo box of the main window selects the item with this text.
-    virtual void SelectPurse(const QString& name) { (void)name; }
-    // The filter form switches the view's filter off.
-    virtual void SwitchFilterOff(TDataGrid& view) { (void)view; }
-    // The main window's filter choice goes back to its first item.
-    virtual void ResetFilterChoice() {}
-    // A debt row leaves its repayments before it is deleted (the debts code).
-    virtual void ReleaseDebtRow(TDataGrid& view, int gridRow) { (void)view; (void)gridRow; }
-    // The repayment records are written (the debts code); false on failure.
-    virtual bool SaveRepaymentTables() { return true; }
-};
-
 class TSaveLoadBaseClass {
 public:
     // -- loading -------------------------------------------------------------------
@@ -146,7 +117,7 @@ public:
     void FreeTables(bool withUsers);
     // The grid shows only its input row (the tables stay as they are).
     void ClearGrid(TDataGrid& view);
-    void ClearGrid(TDrawGrid* grid);
+    void ClearGrid(const TGridLink& grid);
     void ClearAllGrids();
 
     // -- a user's rows in other bases (SaveLoadUserRows.cpp) -------------------------
@@ -232,11 +203,6 @@ bool SaveTableFile(TMemTable* table, const QString& path);
 QString KeepFileAside(const QString& path);
 TLoadState& LoadState();
 
-// The hooks (nil: none). Returns the previous one.
-ISaveLoadHooks* SetSaveLoadHooks(ISaveLoadHooks* hooks);
-
-// The settings host (nil: none). Returns the previous one.
-ISettingsHost* SetSettingsHost(ISettingsHost* host);
 // Where the default kind tables are looked for; empty means the DATA folder
 // beside the program. Tests point it elsewhere.
 void SetDefaultTablesFolder(const QString& folder);
@@ -245,5 +211,6 @@ QString DefaultTablesFolder();
 // "База расходов" and so on: the table as the messages name it.
 QString TableTitle(const QString& name);
 
+// The last Finalize uninstalls ISettingsHost and ISaveLoadHooks (ProgramHost.h).
 void SaveLoadBase_Initialize();
 void SaveLoadBase_Finalize();

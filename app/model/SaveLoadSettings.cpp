@@ -14,8 +14,6 @@
 #include "kdIniFile.h"
 #include "wpFileUtils.h"
 
-ISettingsHost* CurrentSettingsHost();
-
 namespace {
 
 const QString SettingsName = QStringLiteral("Corvello.ini");
@@ -192,8 +190,7 @@ bool TSaveLoadBaseClass::SaveSettings()
     if (!SettingsPath(path))
         return false;
     TSettingsValues v;
-    if (ISettingsHost* host = CurrentSettingsHost())
-        host->Collect(v);
+    Host<ISettingsHost>().Collect(v);
     auto ini = TIniFile::Create();
     ini->Clear();
     const QString mf = S("MainForm");
@@ -233,12 +230,9 @@ void TSaveLoadBaseClass::LoadSettings()
     auto ini = TIniFile::Create();
     if (SettingsPath(path))
         ini->LoadFromFile(path);  // missing, unreadable or damaged: every default applies
-    TSettingsValues v;
-    ISettingsHost* host = CurrentSettingsHost();
-    if (host)
-        host->Collect(v);
-    else
-        v.Maximized = true;
+    TSettingsValues v;  // maximized unless the window says otherwise
+    ISettingsHost& host = Host<ISettingsHost>();
+    host.Collect(v);
 
     const QString mf = S("MainForm");
     v.Width = ini->ReadInteger(mf, S("Width"), v.Width);
@@ -272,8 +266,7 @@ void TSaveLoadBaseClass::LoadSettings()
     }
     ReadColumnWidths(*ini, v);
     ReadFilters(*ini);
-    if (host)
-        host->Apply(v);
+    host.Apply(v);
 }
 
 bool TSaveLoadBaseClass::SaveLastUser()

@@ -19,7 +19,7 @@
 #include "PathBaseUnit.h"
 
 #include "kdMemTable.h"
-#include "vclGrids.h"
+#include "kdTextLiteral.h"
 #include "winFileAPI.h"
 #include "wpFileUtils.h"
 
@@ -30,11 +30,6 @@
 using namespace SaveLoadDetail;
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Quoted(const QString& text)
 {

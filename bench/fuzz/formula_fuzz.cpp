@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     OperationsWithNumbers_Unit_Initialize();
     static TSilentMessages silent;
-    SetModelMessages(&silent);
+    SetHost<IModelMessages>(&silent);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "kdAtomicFile.h"
+#include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
 #include "kdIniFile.h"
@@ -19,71 +20,14 @@
 #include <functional>
 #include <vector>
 
+using testutil::TFaultyDisk;
+
 namespace {
 
 using testutil::WriteText;
 using testutil::ReadText;
 using testutil::Entries;
 using testutil::TApiGuard;
-
-// Injects the failures a real disk produces and logs the calls that matter
-// for durability.
-class TFaultyFileAPI : public TFileAPI {
-public:
-    KD_CLASS(TFaultyFileAPI)
-
-    THandle CreateFile(const QString& path, uint32_t access, uint32_t share, const void* security,
-                       uint32_t creation, uint32_t flags, THandle templateFile) override
-    {
-        const THandle h = TFileAPI::CreateFile(path, access, share, security, creation, flags, templateFile);
-        Log << QStringLiteral("open %1 %2").arg(creation).arg(ExtractLastName(path));
-        return h;
-    }
-    bool WriteFile(THandle handle, const void* buffer, uint32_t count, uint32_t* done) override
-    {
-        uint32_t take = std::min(count, Piece);
-        if (Room >= 0)
-            take = uint32_t(std::min<int64_t>(take, Room));
-        const bool ok = TFileAPI::WriteFile(handle, buffer, take, done);
-        if (Room >= 0) {
-            Room -= *done;
-            if (ok && *done < count && Room == 0) {
-                errno = ENOSPC;
-                return false;
-            }
-        }
-        return ok;
-    }
-    bool FlushFileBuffers(THandle handle) override
-    {
-        Log << QStringLiteral("flush");
-        if (FlushError) {
-            errno = FlushError;
-            return false;
-        }
-        return TFileAPI::FlushFileBuffers(handle);
-    }
-    bool CloseHandle(THandle handle) override
-    {
-        Log << QStringLiteral("close");
-        return TFileAPI::CloseHandle(handle);
-    }
-    bool MoveFileEx(const QString& oldPath, const QString& newPath, uint32_t flags) override
-    {
-        Log << QStringLiteral("rename %1").arg(ExtractLastName(newPath));
-        if (RenameError) {
-            errno = RenameError;
-            return false;
-        }
-        return TFileAPI::MoveFileEx(oldPath, newPath, flags);
-    }
-
-    uint32_t Piece = 0xFFFFFFFFu;  // the most one write call takes
-    int64_t Room = -1;             // bytes left on the disk; -1 unlimited
-    int FlushError = 0;
-    int RenameError = 0;
-    QStringList Log;
-};
 
 } // namespace
 
@@ -92,7 +36,7 @@ TEST(WriteFileAtomic, ReplacesTheFileDurably)
     QTemporaryDir dir;
     const QString target = dir.filePath("table.dat");
     WriteText(target, "old content");
-    RefPtr<TFaultyFileAPI> api = MakeRef<TFaultyFileAPI>();
+    RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
     api->Piece = 7;  // short counts are carried on, not taken for failure
     TApiGuard guard(api);
 
@@ -139,7 +83,7 @@ TEST(WriteFileAtomic, FailuresLeaveTheOldFileAndNoTemporaryFile)
         QTemporaryDir dir;
         const QString target = dir.filePath("table.dat");
         WriteText(target, "old content");
-        RefPtr<TFaultyFileAPI> api = MakeRef<TFaultyFileAPI>();
+        RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
         api->Room = c.room;
         api->Piece = c.piece;
         api->FlushError = c.flushError;

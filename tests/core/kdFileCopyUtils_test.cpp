@@ -1,5 +1,6 @@
 #include "kdFileCopyUtils.h"
 
+#include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <random>
 #include <stdexcept>
 #include <vector>
+
+using testutil::TFaultyDisk;
 
 using namespace testutil;
 
@@ -40,63 +43,6 @@ void SetMTime(const QString& path, time_t seconds, long nanoseconds)
     const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
     ASSERT_EQ(::utimensat(AT_FDCWD, N(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
-
-// Makes reads or writes of one file run short after a number of bytes.
-class TFaultyFiles : public TFileAPI {
-public:
-    KD_CLASS(TFaultyFiles)
-    THandle CreateFile(const QString& path, uint32_t access, uint32_t share, const void* security,
-                       uint32_t creation, uint32_t flags, THandle templateFile) override
-    {
-        const THandle h = TFileAPI::CreateFile(path, access, share, security, creation, flags, templateFile);
-        const QString name = ExtractLastName(path);
-        if (h != INVALID_HANDLE_VALUE && name == Victim)
-            WatchedRead = h;
-        if (h != INVALID_HANDLE_VALUE && name.startsWith(u'.' + Victim))  // the copy's temporary file
-            WatchedWrite = h;
-        return h;
-    }
-    bool CloseHandle(THandle handle) override
-    {
-        // Descriptor numbers come back for other files.
-        if (handle == WatchedRead)
-            WatchedRead = INVALID_HANDLE_VALUE;
-        if (handle == WatchedWrite)
-            WatchedWrite = INVALID_HANDLE_VALUE;
-        return TFileAPI::CloseHandle(handle);
-    }
-    bool WriteFile(THandle handle, const void* buffer, uint32_t count, uint32_t* done) override
-    {
-        return Pass(handle == WatchedWrite, WriteRoom, count, done,
-                    [&](uint32_t n, uint32_t* d) { return TFileAPI::WriteFile(handle, buffer, n, d); });
-    }
-    bool ReadFile(THandle handle, void* buffer, uint32_t count, uint32_t* done) override
-    {
-        return Pass(handle == WatchedRead, ReadRoom, count, done,
-                    [&](uint32_t n, uint32_t* d) { return TFileAPI::ReadFile(handle, buffer, n, d); });
-    }
-    QString Victim;           // name of the source file whose copy is disturbed
-    int64_t WriteRoom = -1;   // bytes the watched file takes (-1: no limit)
-    int64_t ReadRoom = -1;    // bytes the watched file gives (-1: no limit)
-    THandle WatchedRead = INVALID_HANDLE_VALUE;
-    THandle WatchedWrite = INVALID_HANDLE_VALUE;
-
-private:
-    template <class F>
-    bool Pass(bool watched, int64_t& room, uint32_t count, uint32_t* done, F call)
-    {
-        if (!watched || room < 0)
-            return call(count, done);
-        const uint32_t take = uint32_t(std::min<int64_t>(count, room));
-        const bool ok = call(take, done);
-        room -= *done;
-        if (ok && *done < count && &room == &WriteRoom) {
-            errno = ENOSPC;
-            return false;
-        }
-        return ok;
-    }
-};
 
 class FileCopier : public ::testing::Test {
 protected:
@@ -249,10 +195,10 @@ TEST_F(FileCopier, CancelledOrFailedCopyLeavesNoPartialFile)
         {"short read", -1, 70000, COPY_READ_FAILED},
     };
     for (const Case& c : cases) {
-        RefPtr<TFaultyFiles> api = MakeRef<TFaultyFiles>();
+        RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
         api->Victim = QStringLiteral("f5.dat");
-        api->WriteRoom = c.writeRoom;
-        api->ReadRoom = c.readRoom;
+        api->VictimWriteRoom = c.writeRoom;
+        api->VictimReadRoom = c.readRoom;
         TApiGuard guard(api);
         EXPECT_EQ(MakeRef<TFileCopier>()->CopyFile(Src + QStringLiteral("/f5.dat"), target), c.result) << c.what;
         EXPECT_EQ(Entries(Dst), QStringList()) << c.what;

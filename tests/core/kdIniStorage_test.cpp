@@ -3,6 +3,7 @@
 #include "kdUTF8.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
+#include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
 #include <QProcess>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+
+using testutil::TFaultyDisk;
 
 using testutil::Entries;
 using testutil::ReadText;
@@ -510,53 +513,6 @@ TEST(IniFile, LoadResultsAndNoExceptions)
 
 namespace {
 
-// Fails reads or writes the way a bad disk does.
-class TFaultyFileAPI : public TFileAPI {
-public:
-    KD_CLASS(TFaultyFileAPI)
-    THandle CreateFile(const QString& path, uint32_t access, uint32_t share, const void* security,
-                       uint32_t creation, uint32_t flags, THandle templateFile) override
-    {
-        if (OpenError) {
-            errno = OpenError;
-            return INVALID_HANDLE_VALUE;
-        }
-        return TFileAPI::CreateFile(path, access, share, security, creation, flags, templateFile);
-    }
-    bool ReadFile(THandle handle, void* buffer, uint32_t count, uint32_t* done) override
-    {
-        if (ReadFails) {
-            *done = 0;
-            errno = EIO;
-            return false;
-        }
-        return TFileAPI::ReadFile(handle, buffer, count, done);
-    }
-    bool WriteFile(THandle handle, const void* buffer, uint32_t count, uint32_t* done) override
-    {
-        const uint32_t take = uint32_t(std::min<int64_t>(count, std::max<int64_t>(Room, 0)));
-        const bool ok = TFileAPI::WriteFile(handle, buffer, take, done);
-        Room -= *done;
-        if (ok && *done < count) {
-            errno = ENOSPC;
-            return false;
-        }
-        return ok;
-    }
-    bool MoveFileEx(const QString& oldPath, const QString& newPath, uint32_t flags) override
-    {
-        if (RenameError) {
-            errno = RenameError;
-            return false;
-        }
-        return TFileAPI::MoveFileEx(oldPath, newPath, flags);
-    }
-    int OpenError = 0;
-    bool ReadFails = false;
-    int64_t Room = INT64_MAX;
-    int RenameError = 0;
-};
-
 } // namespace
 
 TEST(IniFile, UnreadableIsNotMissing)
@@ -565,14 +521,14 @@ TEST(IniFile, UnreadableIsNotMissing)
     const QString path = dir.filePath("settings.ini");
     WriteText(path, "[s]\nk=v\n");
     RefPtr<TIniFile> ini = TIniFile::Create();
-    RefPtr<TFaultyFileAPI> api = MakeRef<TFaultyFileAPI>();
+    RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
     TApiGuard guard(api);
     TIniLoadResult result;
     api->OpenError = EACCES;
     EXPECT_FALSE(ini->LoadFromFile(path, &result));
     EXPECT_EQ(result, TIniLoadResult::Unreadable);
     api->OpenError = 0;
-    api->ReadFails = true;
+    api->ReadError = EIO;
     EXPECT_FALSE(ini->LoadFromFile(path, &result));
     EXPECT_EQ(result, TIniLoadResult::Unreadable);
     EXPECT_TRUE(ini->IsEmpty());
@@ -598,7 +554,7 @@ TEST(IniFile, FailedSaveLeavesTheOldFile)
         {"rename refused", INT64_MAX, EACCES},
     };
     for (const Case& c : cases) {
-        RefPtr<TFaultyFileAPI> api = MakeRef<TFaultyFileAPI>();
+        RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
         api->Room = c.room;
         api->RenameError = c.renameError;
         TApiGuard guard(api);

@@ -1,5 +1,6 @@
 #include "kdMemTable.h"
 
+#include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 #include "wpFileStream.h"
 #include "wpFileUtils.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <optional>
 #include <vector>
+
+using testutil::TFaultyDisk;
 
 using testutil::FromUcs4;
 using testutil::RunPython;
@@ -78,72 +81,6 @@ RefPtr<TMemTable> TableOf(const TRows& rows)
     }
     return table;
 }
-
-// The failures a real disk and file system produce.
-class TFaultyFileAPI : public TFileAPI {
-public:
-    KD_CLASS(TFaultyFileAPI)
-
-    THandle CreateFile(const QString& path, uint32_t access, uint32_t share, const void* security,
-                       uint32_t creation, uint32_t flags, THandle templateFile) override
-    {
-        if (creation == CREATE_NEW && CreateError) {
-            errno = CreateError;
-            return INVALID_HANDLE_VALUE;
-        }
-        if (creation == OPEN_EXISTING && !(access & GENERIC_WRITE) && !(flags & FILE_FLAG_BACKUP_SEMANTICS) &&
-            OpenError) {
-            errno = OpenError;
-            return INVALID_HANDLE_VALUE;
-        }
-        return TFileAPI::CreateFile(path, access, share, security, creation, flags, templateFile);
-    }
-    bool WriteFile(THandle handle, const void* buffer, uint32_t count, uint32_t* done) override
-    {
-        if (Room < 0)
-            return TFileAPI::WriteFile(handle, buffer, count, done);
-        const uint32_t take = uint32_t(std::min<int64_t>(count, Room));
-        const bool ok = TFileAPI::WriteFile(handle, buffer, take, done);
-        Room -= *done;
-        if (ok && *done < count) {
-            errno = ENOSPC;
-            return false;
-        }
-        return ok;
-    }
-    bool ReadFile(THandle handle, void* buffer, uint32_t count, uint32_t* done) override
-    {
-        if (ReadError) {
-            *done = 0;
-            errno = ReadError;
-            return false;
-        }
-        return TFileAPI::ReadFile(handle, buffer, count, done);
-    }
-    bool FlushFileBuffers(THandle handle) override
-    {
-        if (FlushError) {
-            errno = FlushError;
-            return false;
-        }
-        return TFileAPI::FlushFileBuffers(handle);
-    }
-    bool MoveFileEx(const QString& oldPath, const QString& newPath, uint32_t flags) override
-    {
-        if (RenameError) {
-            errno = RenameError;
-            return false;
-        }
-        return TFileAPI::MoveFileEx(oldPath, newPath, flags);
-    }
-
-    int CreateError = 0;  // creating the temporary file
-    int OpenError = 0;    // opening an existing file for reading
-    int64_t Room = -1;    // bytes left on the disk; -1 unlimited
-    int ReadError = 0;
-    int FlushError = 0;
-    int RenameError = 0;
-};
 
 // A stream that hides its size, like a pipe.
 class TUnsizedStream : public TMemoryStream {
@@ -535,7 +472,7 @@ TEST(TMemTable, FailedSaveKeepsTheOldFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteText(path, old);
-        RefPtr<TFaultyFileAPI> api = MakeRef<TFaultyFileAPI>();
+        RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
         api->CreateError = c.createError;
         api->Room = c.room;
         api->FlushError = c.flushError;
@@ -575,8 +512,8 @@ TEST(TMemTable, UnreadableFileIsNotDamaged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RefPtr<TMemTable> table = TableOf({{"in memory"}});
-        RefPtr<TFaultyFileAPI> api = MakeRef<TFaultyFileAPI>();
-        api->OpenError = c.openError;
+        RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
+        api->ReadOpenError = c.openError;
         api->ReadError = c.readError;
         TTableLoadResult result = TTableLoadResult::Loaded;
         {
@@ -601,7 +538,7 @@ TEST(TMemTable, UnreadableFileIsNotDamaged)
     RefPtr<TMemTable> streamed = TableOf({{"kept"}});
     const QByteArray before = streamed->Data().Bytes();
     RefPtr<TFileStream> file = TFileStream::CreateWithMode(path, OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ);
-    RefPtr<TFaultyFileAPI> api = MakeRef<TFaultyFileAPI>();
+    RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
     api->ReadError = EIO;
     {
         TApiGuard guard(api);

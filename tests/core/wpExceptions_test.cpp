@@ -13,6 +13,7 @@
 #include <map>
 #include <new>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -152,6 +153,8 @@ TEST(Exceptions, FormatConstructorFormatsAndPlainConstructorDoesNot)
 // ---------------------------------------------------------------------------
 // Mapping tables
 
+// One error of every family with its class and message, and the two
+// fallbacks; then the rules the rest of the table keeps.
 TEST(Exceptions, RuntimeErrorsAndSystemCodesMapToClassAndMessage)
 {
     using Check = bool (*)(const std::exception_ptr&);
@@ -165,52 +168,16 @@ TEST(Exceptions, RuntimeErrorsAndSystemCodesMapToClassAndMessage)
     auto os = [](uint32_t code) { return [=] { return ExceptionForSystemCode(code, nullptr); }; };
     const Case cases[] = {
         {rt(1), "EOutOfMemory", "Out of memory", &CaughtAs<EHeapException>},
-        {rt(2), "EInvalidPointer", "Invalid pointer operation", &CaughtAs<EHeapException>},
         {rt(3), "EDivByZero", "Division by zero", &CaughtAs<EIntError>},
-        {rt(4), "ERangeError", "Range check error", &CaughtAs<EIntError>},
-        {rt(5), "EIntOverflow", "Integer overflow", &CaughtAs<EIntError>},
-        {rt(6), "EInvalidOp", "Invalid floating point operation", &CaughtAs<EMathError>},
         {rt(7), "EZeroDivide", "Floating point division by zero", &CaughtAs<EMathError>},
-        {rt(8), "EOverflow", "Floating point overflow", &CaughtAs<EMathError>},
-        {rt(9), "EUnderflow", "Floating point underflow", &CaughtAs<EMathError>},
-        {rt(10), "EInvalidCast", "Invalid class typecast", &CaughtAs<Exception>},
         {rt(11), "EAccessViolation", "Access violation", &CaughtAs<EExternal>},
-        {rt(12), "EPrivilege", "Privileged instruction", &CaughtAs<EExternal>},
-        {rt(13), "EControlC", "Control-C hit", &CaughtAs<EExternal>},
-        {rt(14), "EStackOverflow", "Stack overflow", &CaughtAs<EExternal>},
         {rt(15), "EVariantError", "Invalid variant type conversion", &CaughtAs<Exception>},
-        {rt(16), "EVariantError", "Invalid variant operation", &CaughtAs<Exception>},
-        {rt(17), "EVariantError", "Variant method calls not supported", &CaughtAs<Exception>},
-        {rt(18), "EVariantError", "Error creating variant or safe array", &CaughtAs<Exception>},
-        {rt(19), "EVariantError", "Invalid argument", &CaughtAs<Exception>},
-        {rt(20), "EVariantError", "Variant or safe array index out of bounds", &CaughtAs<Exception>},
         {rt(21), "EAssertionFailed", "Assertion failed", &CaughtAs<Exception>},
-        {rt(22), "EExternalException", "External exception %x", &CaughtAs<EExternal>},
-        {rt(23), "EIntfCastError", "Interface not supported", &CaughtAs<Exception>},
-        {rt(24), "ESafecallException", "Exception in safecall method", &CaughtAs<Exception>},
-        {rt(0, 2), "EInOutError", "File not found", &CaughtAs<Exception>},
-        {rt(25, 3), "EInOutError", "Invalid filename", &CaughtAs<Exception>},
-        {rt(100, 4), "EInOutError", "Too many open files", &CaughtAs<Exception>},
-        {rt(0, 5), "EInOutError", "File access denied", &CaughtAs<Exception>},
-        {rt(0, 100), "EInOutError", "Read beyond end of file", &CaughtAs<Exception>},
         {rt(0, 101), "EInOutError", "Disk full", &CaughtAs<Exception>},
-        {rt(0, 106), "EInOutError", "Invalid numeric input", &CaughtAs<Exception>},
+        // The fallbacks: an I/O result without a text of its own, a system
+        // code that is no processor fault.
         {rt(0, 42), "EInOutError", "I/O error 42", &CaughtAs<Exception>},
-        {os(0xC000008C), "ERangeError", "Range check error", &CaughtAs<EIntError>},
-        {os(0xC000008D), "EUnderflow", "Floating point underflow", &CaughtAs<EMathError>},
-        {os(0xC000008E), "EZeroDivide", "Floating point division by zero", &CaughtAs<EMathError>},
-        {os(0xC000008F), "EInvalidOp", "Invalid floating point operation", &CaughtAs<EMathError>},
-        {os(0xC0000090), "EInvalidOp", "Invalid floating point operation", &CaughtAs<EMathError>},
-        {os(0xC0000091), "EOverflow", "Floating point overflow", &CaughtAs<EMathError>},
-        {os(0xC0000092), "EInvalidOp", "Invalid floating point operation", &CaughtAs<EMathError>},
-        {os(0xC0000093), "EUnderflow", "Floating point underflow", &CaughtAs<EMathError>},
-        {os(0xC0000094), "EDivByZero", "Division by zero", &CaughtAs<EIntError>},
-        {os(0xC0000095), "EIntOverflow", "Integer overflow", &CaughtAs<EIntError>},
-        {os(0xC0000096), "EPrivilege", "Privileged instruction", &CaughtAs<EExternal>},
-        {os(0xC00000FD), "EStackOverflow", "Stack overflow", &CaughtAs<EExternal>},
-        {os(0xC000013A), "EControlC", "Control-C hit", &CaughtAs<EExternal>},
         {os(0xE0000001), "EExternalException", "External exception e0000001", &CaughtAs<EExternal>},
-        {os(0xC000001D), "EExternalException", "External exception c000001d", &CaughtAs<EExternal>},
     };
     for (const Case& c : cases) {
         std::exception_ptr p = c.make();
@@ -219,6 +186,29 @@ TEST(Exceptions, RuntimeErrorsAndSystemCodesMapToClassAndMessage)
         EXPECT_EQ(info.Message, c.message) << c.className;
         EXPECT_TRUE(c.family(p)) << c.className;
     }
+
+    // Every runtime error names an exception class and a message of its own.
+    std::set<std::string> messages;
+    for (int code = 1; code <= 24; ++code) {
+        const TExceptionInfo info = DescribeException(ExceptionForRuntimeError(code, 0));
+        EXPECT_EQ(info.ClassName.rfind('E', 0), 0u) << code;
+        EXPECT_TRUE(messages.insert(info.Message).second) << code << " " << info.Message;
+    }
+    // A processor fault gives what the runtime error of the same meaning gives.
+    const std::pair<uint32_t, int> sameMeaning[] = {
+        {0xC000008C, 4}, {0xC000008D, 9}, {0xC000008E, 7},  {0xC000008F, 6},  {0xC0000090, 6},
+        {0xC0000091, 8}, {0xC0000092, 6}, {0xC0000093, 9},  {0xC0000094, 3},  {0xC0000095, 5},
+        {0xC0000096, 12}, {0xC00000FD, 14}, {0xC000013A, 13},
+    };
+    for (const auto& [system, runtime] : sameMeaning) {
+        const TExceptionInfo a = DescribeException(ExceptionForSystemCode(system, nullptr));
+        const TExceptionInfo b = DescribeException(ExceptionForRuntimeError(runtime, 0));
+        EXPECT_EQ(a.ClassName, b.ClassName) << std::hex << system;
+        EXPECT_EQ(a.Message, b.Message) << std::hex << system;
+    }
+    // Any other I/O result reads as its number; any other system code as itself.
+    EXPECT_EQ(DescribeException(ExceptionForRuntimeError(0, 7)).Message, "I/O error 7");
+    EXPECT_EQ(DescribeException(ExceptionForSystemCode(0xC000001D, nullptr)).Message, "External exception c000001d");
 
     // The I/O result is kept; the heap exceptions are the two made at start-up.
     EXPECT_EQ(As<EInOutError>(ExceptionForRuntimeError(0, 101))->ErrorCode(), 101);

@@ -1,4 +1,5 @@
 #include "wpFileStream.h"
+#include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
 #include "wpFileUtils.h"
@@ -17,37 +18,14 @@
 #include <future>
 #include <stdexcept>
 
+using testutil::TFaultyDisk;
+
 namespace {
 
 using testutil::N;
 using testutil::WriteText;
 using testutil::ReadText;
 using testutil::TApiGuard;
-
-// The disk fills up after Room bytes; Seek can be made to raise.
-class TFullDisk : public TFileAPI {
-public:
-    KD_CLASS(TFullDisk)
-    bool WriteFile(THandle handle, const void* buffer, uint32_t count, uint32_t* done) override
-    {
-        const uint32_t take = uint32_t(std::min<int64_t>(count, Room));
-        const bool ok = TFileAPI::WriteFile(handle, buffer, take, done);
-        Room -= *done;
-        if (ok && *done < count) {
-            errno = ENOSPC;
-            return false;
-        }
-        return ok;
-    }
-    int64_t Seek(THandle handle, uint32_t method, int64_t distance) override
-    {
-        if (ThrowOnSeek)
-            throw std::runtime_error("seek broke");
-        return TFileAPI::Seek(handle, method, distance);
-    }
-    int64_t Room = 1 << 30;
-    bool ThrowOnSeek = false;
-};
 
 // A memory source that records the largest read it was asked for.
 class TRecordingSource : public TMemoryStream {
@@ -156,7 +134,7 @@ TEST(TFileStream, ErrorsBecomeStreamErrorsOfTheSlot)
     }
 
     // Anything else from below becomes the slot's error without a message.
-    RefPtr<TFullDisk> api = MakeRef<TFullDisk>();
+    RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
     api->ThrowOnSeek = true;
     TApiGuard guard(api);
     try {
@@ -214,7 +192,7 @@ TEST(TFileStream, ShortWriteIsNeverReportedAsSuccess)
     source->WriteBytes(data);
     source->SetPosition(0);
 
-    RefPtr<TFullDisk> api = MakeRef<TFullDisk>();
+    RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
     api->Room = 40000;
     TApiGuard guard(api);
     RefPtr<TFileStream> target = TFileStream::CreateForFile(dir.filePath("f"));

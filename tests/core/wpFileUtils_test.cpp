@@ -1,4 +1,5 @@
 #include "wpFileUtils.h"
+#include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <stdexcept>
 
+using testutil::TFaultyDisk;
+
 namespace {
 
 using testutil::N;
@@ -22,38 +25,6 @@ using testutil::WriteText;
 using testutil::ReadText;
 using testutil::Exists;
 using testutil::TApiGuard;
-
-// Writes in small pieces, stalls or fails as told.
-class TWriteFaults : public TFileAPI {
-public:
-    KD_CLASS(TWriteFaults)
-    bool WriteFile(THandle handle, const void* buffer, uint32_t count, uint32_t* done) override
-    {
-        ++Calls;
-        if (FailCode) {
-            *done = 0;
-            errno = FailCode;
-            return false;
-        }
-        if (Stall) {
-            *done = 0;
-            return true;
-        }
-        return TFileAPI::WriteFile(handle, buffer, std::min(count, Piece), done);
-    }
-    THandle CreateFile(const QString& path, uint32_t access, uint32_t share, const void* security,
-                       uint32_t creation, uint32_t flags, THandle templateFile) override
-    {
-        if (ThrowOnOpen)
-            throw std::runtime_error("broken");
-        return TFileAPI::CreateFile(path, access, share, security, creation, flags, templateFile);
-    }
-    uint32_t Piece = 0xFFFFFFFFu;
-    bool Stall = false;
-    bool ThrowOnOpen = false;
-    int FailCode = 0;
-    int Calls = 0;
-};
 
 // Records folder creations without touching the disk.
 class TFolderRecorder : public TFileAPI {
@@ -175,7 +146,7 @@ TEST(FileWrappers, RaiseTheirOwnErrors)
     EXPECT_THROW(ReadFileChecked(INVALID_HANDLE_VALUE, buffer, 4, 0), EFileReadError);
 
     // A file API that raises on open still gives the open error with the name.
-    RefPtr<TWriteFaults> faults = MakeRef<TWriteFaults>();
+    RefPtr<TFaultyDisk> faults = MakeRef<TFaultyDisk>();
     faults->ThrowOnOpen = true;
     TApiGuard guard(faults);
     try {
@@ -209,14 +180,14 @@ TEST(FileWrappers, WriteCheckedNeverTakesAShortWriteForSuccess)
     QTemporaryDir dir;
     const QString path = dir.filePath("f");
     const QByteArray data = "abcdefghijklmnopqrstuvwxyz";
-    RefPtr<TWriteFaults> faults = MakeRef<TWriteFaults>();
+    RefPtr<TFaultyDisk> faults = MakeRef<TFaultyDisk>();
     TApiGuard guard(faults);
 
     // Short counts: keep writing until all is out.
     faults->Piece = 3;
     THandle h = OpenFileHandle(path, GENERIC_WRITE, 1, CREATE_ALWAYS);
     EXPECT_EQ(WriteFileChecked(h, data.constData(), int32_t(data.size()), 0), data.size());
-    EXPECT_EQ(faults->Calls, 9);
+    EXPECT_EQ(faults->WriteCalls, 9);
     CloseFileHandle(h);
     EXPECT_EQ(ReadText(path), data);
 
@@ -227,7 +198,7 @@ TEST(FileWrappers, WriteCheckedNeverTakesAShortWriteForSuccess)
     } cases[] = {{true, 0, EIO}, {false, ENOSPC, ENOSPC}};
     for (const Case& c : cases) {
         faults->Stall = c.stall;
-        faults->FailCode = c.fail;
+        faults->WriteError = c.fail;
         h = OpenFileHandle(path, GENERIC_WRITE, 1, CREATE_ALWAYS);
         try {
             WriteFileChecked(h, data.constData(), int32_t(data.size()), 0);

@@ -637,11 +637,11 @@ TEST_F(AnalisOracleTest, EveryModeSumsAsSqliteDoes)
 } // namespace
 
 // The state object's own tables and columns.
-#include "../model/ModelStateFixture.h"
+#include "../model_ui/ModelUiFixture.h"
 
 namespace {
 
-class AnalisStateTest : public modeltest::TStateTest {};
+class AnalisStateTest : public modeltest::TUiStateTest {};
 
 TEST_F(AnalisStateTest, ReadsTheStateTables)
 {

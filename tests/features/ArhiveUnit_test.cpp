@@ -2,8 +2,8 @@
 // checked with Python's zipfile, restores compare whole folder trees, and the
 // file API is made to fail where a restore could otherwise lose the base.
 
-#include "../model/ModelStateFixture.h"
-#include "../model/FailingFileAPI.h"
+#include "../model_ui/ModelUiFixture.h"
+#include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
 #include "ArhiveNameForm.h"
@@ -11,6 +11,7 @@
 #include "ModelTexts.h"
 #include "SaveLoadBase.h"
 
+#include "kdTextLiteral.h"
 #include "uiFileDialogSeam.h"
 #include "wpFileUtils.h"
 
@@ -24,16 +25,13 @@
 
 #include <map>
 
+using testutil::TFaultyDisk;
+
 using namespace modeltest;
 using testutil::ReadText;
 using testutil::WriteText;
 
 namespace {
-
-QString T(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
 
 // Every file under folder by its relative path, with its bytes.
 std::map<QString, QByteArray> Tree(const QString& folder)
@@ -80,21 +78,24 @@ struct TRecordingHost : IArhiveHost {
     void SetUserCaption(const QString& name) override { Calls << QStringLiteral("caption ") + name; }
     void ShowChangeUserForm() override { Calls << QStringLiteral("change user"); }
     void TablesReloaded(int page) override { Calls << QStringLiteral("reloaded %1").arg(page); }
+    // The names a restore as a new base is given, one per question; none left: cancelled.
+    bool AskNewBaseName(QString& name) override
+    {
+        if (Names.isEmpty())
+            return false;
+        name = Names.takeFirst();
+        return true;
+    }
+    QStringList Names;
 };
 
-class TArhiveTest : public TStateTest {
+class TArhiveTest : public TUiStateTest {
 protected:
     TArhiveTest() : FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg"))
     {
         SaveLoadBase_Initialize();
         ArhiveUnit_Initialize();
-        FPrevHost = SetArhiveHost(&FHost);
-        SetNewBaseNameAsker([this](QString& name) {
-            if (FNames.isEmpty())
-                return false;
-            name = FNames.takeFirst();
-            return true;
-        });
+        FPrevHost = SetHost<IArhiveHost>(&FHost);
         My().DataRoot = FDir.path() + QStringLiteral("/root");
         My().BaseName = QStringLiteral("Base1");
         My().BaseFolder = Base();
@@ -119,8 +120,7 @@ protected:
     }
     ~TArhiveTest() override
     {
-        SetNewBaseNameAsker(nullptr);
-        SetArhiveHost(FPrevHost);
+        SetHost<IArhiveHost>(FPrevHost);
         ArhiveUnit_Finalize();
         SaveLoadBase_Finalize();
     }
@@ -172,7 +172,6 @@ protected:
     testutil::TEnvGuard FXdg;
     TRecordingHost FHost;
     IArhiveHost* FPrevHost = nullptr;
-    QStringList FNames;
 };
 
 // ---------------------------------------------------------------------------
@@ -269,7 +268,7 @@ TEST_F(TArhiveTest, ARestoreThatFailsWhileSwappingLeavesTheBaseAsItWas)
     Backup();
     WriteText(Base(QStringLiteral("rashod")), TableFile({{"09.03.2024", "Еда", "Чай", "1", "рубль", "", "Иван"}}));
     const auto before = Tree(Base());
-    auto api = MakeRef<TFailingFileAPI>();
+    auto api = MakeRef<TFaultyDisk>();
     api->RenameError = EIO;
     api->RenameTarget = Base();  // the new folder cannot take the base's place
     api->RenameFailures = 1;
@@ -357,8 +356,8 @@ TEST_F(TArhiveTest, BackupDialogAsksAndNeverLosesTheOldArchive)
         TScriptedFileDialog dialogs;
         dialogs.Choose(Archive());
         FMessages.Answer(true);
-        auto api = MakeRef<TFailingFileAPI>();
-        api->DiskFull = true;
+        auto api = MakeRef<TFaultyDisk>();
+        api->WriteError = ENOSPC;
         testutil::TApiGuard guard(api);
         ArhiveType().BackupBase();
     }
@@ -386,7 +385,7 @@ TEST_F(TArhiveTest, RestoreRefusalsChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         FMessages.Take();
-        FNames = c.Names;
+        FHost.Names = c.Names;
         Restore(c.File, c.Answers);
         ASSERT_FALSE(FMessages.Lines().isEmpty());
         EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + c.Last);
@@ -399,7 +398,7 @@ TEST_F(TArhiveTest, RestoreRefusalsChangeNothing)
 TEST_F(TArhiveTest, RestoreAsNewBaseAddsTheBaseAndRenamesClashingUsers)
 {
     Backup();
-    FNames = {QStringLiteral("Копия")};
+    FHost.Names = {QStringLiteral("Копия")};
     Restore(Archive(), {false});
 
     const QString copy = Root() + QStringLiteral("/Копия");

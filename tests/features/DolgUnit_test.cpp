@@ -3,8 +3,8 @@
 // save, the previous format, damaged and unreadable files), and the
 // renumbering after a deleted debt with renames made to fail half-way.
 
-#include "../model/ModelStateFixture.h"
-#include "../model/FailingFileAPI.h"
+#include "../model_ui/ModelUiFixture.h"
+#include "../common/FaultyDisk.h"
 
 #include "../common/TestUtils.h"
 
@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+
+using testutil::TFaultyDisk;
 
 using namespace modeltest;
 using testutil::ReadText;
@@ -66,7 +68,7 @@ QStringList Pay(const QString& amount, const QString& purse)
     return {QStringLiteral("02.03.2024"), amount, purse, QString()};
 }
 
-class TDolgTest : public TStateTest {
+class TDolgTest : public TUiStateTest {
 protected:
     TDolgTest() : FTmp("TMPDIR", FDir.path())
     {
@@ -303,7 +305,7 @@ TEST_F(TDolgTest, DamagedAndUnreadableRepaymentFilesAreKeptAndNeverSavedOver)
     WriteText(DebtFile(1), damaged);
     WriteDebtFile(2, {Pay(QStringLiteral("7"), Rub)});
     const QByteArray unreadable = ReadText(DebtFile(2));
-    auto api = MakeRef<TFailingFileAPI>();
+    auto api = MakeRef<TFaultyDisk>();
     api->UnreadablePath = DebtFile(2);
     {
         TApiGuard guard(api);
@@ -388,7 +390,7 @@ TEST_P(TDolgRenumberTest, DeletingADebtMovesTheLaterFilesDownAndLosesNoneOnFailu
     }
     WriteDebts(debts);
     Load();
-    auto api = MakeRef<TFailingFileAPI>();
+    auto api = MakeRef<TFaultyDisk>();
     if (c.FailingRenameTarget >= 0) {
         api->RenameError = EIO;
         api->RenameTarget = DebtFile(c.FailingRenameTarget);

@@ -123,12 +123,16 @@ TEST_F(ExportHandOff, EmptyTableAndOtherPages)
     modeltest::Fill(analysis.Table.get(), {{u"Связь"_qs, u"300"_qs}, {u""_qs, u""_qs}});
     analysis.ResetRowMap(3);
     analysis.SetGridRowCount(3);
-    ExcelClass().SetPercentFormatSource([] { return true; });
+    struct TPercentPage : IExportHost {
+        bool PercentFormat() override { return true; }
+    } page;
+    IExportHost* previous = SetHost<IExportHost>(&page);
     ExcelClass().ExportTable(analysis, nullptr, false);
+    SetHost<IExportHost>(previous);
     messages.Take();
     const QStringList lines = JobLines();
     for (const char16_t* key : {u"Analis=1", u"Vozvrat_Dolg=0", u"AnalisProz=1", u"NameCols=Вид;Сумма;"})
-        EXPECT_TRUE(lines.contains(U(key))) << U(key).toStdString();
+        EXPECT_TRUE(lines.contains(T(key))) << T(key).toStdString();
     EXPECT_EQ(testutil::ReadText(RowsFile()), ExpectedRows({{u"Связь"_qs, u"300"_qs}}));
 
     // A page that is neither: the job without the page keys and no rows.

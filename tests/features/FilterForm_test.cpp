@@ -1,7 +1,7 @@
 // The filter dialog, the preset radio group and the search controls driven
 // through their widgets, on a small expenses table ("today" is 15.03.2024).
 
-#include "../model/ModelStateFixture.h"
+#include "../model_ui/ModelUiFixture.h"
 
 #include "FilterFormUnit.h"
 #include "LabelW.h"
@@ -37,7 +37,7 @@ void TypeText(QWidget* w, const QString& text)
     }
 }
 
-class FilterFormTest : public TStateTest {
+class FilterFormTest : public TUiStateTest {
 protected:
     FilterFormTest()
     {
@@ -53,7 +53,7 @@ protected:
         v.SetupDate = Serial("15.03.2024");
         FGrid = std::make_unique<TDrawGrid>();
         FGrid->resize(500, 300);
-        v.AttachGrid(FGrid.get());
+        AttachGrid(v, FGrid.get());
         FGrid->SetColCount(v.ColCount());
         My().SwitchCurrentView(&v);
 
@@ -66,16 +66,16 @@ protected:
         FResult = std::make_unique<TLabelW>();
         FBack = std::make_unique<QPushButton>();
         FForward = std::make_unique<QPushButton>();
-        My().FilterCheckListBox = FPresets.get();
-        My().SearchEdit = FSearch.get();
-        My().WholeCheckBox = FWhole.get();
-        My().RegisterCheckBox = FCase.get();
-        My().ResultSeathLabel = FResult.get();
-        My().SearchBackButton = FBack.get();
-        My().SearchForwardButton = FForward.get();
+        Ui().FilterCheckListBox = FPresets.get();
+        Ui().SearchEdit = FSearch.get();
+        Ui().WholeCheckBox = FWhole.get();
+        Ui().RegisterCheckBox = FCase.get();
+        Ui().ResultSeathLabel = FResult.get();
+        Ui().SearchBackButton = FBack.get();
+        Ui().SearchForwardButton = FForward.get();
 
         FForm = std::make_unique<TFilterForm>();
-        FForm->Hooks.CheckFilterMenuItem = [this](int i, bool on) { FMenu[i] = on; };
+        FPreviousHost = SetHost<IFilterHost>(&FMenu);
         FForm->DoCreate();
         FForm->AttachPresetEvents();
         QObject::connect(FSearch.get(), &QLineEdit::textChanged, [this] { FForm->SearchTextChange(); });
@@ -83,6 +83,7 @@ protected:
     ~FilterFormTest() override
     {
         FForm.reset();
+        SetHost<IFilterHost>(FPreviousHost);
         FilterUnit_Finalize();
     }
 
@@ -104,7 +105,13 @@ protected:
     std::unique_ptr<TLabelW> FResult;
     std::unique_ptr<QPushButton> FBack, FForward;
     std::unique_ptr<TFilterForm> FForm;
-    std::map<int, bool> FMenu;
+    // The Filter submenu: which items are checked.
+    struct TFilterMenu : IFilterHost {
+        void CheckFilterMenuItem(int index, bool checked) override { Checked[index] = checked; }
+        bool& operator[](int index) { return Checked[index]; }
+        std::map<int, bool> Checked;
+    } FMenu;
+    IFilterHost* FPreviousHost = nullptr;
 };
 
 TEST_F(FilterFormTest, DialogAppliesTheTypedFilterOnAccept)

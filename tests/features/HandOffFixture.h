@@ -5,7 +5,7 @@
 // started programs and to wait on the event loop.
 
 #include "../common/TestUtils.h"
-#include "../model/ModelStateFixture.h"
+#include "../model_ui/ModelUiFixture.h"
 
 #include "ExcelUnit.h"
 #include "HandOffFiles.h"
@@ -13,6 +13,7 @@
 #include "kdIniFile.h"
 #include "winExec.h"
 #include "wpSystemFolders.h"
+#include "kdTextLiteral.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,16 +26,12 @@
 
 namespace handofftest {
 
-inline QString U(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
 class HandOffTest : public ::testing::Test {
 protected:
     QTemporaryDir root;
     testutil::TEnvGuard tmp{"TMPDIR", root.path()};
     TModelUnits units;
+    modeltest::TModelUiUnits uiUnits;
     TRecordedMessages messages;
 
     void SetUp() override

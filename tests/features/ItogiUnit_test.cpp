@@ -1,7 +1,7 @@
 // Totals panels: the texts of every grid for a state, the painting rules,
 // the hint bands and layout numbers, and the hint panel over a cut cell.
 
-#include "../model/ModelStateFixture.h"
+#include "../model_ui/ModelUiFixture.h"
 
 #include "ItogiUnit.h"
 
@@ -21,7 +21,7 @@ using Itogi::TGridKind;
 
 namespace {
 
-class ItogiTest : public TStateTest {
+class ItogiTest : public TUiStateTest {
 protected:
     ItogiTest()
     {
@@ -224,16 +224,16 @@ TEST_F(ItogiTest, CutCellShowsTheHintPanel)
     group->setGeometry(0, 0, 600, 300);
     auto* box = new QScrollArea(group);
     box->setGeometry(0, 20, 580, 260);
-    My().ItogiGroupBox = group;
-    My().ItogiScrollBox = box;
-    My().FilterItogiBox = new QGroupBox(&window);
+    Ui().ItogiGroupBox = group;
+    Ui().ItogiScrollBox = box;
+    Ui().FilterItogiBox = new QGroupBox(&window);
     TDataGrid& view = SetView(TagRashod, {});
     view.TotalsRows = MakeRef<TMemTable>();
     const QString longName = QStringLiteral("очень длинное название кошелька для проверки подсказки");
     Fill(view.TotalsRows.get(), {{longName, QStringLiteral("1"), QStringLiteral("2")}});
     My().SwitchCurrentView(&view);
     ItogiObject().CreateTotalsPanels();
-    TDrawGrid* grid = My().ItogiGrid;
+    TDrawGrid* grid = Ui().ItogiGrid;
     ASSERT_TRUE(grid);
     grid->SetRowCount(3);
     grid->resize(500, 200);

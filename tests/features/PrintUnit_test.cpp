@@ -94,7 +94,7 @@ TEST_F(PrintHandOff, CaptionsByFilterAndRepaymentTablePath)
     for (const auto& c : cases) {
         view.FilterMode = c.mode;
         EXPECT_EQ(PrintClass().MakeFilterCaption(view, From, To),
-                  u"Таблица расходов. Интервал дат: с 01.02.2024 по 29.02.2024"_qs + U(c.tail));
+                  u"Таблица расходов. Интервал дат: с 01.02.2024 по 29.02.2024"_qs + T(c.tail));
     }
 
     // A repayment view is the open debt's file in "Debt".
@@ -296,7 +296,7 @@ TEST_F(PrintHandOff, DialogHandsTheShownTableOverWithItsDates)
     TVclForm* dialog = PrintClass().ShowPrintDialog(nullptr);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), u"Печать таблицы \"Таблица расходов\""_qs);
-    EXPECT_EQ(MyType().PrintDialog.data(), dialog);
+    EXPECT_EQ(MyTypeUi().PrintDialog.data(), dialog);
     const auto pickers = dialog->findChildren<TDateTimePicker*>();
     ASSERT_EQ(pickers.size(), 2);
     pickers[0]->SetDate(From);
@@ -308,7 +308,7 @@ TEST_F(PrintHandOff, DialogHandsTheShownTableOverWithItsDates)
     EXPECT_EQ(job->ReadString(u"Printing"_qs, u"DataS"_qs, {}), u"01.02.2024"_qs);
     EXPECT_EQ(job->ReadString(u"Printing"_qs, u"DataDo"_qs, {}), u"29.02.2024"_qs);
     // Closed, the dialog goes away.
-    EXPECT_TRUE(WaitFor([] { return MyType().PrintDialog.isNull(); }));
+    EXPECT_TRUE(WaitFor([] { return MyTypeUi().PrintDialog.isNull(); }));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Purses: the transfer dialog (arithmetic, refusals, driven by keys and
 // clicks), the base purse change and the deletion of purses.
-#include "../model/ModelStateFixture.h"
+#include "../model_ui/ModelUiFixture.h"
 
 #include "PurseTexts.h"
 #include "PurseUnit.h"
@@ -71,7 +71,7 @@ TEST(TransferArithmetic, BooksOrRefusesInTheDialogsOrder)
 // ---------------------------------------------------------------------------
 // A state with purses and the purse grid on a window.
 
-class PurseTest : public TStateTest {
+class PurseTest : public TUiStateTest {
 protected:
     PurseTest()
     {
@@ -180,7 +180,7 @@ TEST_F(PurseTest, DialogUsesTheRatesTypedNotTheStoredOnes)
 TEST_F(PurseTest, DialogPreselectsThePurseOfTheCurrentRow)
 {
     TDrawGrid* grid = new TDrawGrid(FWindow.get());
-    My().PurseView.AttachGrid(grid);
+    AttachGrid(My().PurseView, grid);
     grid->SetColCount(3);
     grid->SetRow(2);
     My().SwitchCurrentView(&My().PurseView);
@@ -414,7 +414,7 @@ public:
 TEST_F(PurseTest, RenameGoesThroughTheHookAndIsUndoneWhenItFails)
 {
     TRecordingRenameHook hook;
-    IPurseRenameHook* previous = SetPurseRenameHook(&hook);
+    IPurseRenameHook* previous = SetHost<IPurseRenameHook>(&hook);
     EXPECT_TRUE(PurseClass().RenamePurse(My().PurseView, 1, "рубли"));
     EXPECT_EQ(My().BasePurseName, QStringLiteral("рубли"));
     EXPECT_FALSE(PurseClass().RenamePurse(My().PurseView, 2, "доллар")) << "a taken name";
@@ -422,7 +422,7 @@ TEST_F(PurseTest, RenameGoesThroughTheHookAndIsUndoneWhenItFails)
     EXPECT_FALSE(PurseClass().RenamePurse(My().PurseView, 2, "евры"));
     EXPECT_EQ(hook.Calls, QStringList({"рубль->рубли", "евро->евры"}));
     EXPECT_EQ(Column(My().PurseTable(), 0, false), QStringList({"рубли", "евро", "доллар"}));
-    SetPurseRenameHook(previous);
+    SetHost<IPurseRenameHook>(previous);
 }
 
 } // namespace

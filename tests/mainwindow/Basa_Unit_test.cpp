@@ -74,9 +74,16 @@ protected:
     {
         mainWindow.setFont(QFont(u"DejaVu Sans"_qs, 9));
         mainWindow.setGeometry(100, 100, 700, 500);
-        TBase_Form::SetLogInFormHook([this] { ++logIns; });
+        FPreviousLogIn = SetHost<ILogInFormHost>(&FLogInForm);
     }
-    void TearDown() override { TBase_Form::SetLogInFormHook(nullptr); }
+    void TearDown() override { SetHost<ILogInFormHost>(FPreviousLogIn); }
+
+    // The log-in form counts how often it is shown.
+    struct TLogInForm : ILogInFormHost {
+        explicit TLogInForm(int& shown) : Shown(shown) {}
+        void ShowLogInForm() override { ++Shown; }
+        int& Shown;
+    };
 
     void Create()
     {
@@ -89,6 +96,8 @@ protected:
     QWidget mainWindow;
     std::unique_ptr<TBase_Form> form;
     int logIns = 0;
+    TLogInForm FLogInForm{logIns};
+    ILogInFormHost* FPreviousLogIn = nullptr;
 };
 
 TEST_F(BaseForm, CreationBuildsTextsAndBothSets)

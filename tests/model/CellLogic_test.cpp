@@ -1,10 +1,9 @@
 // Cell texts, editor choice, navigation and layout geometry without widgets.
+// (The decisions in colours and keys are tested in model_ui/CellPaint_test.cpp.)
 #include "ModelStateFixture.h"
 
 #include "CellLogic.h"
 #include "GeneralUnit.h"
-
-#include "winKeys.h"
 
 using namespace modeltest;
 
@@ -82,32 +81,6 @@ TEST_F(CellTextTest, DebtMarks)
     EXPECT_FALSE(g.IsDebtRepaid(debts, 2));
 }
 
-TEST_F(CellTextTest, CellColoursByPlaceAndMark)
-{
-    const TColor fixed = 0x123456, sel = 0xAA0000, sel2 = 0x00BB00;
-    struct Case {
-        bool title, selected;
-        TFocusPlace focus;
-        TCellMark mark;
-        TColor bg, fg;
-    } cases[] = {
-        {true, false, TFocusPlace::Grid, TCellMark::Red, fixed, clBtnText},
-        {false, true, TFocusPlace::Grid, TCellMark::Red, sel, clHighlightText},
-        {false, true, TFocusPlace::EditBox, TCellMark::None, clWhite, clBtnText},
-        {false, true, TFocusPlace::Elsewhere, TCellMark::None, sel2, clBtnText},
-        {false, false, TFocusPlace::Grid, TCellMark::Grey, clWhite, 0x808080},
-        {false, false, TFocusPlace::Grid, TCellMark::Red, clWhite, 0x0000FF},
-        {false, false, TFocusPlace::Grid, TCellMark::None, clWhite, clBtnText},
-    };
-    for (const Case& c : cases) {
-        const TCellColors got = CellColors(c.title, c.selected, c.focus, c.mark, fixed, sel, sel2);
-        EXPECT_EQ(got.Background, c.bg);
-        EXPECT_EQ(got.Text, c.fg);
-    }
-    EXPECT_EQ(GeneralClass().ResolveColor(0x00FFEEDD), 0x00FFEEDDu);
-    EXPECT_LT(GeneralClass().ResolveColor(clBtnFace), 0x1000000u);
-}
-
 TEST(CellLogic, SortMarkerAndMatches)
 {
     const QRect cell(100, 0, 80, 20);  // right edge 180
@@ -172,21 +145,6 @@ TEST(CellLogic, Navigation)
     EXPECT_EQ(AdvanceCell({2, 1}, 3, 4, 1), QPoint(0, 2));
     EXPECT_EQ(AdvanceCell({2, 3}, 3, 4, 1), QPoint(1, 3));
     EXPECT_EQ(AdvanceCell({2, 3}, 3, 4, -1), QPoint(0, 3));
-    struct Case {
-        QPoint from;
-        int key;
-        QPoint to;
-        bool needRow;
-    } cases[] = {
-        {{0, 2}, VK_LEFT, {0, 2}, false},  {{1, 2}, VK_LEFT, {0, 2}, false}, {{1, 1}, VK_UP, {1, 1}, false},
-        {{1, 2}, VK_UP, {1, 1}, false},    {{2, 2}, VK_RIGHT, {2, 2}, false}, {{1, 2}, VK_DOWN, {1, 3}, false},
-        {{1, 3}, VK_DOWN, {1, 3}, true},   {{1, 3}, VK_RETURN, {1, 3}, false},
-    };
-    for (const Case& c : cases) {
-        bool need = false;
-        EXPECT_EQ(MoveCellByKey(c.from, c.key, 3, 4, &need), c.to) << c.key;
-        EXPECT_EQ(need, c.needRow) << c.key;
-    }
     // height 200 / title 20 - 1 = 9 visible rows.
     EXPECT_EQ(TopRowForCurrent(200, 20, 100, 30, 1), 22);
     EXPECT_EQ(TopRowForCurrent(200, 20, 100, 5, 10), 5);

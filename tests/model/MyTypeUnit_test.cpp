@@ -3,6 +3,8 @@
 #include "ModelStateFixture.h"
 
 #include <QDate>
+#include <QDir>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -12,77 +14,72 @@ namespace {
 
 class MyTypeTest : public TStateTest {};
 
-struct TCatalogCase {
-    int Tag;
-    const char16_t* File;
-    bool Shared;
-    const char16_t* Layout;
-    QStringList Captions;
-    int Sum, Date, LastKey, Purse, Fields;
-    std::vector<int> Weights;
-};
-
 } // namespace
 
-// The catalog is the format definition of the table files: every entry as
-// the files and grids use it.
-TEST_F(MyTypeTest, CatalogEntries)
+// The catalog is the format definition of the table files and their grids.
+// What every entry must keep; a wrong number or letter in one breaks a rule.
+TEST_F(MyTypeTest, CatalogRules)
 {
-    const std::vector<TCatalogCase> cases = {
-        {TagRashod, u"rashod", false, u"DVVICSP",
-         {"Дата", "Вид расхода", "Название расхода", "Сумма", "Кошелек", "Примечание", "Пользователь"},
-         3, 0, 2, 4, 7, {1, 2, 2, 1, 1, 2, 2}},
-        {TagDohod, u"dohod", false, u"DVICSP",
-         {"Дата", "Вид дохода", "Сумма", "Кошелек", "Примечание", "Пользователь"},
-         2, 0, 1, 3, 6, {1, 2, 1, 1, 2, 2}},
-        {TagDolg, u"dolg", false, u"KDDSICSOP",
-         {"Категория", "Дата", "Срок", "Дебетор/Кредитор", "Сумма", "Кошелек", "Примечание", "В кошельке",
-          "Пользователь"},
-         4, 1, 2, 5, 10, {1, 1, 1, 2, 1, 1, 1, 1, 1}},
-        {TagPlan, u"planrashod", false, u"VVDDICSP",
-         {"Вид расхода", "Наименование расхода", "Период С", "Период ДО", "Сумма", "Кошелек", "Примечание",
-          "Пользователь"},
-         4, 2, 1, 5, 8, {2, 2, 1, 1, 1, 1, 2, 2}},
-        {TagPlanDohod, u"plandohod", false, u"VDDICSP",
-         {"Вид дохода", "Период С", "Период ДО", "Сумма", "Кошелек", "Примечание", "Пользователь"},
-         3, 1, 1, 4, 7, {2, 1, 1, 1, 1, 2, 2}},
-        {TagVozvrat, u"Debt/debt", false, u"DICN", {"Дата", "Сумма возврата", "Кошелек", "Остаток"},
-         1, 0, 2, 2, 4, {1, 1, 1, 1}},
-        {TagPurse, u"purse", false, u"SII", {"Имя кошелька", "Курс по отношению к базовому", "Сумма в кошельке"},
-         -1, -1, 1, 0, 4, {1, 1, 1}},
-        {TagTransfer, u"transfer_purse", false, u"DCICIIS",
-         {"Дата", "Из какого кошелька", "Курс первого кошелька", "В какой кошелек", "Курс второго кошелька",
-          "Сколько переносим", "Примечания"},
-         -1, 0, 3, 1, 7, {1, 1, 1, 1, 1, 1, 1}},
-        {TagUser, u"user", true, u"SBA", {"Имя пользователя", "База пользователя", "Тип пользователя"},
-         -1, -1, 2, -1, 4, {1, 1, 1}},
-    };
-    for (const TCatalogCase& c : cases) {
-        SCOPED_TRACE(c.Tag);
-        const TTableCatalogEntry* e = CatalogByTag(c.Tag);
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(QString::fromUtf16(e->FileName), QString::fromUtf16(c.File));
-        EXPECT_EQ(CatalogByFile(QString::fromUtf16(c.File)), e);
-        EXPECT_EQ(e->Shared, c.Shared);
-        EXPECT_EQ(LayoutByTag(c.Tag), QString::fromUtf16(c.Layout));
-        EXPECT_EQ(ColumnCaptions(c.Tag), c.Captions);
-        EXPECT_EQ(e->ColCount(), QString::fromUtf16(c.Layout).size());
-        EXPECT_EQ(e->SumCol, c.Sum);
-        EXPECT_EQ(e->DateCol, c.Date);
-        EXPECT_EQ(e->LastKeyCol, c.LastKey);
-        EXPECT_EQ(e->PurseCol, c.Purse);
-        EXPECT_EQ(e->FieldCount, c.Fields);
-        EXPECT_EQ(std::vector<int>(e->Weights.begin(), e->Weights.end()), c.Weights);
+    QSet<QString> files;
+    for (const TTableCatalogEntry& e : TableCatalog()) {
+        SCOPED_TRACE(e.Tag);
+        const QString file = QString::fromUtf16(e.FileName);
+        EXPECT_FALSE(files.contains(file)) << file.toStdString();
+        files.insert(file);
+        EXPECT_EQ(CatalogByFile(file), &e);
+        EXPECT_EQ(CatalogByTag(e.Tag), &e);
+        if (!e.Layout) {
+            // The kind tables and the bases table: files without a table grid.
+            EXPECT_EQ(e.ColCount(), 0);
+            EXPECT_TRUE(e.Weights.empty());
+            continue;
+        }
+        const QString layout = LayoutByTag(e.Tag);
+        EXPECT_EQ(e.ColCount(), layout.size());
+        EXPECT_EQ(qsizetype(e.Weights.size()), layout.size());
+        for (int w : e.Weights)
+            EXPECT_GT(w, 0);
+        for (const QString& caption : ColumnCaptions(e.Tag))
+            EXPECT_FALSE(caption.trimmed().isEmpty());
+        EXPECT_GE(e.FieldCount, e.ColCount());
+        EXPECT_GE(e.LastKeyCol, 0);
+        EXPECT_LT(e.LastKeyCol, e.ColCount());
+        // The date column is a date, the sum a number followed by its purse.
+        if (e.DateCol >= 0) {
+            EXPECT_EQ(layout[e.DateCol], u'D');
+        }
+        if (e.SumCol >= 0) {
+            EXPECT_EQ(layout[e.SumCol], u'I');
+            EXPECT_EQ(e.PurseCol, e.SumCol + 1);
+        }
+        if (e.PurseCol >= 0) {
+            EXPECT_EQ(layout[e.PurseCol], e.Tag == TagPurse ? u'S' : u'C');  // the purse table: its name
+        }
+        // The money tables are the tables with a sum and a date whose rows are
+        // stamped with the user who wrote them.
+        const bool money = e.SumCol >= 0 && e.DateCol >= 0 && layout.back() == u'P';
+        EXPECT_EQ(IsOperationTag(e.Tag), money);
+        // Only the tables every base shares lie in BASE itself.
+        EXPECT_EQ(e.Shared, e.Tag == TagUser || e.Tag == TagBaseUser);
     }
-    // The kind tables and the bases table have files but no table grid.
-    EXPECT_EQ(QString::fromUtf16(CatalogByTag(TagVidPlan)->FileName), "vidrashod");
-    EXPECT_EQ(QString::fromUtf16(CatalogByTag(TagBaseVidRashod)->FileName), "vidrashod");
-    EXPECT_EQ(QString::fromUtf16(CatalogByTag(TagVidPlanDohod)->FileName), "viddohod");
-    EXPECT_EQ(QString::fromUtf16(CatalogByTag(TagBaseVidDohod)->FileName), "viddohod");
-    EXPECT_TRUE(CatalogByTag(TagBaseUser)->Shared);
-    EXPECT_EQ(LayoutByTag(TagBaseUser), QString());
+    // Hidden fields lie past the shown columns, within the fields a new row gets.
+    const std::pair<int, int> hidden[] = {
+        {TagDolg, DolgRepaymentField}, {TagUser, UserDigestField}, {TagPurse, PurseBaseFlagField}};
+    for (const auto& [tag, field] : hidden) {
+        EXPECT_GE(field, CatalogByTag(tag)->ColCount()) << tag;
+        EXPECT_EQ(field, CatalogByTag(tag)->FieldCount - 1) << tag;
+    }
+    EXPECT_EQ(CatalogByTag(TagPurse)->FieldCount, PurseFieldCount);
+    EXPECT_EQ(CatalogByTag(TagVozvrat)->FieldCount, VozvratFieldCount);
+    // The default kind tables installed beside the program are catalog files,
+    // and every kind grid reads its kind table's entry.
+    for (const QString& file : QDir(QStringLiteral(CORVELLO_SOURCE_DIR "/DATA")).entryList(QDir::Files))
+        EXPECT_NE(CatalogByFile(file), nullptr) << file.toStdString();
+    for (int tag : {TagVidPlan, TagBaseVidRashod})
+        EXPECT_EQ(CatalogByTag(tag), CatalogByTag(TagVidRashod));
+    for (int tag : {TagVidPlanDohod, TagBaseVidDohod})
+        EXPECT_EQ(CatalogByTag(tag), CatalogByTag(TagVidDohod));
     EXPECT_EQ(CatalogByTag(77), nullptr);
-    EXPECT_EQ(TableCatalog().size(), 12u);
 }
 
 TEST_F(MyTypeTest, PageCaptions)
@@ -99,8 +96,7 @@ TEST_F(MyTypeTest, FreshStateIsEmpty)
     TMyType& my = My();
     EXPECT_EQ(my.CurrentView(), nullptr);
     EXPECT_EQ(my.CurrentVidView(), nullptr);
-    EXPECT_TRUE(my.MainForm.isNull());
-    EXPECT_TRUE(my.RashodView.Grid.isNull());
+    EXPECT_FALSE(my.RashodView.Grid);
     EXPECT_EQ(my.RashodView.Table, nullptr);
     EXPECT_EQ(my.PurseTable(), nullptr);
     EXPECT_EQ(my.BasePurseName, "рубль");

@@ -7,6 +7,7 @@
 
 #include "wpExceptions.h"
 
+#include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 
 #include <cmath>
 #include <random>
+
+using testutil::TFaultyDisk;
 
 using testutil::RunPython;
 
@@ -487,41 +490,6 @@ TEST_F(OperationsWithNumbersTest, ListFilesRecursive)
     EXPECT_EQ(ListedFiles(), QStringList({root + QStringLiteral("/a/b/deep")}));
 }
 
-// Listing failures the file system will not produce for root: a sub-folder
-// that cannot be opened, a listing that breaks off, a file that stays read-only.
-class TFailingListing : public TFileAPI {
-public:
-    KD_CLASS(TFailingListing)
-    TFindHandle FindFirstFile(const QString& pattern, TFindData& data) override
-    {
-        if (!FailOpen.isEmpty() && pattern.startsWith(FailOpen)) {
-            errno = EACCES;
-            return nullptr;
-        }
-        return TFileAPI::FindFirstFile(pattern, data);
-    }
-    bool FindNextFile(TFindHandle handle, TFindData& data) override
-    {
-        if (BreakAfter >= 0 && ++Listed > BreakAfter) {
-            errno = EIO;
-            return false;
-        }
-        return TFileAPI::FindNextFile(handle, data);
-    }
-    bool SetFileAttributes(const QString& path, uint32_t attributes) override
-    {
-        if (FailAttributes) {
-            errno = EPERM;
-            return false;
-        }
-        return TFileAPI::SetFileAttributes(path, attributes);
-    }
-    QString FailOpen;
-    int BreakAfter = -1;
-    int Listed = 0;
-    bool FailAttributes = false;
-};
-
 TEST_F(OperationsWithNumbersTest, ListingFailures)
 {
     QTemporaryDir dir;
@@ -533,25 +501,25 @@ TEST_F(OperationsWithNumbersTest, ListingFailures)
         testutil::WriteText(root + QStringLiteral("/2024-01-%1.zip").arg(day, 2, 10, QChar(u'0')), "zip");
     const QStringList before = testutil::Entries(root);
 
-    RefPtr<TFailingListing> api = MakeRef<TFailingListing>();
+    RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
     testutil::TApiGuard guard(api);
 
-    api->FailOpen = root + QStringLiteral("/sub");
+    api->UnlistablePrefix = root + QStringLiteral("/sub");
     EXPECT_FALSE(ListFilesRecursive(root));
     EXPECT_FALSE(ListedFiles().contains(root + QStringLiteral("/sub/file")));
-    api->FailOpen.clear();
+    api->UnlistablePrefix.clear();
 
-    api->FailAttributes = true;
+    api->AttributesError = EPERM;
     ASSERT_TRUE(QFile::setPermissions(root + QStringLiteral("/sub/file"), QFile::ReadOwner));
     EXPECT_FALSE(ListFilesRecursive(root + QStringLiteral("/sub")));
     EXPECT_TRUE(ListedFiles().isEmpty());
-    api->FailAttributes = false;
+    api->AttributesError = 0;
 
     // A listing that breaks off deletes nothing: it might have missed the newest copies.
-    api->BreakAfter = 10;
+    api->ListBreakAfter = 10;
     EXPECT_FALSE(Ops.DeleteOldestFiles(root));
     EXPECT_EQ(testutil::Entries(root), before);
-    api->BreakAfter = -1;
+    api->ListBreakAfter = -1;
     EXPECT_TRUE(Ops.DeleteOldestFiles(root));
     EXPECT_FALSE(testutil::Exists(root + QStringLiteral("/2024-01-01.zip")));
     EXPECT_TRUE(testutil::Exists(root + QStringLiteral("/2024-01-02.zip")));

@@ -1,19 +1,20 @@
 // The location file and the move of the databases, on a temporary
 // application-data folder, with copies and renames made to fail.
 
-#include "DatabaseLocation.h"
-#include "FailingFileAPI.h"
+#include "ProgramHost.h"
+#include "../common/FaultyDisk.h"
 #include "ModelStateFixture.h"
 #include "SaveLoadBase.h"
 
 #include "../common/TestUtils.h"
 
 #include "kdIniFile.h"
-#include "uiFileDialogSeam.h"
 #include "wpFileUtils.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+using testutil::TFaultyDisk;
 
 using namespace modeltest;
 using testutil::ReadText;
@@ -144,30 +145,6 @@ TEST_F(TLocationTest, AFolderWithoutABasesListIsMergedInto)
     EXPECT_EQ(testutil::Entries(Target()), QStringList{"BASE"});
 }
 
-TEST_F(TLocationTest, ChoosingAFolderMovesTheDatabasesThere)
-{
-    const QString oldRoot = My().DataRoot;
-    {
-        TScriptedFileDialog dialogs;
-        dialogs.Cancel();
-        EXPECT_FALSE(PathBase().ChooseDatabaseFolder());
-        ASSERT_EQ(dialogs.Records().size(), 1u);
-        EXPECT_EQ(dialogs.Records()[0].Request.Mode, TFileDialogMode::Folder);
-    }
-    EXPECT_TRUE(FMessages.Take().isEmpty()) << "a cancelled dialog asks nothing";
-    EXPECT_EQ(My().DataRoot, oldRoot);
-    {
-        TScriptedFileDialog dialogs;
-        dialogs.Choose(Target());
-        FMessages.Answer(true);
-        FMessages.Answer(false);
-        EXPECT_TRUE(PathBase().ChooseDatabaseFolder());
-    }
-    EXPECT_EQ(FMessages.Take().first(),
-              "confirm: Ваши базы будут храниться в папке\n\"" + Target() + "/BASE\"\nПодтверждаете?");
-    EXPECT_EQ(My().DataRoot, Target());
-}
-
 // A copy that runs out of disk, a rename across file systems, and a
 // replacement whose final rename fails: nothing is lost and the location
 // file still names the old folder.
@@ -187,7 +164,7 @@ TEST_F(TLocationTest, AMoveThatCannotFinishChangesNothing)
     } cases[] = {{"disk full while copying", true, 0}, {"rename across file systems", false, EXDEV}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        auto api = MakeRef<TFailingFileAPI>();
+        auto api = MakeRef<TFaultyDisk>();
         FMessages.Answer(true);  // the folder
         FMessages.Answer(true);  // replace what is there
         {
@@ -198,7 +175,7 @@ TEST_F(TLocationTest, AMoveThatCannotFinishChangesNothing)
             api->RenameFailures = 1;  // the way back is on one file system
             if (c.DiskFull) {
                 SaveLoadBase().SaveBase();
-                api->DiskFull = true;
+                api->WriteError = ENOSPC;
             }
             EXPECT_FALSE(PathBase().MoveDatabases(Target()));
         }

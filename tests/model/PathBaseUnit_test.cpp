@@ -7,6 +7,7 @@
 #include "kdMemTable.h"
 
 #include "../common/TestUtils.h"
+#include "kdTextLiteral.h"
 
 #include <QTemporaryDir>
 
@@ -15,11 +16,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Error(const char16_t* text)
 {

@@ -6,11 +6,13 @@
 
 #include "../common/TestUtils.h"
 
-#include "FailingFileAPI.h"
+#include "../common/FaultyDisk.h"
 #include "kdIniFile.h"
 #include "wpFileUtils.h"
 
 #include <QTemporaryDir>
+
+using testutil::TFaultyDisk;
 
 using namespace modeltest;
 using testutil::ReadText;
@@ -183,7 +185,7 @@ TEST_F(TSaveLoadTest, AFileThatCannotBeReadIsNeverOverwritten)
     const QByteArray kinds = TableBytes({{"Еда", "хлеб"}});
     WriteText(Base("rashod"), rashod);
     WriteText(Base("vidrashod"), kinds);
-    auto api = MakeRef<TFailingFileAPI>();
+    auto api = MakeRef<TFaultyDisk>();
     api->UnreadablePath = Base("rashod");
     {
         TApiGuard guard(api);
@@ -219,8 +221,8 @@ TEST_F(TSaveLoadTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     SaveLoadBase().LoadDatabase();
     FMessages.Take();
     WriteField(My().RashodView.Table->GetRow(0), 3, u"99");
-    auto api = MakeRef<TFailingFileAPI>();
-    api->DiskFull = true;
+    auto api = MakeRef<TFaultyDisk>();
+    api->WriteError = ENOSPC;
     {
         TApiGuard guard(api);
         EXPECT_FALSE(SaveLoadBase().SaveTable(My().RashodView, "rashod"));
@@ -318,7 +320,7 @@ public:
 TEST_F(TSaveLoadTest, SettingsRoundTrip)
 {
     TFakeHost host;
-    SetSettingsHost(&host);
+    SetHost<ISettingsHost>(&host);
     host.Shown.Maximized = false;
     host.Shown.Width = 800;
     host.Shown.Height = 500;
@@ -370,7 +372,7 @@ TEST_F(TSaveLoadTest, SettingsRoundTrip)
     EXPECT_EQ(My().DolgView.CustomFilter.SumTo, 12.5L);
     EXPECT_EQ(My().DolgView.CustomFilter.Name, QStringLiteral("Петр и Олег"));
     EXPECT_EQ(My().PlanView.FilterMode, 0);
-    SetSettingsHost(nullptr);
+    SetHost<ISettingsHost>(nullptr);
 }
 
 // The custom filter is one line of TAB-separated values; empty leading
@@ -423,7 +425,7 @@ TEST_F(TSaveLoadTest, CustomFiltersReadBackInPlace)
 TEST_F(TSaveLoadTest, FirstRunAndHandEditedSettingsFilesGiveTheDefaults)
 {
     TFakeHost host;
-    SetSettingsHost(&host);
+    SetHost<ISettingsHost>(&host);
     host.Shown.Width = 1000;
     host.Shown.Height = 700;
     host.Shown.DataS = "05.05.2024";  // what the picker shows now
@@ -462,7 +464,7 @@ TEST_F(TSaveLoadTest, FirstRunAndHandEditedSettingsFilesGiveTheDefaults)
     WriteText(Base("Corvello.ini"), "[Mine]\r\nkey=1\r\n");
     SaveLoadBase().SaveSettings();
     EXPECT_FALSE(ReadText(Base("Corvello.ini")).contains("Mine"));
-    SetSettingsHost(nullptr);
+    SetHost<ISettingsHost>(nullptr);
 }
 
 TEST_F(TSaveLoadTest, LastUserRoundTripAndFailedWrite)
@@ -476,8 +478,8 @@ TEST_F(TSaveLoadTest, LastUserRoundTripAndFailedWrite)
     EXPECT_EQ(name, QStringLiteral("Анна [User] LastUser=root"));
 
     const QByteArray before = ReadText(Shared("Corvello.ini"));
-    auto api = MakeRef<TFailingFileAPI>();
-    api->DiskFull = true;
+    auto api = MakeRef<TFaultyDisk>();
+    api->WriteError = ENOSPC;
     My().UserName = "Петр";
     {
         TApiGuard guard(api);
@@ -627,8 +629,8 @@ TEST_F(TUserRowsTest, AFailedWriteLeavesEveryRowInExactlyOneBaseOrSaysSo)
         SCOPED_TRACE(c.Name);
         WriteText(Base("rashod"), oldBytes);
         WriteText(InOther("rashod"), newBytes);
-        auto api = MakeRef<TFailingFileAPI>();
-        api->DiskFull = c.DiskFull;
+        auto api = MakeRef<TFaultyDisk>();
+        api->WriteError = c.DiskFull ? ENOSPC : 0;
         if (c.RenamesFirst >= 0) {
             api->RenameError = EIO;
             api->RenamesBeforeFailing = c.RenamesFirst;
@@ -653,7 +655,7 @@ TEST_F(TUserRowsTest, AFailedWriteLeavesEveryRowInExactlyOneBaseOrSaysSo)
     // A source that cannot be read is not touched at all.
     WriteText(Base("rashod"), oldBytes);
     WriteText(InOther("rashod"), newBytes);
-    auto api = MakeRef<TFailingFileAPI>();
+    auto api = MakeRef<TFaultyDisk>();
     api->UnreadablePath = Base("rashod");
     {
         TApiGuard guard(api);
@@ -675,14 +677,14 @@ public:
 TEST_F(TUserRowsTest, RenamingAUserChangesTheUserColumnOnlyInMemoryAndInTheFiles)
 {
     TCaptionHooks hooks;
-    SetSaveLoadHooks(&hooks);
+    SetHost<ISaveLoadHooks>(&hooks);
     // A repayment index that happens to equal the old name stays.
     WriteText(InOther("dolg"), TableBytes({{"дано в долг", "01.02.2024", "", "Иван", "1", "рубль", "", "отображать", "Иван", "Иван"}}));
     My().UserName = QStringLiteral("Иван");
     SaveLoadBase().RenameUserInTables("Иван", "Иоанн", true, true, "Base1");
     SaveLoadBase().RenameUserInTables("Иван", "Иоанн", false, false, Other);
     SaveLoadBase().RenameUserInTables("", "Кто", true, true, "Base1");  // nothing happens
-    SetSaveLoadHooks(nullptr);
+    SetHost<ISaveLoadHooks>(nullptr);
 
     EXPECT_EQ(hooks.Caption, QStringLiteral("Corvello      Пользователь: Иоанн"));
     EXPECT_EQ(My().UserName, QStringLiteral("Иоанн"));
@@ -699,11 +701,11 @@ TEST_F(TUserRowsTest, RenamingAUserChangesTheUserColumnOnlyInMemoryAndInTheFiles
 TEST_F(TUserRowsTest, RenamingAPurseFollowsInEveryPurseColumn)
 {
     TCaptionHooks hooks;
-    SetSaveLoadHooks(&hooks);
+    SetHost<ISaveLoadHooks>(&hooks);
     SaveLoadBase().RenamePurse("euro", "евро");
     SaveLoadBase().RenamePurse("рубль", "руб");
     SaveLoadBase().RenamePurse("", "пусто");  // empty purse fields keep empty
-    SetSaveLoadHooks(nullptr);
+    SetHost<ISaveLoadHooks>(nullptr);
     EXPECT_EQ(Column(My().RashodView.Table.get(), 4, false), (QStringList{"евро", "руб", "руб"}));
     EXPECT_EQ(ReadField(My().RashodView.Table.get(), 3, 4), QString());
     EXPECT_EQ(ReadField(My().TransferView.Table.get(), 0, TransferFromCol), QStringLiteral("евро"));

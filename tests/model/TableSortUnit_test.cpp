@@ -47,26 +47,31 @@ TEST_F(TableSortTest, SortTableByColumn)
                                          });
     view.SortColumn = 3;  // as if sorted by the sum before
     TMenuClass& menu = MenuClass();
-    int checkedColumn = -1;
-    bool checkedDescending = true;
-    menu.Hooks.CheckSortMenu = [&](int column, bool descending) {
-        checkedColumn = column;
-        checkedDescending = descending;
-    };
+    // The Sort menu checks the column sorted by.
+    struct TSortMenu : ISortHost {
+        void CheckSortMenu(int column, bool descending) override
+        {
+            Column = column;
+            Descending = descending;
+        }
+        int Column = -1;
+        bool Descending = true;
+    } sortMenu;
+    ISortHost* previousHost = SetHost<ISortHost>(&sortMenu);
 
     menu.SortTableByColumn(view, 0);
     // Blank, " " and 31.02 count as 0 and keep their order; 1.3 equals 01.03.
     EXPECT_EQ(Column(view.Table.get(), 5, false), QStringList({"b", "d", "f", "c", "g", "a", "e"}));
     EXPECT_EQ(view.SortColumn, 0);
     EXPECT_EQ(view.SortDirection, 1);
-    EXPECT_EQ(checkedColumn, 0);
-    EXPECT_FALSE(checkedDescending);
+    EXPECT_EQ(sortMenu.Column, 0);
+    EXPECT_FALSE(sortMenu.Descending);
     EXPECT_EQ(ReadField(view.Table.get(), 7, 0), "15.03.2024");
 
     menu.SortTableByColumn(view, 0);
     EXPECT_EQ(Column(view.Table.get(), 5, false), Reversed({"b", "d", "f", "c", "g", "a", "e"}));
     EXPECT_EQ(view.SortDirection, 0);
-    EXPECT_TRUE(checkedDescending);
+    EXPECT_TRUE(sortMenu.Descending);
     EXPECT_EQ(ReadField(view.Table.get(), 7, 0), "15.03.2024");
 
     // Another column: ascending again. "-", "", "abc" and the out-of-range
@@ -82,6 +87,7 @@ TEST_F(TableSortTest, SortTableByColumn)
     EXPECT_EQ(Column(view.Table.get(), 1, false), QStringList({"Дом", "Дом", "Дом", "Еда", "Еда", "Еда", "Еда"}));
     EXPECT_EQ(view.Table->RowCount(), 8);
     EXPECT_EQ(ReadField(view.Table.get(), 7, 0), "15.03.2024");
+    SetHost<ISortHost>(previousHost);
 }
 
 TEST_F(TableSortTest, ViewsWithoutASortLayoutAreLeftAlone)

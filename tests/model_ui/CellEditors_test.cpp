@@ -1,8 +1,9 @@
 // Cells drawn from the tables, the in-place editors over the grid, and the
 // row-action buttons, on real widgets (offscreen).
-#include "../model/ModelStateFixture.h"
+#include "ModelUiFixture.h"
 
 #include "CellLogic.h"
+#include "CellPaint.h"
 #include "GeneralUnit.h"
 #include "vclControls.h"
 #include "vclForms.h"
@@ -24,7 +25,7 @@ using namespace modeltest;
 
 namespace {
 
-class CellEditorsTest : public TStateTest {
+class CellEditorsTest : public TUiStateTest {
 protected:
     CellEditorsTest()
     {
@@ -32,14 +33,14 @@ protected:
         My().BasePurseName = "рубль";
         My().EnsureTotalsTables();
         FWindow->resize(760, 300);
-        My().SelectedCellColor = int(0xD77800);  // BGR of a blue
-        My().SelectedCellFontColor = int(0xE0E0E0);
-        My().TextEdit = new QLineEdit(FWindow.get());
-        My().NumberEdit = new QLineEdit(FWindow.get());
-        My().ComboEdit = new TComboBox(FWindow.get());
-        My().DateEdit = new TDateTimePicker(FWindow.get());
-        for (QWidget* w : {(QWidget*)My().TextEdit, (QWidget*)My().NumberEdit, (QWidget*)My().ComboEdit.data(),
-                           (QWidget*)My().DateEdit.data()})
+        Ui().SelectedCellColor = int(0xD77800);  // BGR of a blue
+        Ui().SelectedCellFontColor = int(0xE0E0E0);
+        Ui().TextEdit = new QLineEdit(FWindow.get());
+        Ui().NumberEdit = new QLineEdit(FWindow.get());
+        Ui().ComboEdit = new TComboBox(FWindow.get());
+        Ui().DateEdit = new TDateTimePicker(FWindow.get());
+        for (QWidget* w : {(QWidget*)Ui().TextEdit, (QWidget*)Ui().NumberEdit, (QWidget*)Ui().ComboEdit.data(),
+                           (QWidget*)Ui().DateEdit.data()})
             w->hide();
         My().UserName = "иван";
     }
@@ -49,15 +50,15 @@ protected:
         TDrawGrid* grid = new TDrawGrid(FWindow.get());
         grid->setGeometry(0, 0, 740, 200);
         TDataGrid& view = SetView(tag, rows);
-        view.AttachGrid(grid);
+        AttachGrid(view, grid);
         grid->SetTag(tag);
         grid->SetColCount(view.ColCount());
         grid->SetFixedCols(0);
         grid->OnDrawCell = [](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState) {
-            GeneralClass().DrawCell(g, canvas, col, false, row, rect);
+            GeneralUi().DrawCell(g, canvas, col, false, row, rect);
         };
         My().SwitchCurrentView(&view);
-        GeneralClass().ApplyColumnWeights(view);
+        GeneralUi().ApplyColumnWeights(view);
         return grid;
     }
 
@@ -140,11 +141,11 @@ TEST_F(CellEditorsTest, EditorsOpenInsideTheGridOverTheCell)
     TDrawGrid* grid = MakeGrid(TagRashod, {{"5.03.2024", "Еда", "Хлеб", "45", "", "", ""}, {"", "", "", "", "", "", ""}});
     FWindow->show();
     QApplication::processEvents();
-    TGeneralClass& g = GeneralClass();
+    TGeneralUiClass& g = GeneralUi();
 
     // A 9-character date opens the picker on today, in dd.MM.yyyy.
     g.OpenCellEditor(grid, 0, QString(), false, 1);
-    TDateTimePicker* picker = My().DateEdit;
+    TDateTimePicker* picker = Ui().DateEdit;
     EXPECT_TRUE(picker->isVisible());
     EXPECT_EQ(picker->parentWidget(), grid->Viewport());
     EXPECT_EQ(picker->geometry(), grid->CellRect(0, 1));
@@ -156,7 +157,7 @@ TEST_F(CellEditorsTest, EditorsOpenInsideTheGridOverTheCell)
     // The purse combo on a blank cell preselects the base purse.
     WriteField(My().RashodView.RowOf(1), 4, u"");
     g.OpenCellEditor(grid, 4, QString(), false, 1);
-    TComboBox* combo = My().ComboEdit;
+    TComboBox* combo = Ui().ComboEdit;
     EXPECT_TRUE(combo->isVisible());
     EXPECT_EQ(combo->parentWidget(), grid->Viewport());
     EXPECT_EQ(combo->Items(), QStringList({"рубль", "евро"}));
@@ -166,7 +167,7 @@ TEST_F(CellEditorsTest, EditorsOpenInsideTheGridOverTheCell)
 
     // The numeric box keeps a typed digit, drops a letter, sits 2 pixels in.
     g.OpenCellEditor(grid, 3, "7", false, 1);
-    QLineEdit* number = My().NumberEdit;
+    QLineEdit* number = Ui().NumberEdit;
     EXPECT_TRUE(number->isVisible());
     EXPECT_EQ(number->text(), "7");
     EXPECT_EQ(number->geometry(), grid->CellRect(3, 1).adjusted(2, 2, 0, 0));
@@ -190,7 +191,7 @@ TEST_F(CellEditorsTest, UserColumnWritesTheUserAndMovesOn)
     QApplication::processEvents();
     grid->SetCol(6);
     grid->SetRow(1);
-    GeneralClass().OpenCellEditor(grid, 6, QString(), false, 1);
+    GeneralUi().OpenCellEditor(grid, 6, QString(), false, 1);
     EXPECT_EQ(ReadField(My().RashodView.Table.get(), 0, 6), "иван");
     // The next row got its table row; the selection went past its date.
     EXPECT_EQ(My().RashodView.Table->RowCount(), 2);
@@ -205,13 +206,13 @@ TEST_F(CellEditorsTest, UsersGridNeedsRights)
     TDrawGrid* grid = MakeGrid(TagUser, {{"иван", "база", "0", ""}});
     FWindow->show();
     My().Administrator = false;
-    GeneralClass().OpenCellEditor(grid, 0, QString(), false, 1);
+    GeneralUi().OpenCellEditor(grid, 0, QString(), false, 1);
     EXPECT_EQ(FMessages.Take(), QStringList({"beep", "info: У Вас отсутствуют права администратора!"}));
-    EXPECT_FALSE(My().TextEdit->isVisible());
+    EXPECT_FALSE(Ui().TextEdit->isVisible());
     My().Administrator = true;
-    GeneralClass().OpenCellEditor(grid, 0, QString(), false, 1);
-    EXPECT_TRUE(My().TextEdit->isVisible());
-    EXPECT_EQ(My().TextEdit->text(), "иван");
+    GeneralUi().OpenCellEditor(grid, 0, QString(), false, 1);
+    EXPECT_TRUE(Ui().TextEdit->isVisible());
+    EXPECT_EQ(Ui().TextEdit->text(), "иван");
 }
 
 TEST_F(CellEditorsTest, ArrowKeysMoveTheSelection)
@@ -219,7 +220,7 @@ TEST_F(CellEditorsTest, ArrowKeysMoveTheSelection)
     TDrawGrid* grid = MakeGrid(TagRashod, {{"01.03.2024", "Еда", "Хлеб", "45", "рубль", "", "иван"}});
     FWindow->show();
     QApplication::processEvents();
-    TGeneralClass& g = GeneralClass();
+    TGeneralUiClass& g = GeneralUi();
     grid->SetCol(0);
     grid->SetRow(1);
     g.MoveSelectionByKey(grid, VK_LEFT);
@@ -239,29 +240,29 @@ TEST_F(CellEditorsTest, RecordButtonsTakeShortCaptionsWhenNarrow)
 {
     TVclForm* form = new TVclForm();
     std::unique_ptr<TVclForm> owner(form);
-    My().MainForm = form;
+    Ui().MainForm = form;
     QWidget* bar = new QWidget(form);
-    My().ButtonWidthMargin = 16;
+    Ui().ButtonWidthMargin = 16;
     QPushButton* buttons[5];
     for (QPushButton*& b : buttons)
         b = new QPushButton(bar);
-    My().PravkaButton = buttons[0];
-    My().DeleteButton = buttons[1];
-    My().AddVidButton = buttons[2];
-    My().DelVidButton = buttons[3];
-    My().RenameVidButton = buttons[4];
+    Ui().PravkaButton = buttons[0];
+    Ui().DeleteButton = buttons[1];
+    Ui().AddVidButton = buttons[2];
+    Ui().DelVidButton = buttons[3];
+    Ui().RenameVidButton = buttons[4];
     form->resize(2000, 400);
-    GeneralClass().ArrangeRecordButtons();
+    GeneralUi().ArrangeRecordButtons();
     EXPECT_EQ(buttons[0]->text(), "Исправить запись");
     EXPECT_EQ(buttons[0]->x(), 10);
     EXPECT_EQ(buttons[1]->x(), 10 + buttons[0]->width() + 10);
     form->resize(300, 400);
     SetButtonTag(buttons[0], 1);
-    GeneralClass().ArrangeRecordButtons();
+    GeneralUi().ArrangeRecordButtons();
     EXPECT_EQ(buttons[0]->text(), "Принять");
     EXPECT_EQ(buttons[4]->text(), "Переименовать");
 
-    GeneralClass().UpdateCommandsForPage(PageRashod);
+    GeneralUi().UpdateCommandsForPage(PageRashod);
     EXPECT_FALSE(buttons[1]->isEnabled());  // no deleting while a record is edited
     EXPECT_TRUE(buttons[2]->isHidden());
 }

@@ -1,6 +1,6 @@
 // The table views with their grids: the grid follows the view's rows, and
 // the totals area under a table is fitted to what the totals hold.
-#include "../model/ModelStateFixture.h"
+#include "ModelUiFixture.h"
 
 #include "CalculationResultsUnit.h"
 #include "GeneralUnit.h"
@@ -18,7 +18,7 @@ using namespace modeltest;
 
 namespace {
 
-class ModelGridsTest : public TStateTest {
+class ModelGridsTest : public TUiStateTest {
 protected:
     ModelGridsTest()
     {
@@ -33,7 +33,7 @@ protected:
 TEST_F(ModelGridsTest, GridFollowsTheViewsRows)
 {
     TDrawGrid* grid = new TDrawGrid(FWindow.get());
-    My().GridRowHeight = 21;
+    Ui().GridRowHeight = 21;
     TDataGrid& view = My().RashodView;
     SetupTableView(view, TagRashod, grid);
     EXPECT_EQ(grid->Tag(), TagRashod);
@@ -42,11 +42,11 @@ TEST_F(ModelGridsTest, GridFollowsTheViewsRows)
     EXPECT_EQ(grid->RowCount(), 2);
 
     My().SwitchCurrentView(&view);
-    GeneralClass().RefreshGrid(grid);
+    GeneralUi().RefreshGrid(grid);
     ASSERT_EQ(view.Table->RowCount(), 1);
     WriteField(view.RowOf(1), 1, QStringLiteral("Еда"));
     WriteField(view.RowOf(1), 2, QStringLiteral("Хлеб"));
-    GeneralClass().RefreshGrid(grid);
+    GeneralUi().RefreshGrid(grid);
     EXPECT_EQ(grid->RowCount(), 3);
     EXPECT_EQ(view.GridRowCount(), 3);
     GeneralClass().DeleteTableRow(view, 1, true, view.TableRowOf(1));
@@ -55,7 +55,7 @@ TEST_F(ModelGridsTest, GridFollowsTheViewsRows)
 
     // The grid may go away with its form; the view goes on without it.
     delete grid;
-    EXPECT_TRUE(view.Grid.isNull());
+    EXPECT_FALSE(view.Grid);
     view.SetGridRowCount(4);
     EXPECT_EQ(view.GridRowCount(), 4);
     view.Repaint();
@@ -65,36 +65,37 @@ TEST_F(ModelGridsTest, GridFollowsTheViewsRows)
 TEST_F(ModelGridsTest, RepaymentRecordsShareTheRepaymentGrid)
 {
     TMyType& my = My();
-    my.VozvratDolgGrid = new TDrawGrid(FWindow.get());
+    TDrawGrid* grid = new TDrawGrid(FWindow.get());
+    LinkRepaymentGrid(grid);
     SetView(TagDolg, {{"дано в долг", "", "", "", "", "", "", "", "", ""}});
     TDataGrid* record = GeneralClass().AddRepaymentTable();
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->Grid, my.VozvratDolgGrid);
-    EXPECT_EQ(my.VozvratDolgGrid->Tag(), TagVozvrat);
-    EXPECT_EQ(my.VozvratDolgGrid->ColCount(), 4);
-    EXPECT_EQ(my.VozvratDolgGrid->RowCount(), 2);
+    EXPECT_EQ(GridOf(record->Grid), grid);
+    EXPECT_EQ(grid->Tag(), TagVozvrat);
+    EXPECT_EQ(grid->ColCount(), 4);
+    EXPECT_EQ(grid->RowCount(), 2);
     EXPECT_EQ(record->FileName, "Debt/debt0");
     EXPECT_EQ(ReadField(my.DolgView.Table.get(), 0, 9), "0");
 }
 
 TEST_F(ModelGridsTest, TotalsAreaFitsTheTotals)
 {
-    TMyType& my = My();
+    TMyTypeUi& ui = Ui();
     QWidget* box = new QWidget(FWindow.get());
     box->resize(420, 400);
-    my.ItogiGrid = new TDrawGrid(box);
-    my.ItogiGrid->resize(400, 50);
-    my.PurseBalanceGrid = new TDrawGrid(box);
-    my.FilterItogiGrid = new TDrawGrid(box);
-    my.NoFilterLabel = new TLabelW(box);
-    my.PurseTotalLabel = new TLabelW(box);
+    ui.ItogiGrid = new TDrawGrid(box);
+    ui.ItogiGrid->resize(400, 50);
+    ui.PurseBalanceGrid = new TDrawGrid(box);
+    ui.FilterItogiGrid = new TDrawGrid(box);
+    ui.NoFilterLabel = new TLabelW(box);
+    ui.PurseTotalLabel = new TLabelW(box);
 
     TDataGrid& debts = SetView(TagDolg, {{"дано в долг", "", "", "a", "300", "рубль", "", "", "", ""},
                                          {"взято в долг", "", "", "b", "200", "доллар", "", "", "", ""},
                                          {}});
     CalculationResults().RecalculateTable(debts);
     GeneralClass().ShowTotals(&debts);
-    TDrawGrid* totals = my.ItogiGrid;
+    TDrawGrid* totals = ui.ItogiGrid;
     EXPECT_EQ(totals->ColCount(), 7);
     EXPECT_EQ(totals->RowCount(), 2 + 3);  // two purses, title, captions, total
     const int w = (400 - 40) / 8;
@@ -103,10 +104,10 @@ TEST_F(ModelGridsTest, TotalsAreaFitsTheTotals)
     EXPECT_EQ(totals->ColWidths(4), w + w / 3);
     EXPECT_EQ(totals->ColWidths(6), 400 - (4 * w + 2 * (w + w / 3)) - 5);
     EXPECT_EQ(totals->height(), (totals->DefaultRowHeight() + 2) * 5);
-    EXPECT_EQ(my.PurseBalanceGrid->RowCount(), 3 + 2);
-    EXPECT_GT(my.PurseBalanceGrid->y(), totals->y() + totals->height());
-    EXPECT_TRUE(my.FilterItogiGrid->isHidden());
-    EXPECT_FALSE(my.NoFilterLabel->isHidden());
+    EXPECT_EQ(ui.PurseBalanceGrid->RowCount(), 3 + 2);
+    EXPECT_GT(ui.PurseBalanceGrid->y(), totals->y() + totals->height());
+    EXPECT_TRUE(ui.FilterItogiGrid->isHidden());
+    EXPECT_FALSE(ui.NoFilterLabel->isHidden());
 
     TDataGrid& rashod = SetView(TagRashod, {{"15.03.2024", "Еда", "а", "10", "евро", "", ""}, {}});
     CalculationResults().RecalculateTable(rashod);
@@ -118,30 +119,31 @@ TEST_F(ModelGridsTest, TotalsAreaFitsTheTotals)
     // No scroll box: the one the layout would give a grid this wide (+ 30).
     EXPECT_EQ(totals->ColWidths(2), (400 + 30 - 40) / 3);
     EXPECT_EQ(Rows(rashod.FilterTotals.get()), QList<QStringList>({{"евро", "10"}}));
-    EXPECT_FALSE(my.FilterItogiGrid->isHidden());
-    EXPECT_TRUE(my.NoFilterLabel->isHidden());
-    EXPECT_EQ(my.FilterItogiGrid->ColCount(), 2);
-    EXPECT_EQ(my.FilterItogiGrid->RowCount(), 1 + 2);
+    EXPECT_FALSE(ui.FilterItogiGrid->isHidden());
+    EXPECT_TRUE(ui.NoFilterLabel->isHidden());
+    EXPECT_EQ(ui.FilterItogiGrid->ColCount(), 2);
+    EXPECT_EQ(ui.FilterItogiGrid->RowCount(), 1 + 2);
 
     EXPECT_NEAR(double(GeneralClass().ShowPurseTotal(1, 2)), 1225, 1e-9);
-    EXPECT_EQ(my.PurseTotalLabel->TextW(), QStringLiteral("Общая сумма в кошельке : 1225 (рубль)"));
+    EXPECT_EQ(ui.PurseTotalLabel->TextW(), QStringLiteral("Общая сумма в кошельке : 1225 (рубль)"));
 }
 
 TEST_F(ModelGridsTest, PurseListFollowsThePurseNames)
 {
     TMyType& my = My();
-    my.ListBoxPurse = new QListWidget(FWindow.get());
+    TMyTypeUi& ui = Ui();
+    ui.ListBoxPurse = new QListWidget(FWindow.get());
     TDataGrid& purses = my.PurseView;
     purses.ResetRowMap(5);
     GeneralClass().SetPurseCell("фунт", purses, 0, 4);
     QStringList items;
-    for (int i = 0; i < my.ListBoxPurse->count(); ++i)
-        items.append(my.ListBoxPurse->item(i)->text());
+    for (int i = 0; i < ui.ListBoxPurse->count(); ++i)
+        items.append(ui.ListBoxPurse->item(i)->text());
     EXPECT_EQ(items, QStringList({"рубль", "доллар", "евро", "фунт"}));
-    ASSERT_NE(my.ListBoxPurse->currentItem(), nullptr);
-    EXPECT_EQ(my.ListBoxPurse->currentItem()->text(), "рубль");
+    ASSERT_NE(ui.ListBoxPurse->currentItem(), nullptr);
+    EXPECT_EQ(ui.ListBoxPurse->currentItem()->text(), "рубль");
 
-    GeneralClass().ListBoxPurseMouseDown();
-    EXPECT_EQ(my.ListBoxPurse->currentRow(), -1);
-    EXPECT_TRUE(my.ListBoxPurse->selectedItems().isEmpty());
+    GeneralUi().ListBoxPurseMouseDown();
+    EXPECT_EQ(ui.ListBoxPurse->currentRow(), -1);
+    EXPECT_TRUE(ui.ListBoxPurse->selectedItems().isEmpty());
 }

@@ -14,6 +14,7 @@
 #include "kdIniFile.h"
 #include "kdMemTable.h"
 #include "wpSystemFolders.h"
+#include "kdTextLiteral.h"
 
 #include <QList>
 #include <QString>
@@ -26,11 +27,6 @@
 #include <set>
 
 namespace printtest {
-
-inline QString U(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 struct TJob {
     QString TablePath;

@@ -33,7 +33,7 @@ void InstallModelMessagesUi()
 {
     if (GInstalled)
         return;
-    GPrevious = SetModelMessages(&GMessagesUi);
+    GPrevious = SetHost<IModelMessages>(&GMessagesUi);
     GInstalled = true;
 }
 
@@ -41,7 +41,7 @@ void RemoveModelMessagesUi()
 {
     if (!GInstalled)
         return;
-    SetModelMessages(GPrevious);
+    SetHost<IModelMessages>(GPrevious);
     GPrevious = nullptr;
     GInstalled = false;
 }

@@ -1,7 +1,5 @@
 #include "AmountText.h"
 
-#include "ModelTestUnits.h"
-
 #include "../common/TestUtils.h"
 
 #include <gtest/gtest.h>

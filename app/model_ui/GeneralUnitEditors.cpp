@@ -1,16 +1,20 @@
-// TGeneralClass: the in-place cell editors and grid navigation. A grid never
-// edits its cells; one of four shared editors (text box, numeric box, combo
-// box, date picker) is parented into the grid's viewport over the current
-// cell. Committing an edit is the main window's business.
-#include "GeneralUnit.h"
+// TGeneralUiClass: the in-place cell editors and grid navigation. A grid
+// never edits its cells; one of four shared editors (text box, numeric box,
+// combo box, date picker) is parented into the grid's viewport over the
+// current cell. Committing an edit is the main window's business.
+#include "GeneralUnitUi.h"
 
 #include "AmountText.h"
 #include "CellLogic.h"
+#include "CellPaint.h"
+#include "GeneralUnit.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
-#include "MyTypeUnit.h"
+#include "MyTypeUi.h"
 #include "OperationsWithNumbers_Unit.h"
 
+#include "kdTextLiteral.h"
+#include "vclColors.h"
 #include "vclControls.h"
 #include "vclForms.h"
 #include "vclGrids.h"
@@ -23,11 +27,6 @@
 #include <QStackedWidget>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 bool IsNotBlank(const QString& text)
 {
@@ -91,16 +90,17 @@ TNumberKeySet& NumberBoxKeys()
     return keys;
 }
 
-void TGeneralClass::OpenCellEditor(TDrawGrid* grid, int col, const QString& key, bool continueFlag, int row)
+void TGeneralUiClass::OpenCellEditor(TDrawGrid* grid, int col, const QString& key, bool continueFlag, int row)
 {
     if (!grid)
         return;
     TMyType& my = MyType();
-    if (my.SearchEdit)
-        my.SearchEdit->clear();
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.SearchEdit)
+        ui.SearchEdit->clear();
     CellChanged(grid);
     const int tag = grid->Tag();
-    if (tag == TagUser && !my.Administrator && !(my.PravkaButton && my.PravkaButton->isEnabled())) {
+    if (tag == TagUser && !my.Administrator && !(ui.PravkaButton && ui.PravkaButton->isEnabled())) {
         ModelMessages().Beep();
         ModelMessages().ShowInfo(T(ModelTexts::NoAdminRights));
         return;
@@ -110,7 +110,8 @@ void TGeneralClass::OpenCellEditor(TDrawGrid* grid, int col, const QString& key,
         return;
     if (tag == TagVozvrat) {
         const TDataGrid& debts = my.DolgView;
-        const int debtRow = debts.Grid ? debts.Grid->Row() : 1;
+        const TDrawGrid* debtGrid = GridOf(debts.Grid);
+        const int debtRow = debtGrid ? debtGrid->Row() : 1;
         const TTableRow* r = debts.RowOf(debtRow);
         if (!IsNotBlank(ReadField(r, debts.SumCol)) || !IsNotBlank(ReadField(r, debts.PurseCol())))
             return;
@@ -120,26 +121,26 @@ void TGeneralClass::OpenCellEditor(TDrawGrid* grid, int col, const QString& key,
     const QChar letter = layout[col];
     switch (EditorForLetter(letter)) {
     case TCellEditorKind::Combo:
-        ShowComboBox(grid, my.ComboEdit, letter, row, col);
+        ShowComboBox(grid, ui.ComboEdit, letter, row, col);
         return;
     case TCellEditorKind::Date:
-        ShowDatePicker(grid, my.DateEdit, row, col);
+        ShowDatePicker(grid, ui.DateEdit, row, col);
         return;
     case TCellEditorKind::Number:
-        ShowEditBox(grid, my.NumberEdit, KeyForNumberBox(key), continueFlag, row, col);
+        ShowEditBox(grid, ui.NumberEdit, KeyForNumberBox(key), continueFlag, row, col);
         return;
     case TCellEditorKind::Text:
-        ShowEditBox(grid, my.TextEdit, key, continueFlag, row, col);
+        ShowEditBox(grid, ui.TextEdit, key, continueFlag, row, col);
         return;
     case TCellEditorKind::Kind: {
-        const int page = my.MainNotebook ? my.MainNotebook->currentIndex() : -1;
+        const int page = ui.MainNotebook ? ui.MainNotebook->currentIndex() : -1;
         QPointer<TDrawGrid> kindGrid;
         if (page == PageRashod)
-            kindGrid = my.VidRashodGrid;
+            kindGrid = GridOf(my.VidRashodGrid);
         else if (page == PageDohod)
-            kindGrid = my.VidDohodGrid;
+            kindGrid = GridOf(my.VidDohodGrid);
         else if (page == PagePlan)
-            kindGrid = tag == TagPlanDohod ? my.VidPlanDohodGrid : my.VidPlanGrid;
+            kindGrid = tag == TagPlanDohod ? GridOf(my.VidPlanDohodGrid) : GridOf(my.VidPlanGrid);
         if (!kindGrid || !kindGrid->isVisible())
             return;
         if (page == PageRashod) {
@@ -194,7 +195,7 @@ void TGeneralClass::OpenCellEditor(TDrawGrid* grid, int col, const QString& key,
     OpenCellEditor(grid, grid->Col(), key, true, grid->Row());
 }
 
-void TGeneralClass::ShowEditBox(TDrawGrid* grid, QLineEdit* box, const QString& key, bool continueFlag, int row,
+void TGeneralUiClass::ShowEditBox(TDrawGrid* grid, QLineEdit* box, const QString& key, bool continueFlag, int row,
                                 int col)
 {
     (void)continueFlag;
@@ -238,11 +239,12 @@ void TGeneralClass::ShowEditBox(TDrawGrid* grid, QLineEdit* box, const QString& 
     OperationsWithNumbers().ResetNumberKeys(NumberBoxKeys());
 }
 
-void TGeneralClass::ShowComboBox(TDrawGrid* grid, TComboBox* combo, QChar letter, int row, int col)
+void TGeneralUiClass::ShowComboBox(TDrawGrid* grid, TComboBox* combo, QChar letter, int row, int col)
 {
     if (!grid || !combo)
         return;
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     QPalette pal = combo->palette();
     pal.setColor(QPalette::Text, ToQColor(clBtnText));
     pal.setColor(QPalette::ButtonText, ToQColor(clBtnText));
@@ -283,10 +285,10 @@ void TGeneralClass::ShowComboBox(TDrawGrid* grid, TComboBox* combo, QChar letter
             }
         break;
     case u'C':
-        if (my.ListBoxPurse) {
-            for (int i = 0; i < my.ListBoxPurse->count(); ++i)
-                if (IsNotBlank(my.ListBoxPurse->item(i)->text()))
-                    items.append(my.ListBoxPurse->item(i)->text());
+        if (ui.ListBoxPurse) {
+            for (int i = 0; i < ui.ListBoxPurse->count(); ++i)
+                if (IsNotBlank(ui.ListBoxPurse->item(i)->text()))
+                    items.append(ui.ListBoxPurse->item(i)->text());
         } else if (const TMemTable* purses = my.PurseTable()) {
             for (int32_t i = 0; i < purses->RowCount(); ++i)
                 if (IsNotBlank(ReadField(purses, i, 0)))
@@ -315,7 +317,7 @@ void TGeneralClass::ShowComboBox(TDrawGrid* grid, TComboBox* combo, QChar letter
     combo->SetDroppedDown(true);
 }
 
-void TGeneralClass::ShowDatePicker(TDrawGrid* grid, TDateTimePicker* picker, int row, int col)
+void TGeneralUiClass::ShowDatePicker(TDrawGrid* grid, TDateTimePicker* picker, int row, int col)
 {
     if (!grid || !picker)
         return;
@@ -334,28 +336,29 @@ void TGeneralClass::ShowDatePicker(TDrawGrid* grid, TDateTimePicker* picker, int
     PlaceEditor(picker, grid, grid->CellRect(col, row));
 }
 
-void TGeneralClass::HideEditors()
+void TGeneralUiClass::HideEditors()
 {
-    TMyType& my = MyType();
-    if (my.TextEdit && my.TextEdit->isVisible())
-        my.TextEdit->hide();
-    else if (my.NumberEdit && my.NumberEdit->isVisible())
-        my.NumberEdit->hide();
-    if (my.ComboEdit && my.ComboEdit->isVisible())
-        my.ComboEdit->hide();
-    if (my.DateEdit && my.DateEdit->isVisible())
-        my.DateEdit->hide();
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.TextEdit && ui.TextEdit->isVisible())
+        ui.TextEdit->hide();
+    else if (ui.NumberEdit && ui.NumberEdit->isVisible())
+        ui.NumberEdit->hide();
+    if (ui.ComboEdit && ui.ComboEdit->isVisible())
+        ui.ComboEdit->hide();
+    if (ui.DateEdit && ui.DateEdit->isVisible())
+        ui.DateEdit->hide();
 }
 
-void TGeneralClass::StartCellEdit(int tag, bool continueFlag, const QString& key)
+void TGeneralUiClass::StartCellEdit(int tag, bool continueFlag, const QString& key)
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     TDrawGrid* grid = nullptr;
     if (IsKindTag(tag)) {
         if (TDataVidGrid* kinds = my.CurrentVidView())
-            grid = kinds->Grid;
+            grid = GridOf(kinds->Grid);
     } else if (TDataGrid* view = my.CurrentView()) {
-        grid = view->Grid;
+        grid = GridOf(view->Grid);
     }
     if (!grid)
         return;
@@ -374,37 +377,39 @@ void TGeneralClass::StartCellEdit(int tag, bool continueFlag, const QString& key
     }
     if (tag == TagUser) {
         if (col == 1)
-            ShowComboBox(grid, my.ComboEdit, u'B', row, col);
+            ShowComboBox(grid, ui.ComboEdit, u'B', row, col);
         else if (col == 2)
-            ShowComboBox(grid, my.ComboEdit, u'A', row, col);
+            ShowComboBox(grid, ui.ComboEdit, u'A', row, col);
         else
-            ShowEditBox(grid, my.TextEdit, key, continueFlag, row, col);
+            ShowEditBox(grid, ui.TextEdit, key, continueFlag, row, col);
     } else if (tag == TagTransfer) {
         OpenCellEditor(grid, col, QString(), continueFlag, row);
     } else if (tag == TagPurse && (col == 1 || col == 2)) {
-        ShowEditBox(grid, my.NumberEdit, key, continueFlag, row, col);
+        ShowEditBox(grid, ui.NumberEdit, key, continueFlag, row, col);
     } else {
-        ShowEditBox(grid, my.TextEdit, key, continueFlag, row, col);
+        ShowEditBox(grid, ui.TextEdit, key, continueFlag, row, col);
     }
 }
 
-bool TGeneralClass::IsNextCellToFill(int tag)
+bool TGeneralUiClass::IsNextCellToFill(int tag)
 {
     TMyType& my = MyType();
     if (IsKindTag(tag)) {
         TDataVidGrid* kinds = my.CurrentVidView();
-        if (!kinds || !kinds->Grid)
+        const TDrawGrid* grid = kinds ? GridOf(kinds->Grid) : nullptr;
+        if (!grid)
             return false;
-        const int col = kinds->Grid->Col();
-        const int row = kinds->Grid->Row();
+        const int col = grid->Col();
+        const int row = grid->Row();
         const QString cell = ReadField(kinds->Table.get(), col, row);
         return !IsNotBlank(cell) && row >= 1 && IsNotBlank(ReadField(kinds->Table.get(), col, row - 1));
     }
     TDataGrid* view = my.CurrentView();
-    if (!view || !view->Grid)
+    TDrawGrid* grid = view ? GridOf(view->Grid) : nullptr;
+    if (!grid)
         return false;
-    const int col = view->Grid->Col();
-    const int row = view->Grid->Row();
+    const int col = grid->Col();
+    const int row = grid->Row();
     // Blank, and every column before it in the row is filled, or it is the
     // first column and the row above is filled there.
     const TTableRow* r = TableRow(*view, row);
@@ -412,12 +417,12 @@ bool TGeneralClass::IsNextCellToFill(int tag)
         return false;
     if (col == 0)
         return row <= 1 || IsNotBlank(TableField(*view, row - 1, 0)) || !r;
-    return FirstBlankColumn(view->Grid, row) == col;
+    return FirstBlankColumn(grid, row) == col;
 }
 
 // -- navigation --------------------------------------------------------------------
 
-void TGeneralClass::SelectCell(TDrawGrid* grid, int row, int col)
+void TGeneralUiClass::SelectCell(TDrawGrid* grid, int row, int col)
 {
     if (!grid || !grid->isVisible())
         return;
@@ -427,7 +432,7 @@ void TGeneralClass::SelectCell(TDrawGrid* grid, int row, int col)
     grid->SetRow(row);
 }
 
-void TGeneralClass::SelectNextCell(TDrawGrid* grid)
+void TGeneralUiClass::SelectNextCell(TDrawGrid* grid)
 {
     if (!grid)
         return;
@@ -436,7 +441,7 @@ void TGeneralClass::SelectNextCell(TDrawGrid* grid)
     grid->SetRow(p.y());
 }
 
-int TGeneralClass::FirstBlankColumn(TDrawGrid* grid, int row)
+int TGeneralUiClass::FirstBlankColumn(TDrawGrid* grid, int row)
 {
     TDataGrid* view = ViewOfGrid(grid);
     if (!view)
@@ -448,7 +453,7 @@ int TGeneralClass::FirstBlankColumn(TDrawGrid* grid, int row)
     return -1;
 }
 
-void TGeneralClass::AdvanceAfterEdit(TDrawGrid* grid)
+void TGeneralUiClass::AdvanceAfterEdit(TDrawGrid* grid)
 {
     if (!grid)
         return;
@@ -460,7 +465,7 @@ void TGeneralClass::AdvanceAfterEdit(TDrawGrid* grid)
     grid->SetRow(p.y());
 }
 
-void TGeneralClass::MoveSelectionByKey(TDrawGrid* grid, int key)
+void TGeneralUiClass::MoveSelectionByKey(TDrawGrid* grid, int key)
 {
     if (!grid)
         return;
@@ -474,7 +479,7 @@ void TGeneralClass::MoveSelectionByKey(TDrawGrid* grid, int key)
     CellChanged(grid);
 }
 
-void TGeneralClass::SelectLastRowStart(TDrawGrid* grid)
+void TGeneralUiClass::SelectLastRowStart(TDrawGrid* grid)
 {
     if (!grid)
         return;
@@ -483,11 +488,12 @@ void TGeneralClass::SelectLastRowStart(TDrawGrid* grid)
     ScrollGridToCurrent(grid);
 }
 
-void TGeneralClass::CellChanged(TDrawGrid* grid)
+void TGeneralUiClass::CellChanged(TDrawGrid* grid)
 {
     if (!grid)
         return;
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     TDataGrid* current = my.CurrentView();
     if (current && current->Table) {
         // The row under the current one shows too.
@@ -505,12 +511,12 @@ void TGeneralClass::CellChanged(TDrawGrid* grid)
         int32_t index = IsNotBlank(field) ? OperationsWithNumbers().ParseInteger(field) : debts.TableRowOf(row);
         my.RepaymentShown = index;
         LayoutTablePage(my.DolgView);
-        if (my.MainForm)
-            my.MainForm->update();
+        if (ui.MainForm)
+            ui.MainForm->update();
     }
 }
 
-void TGeneralClass::ScrollToCurrentRow(TDrawGrid* grid)
+void TGeneralUiClass::ScrollToCurrentRow(TDrawGrid* grid)
 {
     if (!grid)
         return;
@@ -520,7 +526,7 @@ void TGeneralClass::ScrollToCurrentRow(TDrawGrid* grid)
         grid->SetTopRow(top);
 }
 
-void TGeneralClass::ScrollGridToCurrent(TDrawGrid* grid)
+void TGeneralUiClass::ScrollGridToCurrent(TDrawGrid* grid)
 {
     if (!grid)
         return;
@@ -531,36 +537,37 @@ void TGeneralClass::ScrollGridToCurrent(TDrawGrid* grid)
         grid->SetTopRow(grid->TopRow() + 1);
 }
 
-void TGeneralClass::ScrollShownKindGrid()
+void TGeneralUiClass::ScrollShownKindGrid()
 {
     TMyType& my = MyType();
-    if (!my.MainNotebook)
+    TMyTypeUi& ui = MyTypeUi();
+    if (!ui.MainNotebook)
         return;
     TDrawGrid* grid = nullptr;
-    switch (my.MainNotebook->currentIndex()) {
+    switch (ui.MainNotebook->currentIndex()) {
     case PageRashod:
-        grid = my.VidRashodGrid;
+        grid = GridOf(my.VidRashodGrid);
         break;
     case PageDohod:
-        grid = my.VidDohodGrid;
+        grid = GridOf(my.VidDohodGrid);
         break;
     case PagePlan:
-        grid = my.TabPlan && my.TabPlan->TabIndex() == 1 ? my.VidPlanDohodGrid : my.VidPlanGrid;
+        grid = ui.TabPlan && ui.TabPlan->TabIndex() == 1 ? GridOf(my.VidPlanDohodGrid) : GridOf(my.VidPlanGrid);
         break;
     case PageBase:
-        if (my.TabBase) {
-            switch (my.TabBase->TabIndex()) {
+        if (ui.TabBase) {
+            switch (ui.TabBase->TabIndex()) {
             case 0:
-                grid = my.VidRashodView.Grid;
+                grid = GridOf(my.VidRashodView.Grid);
                 break;
             case 1:
-                grid = my.VidDohodView.Grid;
+                grid = GridOf(my.VidDohodView.Grid);
                 break;
             case 2:
-                grid = my.TransferView.Grid;
+                grid = GridOf(my.TransferView.Grid);
                 break;
             case 3:
-                grid = my.UserView.Grid;
+                grid = GridOf(my.UserView.Grid);
                 break;
             }
         }
@@ -571,41 +578,18 @@ void TGeneralClass::ScrollShownKindGrid()
 
 // -- kind link -------------------------------------------------------------------
 
-bool TGeneralClass::FindKindPosition(const TMemTable* kinds, const QString& kind, const QString& name, int& col,
-                                     int& row, bool kindOnly)
+void TGeneralUiClass::ShowKindOfCell(TDataVidGrid& kinds, TDataGrid& view, TDrawGrid* kindGrid)
 {
-    col = 0;
-    row = 1;
-    if (!kinds)
-        return false;
-    for (int32_t k = 0; k + 1 < kinds->RowCount(); ++k) {
-        if (ReadField(kinds, k, 0) != kind)
-            continue;
-        col = int(k);
-        if (kindOnly)
-            return true;
-        const int32_t n = ReadFieldCount(kinds->GetRow(k));
-        for (int32_t f = 1; f < n; ++f)
-            if (ReadField(kinds, k, f) == name) {
-                row = int(f);
-                return true;
-            }
-        return false;
-    }
-    return false;
-}
-
-void TGeneralClass::ShowKindOfCell(TDataVidGrid& kinds, TDataGrid& view, TDrawGrid* kindGrid)
-{
-    if (!kindGrid || !view.Grid)
+    const TDrawGrid* grid = GridOf(view.Grid);
+    if (!kindGrid || !grid)
         return;
-    const int row = view.Grid->Row();
+    const int row = grid->Row();
     const QString kind = ReadField(view.RowOf(row), 1);
     if (kind.isEmpty())
         return;
     const QString name = ReadField(view.RowOf(row), 2);
     int col = 0, entry = 1;
-    FindKindPosition(kinds.Table.get(), kind, name, col, entry, view.Grid->Col() == 1);
+    GeneralClass().FindKindPosition(kinds.Table.get(), kind, name, col, entry, grid->Col() == 1);
     if (col < kindGrid->ColCount() && entry < kindGrid->RowCount()) {
         kindGrid->SetCol(col);
         kindGrid->SetRow(entry);
@@ -615,7 +599,7 @@ void TGeneralClass::ShowKindOfCell(TDataVidGrid& kinds, TDataGrid& view, TDrawGr
         kindGrid->SetTopRow(kindGrid->Row());
 }
 
-void TGeneralClass::SelectKindColumnEnd(TDataVidGrid& kinds, int col, TDrawGrid* grid)
+void TGeneralUiClass::SelectKindColumnEnd(TDataVidGrid& kinds, int col, TDrawGrid* grid)
 {
     if (!grid)
         return;
@@ -634,15 +618,15 @@ void TGeneralClass::SelectKindColumnEnd(TDataVidGrid& kinds, int col, TDrawGrid*
     }
 }
 
-void TGeneralClass::SelectKindEntry(TDataVidGrid& kinds, const QString& kind, bool searchFlag, const QString& name)
+void TGeneralUiClass::SelectKindEntry(TDataVidGrid& kinds, const QString& kind, bool searchFlag, const QString& name)
 {
-    TDrawGrid* grid = kinds.Grid;
+    TDrawGrid* grid = GridOf(kinds.Grid);
     if (!grid)
         return;
     int col = 0, row = 1;
     bool found = false;
     if (searchFlag) {
-        found = FindKindPosition(kinds.Table.get(), kind, name, col, row, false);
+        found = GeneralClass().FindKindPosition(kinds.Table.get(), kind, name, col, row, false);
     } else {
         const int32_t n = kinds.Table ? ReadFieldCount(kinds.Table->GetRow(0)) : 0;
         for (int32_t f = 1; f < n && !found; ++f)
@@ -659,18 +643,19 @@ void TGeneralClass::SelectKindEntry(TDataVidGrid& kinds, const QString& kind, bo
     grid->SetCol(col);
     grid->SetRow(row);
     grid->SetFocus();
-    ShowEditBox(grid, MyType().TextEdit, QString(), true, row, col);
+    ShowEditBox(grid, MyTypeUi().TextEdit, QString(), true, row, col);
 }
 
-void TGeneralClass::CancelEditRecordMode(int col, int row)
+void TGeneralUiClass::CancelEditRecordMode(int col, int row)
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     if (my.EditRecordCell == QPoint(col, row))
         return;
     my.EditRecordCell = QPoint(-1, -1);
-    SetButtonTag(my.PravkaButton, 0);
-    if (my.MyMenu) {
-        const QList<QAction*> top = my.MyMenu->actions();
+    SetButtonTag(ui.PravkaButton, 0);
+    if (ui.MyMenu) {
+        const QList<QAction*> top = ui.MyMenu->actions();
         if (top.size() > 1 && top[1]->menu()) {
             const QList<QAction*> items = top[1]->menu()->actions();
             if (items.size() > 0)

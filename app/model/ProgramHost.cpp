@@ -1,0 +1,39 @@
+#include "ProgramHost.h"
+
+#include "MyTypeUnit.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace {
+
+std::set<std::string>& Reported()
+{
+    static std::set<std::string> reported;
+    return reported;
+}
+
+} // namespace
+
+void ReportNotConnected(const char* seam)
+{
+    if (!Reported().insert(seam).second)
+        return;
+#ifndef NDEBUG
+    std::fprintf(stderr, "Corvello: not connected: %s\n", seam);
+#endif
+}
+
+bool WasReportedNotConnected(const char* seam)
+{
+    return Reported().count(seam) != 0;
+}
+
+bool ITableSaver::SaveShownTable(TDataGrid& view, const QString& path)
+{
+    ReportNotConnected("ITableSaver::SaveShownTable");
+    // An absent table is not "saved": handing over an old file would print or
+    // export rows the user no longer sees.
+    return view.Table && view.Table->SaveToFile(path);
+}

@@ -1,0 +1,384 @@
+// TGeneralUiClass: the table pages are laid out in code: column widths follow
+// the width weights, the kind grid sits under its table, the lower panel
+// holds the totals, search and filter boxes, and the row-action buttons get
+// the captions that fit.
+#include "GeneralUnitUi.h"
+
+#include "CellLogic.h"
+#include "CellPaint.h"
+#include "GeneralUnit.h"
+#include "ModelTexts.h"
+#include "MyTypeUi.h"
+
+#include "LabelW.h"
+#include "kdTextLiteral.h"
+#include "vclControls.h"
+#include "vclForms.h"
+#include "vclGrids.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+namespace {
+
+QFontMetrics MainFormMetrics()
+{
+    const QWidget* form = MyTypeUi().MainForm;
+    return QFontMetrics(form ? form->font() : QApplication::font());
+}
+
+void ApplyWidths(TDataGrid& view)
+{
+    TDrawGrid* grid = GridOf(view.Grid);
+    if (!grid)
+        return;
+    for (size_t i = 0; i < view.ColWidths.size() && int(i) < grid->ColCount(); ++i)
+        grid->SetColWidths(int(i), view.ColWidths[i]);
+}
+
+} // namespace
+
+void TGeneralUiClass::ApplyColumnWeights(TDataGrid& view)
+{
+    const TDrawGrid* grid = GridOf(view.Grid);
+    if (!grid)
+        return;
+    view.ColWidths = ColumnWidthsByWeights(grid->width(), MyTypeUi().LayoutMargin, view.WidthWeights);
+    ApplyWidths(view);
+}
+
+void TGeneralUiClass::RescaleColumnWidths(TDataGrid& view)
+{
+    TMyTypeUi& ui = MyTypeUi();
+    TDrawGrid* grid = GridOf(view.Grid);
+    if (!grid)
+        return;
+    const int oldWidth = grid->width();
+    int newWidth = oldWidth;
+    if (ui.MainForm) {
+        newWidth = ui.MainForm->width() - (ui.PursePagePanel ? ui.PursePagePanel->width() : 0);
+        grid->resize(newWidth, grid->height());
+    }
+    view.ColWidths = RescaleWidths(view.ColWidths, oldWidth, newWidth, ui.LayoutMargin);
+    ApplyWidths(view);
+}
+
+void TGeneralUiClass::RescaleAllColumnWidths()
+{
+    TMyType& my = MyType();
+    for (TDataGrid* v : {&my.RashodView, &my.DohodView, &my.PlanView, &my.PlanDohodView})
+        RescaleColumnWidths(*v);
+}
+
+void TGeneralUiClass::LayoutTablePage(TDataGrid& view)
+{
+    TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
+    TDrawGrid* grid = GridOf(view.Grid);
+    if (!ui.MainForm || !ui.MainForm->isVisible() || !grid)
+        return;
+    if (ui.LowerPanel) {
+        QWidget* parent = ui.LowerPanel->parentWidget();
+        if (parent)
+            ui.LowerPanel->move(ui.LowerPanel->x(), parent->height() - ui.LowerPanel->height());
+    }
+    switch (view.Tag) {
+    case TagRashod:
+        LayoutTableWithKindGrid(grid, GridOf(my.VidRashodGrid), ui.PageTitlePanel);
+        break;
+    case TagDohod:
+        LayoutTableWithKindGrid(grid, GridOf(my.VidDohodGrid), ui.PageTitlePanel);
+        break;
+    case TagPlan:
+        LayoutTableWithKindGrid(grid, GridOf(my.VidPlanGrid), ui.PageTitlePanel);
+        break;
+    case TagPlanDohod:
+        LayoutTableWithKindGrid(grid, GridOf(my.VidPlanDohodGrid), ui.PageTitlePanel);
+        break;
+    case TagDolg:
+        if (my.RepaymentView(my.RepaymentShown))
+            LayoutDebtPage(grid, GridOf(my.VozvratDolgGrid), ui.DolgPanel1, ui.DolgPanel2);
+        HideEditorsKeepFocus(grid);
+        break;
+    case TagPurse:
+    case TagUser:
+        ApplyColumnWeights(view);
+        HideEditorsKeepFocus(grid);
+        break;
+    case TagVozvrat:
+        LayoutDebtPage(GridOf(my.DolgView.Grid), GridOf(my.VozvratDolgGrid), ui.DolgPanel1, ui.DolgPanel2);
+        break;
+    default:
+        break;
+    }
+    if (ui.GridPanel) {
+        const TDrawGrid* g = view.Tag == TagVozvrat ? GridOf(my.DolgView.Grid) : grid;
+        if (g)
+            ui.GridPanel->move(g->x(), ui.GridPanel->y());
+    }
+}
+
+void TGeneralUiClass::LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindGrid, QWidget* titlePanel)
+{
+    if (!table || !kindGrid)
+        return;
+    TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
+    QWidget* page = kindGrid->parentWidget();
+    if (!page)
+        return;
+    const int titleH = titlePanel ? titlePanel->height() : 0;
+    const int pageH = page->height();
+    int tableH = table->height();
+    int kindTop = table->y() + tableH + titleH;
+    int kindH = pageH - kindTop;
+    if (tableH < 50 || kindH < 70) {
+        if (pageH >= 150) {
+            tableH = (pageH - titleH) * 2 / 3;
+            kindH = pageH - titleH - tableH;
+        } else {
+            tableH = 50;
+            kindH = 50;
+        }
+        kindTop = table->y() + tableH + titleH;
+    }
+    kindGrid->setGeometry(kindGrid->x(), kindTop, page->width() - kindGrid->x(), kindH);
+    table->setGeometry(kindGrid->x(), table->y(), kindGrid->width(), kindTop - titleH - table->y());
+    if (titlePanel) {
+        titlePanel->setGeometry(kindGrid->x(), kindTop - titleH, kindGrid->width(), titleH);
+        titlePanel->show();
+    }
+    RescaleAllColumnWidths();
+    if (TDataGrid* view = my.ViewByTag(table->Tag()))
+        ApplyColumnWeights(*view);
+    const int cols = std::max(1, kindGrid->ColCount());
+    for (int c = 0; c < kindGrid->ColCount(); ++c)
+        kindGrid->SetColWidths(c, (kindGrid->width() - 2 * ui.LayoutMargin) / cols);
+}
+
+void TGeneralUiClass::LayoutDebtPage(TDrawGrid* debts, TDrawGrid* repayments, QWidget* title1, QWidget* title2)
+{
+    if (!debts)
+        return;
+    QWidget* page = debts->parentWidget();
+    if (!page)
+        return;
+    const int w = page->width() * 2 / 3;
+    const int titleH = title1 ? title1->height() : 0;
+    if (title1)
+        title1->setGeometry(0, 0, w, titleH);
+    if (title2)
+        title2->setGeometry(w, 0, page->width() - w, titleH);
+    debts->setGeometry(0, titleH, w, page->height() * 2 / 3);
+    if (repayments)
+        repayments->setGeometry(w, titleH, page->width() - w, debts->height());
+    ApplyColumnWeights(MyType().DolgView);
+}
+
+void TGeneralUiClass::HideEditorsKeepFocus(TDrawGrid* grid)
+{
+    TMyTypeUi& ui = MyTypeUi();
+    auto refocus = [grid] {
+        if (grid && grid->isVisible() && grid->isEnabled())
+            grid->SetFocus();
+    };
+    if (ui.TextEdit && ui.TextEdit->isVisible()) {
+        ui.TextEdit->hide();
+        refocus();
+    } else if (ui.NumberEdit && ui.NumberEdit->isVisible()) {
+        ui.NumberEdit->hide();
+        refocus();
+    }
+    if (ui.ComboEdit && ui.ComboEdit->isVisible()) {
+        ui.ComboEdit->hide();
+        refocus();
+    }
+    if (ui.DateEdit && ui.DateEdit->isVisible()) {
+        // The picker commits through its exit handler.
+        if (ui.DateEdit->Events())
+            ui.DateEdit->Events()->DoExit();
+        refocus();
+    }
+}
+
+void TGeneralUiClass::ArrangePanelControls(QWidget* panel, QWidget* a, QWidget* b, QWidget* c, QWidget* d)
+{
+    if (!panel)
+        return;
+    TMyTypeUi& ui = MyTypeUi();
+    const int page = ui.MainNotebook ? ui.MainNotebook->currentIndex() : PageRashod;
+    const TPanelBoxes boxes = PanelBoxRects(page, panel->width(), panel->height(), ui.ButtonHeight);
+    for (QWidget* w : {a, b, c})
+        if (w)
+            w->setVisible(!boxes.OnlySearch);
+    if (d)
+        d->setGeometry(boxes.D);
+    if (boxes.OnlySearch)
+        return;
+    if (a)
+        a->setGeometry(boxes.A);
+    if (b)
+        b->setGeometry(boxes.B);
+    if (c)
+        c->setGeometry(boxes.C);
+}
+
+void TGeneralUiClass::FitButtonWidth(QAbstractButton* button)
+{
+    if (button)
+        button->resize(::FitButtonWidth(button->text(), MainFormMetrics().horizontalAdvance(u'0'),
+                                        MyTypeUi().ButtonWidthMargin),
+                       button->height());
+}
+
+void TGeneralUiClass::FitControlHeight(QWidget* control, const QString& caption)
+{
+    if (control)
+        control->resize(control->width(), MainFormMetrics().boundingRect(caption).height() + MyTypeUi().LayoutMargin);
+}
+
+void TGeneralUiClass::ArrangeRecordButtons()
+{
+    TMyTypeUi& ui = MyTypeUi();
+    QWidget* bar = ui.PravkaButton ? ui.PravkaButton->parentWidget() : nullptr;
+    const bool barShown = bar && bar->isVisible();
+    if (bar)
+        bar->hide();
+    const bool editing = ButtonTag(ui.PravkaButton) == 1;
+    std::vector<QAbstractButton*> row = {ui.PravkaButton, ui.DeleteButton, ui.AddVidButton, ui.DelVidButton,
+                                         ui.RenameVidButton};
+    const int limit = (ui.MainForm ? ui.MainForm->width() : 0) - (ui.PursePagePanel ? ui.PursePagePanel->width() : 0);
+    auto place = [&](bool shortCaptions) {
+        const QStringList captions = RecordButtonCaptions(editing, shortCaptions);
+        std::vector<int> widths;
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (row[i]) {
+                row[i]->setText(captions[int(i)]);
+                FitButtonWidth(row[i]);
+            }
+            widths.push_back(row[i] ? row[i]->width() : 0);
+        }
+        const std::vector<int> lefts = ButtonLefts(widths);
+        for (size_t i = 0; i < row.size(); ++i)
+            if (row[i])
+                row[i]->move(lefts[i], row[i]->y());
+        return lefts.back() + widths.back();
+    };
+    if (place(false) > limit && limit > 0)
+        place(true);
+    // The user buttons follow the delete button.
+    int x = ui.DeleteButton ? ui.DeleteButton->x() + ui.DeleteButton->width() + 10 : 10;
+    for (QAbstractButton* b : {ui.BaseUserButton.data(), ui.ParolButton.data()})
+        if (b) {
+            FitButtonWidth(b);
+            b->move(x, b->y());
+            x += b->width() + 10;
+        }
+    if (bar && barShown)
+        bar->show();
+}
+
+void TGeneralUiClass::UpdateCommandsForPage(int page)
+{
+    TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
+    QWidget* bar = ui.PravkaButton ? ui.PravkaButton->parentWidget() : nullptr;
+    if (bar)
+        bar->hide();
+    auto set = [](QAbstractButton* b, bool visible, bool enabled) {
+        if (b) {
+            b->setVisible(visible);
+            b->setEnabled(enabled);
+        }
+    };
+    const bool editing = ButtonTag(ui.PravkaButton) == 1;
+    if (page >= PageRashod && page <= PagePlan) {
+        if (ui.DeleteButton)
+            ui.DeleteButton->setText(T(ModelTexts::DeleteRowCaption));
+        for (QAbstractButton* b : {ui.AddVidButton.data(), ui.DelVidButton.data(), ui.RenameVidButton.data(),
+                                   ui.BaseUserButton.data(), ui.ParolButton.data(), ui.TransferMoneyButton.data()})
+            set(b, false, false);
+        set(ui.DeleteButton, true, !editing);
+        set(ui.PravkaButton, true, true);
+    } else if (page == PageBase) {
+        set(ui.TransferMoneyButton, false, false);
+        const int tab = ui.TabBase ? ui.TabBase->TabIndex() : 0;
+        const bool kindTab = tab == 0;
+        const bool kindActions = kindTab && ButtonTag(ui.PravkaButton) != 2;
+        for (QAbstractButton* b : {ui.AddVidButton.data(), ui.DelVidButton.data(), ui.RenameVidButton.data()})
+            set(b, kindTab, kindActions);
+        set(ui.DeleteButton, tab != 3, tab != 3);
+        set(ui.PravkaButton, tab != 3, tab != 3);
+        set(ui.BaseUserButton, tab == 3, tab == 3);
+        bool ownRow = false;
+        if (const TDrawGrid* users = GridOf(my.UserView.Grid); tab == 3 && users)
+            ownRow = ReadField(my.UserView.Table.get(), users->Row() - 1, 0) == my.UserName;
+        set(ui.ParolButton, tab == 3, tab == 3 && (my.Administrator || ownRow));
+    }
+    if (bar)
+        bar->show();
+}
+
+TLabelW* TGeneralUiClass::CreatePanelLabel(QWidget* panel, const QString& text)
+{
+    if (!panel)
+        return nullptr;
+    for (TLabelW* existing : panel->findChildren<TLabelW*>(QString(), Qt::FindDirectChildrenOnly))
+        if (existing->TextW() == text)
+            return existing;
+    TLabelW* label = new TLabelW(panel);
+    label->SetTextW(text);
+    const int h = QFontMetrics(label->font()).height();
+    label->move(4, (panel->height() - h) / 2);
+    label->show();
+    return label;
+}
+
+TLabelW* TGeneralUiClass::CreateCaptionLabel(QWidget* parent, const QString& text)
+{
+    if (!parent)
+        return nullptr;
+    TLabelW* label = new TLabelW(parent);
+    label->SetTextW(text);
+    label->move(10, 0);
+    label->show();
+    return label;
+}
+
+void TGeneralUiClass::CreateGroupCaptions()
+{
+    TMyTypeUi& ui = MyTypeUi();
+    ui.ItogiLabel = CreateCaptionLabel(ui.ItogiGroupBox, T(ModelTexts::ItogiCaption));
+    CreateCaptionLabel(ui.SearchBox, T(ModelTexts::SearchCaption));
+    CreateCaptionLabel(ui.FilterCheckListBox, T(ModelTexts::FilterCaption));
+    CreateCaptionLabel(ui.FilterItogiBox, T(ModelTexts::FilterItogiCaption));
+    if (ui.ItogiScrollBox && !ui.NoFilterLabel) {
+        QWidget* parent = ui.ItogiScrollBox->widget() ? ui.ItogiScrollBox->widget() : ui.ItogiScrollBox.data();
+        TLabelW* label = new TLabelW(parent);
+        label->SetTextW(T(ModelTexts::NoFilter));
+        label->setFont(parent->font());
+        label->SetFontColor(clBtnText);
+        label->move(5, 5);
+        ui.NoFilterLabel = label;
+    }
+}
+
+void TGeneralUiClass::CenterForm(QWidget* mainForm, QWidget* form)
+{
+    if (!mainForm || !form)
+        return;
+    form->move(CenterFormPos(mainForm->geometry(), form->size()));
+}
+
+void TGeneralUiClass::AlignPanelToNotebook()
+{
+    TMyTypeUi& ui = MyTypeUi();
+    if (ui.LowerPanel && ui.MainNotebook)
+        ui.LowerPanel->setGeometry(ui.MainNotebook->x(), ui.LowerPanel->y(), ui.MainNotebook->width(),
+                                   ui.LowerPanel->height());
+}

@@ -1,0 +1,104 @@
+#pragma once
+// GeneralUnitUi: TGeneralUiClass, the widget half of the shared table-view
+// handlers: painting a cell from the tables, the four in-place editors and
+// the grid navigation, the page layout and the row-action buttons, the
+// totals grids under a table.
+//
+// The class has no fields: the bookkeeping it shows lives in TMyType, the
+// widgets in TMyTypeUi. It decides nothing the model decides: cell texts,
+// row upkeep and totals are TGeneralClass's (GeneralUnit.h), and the
+// numbers of the layout are CellLogic's. Grid rows are 1-based (row 0 is
+// the title row).
+
+#include <QString>
+
+class QAbstractButton;
+class QLineEdit;
+class QPainter;
+class QRect;
+class QWidget;
+class TComboBox;
+class TDataGrid;
+class TDataVidGrid;
+class TDateTimePicker;
+class TDrawGrid;
+class TLabelW;
+
+class TGeneralUiClass {
+public:
+    // The empty last row of the grid's table (TGeneralClass::RefreshGrid by its Tag).
+    void RefreshGrid(const TDrawGrid* grid);
+    // Mouse-down on the purse list: no selection, the table grid gets the focus.
+    void ListBoxPurseMouseDown();
+    // Fits the totals, purse balance and filter totals grids to what the
+    // totals of view hold (totalsView: whose totals are shown).
+    void FitTotalsGrids(const TDataGrid& view, const TDataGrid& totalsView);
+
+    // -- drawing (GeneralUnitCells.cpp) ------------------------------------------
+    // Paints one cell from the tables; the grids' OnDrawCell calls it.
+    // ownRecord: the table's own record rather than the current view.
+    void DrawCell(TDrawGrid* grid, QPainter& canvas, int col, bool ownRecord, int row, const QRect& rect);
+    void DrawBaseNameCell(TDrawGrid* grid, QPainter& canvas, int col, int row, const QRect& rect);
+    void DrawSearchMatchCell(TDrawGrid* grid, QPainter& canvas, int col, bool caseFlag, bool wholeWord,
+                             const QString& search, int row, const QRect& rect, const QString& cellText);
+    void DrawSelectedMatchCell(TDrawGrid* grid, QPainter& canvas, int col, const QString& match,
+                               const QString& cellText, int row, const QRect& rect);
+    uint32_t ResolveColor(uint32_t color);
+    int TextWidth(const QString& text);
+    void SetLabelCaption(TLabelW* label, const QString& text);
+
+    // -- in-place editors and navigation (GeneralUnitEditors.cpp) -----------------
+    void OpenCellEditor(TDrawGrid* grid, int col, const QString& key, bool continueFlag, int row);
+    void StartCellEdit(int tag, bool continueFlag, const QString& key);
+    void ShowEditBox(TDrawGrid* grid, QLineEdit* box, const QString& key, bool continueFlag, int row, int col);
+    void ShowComboBox(TDrawGrid* grid, TComboBox* combo, QChar letter, int row, int col);
+    void ShowDatePicker(TDrawGrid* grid, TDateTimePicker* picker, int row, int col);
+    void HideEditors();
+    void SelectCell(TDrawGrid* grid, int row, int col);
+    void SelectNextCell(TDrawGrid* grid);
+    void AdvanceAfterEdit(TDrawGrid* grid);
+    int FirstBlankColumn(TDrawGrid* grid, int row);
+    void MoveSelectionByKey(TDrawGrid* grid, int key);
+    void SelectLastRowStart(TDrawGrid* grid);
+    void CellChanged(TDrawGrid* grid);
+    void ScrollToCurrentRow(TDrawGrid* grid);
+    void ScrollGridToCurrent(TDrawGrid* grid);
+    void ScrollShownKindGrid();
+    void ShowKindOfCell(TDataVidGrid& kinds, TDataGrid& view, TDrawGrid* kindGrid);
+    void SelectKindColumnEnd(TDataVidGrid& kinds, int col, TDrawGrid* grid);
+    void SelectKindEntry(TDataVidGrid& kinds, const QString& kind, bool searchFlag, const QString& name);
+    void CancelEditRecordMode(int col, int row);
+    bool IsNextCellToFill(int tag);
+
+    // -- page layout and row-action buttons (GeneralUnitLayout.cpp) ---------------
+    void LayoutTablePage(TDataGrid& view);
+    void ApplyColumnWeights(TDataGrid& view);
+    void RescaleColumnWidths(TDataGrid& view);
+    void RescaleAllColumnWidths();
+    void LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindGrid, QWidget* titlePanel);
+    void LayoutDebtPage(TDrawGrid* debts, TDrawGrid* repayments, QWidget* title1, QWidget* title2);
+    void HideEditorsKeepFocus(TDrawGrid* grid);
+    void ArrangePanelControls(QWidget* panel, QWidget* a, QWidget* b, QWidget* c, QWidget* d);
+    void ArrangeRecordButtons();
+    void FitControlHeight(QWidget* control, const QString& caption);
+    void FitButtonWidth(QAbstractButton* button);
+    void UpdateCommandsForPage(int page);
+    TLabelW* CreatePanelLabel(QWidget* panel, const QString& text);
+    TLabelW* CreateCaptionLabel(QWidget* parent, const QString& text);
+    void CreateGroupCaptions();
+    void CenterForm(QWidget* mainForm, QWidget* form);
+    void AlignPanelToNotebook();
+};
+
+// The global instance (asserts when the unit has not started).
+TGeneralUiClass& GeneralUi();
+
+// Counted unit start-up, after GeneralUnit.
+void GeneralUnitUi_Initialize();
+void GeneralUnitUi_Finalize();
+
+// Installs the widgets as the model's IModelView for the program's run (the
+// totals grids, the purse total label, the purse list); the program's
+// start-up calls it once the framework units are up.
+void InstallModelViewUi();
+void RemoveModelViewUi();

@@ -1,0 +1,4 @@
+#pragma once
+// QtCore only: passes the include guard.
+#include <QString>
+#include <QTimer>
