@@ -106,9 +106,9 @@ TDrawGrid* TPurseClass::SetupPurseTable(TDataGrid& view, QWidget* parent, int ta
     QWidget* panel = new QWidget(parent);
     panel->setVisible(visible);
     TDrawGrid* grid = new TDrawGrid(panel);
-    grid->move(0, top);
     const QString fileName = tag == TagUser ? view.FileName : QString();
     SetupTableView(view, tag, grid);
+    grid->move(0, top);
     view.Layout = layout;
     if (tag == TagPurse)
         view.FileName = QStringLiteral("purse");
@@ -143,12 +143,19 @@ TDrawGrid* TPurseClass::SetupPurseTable(TDataGrid& view, QWidget* parent, int ta
     return grid;
 }
 
-TDrawGrid* TPurseClass::SetupTransferTable(TDataGrid& view, QWidget* parent, int tag, const QString& layout,
+TDrawGrid* TPurseClass::SetupTransferTable(TDataGrid& view, QWidget* panel, int tag, const QString& layout,
                                            bool visible)
 {
     if (view.Grid)
         return view.Grid;
-    TDrawGrid* grid = SetupPurseTable(view, parent, tag, 0, layout, visible);
+    // Its own panel is the purse grid's: the purse panel holds both grids.
+    TDrawGrid* grid = SetupPurseTable(view, panel, tag, 0, layout, visible);
+    QWidget* own = grid->parentWidget();
+    if (panel && own != panel) {
+        grid->setParent(panel);
+        grid->show();
+        delete own;
+    }
     view.FileName = QStringLiteral("transfer_purse");
     view.LastKeyCol = TransferToCol;
     view.SetupDate = TodayDate();
@@ -162,14 +169,6 @@ TDrawGrid* TPurseClass::SetupTransferTable(TDataGrid& view, QWidget* parent, int
         }
     };
     return grid;
-}
-
-void TPurseClass::SetupPurseTables(QWidget* pursePanel, QWidget* usersPanel)
-{
-    TMyType& my = MyType();
-    SetupPurseTable(my.PurseView, pursePanel, TagPurse, 70, QStringLiteral("SII"), false);
-    SetupPurseTable(my.UserView, usersPanel, TagUser, 0, QStringLiteral("SBA"), false);
-    SetupTransferTable(my.TransferView, pursePanel, TagTransfer, QStringLiteral("DCICIIS"), false);
 }
 
 QStringList TPurseClass::PurseNames() const
