@@ -4,6 +4,7 @@
 
 #include "AmountText.h"
 #include "CalculationResultsUnit.h"
+#include "FilterUnit.h"
 #include "GeneralUnit.h"
 #include "LabelW.h"
 #include "MessageBoxUnit.h"
@@ -57,6 +58,28 @@ QString ZeroRateText(const QString& purse)
 {
     return T(PurseTexts::RateOfPurse) + QLatin1Char('"') + purse + QLatin1Char('"') + T(PurseTexts::AgainstBase) +
            T(PurseTexts::CannotBeZeroTail);
+}
+
+// Every amount in base units changes with the base purse: the totals, the
+// repaid totals, the repayment remainders and the filter totals are all
+// computed again, as a load computes them, so none is left in the old units.
+void RecalculateInNewUnits()
+{
+    TMyType& my = MyType();
+    for (TDataGrid* view : my.OperationViews()) {
+        if (!view->Table)
+            continue;
+        CalculationResults().RecalculateTable(*view);
+        if (!view->FilterActive)
+            continue;
+        double from = 0, to = 0;
+        if (view->FilterMode == 6)
+            FilterByFields(*view, view->CustomFilter);
+        else if (FilterPresetRange(view->FilterMode, TodayDate(), from, to))
+            FilterByPeriod(*view, from, to);
+        view->Repaint();
+    }
+    CalculationResults().SumDebtTotals();
 }
 
 void MakeBold(QWidget* w)
@@ -274,12 +297,7 @@ bool TPurseClass::ChangeBasePurse(const QString& chosen)
             }
         }
         my.PursesTotal = GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
-        for (TDataGrid* view : my.OperationViews()) {
-            view->Total /= baseRate;
-            view->TodayTotal /= baseRate;
-        }
-        my.LentTotal /= baseRate;
-        my.TodayLentTotal /= baseRate;
+        RecalculateInNewUnits();
     }
     my.BasePurseName = chosen;
     return true;
