@@ -12,7 +12,9 @@
 #include "LabelW.h"
 #include "vclColors.h"
 #include "vclControls.h"
+#include "vclForms.h"
 #include "vclGrids.h"
+#include "winKeys.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -125,6 +127,18 @@ int DefaultCaptionHeight(const QWidget* w)
 }
 
 } // namespace
+
+TBasesMetrics ProgramBasesMetrics(int tabsHeight, int captionHeight)
+{
+    const TMyType& my = MyType();
+    TBasesMetrics m;
+    m.TabsHeight = tabsHeight;
+    m.CaptionHeight = captionHeight;
+    m.ScrollAllowance = my.LayoutMargin;
+    if (my.MainForm)
+        m.TablesWidth = my.MainForm->width() - (my.PursePagePanel ? my.PursePagePanel->width() : 0);
+    return m;
+}
 
 // ---------------------------------------------------------------------------
 // Geometry
@@ -267,6 +281,17 @@ void TPurseClass::SetupPurseTables(TBasesPage& page, TDataGrid& purses, TDataGri
                 PurseClass().PurseGridSelectCell(sender, col, row, tabOf());
             };
     }
+    // Deleting a purse also takes its name out of the base purse box.
+    QPointer<QWidget> pursePanel = page.PursePanel;
+    purseGrid->OnKeyDown = [&purses, pursePanel](QObject*, int& key, TShiftState) {
+        if (key != VK_DELETE || !purses.Grid)
+            return;
+        TPursePanel panel;
+        if (pursePanel)
+            panel.Box = pursePanel->findChild<TComboBox*>(QString(), Qt::FindDirectChildrenOnly);
+        PurseClass().DeletePurseRow(purses, purses.Grid->Row(), &panel);
+        key = 0;
+    };
     transferGrid->OnMouseMove = [drag](QObject*, TShiftState, int, int y) {
         PurseClass().TransferGridMouseMove(drag, y);
     };

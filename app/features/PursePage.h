@@ -36,6 +36,10 @@ struct TBasesMetrics {
     int TablesWidth = 0;      // main window client width - left button panel (kind grids)
 };
 
+// The numbers as the running program has them: the scroll-bar allowance
+// and the tables' width from the state object, the rest as given.
+TBasesMetrics ProgramBasesMetrics(int tabsHeight, int captionHeight);
+
 // The drag of the transfer grid's top border (the purse grid above it grows
 // or shrinks, the transfer grid's bottom stays).
 class TGridBorderDrag : public QObject {

@@ -135,6 +135,7 @@ protected:
         FMenuBar = new QMenuBar(FWindow.get());
         for (const char* item : {"Файл", "Действия", "Администрирование", "Сортировка", "Помощь"})
             FMenuBar->addMenu(QString::fromUtf8(item));
+        FMenuBar->hide();  // only its items are looked at
         my.MyMenu = FMenuBar;
 
         CreateDebtPointer(FPage, FDebts);

@@ -76,6 +76,8 @@ protected:
         PurseUnit_Initialize();
         TMyType& my = My();
         my.LayoutMargin = 10;
+        my.SelectedCellColor = int(TColor(0xCC6633));
+        my.SelectedCellFontColor = int(TColor(0xB0B0B0));
         my.UserName = "Иван";
         SetPurses({{"рубль", "1", "1000", "1"}, {"евро", "90", "10", "0"}, {"доллар", "80", "0", "0"}, {"", "", "", ""}});
         my.BasePurseName = "рубль";
@@ -124,6 +126,7 @@ protected:
         for (int i = 0; i < 9; ++i)
             actions->addAction(QString::number(i));
         FPasswordItem = actions->actions()[7];
+        bar->hide();  // only its items are looked at
         my.MyMenu = bar;
 
         FMetrics.TabsHeight = 500;
@@ -322,12 +325,51 @@ TEST_F(TPursePageTest, LeavingThePurseGridHidesTheEditorsButNotForItsOwnEditor)
     EXPECT_FALSE(editor->isVisible());
 }
 
+TEST_F(TPursePageTest, DeleteKeyOnThePurseGridTakesThePurseOutOfTheBaseBoxToo)
+{
+    ASSERT_EQ(FPage.Panel.Box->count(), 3);
+    PurseGrid()->SetFocus();
+    PurseGrid()->SetRow(3);
+    FMessages.Answer(true);  // delete the purse?
+    FMessages.Answer(true);  // the transfers use it: delete anyway?
+    QTest::keyClick(PurseGrid(), Qt::Key_Delete);
+    EXPECT_EQ(Column(My().PurseTable(), 0), QStringList({"рубль", "евро", ""}));
+    EXPECT_EQ(FPage.Panel.Box->findText("доллар"), -1);
+    EXPECT_EQ(FPage.Panel.Box->count(), 2);
+}
+
+TEST_F(TPursePageTest, KindGridOfTheBasesPageTakesTheTablesWidthAndEqualColumns)
+{
+    auto* panel = new QWidget(FPage.Tabs);
+    TDataVidGrid kinds;
+    kinds.Grid = new TDrawGrid(panel);
+    kinds.Grid->SetColCount(4);
+    TBasesMetrics m = FMetrics;
+    m.TablesWidth = 600;
+    PurseClass().FitGridColumns(kinds, FPage.Tabs, m);
+    EXPECT_EQ(panel->width(), FPage.Tabs->width());
+    EXPECT_EQ(kinds.Grid->size(), QSize(600, FPage.Tabs->DisplayRect().height()));
+    const int w = (kinds.Grid->ClientWidth() - 10) / 4;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(kinds.Grid->ColWidths(c), w);
+}
+
 TEST_F(TPursePageTest, PictureOfThePurseTab)
 {
     PurseGrid()->SetFocus();
     QApplication::processEvents();
     const QImage image = FWindow->grab().toImage();
     ASSERT_TRUE(image.save(uitest::ArtifactPath(QStringLiteral("bases-page-purses.png"))));
+    // The users tab alike.
+    FPage.Tabs->SetTabIndex(3);
+    FPage.PursePanel->hide();
+    FPage.UsersPanel->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(FWindow->grab().toImage().save(uitest::ArtifactPath(QStringLiteral("bases-page-users.png"))));
+    FPage.UsersPanel->hide();
+    FPage.PursePanel->show();
+    FPage.Tabs->SetTabIndex(2);
+    QApplication::processEvents();
     // The caption panel shows in the fixed colour right of its label.
     const QRect caption = FPage.TransferCaption->geometry().translated(FPage.PursePanel->mapTo(FWindow.get(), QPoint()));
     EXPECT_EQ(image.pixelColor(caption.right() - 5, caption.center().y()), ToQColor(clGradientInactiveCaption));
