@@ -1,4 +1,5 @@
 #include "DolgUnit.h"
+#include "DolgPage.h"
 
 #include "AmountText.h"
 #include "CalculationResultsUnit.h"
@@ -700,6 +701,7 @@ void TDolgClass::ShowDebtRepayments(int row, TDrawGrid* grid)
         return;
     SetPanelCaption(GCaptionLabel, PanelCaption(debts.RowOf(row)));
     FillRepaymentGrid(row);
+    RedrawDebtPointer(DebtPointer());
 }
 
 QString TDolgClass::RepaymentCellText(const TDataGrid& repayments, int col, int row)

@@ -23,7 +23,11 @@
 
 #include <cstdint>
 
+class QPainter;
+class QRect;
+class QWidget;
 class TDataGrid;
+class TDebtPointer;
 class TDrawGrid;
 class TLabelW;
 class TMemTable;
@@ -112,6 +116,32 @@ public:
     void ShowDebtRepayments(int row, TDrawGrid* grid);
     // The text a repayment cell shows (row 0 the captions).
     QString RepaymentCellText(const TDataGrid& repayments, int col, int row);
+
+    // -- the repayment grid (DolgPage.cpp) ------------------------------------------
+    // The grid's seven handlers: drawing, key press, double click, enter,
+    // exit, mouse down and key down. The grid is the events record here:
+    // the handlers go into its own events.
+    void AttachRepaymentGridEvents(TDrawGrid& grid);
+    // The repayment view on show, painted; nothing when the index is outside
+    // the array or while the tables are being replaced.
+    void RepaymentGridDrawCell(TDrawGrid* grid, QPainter& canvas, int col, int row, const QRect& rect);
+    // One cell of the view on the grid: text 2 pixels in, opaque, clipped;
+    // the selected cell by where the focus is; then the search marks.
+    void DrawRepaymentCell(const TDataGrid& view, TDrawGrid* grid, QPainter& canvas, int col, int row,
+                           const QRect& rect);
+    void RepaymentGridKeyPress(TDrawGrid* grid, QChar& key);
+    void RepaymentGridDblClick(TDrawGrid* grid);
+    void RepaymentGridEnter(TDrawGrid* grid);
+    void RepaymentGridExit(TDrawGrid* grid);
+    void RepaymentGridMouseDown(TDrawGrid* grid, bool rightButton, int x, int y);
+    void RepaymentGridKeyDown(TDrawGrid* grid, int& key);
+    // Debts page only: the debts view (grid Tag 3) or the repayment view on
+    // show (Tag 30) becomes the current view; the table menus are hidden
+    // while the repayments are current. False when nothing changed.
+    bool ActivateRepaymentView(TDrawGrid* grid);
+    // The pointer from the current debt to its repayments is painted again
+    // (in the pointer's own paint event).
+    void RedrawDebtPointer(TDebtPointer* pointer);
 };
 
 TDolgClass& DolgClass();

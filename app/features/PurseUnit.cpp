@@ -4,6 +4,7 @@
 
 #include "AmountText.h"
 #include "CalculationResultsUnit.h"
+#include "FilterUnit.h"
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
 #include "LabelW.h"
@@ -56,6 +57,28 @@ QString ZeroRateText(const QString& purse)
            T(PurseTexts::CannotBeZeroTail);
 }
 
+// Every amount in base units changes with the base purse: the totals, the
+// repaid totals, the repayment remainders and the filter totals are all
+// computed again, as a load computes them, so none is left in the old units.
+void RecalculateInNewUnits()
+{
+    TMyType& my = MyType();
+    for (TDataGrid* view : my.OperationViews()) {
+        if (!view->Table)
+            continue;
+        CalculationResults().RecalculateTable(*view);
+        if (!view->FilterActive)
+            continue;
+        double from = 0, to = 0;
+        if (view->FilterMode == 6)
+            FilterByFields(*view, view->CustomFilter);
+        else if (FilterPresetRange(view->FilterMode, TodayDate(), from, to))
+            FilterByPeriod(*view, from, to);
+        view->Repaint();
+    }
+    CalculationResults().SumDebtTotals();
+}
+
 void MakeBold(QWidget* w)
 {
     QFont f = w->font();
@@ -96,9 +119,9 @@ TDrawGrid* TPurseClass::SetupPurseTable(TDataGrid& view, QWidget* parent, int ta
     QWidget* panel = new QWidget(parent);
     panel->setVisible(visible);
     TDrawGrid* grid = new TDrawGrid(panel);
-    grid->move(0, top);
     const QString fileName = tag == TagUser ? view.FileName : QString();
     SetupTableView(view, tag, grid);
+    grid->move(0, top);
     view.Layout = layout;
     if (tag == TagPurse)
         view.FileName = QStringLiteral("purse");
@@ -133,12 +156,19 @@ TDrawGrid* TPurseClass::SetupPurseTable(TDataGrid& view, QWidget* parent, int ta
     return grid;
 }
 
-TDrawGrid* TPurseClass::SetupTransferTable(TDataGrid& view, QWidget* parent, int tag, const QString& layout,
+TDrawGrid* TPurseClass::SetupTransferTable(TDataGrid& view, QWidget* panel, int tag, const QString& layout,
                                            bool visible)
 {
     if (GridOf(view.Grid))
         return GridOf(view.Grid);
-    TDrawGrid* grid = SetupPurseTable(view, parent, tag, 0, layout, visible);
+    // Its own panel is the purse grid's: the purse panel holds both grids.
+    TDrawGrid* grid = SetupPurseTable(view, panel, tag, 0, layout, visible);
+    QWidget* own = grid->parentWidget();
+    if (panel && own != panel) {
+        grid->setParent(panel);
+        grid->show();
+        delete own;
+    }
     view.FileName = QStringLiteral("transfer_purse");
     view.LastKeyCol = TransferToCol;
     view.SetupDate = TodayDate();
@@ -152,14 +182,6 @@ TDrawGrid* TPurseClass::SetupTransferTable(TDataGrid& view, QWidget* parent, int
         }
     };
     return grid;
-}
-
-void TPurseClass::SetupPurseTables(QWidget* pursePanel, QWidget* usersPanel)
-{
-    TMyType& my = MyType();
-    SetupPurseTable(my.PurseView, pursePanel, TagPurse, 70, QStringLiteral("SII"), false);
-    SetupPurseTable(my.UserView, usersPanel, TagUser, 0, QStringLiteral("SBA"), false);
-    SetupTransferTable(my.TransferView, pursePanel, TagTransfer, QStringLiteral("DCICIIS"), false);
 }
 
 QStringList TPurseClass::PurseNames() const
@@ -266,12 +288,7 @@ bool TPurseClass::ChangeBasePurse(const QString& chosen)
             }
         }
         my.PursesTotal = GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
-        for (TDataGrid* view : my.OperationViews()) {
-            view->Total /= baseRate;
-            view->TodayTotal /= baseRate;
-        }
-        my.LentTotal /= baseRate;
-        my.TodayLentTotal /= baseRate;
+        RecalculateInNewUnits();
     }
     my.BasePurseName = chosen;
     return true;

@@ -6,6 +6,10 @@
 #include "PurseUnit.h"
 #include "TransferMoneyUnit.h"
 
+#include "CalculationResultsUnit.h"
+#include "FilterUnit.h"
+#include "GeneralUnit.h"
+#include "ModelTexts.h"
 #include "MessageBoxUnit.h"
 #include "vclControls.h"
 #include "vclGrids.h"
@@ -306,21 +310,37 @@ TEST_F(PurseTest, DialogScreenshot)
 // ---------------------------------------------------------------------------
 // The base purse
 
-TEST_F(PurseTest, NewBasePurseRescalesRatesAndTotalsNotBalances)
+TEST_F(PurseTest, NewBasePurseRescalesRatesAndEveryTotalNotBalances)
 {
-    My().RashodView.Total = 900;
-    My().RashodView.TodayTotal = 180;
-    My().DolgView.Total = 450;
-    My().LentTotal = 90;
+    // 900 roubles today and 1 euro earlier; a lent debt of 180 roubles with a
+    // repayment of 90 roubles; the expenses filtered to today.
+    TDataGrid& rashod = SetView(TagRashod, {{"15.03.2024", "Еда", "а", "900", "рубль", "", ""},
+                                            {"01.03.2024", "Еда", "б", "1", "евро", "", ""},
+                                            {"", "", "", "", "", "", ""}});
+    TDataGrid& dolg = SetView(TagDolg, {{QString::fromUtf16(ModelTexts::DebtLent), "15.03.2024", "", "Петр", "180",
+                                         "рубль", "", QString::fromUtf16(ModelTexts::DebtShown), "", "0"}});
+    ASSERT_TRUE(GeneralClass().EnsureRepaymentTable(0));
+    Fill(My().Repayments[0]->Table.get(), {{"15.03.2024", "90", "рубль", ""}, {"", "", "", ""}});
+    for (TDataGrid* v : My().OperationViews())
+        CalculationResults().RecalculateTable(*v);
+    rashod.FilterMode = 1;
+    rashod.FilterActive = true;
+    FilterByPeriod(rashod, Serial("15.03.2024"), Serial("15.03.2024"));
+    ASSERT_EQ(double(rashod.FilterTotal), 900.0);
+    ASSERT_EQ(double(My().LentRepaidTotal), 90.0);
+
     ASSERT_TRUE(PurseClass().ChangeBasePurse("евро"));
     EXPECT_EQ(Rates(), QStringList({"0,0111111111111111", "1", "0,888888888888889"}));
     EXPECT_EQ(Column(My().PurseTable(), PurseBaseFlagField, false), QStringList({"0", "1", "0"}));
     EXPECT_EQ(Balances(), QStringList({"1000", "10", "0"}));
     EXPECT_EQ(My().BasePurseName, QStringLiteral("евро"));
-    EXPECT_EQ(double(My().RashodView.Total), 10.0);
-    EXPECT_EQ(double(My().RashodView.TodayTotal), 2.0);
-    EXPECT_EQ(double(My().DolgView.Total), 5.0);
-    EXPECT_EQ(double(My().LentTotal), 1.0);
+    EXPECT_NEAR(double(rashod.Total), 11.0, 1e-12);
+    EXPECT_NEAR(double(rashod.TodayTotal), 10.0, 1e-12);
+    EXPECT_NEAR(double(dolg.Total), 2.0, 1e-12);
+    EXPECT_NEAR(double(My().LentTotal), 2.0, 1e-12);
+    // Left in the old units these would mix with the new ones.
+    EXPECT_NEAR(double(rashod.FilterTotal), 10.0, 1e-12);
+    EXPECT_NEAR(double(My().LentRepaidTotal), 1.0, 1e-12);
     EXPECT_NEAR(double(My().PursesTotal), 1000 / 90.0 + 10, 1e-9);
 }
 
