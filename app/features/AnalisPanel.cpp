@@ -1,6 +1,7 @@
 // The analysis page's widgets: see AnalisPanel.h.
 #include "AnalisPanel.h"
 
+#include "MyTypeUi.h"
 #include "AnalisNameChooser.h"
 #include "AnalisTexts.h"
 #include "AmountText.h"
@@ -86,17 +87,18 @@ int GInitCount = 0;
 TAnalisState ProgramAnalisState()
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     TAnalisState s;
     s.Sources = AnalysisSourcesOf(my);
     s.ExpenseKinds = my.VidRashodView.Table.get();
     s.ResultView = &my.AnalisView;
-    s.Margin = my.LayoutMargin;
-    s.SelectionColor = TColor(my.SelectedCellColor);
-    s.InactiveSelectionColor = TColor(my.SelectedCellFontColor);
-    s.EditorFocused = (my.TextEdit && my.TextEdit->hasFocus()) || (my.NumberEdit && my.NumberEdit->hasFocus());
+    s.Margin = ui.LayoutMargin;
+    s.SelectionColor = TColor(ui.SelectedCellColor);
+    s.InactiveSelectionColor = TColor(ui.SelectedCellFontColor);
+    s.EditorFocused = (ui.TextEdit && ui.TextEdit->hasFocus()) || (ui.NumberEdit && ui.NumberEdit->hasFocus());
     s.Publish = [](const TAnalisClass& page) {
         // What the page has built so far; the rest stays as it is.
-        TMyType& state = MyType();
+        TMyTypeUi& state = MyTypeUi();
         if (page.DateFrom())
             state.AnalisDateFrom = page.DateFrom();
         if (page.DateTo())
@@ -266,7 +268,7 @@ void TAnalisClass::BuildAnalysisPanel(const TAnalisHost& host)
         view->RowMap.clear();
         view->FileName = QStringLiteral("analis_grid");
         view->EnsureStores();
-        view->AttachGrid(FGrid);
+        AttachGrid(*view, FGrid);
         view->SetGridRowCount(100);
     }
     if (host.NoDataLabel) {

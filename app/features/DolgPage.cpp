@@ -1,9 +1,12 @@
 // TDolgClass: the repayment grid's painting and handlers, and the pointer
 // from the current debt to its repayments.
 #include "DolgPage.h"
+#include "MyTypeUi.h"
+#include "GeneralUnitUi.h"
 #include "DolgUnit.h"
 
 #include "CellLogic.h"
+#include "CellPaint.h"
 #include "GeneralUnit.h"
 #include "MenuUnit.h"
 #include "MyTypeUnit.h"
@@ -32,44 +35,45 @@ QPointer<TDebtPointer> GPointer;
 
 bool DebtsPageShown()
 {
-    const TMyType& my = MyType();
-    return my.MainNotebook && my.MainNotebook->currentIndex() == PageDolg;
+    const TMyTypeUi& ui = MyTypeUi();
+    return ui.MainNotebook && ui.MainNotebook->currentIndex() == PageDolg;
 }
 
 TFocusPlace FocusPlaceOf(const TDrawGrid* grid)
 {
-    const TMyType& my = MyType();
+    const TMyTypeUi& ui = MyTypeUi();
     if (grid->hasFocus())
         return TFocusPlace::Grid;
-    if ((my.TextEdit && my.TextEdit->hasFocus()) || (my.NumberEdit && my.NumberEdit->hasFocus()))
+    if ((ui.TextEdit && ui.TextEdit->hasFocus()) || (ui.NumberEdit && ui.NumberEdit->hasFocus()))
         return TFocusPlace::EditBox;
     return TFocusPlace::Elsewhere;
 }
 
 TCellColors RepaymentCellColors(const TDrawGrid* grid, bool title, bool selected)
 {
-    const TMyType& my = MyType();
+    const TMyTypeUi& ui = MyTypeUi();
     const QColor f = grid->FixedColor();
     const TColor fixed = TColor(f.red()) | TColor(f.green()) << 8 | TColor(f.blue()) << 16;
-    return CellColors(title, selected, FocusPlaceOf(grid), TCellMark::None, fixed, TColor(my.SelectedCellColor),
-                      TColor(my.SelectedCellFontColor));
+    return CellColors(title, selected, FocusPlaceOf(grid), TCellMark::None, fixed, TColor(ui.SelectedCellColor),
+                      TColor(ui.SelectedCellFontColor));
 }
 
 bool SearchMarksOn(const TDrawGrid* grid, QString& text, bool& caseFlag, bool& whole)
 {
     const TMyType& my = MyType();
-    if (!my.SearchActive || my.SearchGrid != grid || !my.SearchEdit)
+    const TMyTypeUi& ui = MyTypeUi();
+    if (!my.SearchActive || ui.SearchGrid != grid || !ui.SearchEdit)
         return false;
-    text = my.SearchEdit->text();
-    caseFlag = my.RegisterCheckBox && my.RegisterCheckBox->isChecked();
-    whole = my.WholeCheckBox && my.WholeCheckBox->isChecked();
+    text = ui.SearchEdit->text();
+    caseFlag = ui.RegisterCheckBox && ui.RegisterCheckBox->isChecked();
+    whole = ui.WholeCheckBox && ui.WholeCheckBox->isChecked();
     return true;
 }
 
 // The third and fourth menus of the main menu (the table commands).
 void SetTableMenusVisible(bool visible)
 {
-    const QMenuBar* bar = MyType().MyMenu;
+    const QMenuBar* bar = MyTypeUi().MyMenu;
     if (!bar)
         return;
     const QList<QAction*> items = bar->actions();
@@ -81,9 +85,9 @@ void SetTableMenusVisible(bool visible)
 // The table popup with items 0 and 1 shown and 2 to 4 hidden, at the mouse.
 void PopupTableMenu(TDrawGrid* grid)
 {
-    TMyType& my = MyType();
-    my.PopupGrid = grid;
-    QMenu* menu = my.MyPopupMenu;
+    TMyTypeUi& ui = MyTypeUi();
+    ui.PopupGrid = grid;
+    QMenu* menu = ui.MyPopupMenu;
     if (!menu)
         return;
     const QList<QAction*> items = menu->actions();
@@ -94,7 +98,7 @@ void PopupTableMenu(TDrawGrid* grid)
 
 void DisableFilterSelector()
 {
-    if (TRadioGroup* selector = MyType().FilterCheckListBox)
+    if (TRadioGroup* selector = MyTypeUi().FilterCheckListBox)
         selector->setEnabled(false);
 }
 
@@ -243,7 +247,7 @@ void TDolgClass::DrawRepaymentCell(const TDataGrid& view, TDrawGrid* grid, QPain
     QString search;
     bool caseFlag = false, whole = false;
     if (SearchMarksOn(grid, search, caseFlag, whole))
-        GeneralClass().DrawSearchMatchCell(grid, canvas, col, caseFlag, whole, search, row, rect, text);
+        GeneralUi().DrawSearchMatchCell(grid, canvas, col, caseFlag, whole, search, row, rect, text);
 }
 
 void TDolgClass::RepaymentGridDrawCell(TDrawGrid* grid, QPainter& canvas, int col, int row, const QRect& rect)
@@ -265,22 +269,22 @@ void TDolgClass::RepaymentGridKeyPress(TDrawGrid* grid, QChar& key)
     if (c == 8 || c == 9 || c == 27 || c == 32)
         return;
     if (c == 13)
-        GeneralClass().OpenCellEditor(grid, grid->Col(), QString(), true, grid->Row());
+        GeneralUi().OpenCellEditor(grid, grid->Col(), QString(), true, grid->Row());
     else
-        GeneralClass().OpenCellEditor(grid, grid->Col(), QString(key), false, grid->Row());
+        GeneralUi().OpenCellEditor(grid, grid->Col(), QString(key), false, grid->Row());
 }
 
 void TDolgClass::RepaymentGridDblClick(TDrawGrid* grid)
 {
-    if (grid && MyType().MouseCell.y() > 0)
-        GeneralClass().OpenCellEditor(grid, grid->Col(), QString(), true, grid->Row());
+    if (grid && MyTypeUi().MouseCell.y() > 0)
+        GeneralUi().OpenCellEditor(grid, grid->Col(), QString(), true, grid->Row());
 }
 
 void TDolgClass::RepaymentGridEnter(TDrawGrid* grid)
 {
     DisableFilterSelector();
     ActivateRepaymentView(grid);
-    GeneralClass().UpdateCommandsForPage(PageDolg);
+    GeneralUi().UpdateCommandsForPage(PageDolg);
 }
 
 void TDolgClass::RepaymentGridExit(TDrawGrid* grid)
@@ -297,11 +301,10 @@ void TDolgClass::RepaymentGridMouseDown(TDrawGrid* grid, bool rightButton, int x
         return;
     int col = -1, row = -1;
     grid->MouseToCell(x, y, col, row);
-    TMyType& my = MyType();
     if (!rightButton) {
         // The press itself makes the grid's view current (its enter may
         // come after the press).
-        my.MouseCell = QPoint(col, row);
+        MyTypeUi().MouseCell = QPoint(col, row);
         return;
     }
     const TDataGrid* view = ShownRepayments();
@@ -325,10 +328,9 @@ bool TDolgClass::ActivateRepaymentView(TDrawGrid* grid)
     if (!grid || !DebtsPageShown())
         return false;
     TMyType& my = MyType();
-    if (MenuClass().Hooks.ClearSearchHighlight)
-        MenuClass().Hooks.ClearSearchHighlight();
+    Host<ISortHost>().ClearSearchHighlight();
     if (const TDataGrid* current = my.CurrentView())
-        GeneralClass().RefreshGrid(current->Grid.data());
+        GeneralUi().RefreshGrid(GridOf(current->Grid));
     TDataGrid* next = grid->Tag() == TagVozvrat ? ShownRepayments() : grid->Tag() == TagDolg ? &my.DolgView : nullptr;
     if (!next)
         return false;

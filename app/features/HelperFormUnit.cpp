@@ -1,5 +1,8 @@
 #include "HelperFormUnit.h"
 
+#include "kdTextLiteral.h"
+#include "MyTypeUi.h"
+#include "GeneralUnitUi.h"
 #include "UserLogic.h"
 #include "UserTexts.h"
 #include "UserUnit.h"
@@ -24,11 +27,6 @@
 
 namespace {
 
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
 bool IsBlank(const QString& text)
 {
     return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 32; });
@@ -44,12 +42,12 @@ void Error(const QString& text)
 
 void PublishDialog(THelperForm* form)
 {
-    MyType().HelperForm = form;
+    MyTypeUi().HelperForm = form;
 }
 
 std::optional<QFont> MainWindowFont()
 {
-    if (const QWidget* main = MyType().MainForm)
+    if (const QWidget* main = MyTypeUi().MainForm)
         return main->font();
     return std::nullopt;
 }
@@ -136,7 +134,7 @@ void THelperForm::FormCreate()
     SetCancelButton(CancelButton);
     const int height = QFontMetrics(font()).height() + 10;
     OkButton->resize(OkButton->width(), height);
-    GeneralClass().FitButtonWidth(OkButton);
+    GeneralUi().FitButtonWidth(OkButton);
     OkButton->resize(std::max(OkButton->width(), QFontMetrics(font()).horizontalAdvance(CancelButton->text()) + 16),
                      height);
     CancelButton->resize(OkButton->size());
@@ -218,7 +216,8 @@ int THelperForm::ChosenKind(const TDataVidGrid& kinds) const
 {
     if (RecordedKindColumn() >= 0)
         return RecordedKindColumn();
-    return kinds.Grid ? kinds.Grid->Col() : 0;
+    const TDrawGrid* grid = GridOf(kinds.Grid);
+    return grid ? grid->Col() : 0;
 }
 
 void THelperForm::OkClick()
@@ -235,7 +234,7 @@ void THelperForm::CancelClick()
 {
     if (Tag() == 3) {
         RepaintCurrentGrid();
-    } else if (TDrawGrid* grid = ExpenseKinds().Grid) {
+    } else if (TDrawGrid* grid = GridOf(ExpenseKinds().Grid)) {
         grid->SetFocus();
     }
     SetModalResult(mrCancel);
@@ -261,7 +260,7 @@ void THelperForm::AddKind(TDataVidGrid& kinds, const QString& name)
         kinds.Grid->InvalidateCell(column, 0);
     UserFormHost().FitKindGridColumns(kinds);
     SetModalResult(mrOk);
-    if (TDrawGrid* grid = kinds.Grid) {
+    if (TDrawGrid* grid = GridOf(kinds.Grid)) {
         grid->SetCol(column);
         if (grid->RowCount() > 1)
             grid->SetRow(1);
@@ -290,7 +289,7 @@ void THelperForm::RenameKind(TDataVidGrid& kinds, const QString& name)
     if (kinds.Grid)
         kinds.Grid->InvalidateCell(column, 0);
     SetModalResult(mrOk);
-    if (TDrawGrid* grid = kinds.Grid)
+    if (TDrawGrid* grid = GridOf(kinds.Grid))
         grid->SetFocus();
 }
 

@@ -2,6 +2,9 @@
 // tab, their layout and their grid handlers.
 #include "PursePage.h"
 
+#include "kdTextLiteral.h"
+#include "MyTypeUi.h"
+#include "GeneralUnitUi.h"
 #include "PurseTexts.h"
 
 #include "CellLogic.h"
@@ -29,11 +32,6 @@
 
 namespace {
 
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
 // -- the program state, reached here only -----------------------------------------
 
 // What the cell selection sets, and who is logged in.
@@ -52,20 +50,21 @@ struct TBasesCommands {
 TBasesCommands ProgramBasesCommands()
 {
     const TMyType& my = MyType();
+    const TMyTypeUi& ui = MyTypeUi();
     TBasesCommands c;
-    c.Edit = my.PravkaButton;
-    c.Delete = my.DeleteButton;
-    c.BaseUser = my.BaseUserButton;
-    c.Password = my.ParolButton;
-    if (my.MyMenu) {
-        const QList<QAction*> menus = my.MyMenu->actions();
+    c.Edit = ui.PravkaButton;
+    c.Delete = ui.DeleteButton;
+    c.BaseUser = ui.BaseUserButton;
+    c.Password = ui.ParolButton;
+    if (ui.MyMenu) {
+        const QList<QAction*> menus = ui.MyMenu->actions();
         if (menus.size() > 1 && menus[1]->menu()) {
             const QList<QAction*> items = menus[1]->menu()->actions();
             if (items.size() > 7)
                 c.PasswordMenuItem = items[7];
         }
     }
-    c.Popup = my.PopupMenu3;
+    c.Popup = ui.PopupMenu3;
     c.Administrator = my.Administrator;
     c.UserName = my.UserName;
     c.Reloading = my.ArchiveFlag1;
@@ -79,7 +78,7 @@ TDataGrid* ViewOfGrid(const TDrawGrid* grid)
 
 void RecordMouseCell(int col, int row)
 {
-    MyType().MouseCell = QPoint(col, row);
+    MyTypeUi().MouseCell = QPoint(col, row);
 }
 
 void RepaintCurrentGridOf(std::initializer_list<int> tags)
@@ -130,13 +129,13 @@ int DefaultCaptionHeight(const QWidget* w)
 
 TBasesMetrics ProgramBasesMetrics(int tabsHeight, int captionHeight)
 {
-    const TMyType& my = MyType();
+    const TMyTypeUi& ui = MyTypeUi();
     TBasesMetrics m;
     m.TabsHeight = tabsHeight;
     m.CaptionHeight = captionHeight;
-    m.ScrollAllowance = my.LayoutMargin;
-    if (my.MainForm)
-        m.TablesWidth = my.MainForm->width() - (my.PursePagePanel ? my.PursePagePanel->width() : 0);
+    m.ScrollAllowance = ui.LayoutMargin;
+    if (ui.MainForm)
+        m.TablesWidth = ui.MainForm->width() - (ui.PursePagePanel ? ui.PursePagePanel->width() : 0);
     return m;
 }
 
@@ -306,7 +305,7 @@ void TPurseClass::SetupPurseTables(TBasesPage& page, TDataGrid& purses, TDataGri
 
 void TPurseClass::LayoutBasesPage(TBasesPage& page, const TBasesMetrics& metrics)
 {
-    GeneralClass().HideEditors();
+    GeneralUi().HideEditors();
     TTabControl* tabs = page.Tabs;
     if (!tabs)
         return;
@@ -344,7 +343,7 @@ void TPurseClass::LayoutUsersPanel(TBasesPage& page)
 
 void TPurseClass::FitTableColumns(TDataGrid& view, int scrollAllowance)
 {
-    TDrawGrid* grid = view.Grid;
+    TDrawGrid* grid = GridOf(view.Grid);
     if (!grid)
         return;
     view.ColWidths = ColumnWidthsByWeights(grid->ClientWidth(), 2 * scrollAllowance, view.WidthWeights);
@@ -354,7 +353,7 @@ void TPurseClass::FitTableColumns(TDataGrid& view, int scrollAllowance)
 
 void TPurseClass::FitGridColumns(TDataVidGrid& kinds, TTabControl* tabs, const TBasesMetrics& metrics)
 {
-    TDrawGrid* grid = kinds.Grid;
+    TDrawGrid* grid = GridOf(kinds.Grid);
     if (!grid || !tabs)
         return;
     if (QWidget* parent = grid->parentWidget())
@@ -385,7 +384,7 @@ void TPurseClass::PurseGridSelectCell(TDrawGrid* grid, int col, int row, int tab
     const TBasesCommands c = ProgramBasesCommands();
     if (!grid || c.Reloading)
         return;
-    GeneralClass().RefreshGrid(grid);
+    GeneralUi().RefreshGrid(grid);
     SetEnabled(c.Edit, col != grid->ColCount() - 1);
     if (grid->Tag() == TagUser) {
         const TDataGrid* users = ViewOfGrid(grid);
@@ -411,7 +410,7 @@ void TPurseClass::PurseGridExit(TDrawGrid* grid)
     const QWidget* focus = QApplication::focusWidget();
     if (grid && focus && grid->isAncestorOf(focus))
         return;
-    GeneralClass().HideEditors();
+    GeneralUi().HideEditors();
 }
 
 void TPurseClass::PurseGridMouseDown(TDrawGrid* grid, bool rightButton, int x, int y, int tab,
@@ -429,7 +428,7 @@ void TPurseClass::PurseGridMouseDown(TDrawGrid* grid, bool rightButton, int x, i
             return;
         if (row == 0 && col >= 0 && view) {
             MenuClass().SortTableByColumn(*view, col);
-            GeneralClass().RefreshGrid(grid);
+            GeneralUi().RefreshGrid(grid);
             grid->InvalidateGrid();
         }
         return;

@@ -1,5 +1,6 @@
 #include "UserLogic.h"
 
+#include "kdTextLiteral.h"
 #include "UserTexts.h"
 
 #include "FilterUnit.h"
@@ -15,11 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 // Nothing above a space: the blank test of the amount rules.
 bool IsBlank(const QString& text)

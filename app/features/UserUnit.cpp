@@ -1,5 +1,8 @@
 #include "UserUnit.h"
 
+#include "kdTextLiteral.h"
+#include "MyTypeUi.h"
+#include "GeneralUnitUi.h"
 #include "ArhiveUnit.h"
 #include "UserTexts.h"
 
@@ -30,11 +33,6 @@
 #include <optional>
 
 namespace {
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 QString Quoted(const QString& text)
 {
@@ -140,9 +138,10 @@ bool UsersLoaded()
 void PublishForm(TUserForm* form)
 {
     TMyType& my = MyType();
-    my.UserForm = form;
-    my.BaseUserGrid = form->NameBaseGrid;
-    my.UserCancelButton = form->CancelButton;
+    TMyTypeUi& ui = MyTypeUi();
+    ui.UserForm = form;
+    my.BaseUserGrid = LinkGrid(form->NameBaseGrid);
+    ui.UserCancelButton = form->CancelButton;
 }
 
 // The program ends: the base list and the analysis table go.
@@ -182,18 +181,18 @@ void RepaintCurrentGrid()
 
 int StateButtonHeight()
 {
-    return MyType().ButtonHeight;
+    return MyTypeUi().ButtonHeight;
 }
 
 int StateRowHeight()
 {
-    return MyType().GridRowHeight;
+    return MyTypeUi().GridRowHeight;
 }
 
 // The expenses grid's font, which the bases grid takes.
 std::optional<QFont> ExpensesGridFont()
 {
-    if (const TDrawGrid* grid = MyType().RashodView.Grid)
+    if (const TDrawGrid* grid = GridOf(MyType().RashodView.Grid))
         return grid->font();
     return std::nullopt;
 }
@@ -240,7 +239,7 @@ bool LoadUsersFile(const QString& name, TMemTable* users, QString& path)
 
 void IUserFormHost::FitKindGridColumns(TDataVidGrid& kinds)
 {
-    TDrawGrid* grid = kinds.Grid;
+    TDrawGrid* grid = GridOf(kinds.Grid);
     if (!grid || grid->ColCount() <= 0)
         return;
     const int width = std::max(1, grid->ClientWidth() / grid->ColCount());
@@ -385,7 +384,7 @@ void TUserForm::FormActivate()
         FillBaseGrid();
         FEvents.clear();
         FOriginals = BaseNames(BaseList());
-        GeneralClass().SelectLastRowStart(NameBaseGrid);
+        GeneralUi().SelectLastRowStart(NameBaseGrid);
         break;
     case 2:
         CenterOverMain();
@@ -444,7 +443,7 @@ void TUserForm::CenterOverMain()
 {
     QWidget* main = UserFormHost().MainWindow();
     if (main && main->isVisible()) {
-        GeneralClass().CenterForm(main, this);
+        GeneralUi().CenterForm(main, this);
         return;
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -903,7 +902,7 @@ void TUserForm::DeleteButtonClick()
 
 void TUserForm::AddButtonClick()
 {
-    GeneralClass().SelectLastRowStart(NameBaseGrid);
+    GeneralUi().SelectLastRowStart(NameBaseGrid);
     ValidatePendingBaseName();
     int row = 1;
     const TMemTable* list = BaseList();
@@ -969,14 +968,14 @@ void TUserForm::NameBaseGridMouseUp()
 
 void TUserForm::BaseGridDrawCell(QPainter& canvas, int col, int row, const QRect& rect)
 {
-    GeneralClass().DrawBaseNameCell(NameBaseGrid, canvas, col, row, rect);
+    GeneralUi().DrawBaseNameCell(NameBaseGrid, canvas, col, row, rect);
 }
 
 void TUserForm::OpenBaseEditor(int row, const QString& key)
 {
     FEditorOpen = true;
     FEditorCancelled = false;
-    GeneralClass().ShowEditBox(NameBaseGrid, BaseNameEdit, key, true, row, 0);
+    GeneralUi().ShowEditBox(NameBaseGrid, BaseNameEdit, key, true, row, 0);
     if (!BaseNameEdit->isVisible()) {
         FEditorOpen = false;
         return;
@@ -1066,8 +1065,8 @@ TLogInMetrics TUserForm::Metrics()
     const QFontMetrics fm(font());
     m.ButtonHeight = StateButtonHeight() > 0 ? StateButtonHeight() : fm.height() + 10;
     m.LabelHeight = fm.height() + 2;
-    GeneralClass().FitButtonWidth(OkButton);
-    GeneralClass().FitButtonWidth(ReplacelButton);
+    GeneralUi().FitButtonWidth(OkButton);
+    GeneralUi().FitButtonWidth(ReplacelButton);
     // Never narrower than the caption in this form's font and the button's frame.
     const auto fit = [&fm](const QPushButton* b) { return fm.horizontalAdvance(b->text()) + fm.height(); };
     m.OkWidth = std::max({OkButton->width(), fit(OkButton), fit(CancelButton)});

@@ -3,7 +3,7 @@
 // kinds, sorting by a title click, the hint, the names chooser and the
 // settings. Pictures of the page with each chart kind go to test-artifacts.
 
-#include "../model/ModelStateFixture.h"
+#include "../model_ui/ModelUiFixture.h"
 #include "../ui/UiTestUtils.h"
 
 #include "AnalisNameChooser.h"
@@ -43,7 +43,7 @@ QString Tx(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
-class AnalisPageTest : public TStateTest {
+class AnalisPageTest : public TUiStateTest {
 protected:
     AnalisPageTest()
     {
@@ -61,8 +61,8 @@ protected:
         SetView(TagPlan, {{"Еда", "Хлеб", "01.03.2024", "31.03.2024", "50", Ruble, "", ""},
                           {"Одежда", "Пальто", "01.03.2024", "31.03.2024", "20", Ruble, "", ""}});
         SetView(TagPlanDohod, {});
-        My().SelectedCellColor = int(0xF0CAA6);      // as the main window sets them
-        My().SelectedCellFontColor = int(0xE0E0E0);
+        MyTypeUi().SelectedCellColor = int(0xF0CAA6);      // as the main window sets them
+        MyTypeUi().SelectedCellFontColor = int(0xE0E0E0);
         My().VidRashodView.Table = MakeRef<TMemTable>();
         Fill(My().VidRashodView.Table.get(), {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет"}, {"Авто", LongName}});
 
@@ -184,7 +184,7 @@ TEST_F(AnalisPageTest, ModesFillGridViewAndChart)
         EXPECT_EQ(view.SumCol, 10);
         EXPECT_EQ(Rows(view.Table.get()), QList<QStringList>(r.Rows.begin(), r.Rows.end()));
         EXPECT_EQ(view.Captions, AnalysisCaptions(c.Mode, false));
-        EXPECT_EQ(view.Grid.data(), &Grid());
+        EXPECT_EQ(GridOf(view.Grid), &Grid());
         if (c.Rows == 0) {
             EXPECT_FALSE(Page().Graph()->isVisible());
             EXPECT_FALSE(Page().GridPanel()->isVisible());

@@ -3,7 +3,7 @@
 // events, the current view switching between debts and repayments, and the
 // pointer from the current debt to its repayments, painted in its own paint
 // event (checked in the picture the window gives).
-#include "../model/ModelStateFixture.h"
+#include "../model_ui/ModelUiFixture.h"
 #include "../ui/UiTestUtils.h"
 
 #include "DolgPage.h"
@@ -64,15 +64,15 @@ TEST(DebtPointerShapeTest, CornersFollowTheRowAndNoPointerOffScreen)
 // A debts page: a notebook on page 2, the debts grid and the repayment grid
 // side by side, the repayment caption, the pointer; menus as the main window
 // builds them (four items in the table popup's place, five main menus).
-class TDebtsPageTest : public TStateTest {
+class TDebtsPageTest : public TUiStateTest {
 protected:
     TDebtsPageTest()
     {
         DolgUnit_Initialize();
         TMyType& my = My();
-        my.LayoutMargin = 24;
-        my.SelectedCellColor = int(TColor(0xCC6633));      // blue-ish, BGR
-        my.SelectedCellFontColor = int(TColor(0xB0B0B0));  // grey
+        MyTypeUi().LayoutMargin = 24;
+        MyTypeUi().SelectedCellColor = int(TColor(0xCC6633));      // blue-ish, BGR
+        MyTypeUi().SelectedCellFontColor = int(TColor(0xB0B0B0));  // grey
         SetPurses({{"рубль", "1", "500", "1"}, {"", "", "", ""}});
         FWindow = std::make_unique<QWidget>();
         FWindow->resize(900, 360);
@@ -81,7 +81,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             notebook->addWidget(new QWidget);
         notebook->setCurrentIndex(PageDolg);
-        my.MainNotebook = notebook;
+        MyTypeUi().MainNotebook = notebook;
         FPage = notebook->widget(PageDolg);
 
         FCaption = new TLabelW(FPage);
@@ -95,13 +95,13 @@ protected:
             {Lent, "02.03.2024", "", "Анна", "40", "рубль", "", Shown, "Иван", "1"},
             {"", "", "", "", "", "", "", "", "", ""},
         });
-        debts.AttachGrid(FDebts);
+        AttachGrid(debts, FDebts);
         FDebts->SetTag(TagDolg);
         FDebts->SetColCount(debts.ColCount());
         FDebts->OnDrawCell = [](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState) {
-            GeneralClass().DrawCell(g, canvas, col, false, row, rect);
+            GeneralUi().DrawCell(g, canvas, col, false, row, rect);
         };
-        GeneralClass().ApplyColumnWeights(debts);
+        GeneralUi().ApplyColumnWeights(debts);
         my.SwitchCurrentView(&debts);
 
         FRepay = new TDrawGrid(FPage);
@@ -112,7 +112,7 @@ protected:
         for (int c = 0; c < 4; ++c)
             FRepay->SetColWidths(c, 70);
         DolgClass().AttachRepaymentGridEvents(*FRepay);
-        my.VozvratDolgGrid = FRepay;
+        LinkRepaymentGrid(FRepay);
         for (int i = 0; i < 2; ++i) {
             EXPECT_TRUE(GeneralClass().EnsureRepaymentTable(i));
         }
@@ -123,20 +123,20 @@ protected:
 
         FEdit = new QLineEdit(FWindow.get());
         FEdit->setGeometry(0, 330, 100, 20);
-        my.TextEdit = FEdit;
+        MyTypeUi().TextEdit = FEdit;
         auto* number = new QLineEdit(FRepay->Viewport());
         number->hide();
-        my.NumberEdit = number;
+        MyTypeUi().NumberEdit = number;
 
         FPopup = std::make_unique<QMenu>();
         for (const char* item : {"Удалить строку", "Редактировать", "a", "b", "c"})
             FPopup->addAction(QString::fromUtf8(item));
-        my.MyPopupMenu = FPopup.get();
+        MyTypeUi().MyPopupMenu = FPopup.get();
         FMenuBar = new QMenuBar(FWindow.get());
         for (const char* item : {"Файл", "Действия", "Администрирование", "Сортировка", "Помощь"})
             FMenuBar->addMenu(QString::fromUtf8(item));
         FMenuBar->hide();  // only its items are looked at
-        my.MyMenu = FMenuBar;
+        MyTypeUi().MyMenu = FMenuBar;
 
         CreateDebtPointer(FPage, FDebts);
         FWindow->show();
@@ -252,15 +252,15 @@ TEST_F(TDebtsPageTest, TypedKeysOpenTheEditorExceptTheIgnoredOnes)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        My().NumberEdit->hide();
+        MyTypeUi().NumberEdit->hide();
         FRepay->SetFocus();
         FRepay->SetSelection(TGridRect{1, 1, 1, 1});
         QApplication::processEvents();
         QTest::keyClick(FRepay, c.Key, Qt::NoModifier);
         QApplication::processEvents();
-        EXPECT_EQ(My().NumberEdit->isVisible(), c.Opens);
+        EXPECT_EQ(MyTypeUi().NumberEdit->isVisible(), c.Opens);
         if (c.Opens) {
-            EXPECT_EQ(My().NumberEdit->text(), c.EditText);
+            EXPECT_EQ(MyTypeUi().NumberEdit->text(), c.EditText);
         }
     }
 }
@@ -287,7 +287,7 @@ TEST_F(TDebtsPageTest, RightClickOnAFilledRowOpensTheTablePopupWithTwoItems)
     QTest::mouseClick(FRepay->Viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
     QApplication::processEvents();
     EXPECT_TRUE(FPopup->isVisible());
-    EXPECT_EQ(My().PopupGrid, FRepay);
+    EXPECT_EQ(MyTypeUi().PopupGrid, FRepay);
     EXPECT_EQ(FRepay->Col(), 2);
     EXPECT_EQ(FRepay->Row(), 2);
     const QList<QAction*> items = FPopup->actions();
@@ -303,7 +303,7 @@ TEST_F(TDebtsPageTest, RightClickOnAFilledRowOpensTheTablePopupWithTwoItems)
 TEST_F(TDebtsPageTest, EnteringEitherGridMakesItsViewCurrentOnTheDebtsPageOnly)
 {
     auto* selector = new TRadioGroup(FWindow.get());
-    My().FilterCheckListBox = selector;
+    MyTypeUi().FilterCheckListBox = selector;
     FRepay->SetFocus();
     QApplication::processEvents();
     EXPECT_EQ(My().CurrentView(), My().Repayments[0].get());
@@ -318,7 +318,7 @@ TEST_F(TDebtsPageTest, EnteringEitherGridMakesItsViewCurrentOnTheDebtsPageOnly)
     EXPECT_TRUE(menus[2]->isVisible());
     EXPECT_TRUE(menus[3]->isVisible());
 
-    My().MainNotebook->setCurrentIndex(PageRashod);
+    MyTypeUi().MainNotebook->setCurrentIndex(PageRashod);
     EXPECT_FALSE(DolgClass().ActivateRepaymentView(FRepay));
     EXPECT_EQ(My().CurrentView(), &My().DolgView) << "another page keeps its view";
 }
@@ -327,14 +327,14 @@ TEST_F(TDebtsPageTest, DoubleClickOpensTheEditorAfterAClickOnADataRowOnly)
 {
     // The first press records the clicked cell; a click on the title row opens nothing.
     QTest::mouseClick(FRepay->Viewport(), Qt::LeftButton, Qt::NoModifier, FRepay->CellRect(1, 0).center());
-    EXPECT_EQ(My().MouseCell, QPoint(1, 0));
+    EXPECT_EQ(MyTypeUi().MouseCell, QPoint(1, 0));
     DolgClass().RepaymentGridDblClick(FRepay);
-    EXPECT_FALSE(My().NumberEdit->isVisible());
+    EXPECT_FALSE(MyTypeUi().NumberEdit->isVisible());
     QTest::mouseClick(FRepay->Viewport(), Qt::LeftButton, Qt::NoModifier, FRepay->CellRect(1, 2).center());
-    EXPECT_EQ(My().MouseCell, QPoint(1, 2));
+    EXPECT_EQ(MyTypeUi().MouseCell, QPoint(1, 2));
     DolgClass().RepaymentGridDblClick(FRepay);
-    EXPECT_TRUE(My().NumberEdit->isVisible());
-    EXPECT_EQ(My().NumberEdit->text(), "20");
+    EXPECT_TRUE(MyTypeUi().NumberEdit->isVisible());
+    EXPECT_EQ(MyTypeUi().NumberEdit->text(), "20");
 }
 
 // The pointer sits beside the current debt and follows it; a picture of

@@ -227,7 +227,7 @@ TEST_F(ExportHandOff, FilesOthersLeftInTheFolderAreRefused)
             ASSERT_TRUE(testutil::GiveAway(c.path));
         }
         EXPECT_FALSE(ExcelClass().ExportTable(view, nullptr, false));
-        EXPECT_EQ(messages.Take(), QStringList{u"error: Файл \""_qs + c.path + u"\" "_qs + U(c.why) +
+        EXPECT_EQ(messages.Take(), QStringList{u"error: Файл \""_qs + c.path + u"\" "_qs + T(c.why) +
                                                u" и не будет использован.\nВыгрузка не может быть выполнена"_qs});
         EXPECT_EQ(ExcelClass().HelperPid(), 0) << "nothing started";
         EXPECT_EQ(testutil::ReadText(elsewhere), "keep");

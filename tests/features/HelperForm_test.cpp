@@ -3,10 +3,11 @@
 // expense and plan rows) and the password change of the users grid's row,
 // with digests from Python's zlib.
 
-#include "../model/ModelStateFixture.h"
+#include "../model_ui/ModelUiFixture.h"
 #include "../common/TestUtils.h"
 
 #include "HelperFormUnit.h"
+#include "kdTextLiteral.h"
 #include "UserTexts.h"
 
 #include "ParolUnit.h"
@@ -26,11 +27,6 @@ using testutil::RunPython;
 
 namespace {
 
-QString T(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-
 QString PyDigest(const QString& password)
 {
     const QByteArray out = RunPython(
@@ -43,7 +39,7 @@ QString PyDigest(const QString& password)
 
 const QString Ruble = QStringLiteral("рубль");
 
-class HelperFormTest : public TStateTest {
+class HelperFormTest : public TUiStateTest {
 protected:
     HelperFormTest()
     {
@@ -52,7 +48,7 @@ protected:
         Fill(kinds.Table.get(), {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет"}});
         FKindGrid = std::make_unique<TDrawGrid>();
         FKindGrid->resize(400, 200);
-        kinds.Grid = FKindGrid.get();
+        kinds.Grid = LinkGrid(FKindGrid.get());
         kinds.SetGridColCount(2);
         kinds.SetGridRowCount(4);
         SetView(TagRashod, {{"01.03.2024", "Еда", "Хлеб", "50", Ruble, "", "Иван"},
@@ -150,7 +146,7 @@ protected:
         TDataGrid& users = SetView(TagUser, {{"Иван", "Base1", "Администратор", PyDigest(QStringLiteral("старый"))},
                                              {"Мария", "Base1", "Обычный пользователь", "0"}});
         FUsersGrid = std::make_unique<TDrawGrid>();
-        users.AttachGrid(FUsersGrid.get());
+        AttachGrid(users, FUsersGrid.get());
         FUsersGrid->SetColCount(3);
         FUsersGrid->SetRow(1);
         My().SwitchCurrentView(&users);

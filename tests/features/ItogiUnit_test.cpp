@@ -189,16 +189,16 @@ TEST_F(ItogiTest, TotalsColumnsKeepTheirWidthsWhicheverLayoutRunsLast)
     group->setGeometry(0, 0, 610, 300);
     auto* box = new QScrollArea(group);
     box->setGeometry(5, 20, 580, 260);
-    My().ItogiGroupBox = group;
-    My().ItogiScrollBox = box;
-    My().FilterItogiBox = new QGroupBox(&window);
+    Ui().ItogiGroupBox = group;
+    Ui().ItogiScrollBox = box;
+    Ui().FilterItogiBox = new QGroupBox(&window);
     SetPurses({{"рубль", "1", "10", "1"}, {"", "", "", ""}});
     for (int tag : {TagRashod, TagDolg}) {
         SCOPED_TRACE(tag);
         TDataGrid& view = SetView(tag, {});
         My().SwitchCurrentView(&view);
         ItogiObject().CreateTotalsPanels();
-        TDrawGrid* grid = My().ItogiGrid;
+        TDrawGrid* grid = Ui().ItogiGrid;
         ASSERT_TRUE(grid);
         const auto widths = [grid] {
             std::vector<int> w;

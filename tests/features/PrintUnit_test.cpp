@@ -209,7 +209,7 @@ TEST_F(PrintHandOff, FilesOthersLeftInThePrintFolderAreRefused)
             ASSERT_TRUE(testutil::GiveAway(c.path));
         }
         EXPECT_FALSE(PrintClass().StartTablePrinter(view, nullptr, From, To));
-        EXPECT_EQ(messages.Take(), QStringList{u"error: Файл \""_qs + c.path + u"\" "_qs + U(c.why) +
+        EXPECT_EQ(messages.Take(), QStringList{u"error: Файл \""_qs + c.path + u"\" "_qs + T(c.why) +
                                                u" и не будет использован.\nПечать не может быть выполнена"_qs});
         EXPECT_EQ(PrintClass().PrinterPid(), 0) << "nothing started";
         EXPECT_EQ(testutil::ReadText(elsewhere), "keep");

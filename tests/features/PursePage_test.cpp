@@ -3,7 +3,7 @@
 // popup by user and column, title-click sorting and the right-click popup by
 // mouse, the drag of the border between the purse and transfer grids, and a
 // picture of the purse tab.
-#include "../model/ModelStateFixture.h"
+#include "../model_ui/ModelUiFixture.h"
 #include "../ui/UiTestUtils.h"
 
 #include "PursePage.h"
@@ -69,15 +69,15 @@ TEST(BorderDragTopTest, TheBorderStaysClearOfTheCaptionAndTheBottom)
         EXPECT_EQ(BorderDragTop(250, 250, c.Moved, 70, 23, 400), c.Expected) << "moved " << c.Moved;
 }
 
-class TPursePageTest : public TStateTest {
+class TPursePageTest : public TUiStateTest {
 protected:
     TPursePageTest()
     {
         PurseUnit_Initialize();
         TMyType& my = My();
-        my.LayoutMargin = 10;
-        my.SelectedCellColor = int(TColor(0xCC6633));
-        my.SelectedCellFontColor = int(TColor(0xB0B0B0));
+        MyTypeUi().LayoutMargin = 10;
+        MyTypeUi().SelectedCellColor = int(TColor(0xCC6633));
+        MyTypeUi().SelectedCellFontColor = int(TColor(0xB0B0B0));
         my.UserName = "Иван";
         SetPurses({{"рубль", "1", "1000", "1"}, {"евро", "90", "10", "0"}, {"доллар", "80", "0", "0"}, {"", "", "", ""}});
         my.BasePurseName = "рубль";
@@ -97,7 +97,7 @@ protected:
         tabs->SetTabs({"Названия расходов", "Названия доходов", "Кошельки", "Пользователи"});
         tabs->SetTabIndex(2);
         FPage.Tabs = tabs;
-        my.TabBase = tabs;
+        MyTypeUi().TabBase = tabs;
 
         PurseClass().SetupPurseTables(FPage, my.PurseView, my.UserView, my.TransferView);
         PurseClass().FillPurseBox(FPage.Panel, FPage.PursePanel);
@@ -111,15 +111,15 @@ protected:
 
         for (QPushButton** b : {&FEdit, &FDelete, &FBaseUser, &FPassword})
             *b = new QPushButton(FWindow.get());
-        my.PravkaButton = FEdit;
-        my.DeleteButton = FDelete;
-        my.BaseUserButton = FBaseUser;
-        my.ParolButton = FPassword;
+        MyTypeUi().PravkaButton = FEdit;
+        MyTypeUi().DeleteButton = FDelete;
+        MyTypeUi().BaseUserButton = FBaseUser;
+        MyTypeUi().ParolButton = FPassword;
         FPopup = std::make_unique<QMenu>();
         for (const char* item : {"Исправить запись", "Удалить запись", "Перенести деньги", "Базы пользователей",
                                  "Сменить пароль"})
             FPopup->addAction(QString::fromUtf8(item));
-        my.PopupMenu3 = FPopup.get();
+        MyTypeUi().PopupMenu3 = FPopup.get();
         auto* bar = new QMenuBar(FWindow.get());
         bar->addMenu("Файл");
         QMenu* actions = bar->addMenu("Действия");
@@ -127,7 +127,7 @@ protected:
             actions->addAction(QString::number(i));
         FPasswordItem = actions->actions()[7];
         bar->hide();  // only its items are looked at
-        my.MyMenu = bar;
+        MyTypeUi().MyMenu = bar;
 
         FMetrics.TabsHeight = 500;
         FMetrics.ScrollAllowance = 10;
@@ -144,9 +144,9 @@ protected:
         PurseUnit_Finalize();
     }
 
-    TDrawGrid* PurseGrid() { return My().PurseView.Grid; }
-    TDrawGrid* TransferGrid() { return My().TransferView.Grid; }
-    TDrawGrid* UsersGrid() { return My().UserView.Grid; }
+    TDrawGrid* PurseGrid() { return GridOf(My().PurseView.Grid); }
+    TDrawGrid* TransferGrid() { return GridOf(My().TransferView.Grid); }
+    TDrawGrid* UsersGrid() { return GridOf(My().UserView.Grid); }
 
     std::unique_ptr<QWidget> FWindow;
     std::unique_ptr<QMenu> FPopup;
@@ -249,7 +249,7 @@ TEST_F(TPursePageTest, TitleClickSortsTheTransfersAndAgainReverses)
     QTest::mouseClick(grid->Viewport(), Qt::LeftButton, Qt::NoModifier, title);
     EXPECT_EQ(notes(), QStringList({"б", "а", ""})) << "the empty row stays last";
     EXPECT_EQ(My().TransferView.SortDirection, 0);
-    EXPECT_EQ(My().MouseCell, QPoint(6, 0));
+    EXPECT_EQ(MyTypeUi().MouseCell, QPoint(6, 0));
 }
 
 TEST_F(TPursePageTest, RightClickOnAFilledCellSelectsItAndOpensTheBasesPopup)
@@ -313,7 +313,7 @@ TEST_F(TPursePageTest, LeavingThePurseGridHidesTheEditorsButNotForItsOwnEditor)
     auto* other = new QLineEdit(FWindow.get());
     other->show();
     auto* editor = new QLineEdit(PurseGrid()->Viewport());
-    My().TextEdit = editor;
+    MyTypeUi().TextEdit = editor;
     editor->show();
     editor->setFocus();
     QApplication::processEvents();
@@ -342,16 +342,17 @@ TEST_F(TPursePageTest, KindGridOfTheBasesPageTakesTheTablesWidthAndEqualColumns)
 {
     auto* panel = new QWidget(FPage.Tabs);
     TDataVidGrid kinds;
-    kinds.Grid = new TDrawGrid(panel);
-    kinds.Grid->SetColCount(4);
+    auto* grid = new TDrawGrid(panel);
+    kinds.Grid = LinkGrid(grid);
+    grid->SetColCount(4);
     TBasesMetrics m = FMetrics;
     m.TablesWidth = 600;
     PurseClass().FitGridColumns(kinds, FPage.Tabs, m);
     EXPECT_EQ(panel->width(), FPage.Tabs->width());
-    EXPECT_EQ(kinds.Grid->size(), QSize(600, FPage.Tabs->DisplayRect().height()));
-    const int w = (kinds.Grid->ClientWidth() - 10) / 4;
+    EXPECT_EQ(grid->size(), QSize(600, FPage.Tabs->DisplayRect().height()));
+    const int w = (grid->ClientWidth() - 10) / 4;
     for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(kinds.Grid->ColWidths(c), w);
+        EXPECT_EQ(grid->ColWidths(c), w);
 }
 
 TEST_F(TPursePageTest, PictureOfThePurseTab)

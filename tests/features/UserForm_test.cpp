@@ -2,11 +2,12 @@
 // (XDG_DATA_HOME) and driven through its widgets under offscreen, with the
 // message boxes and the beep scripted. Digests are Python's zlib.crc32.
 
-#include "../model/ModelStateFixture.h"
-#include "../model/FailingFileAPI.h"
+#include "../model_ui/ModelUiFixture.h"
+#include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
 #include "ArhiveUnit.h"
+#include "kdTextLiteral.h"
 #include "UserTexts.h"
 #include "UserUnit.h"
 
@@ -37,11 +38,6 @@ using testutil::RunPython;
 using testutil::WriteText;
 
 namespace {
-
-QString T(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
 
 QString Lines(const QStringList& lines)
 {
@@ -99,7 +95,7 @@ struct TRecordingHost : IUserFormHost {
     void SwitchUserEnded() override { Calls << QStringLiteral("switch ended"); }
 };
 
-class UserFormTest : public TStateTest {
+class UserFormTest : public TUiStateTest {
 protected:
     UserFormTest()
         : FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg")), FTmp("TMPDIR", FDir.path())
@@ -316,7 +312,7 @@ TEST_F(UserFormTest, AUsersFileThatCannotBeReadIsKeptAside)
         // Damaged: a row longer than the file. Unreadable: a read error.
         const QByteArray bytes = unreadable ? ReadText(Shared("baseuser")) : QByteArray("\x7f" "abc", 4);
         Put(Shared("user"), bytes);
-        auto api = MakeRef<TFailingFileAPI>();
+        auto api = MakeRef<testutil::TFaultyDisk>();
         if (unreadable)
             api->UnreadablePath = Shared("user");
         testutil::TApiGuard guard(api);
@@ -732,7 +728,7 @@ TEST_F(UserFormTest, Screenshots)
 
     My().UserName = QStringLiteral("Иван");
     My().BaseName = QStringLiteral("Base1");
-    My().SelectedCellColor = 0xF0CAA6;  // the main window sets its selection colour
+    MyTypeUi().SelectedCellColor = 0xF0CAA6;  // the main window sets its selection colour
     Show(1);
     EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/login-mode1.png")));
     EXPECT_GE(form.width(), 562);

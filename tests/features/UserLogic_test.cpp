@@ -5,7 +5,7 @@
 // clean-up.
 
 #include "../model/ModelStateFixture.h"
-#include "../model/FailingFileAPI.h"
+#include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
 #include "UserLogic.h"
@@ -285,7 +285,7 @@ TEST_F(BasePlanTest, OriginalNameFollowsTheSession)
 TEST_F(BasePlanTest, AFailedMoveIsReportedWithWhereTheDataIs)
 {
     MakeBases({"A", "B"});
-    auto api = MakeRef<TFailingFileAPI>();
+    auto api = MakeRef<testutil::TFaultyDisk>();
     api->RenameError = EIO;
     api->RenameTarget = Folder("B");
     testutil::TApiGuard guard(api);
@@ -363,7 +363,7 @@ TEST_F(LocationTest, ChooseDataRoot)
     // A file that cannot be read may still hold the user's setting: used as
     // the default, never written over.
     WriteText(Ini(), "[path base]\r\npath=/somewhere\r\n");
-    auto api = MakeRef<TFailingFileAPI>();
+    auto api = MakeRef<testutil::TFaultyDisk>();
     api->UnreadablePath = Ini();
     testutil::TApiGuard guard(api);
     c = ChooseDataRoot(Default(), Ini());
@@ -420,7 +420,7 @@ TEST_F(LocationTest, VersionMarker)
     auto t = Table({{"0"}});
     ASSERT_TRUE(t->SaveToFile(marker));
     const QByteArray bytes = ReadText(marker);
-    auto api = MakeRef<TFailingFileAPI>();
+    auto api = MakeRef<testutil::TFaultyDisk>();
     api->UnreadablePath = marker;
     {
         testutil::TApiGuard guard(api);

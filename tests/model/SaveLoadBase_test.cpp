@@ -380,7 +380,7 @@ TEST_F(TSaveLoadTest, SettingsRoundTrip)
 TEST_F(TSaveLoadTest, CustomFiltersReadBackInPlace)
 {
     TFakeHost host;
-    SetSettingsHost(&host);
+    SetHost<ISettingsHost>(&host);
     const auto fields = [](const TCustomFilterValues& f) {
         return std::make_tuple(f.DateFrom, f.DateTo, f.SumFrom, f.SumTo, f.Kind, f.Name, f.Purse, f.User);
     };
@@ -419,7 +419,7 @@ TEST_F(TSaveLoadTest, CustomFiltersReadBackInPlace)
         EXPECT_EQ(My().RashodView.FilterMode, 6);
         EXPECT_EQ(fields(My().RashodView.CustomFilter), fields(c.Filter));
     }
-    SetSettingsHost(nullptr);
+    SetHost<ISettingsHost>(nullptr);
 }
 
 TEST_F(TSaveLoadTest, FirstRunAndHandEditedSettingsFilesGiveTheDefaults)

@@ -89,7 +89,7 @@ TEST_F(PdfCanvas, ANameThatIsNotOurFileIsRefused)
             ADD_FAILURE() << "printed through it";
         } catch (const EPrinter& e) {
             const QString message = QString::fromUtf8(e.what());
-            EXPECT_TRUE(message.contains(U(c.why))) << e.what();
+            EXPECT_TRUE(message.contains(T(c.why))) << e.what();
             EXPECT_TRUE(message.contains(u'"' + Pdf() + u'"')) << e.what();
         }
         canvas.reset();

@@ -248,7 +248,7 @@ TEST_F(PrintJobTest, FilesThatAreNotOursAreNeitherReadNorPrinted)
         QString result, refusal;
         EXPECT_FALSE(RunPrintJob(folder.JobPath(), result, &refusal));
         EXPECT_EQ(result, u"Печать не может быть выполнена");
-        EXPECT_TRUE(refusal.contains(U(c.why))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(T(c.why))) << refusal.toStdString();
         EXPECT_TRUE(refusal.contains(u'"' + c.path + u'"')) << refusal.toStdString();
         EXPECT_EQ(canvases.Made(), before) << "nothing printed";
     }
