@@ -3,6 +3,7 @@
 
 #include "AnalisTexts.h"
 #include "AnalisUnit.h"
+#include "kdTextLiteral.h"
 #include "LabelW.h"
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
@@ -20,8 +21,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-QString Tx(const char16_t* text) { return QString::fromUtf16(text); }
 
 // The toolkit's colours are BGR: 0xFF0000 is blue, 0x0000FF red.
 constexpr TColor FocusedBoxColor = 0xFF0000;
@@ -94,7 +93,7 @@ void TChooserScrollBox::wheelEvent(QWheelEvent* event)
 TAnalisChoiceForm::TAnalisChoiceForm(const QString& iconFolder, QWidget* parent) : TVclForm(parent)
 {
     setObjectName(QStringLiteral("Form"));
-    setWindowTitle(Tx(ModelTexts::AnalisChooserCaption));
+    setWindowTitle(T(ModelTexts::AnalisChooserCaption));
     resize(500, 600);
 
     DeselectButton = new QToolButton(this);
@@ -112,9 +111,9 @@ TAnalisChoiceForm::TAnalisChoiceForm(const QString& iconFolder, QWidget* parent)
     connect(SelectButton, &QToolButton::clicked, this, [this] { SetAllChecked(true); });
 
     KindsLabel = new TLabelW(this);
-    KindsLabel->SetTextW(Tx(ModelTexts::AnalisChooserKinds));
+    KindsLabel->SetTextW(T(ModelTexts::AnalisChooserKinds));
     NamesLabel = new TLabelW(this);
-    NamesLabel->SetTextW(Tx(ModelTexts::AnalisChooserNames));
+    NamesLabel->SetTextW(T(ModelTexts::AnalisChooserNames));
     KindBox = new TChooserScrollBox(this);
     KindBox->SetTag(0);
     NameBox = new TChooserScrollBox(this);
@@ -125,8 +124,8 @@ TAnalisChoiceForm::TAnalisChoiceForm(const QString& iconFolder, QWidget* parent)
         box->setWidget(inner);
     }
 
-    AcceptButton = new QPushButton(Tx(ModelTexts::ButtonAccept), this);
-    CancelButton = new QPushButton(Tx(ModelTexts::ButtonCancel), this);
+    AcceptButton = new QPushButton(T(ModelTexts::ButtonAccept), this);
+    CancelButton = new QPushButton(T(ModelTexts::ButtonCancel), this);
     SetCancelButton(CancelButton);
     connect(AcceptButton, &QPushButton::clicked, this, [this] {
         if (OnAccept)
@@ -136,7 +135,7 @@ TAnalisChoiceForm::TAnalisChoiceForm(const QString& iconFolder, QWidget* parent)
         if (OnCancel)
             OnCancel();
     });
-    FStep = QFontMetrics(font()).size(0, Tx(AnalisTexts::LineSample)).height() + 3;
+    FStep = QFontMetrics(font()).size(0, T(AnalisTexts::LineSample)).height() + 3;
     LayoutChooser();
 }
 
@@ -169,7 +168,7 @@ void TAnalisChoiceForm::Fill(const TMemTable* kinds)
 {
     FreeChecks();
     // The line step comes from the text height of a sample word.
-    FStep = QFontMetrics(font()).size(0, Tx(AnalisTexts::LineSample)).height() + 3;
+    FStep = QFontMetrics(font()).size(0, T(AnalisTexts::LineSample)).height() + 3;
     const int32_t rows = kinds ? kinds->RowCount() : 0;
     for (int32_t i = 0; i < rows; ++i) {
         const QString kind = ReadField(kinds, i, 0);

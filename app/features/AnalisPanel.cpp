@@ -1,6 +1,7 @@
 // The analysis page's widgets: see AnalisPanel.h.
 #include "AnalisPanel.h"
 
+#include "kdTextLiteral.h"
 #include "MyTypeUi.h"
 #include "AnalisNameChooser.h"
 #include "AnalisTexts.h"
@@ -31,14 +32,12 @@
 
 namespace {
 
-QString Tx(const char16_t* text) { return QString::fromUtf16(text); }
-
 template <size_t N>
 QStringList Items(const char16_t* const (&items)[N])
 {
     QStringList list;
     for (const char16_t* item : items)
-        list << Tx(item);
+        list << T(item);
     return list;
 }
 
@@ -173,10 +172,10 @@ void TAnalisClass::BuildAnalysisPanel(const TAnalisHost& host)
     top->setFrameStyle(QFrame::Panel | QFrame::Raised);
     top->hide();
     FTopPanel = top;
-    TLabelW* fromLabel = AddLabel(top, Tx(ModelTexts::AnalisStartDate), 8, 5, true);
+    TLabelW* fromLabel = AddLabel(top, T(ModelTexts::AnalisStartDate), 8, 5, true);
     FDateFrom = new TDateTimePicker(top);
     FDateFrom->setGeometry(QRect(UnderLabel(fromLabel), QSize(170, 20)));
-    TLabelW* toLabel = AddLabel(top, Tx(ModelTexts::AnalisEndDate), 8, FDateFrom->y() + FDateFrom->height() + 5, true);
+    TLabelW* toLabel = AddLabel(top, T(ModelTexts::AnalisEndDate), 8, FDateFrom->y() + FDateFrom->height() + 5, true);
     FDateTo = new TDateTimePicker(top);
     FDateTo->setGeometry(QRect(UnderLabel(toLabel), QSize(170, 20)));
     const QDate today = DateOfSerial(TodayDate());
@@ -184,7 +183,7 @@ void TAnalisClass::BuildAnalysisPanel(const TAnalisHost& host)
     FDateTo->SetDate(today);
 
     const QFontMetrics fm(top->font());
-    const QString tail = Tx(AnalisTexts::WidthSampleTail);
+    const QString tail = T(AnalisTexts::WidthSampleTail);
     const QStringList modes = Items(ModelTexts::AnalisModeItems);
     const QStringList formats = Items(ModelTexts::AnalisFormatItems);
     const QStringList kinds = Items(ModelTexts::AnalisChartKindItems);
@@ -198,12 +197,12 @@ void TAnalisClass::BuildAnalysisPanel(const TAnalisHost& host)
         return box;
     };
     const int choiceWidth = fm.horizontalAdvance(modes.value(amPlanNotes) + tail) + margin;
-    TLabelW* modeLabel = AddLabel(top, Tx(ModelTexts::AnalisByLabel), FDateFrom->geometry().right() + 1 + 20,
+    TLabelW* modeLabel = AddLabel(top, T(ModelTexts::AnalisByLabel), FDateFrom->geometry().right() + 1 + 20,
                                   fromLabel->y(), false);
     ModeCombo = combo(modeLabel, choiceWidth, modes, 0);
-    TLabelW* formatLabel = AddLabel(top, Tx(ModelTexts::AnalisFormatLabel), modeLabel->x(), toLabel->y(), false);
+    TLabelW* formatLabel = AddLabel(top, T(ModelTexts::AnalisFormatLabel), modeLabel->x(), toLabel->y(), false);
     FormatCombo = combo(formatLabel, choiceWidth, formats, 1);
-    TLabelW* kindLabel = AddLabel(top, Tx(ModelTexts::AnalisChartKindLabel), ModeCombo->geometry().right() + 1 + 20,
+    TLabelW* kindLabel = AddLabel(top, T(ModelTexts::AnalisChartKindLabel), ModeCombo->geometry().right() + 1 + 20,
                                   fromLabel->y(), false);
     ChartKindCombo = combo(kindLabel, fm.horizontalAdvance(kinds.value(1) + tail) + margin, kinds, 2);
 
@@ -661,9 +660,9 @@ TAnalisSettings TAnalisClass::CurrentSettings() const
     const double today = TodayDate();
     s.DataS = FDateFrom ? FDateFrom->Text() : DateText(today - 30);
     s.DataDo = FDateTo ? FDateTo->Text() : DateText(today);
-    s.Vid = ModeCombo ? ModeCombo->Text() : Tx(ModelTexts::AnalisModeItems[0]);
-    s.Format = FormatCombo ? FormatCombo->Text() : Tx(ModelTexts::AnalisFormatItems[0]);
-    s.VidChart = ChartKindCombo ? ChartKindCombo->Text() : Tx(ModelTexts::AnalisChartKindItems[0]);
+    s.Vid = ModeCombo ? ModeCombo->Text() : T(ModelTexts::AnalisModeItems[0]);
+    s.Format = FormatCombo ? FormatCombo->Text() : T(ModelTexts::AnalisFormatItems[0]);
+    s.VidChart = ChartKindCombo ? ChartKindCombo->Text() : T(ModelTexts::AnalisChartKindItems[0]);
     return s;
 }
 

@@ -8,6 +8,7 @@
 
 #include "AnalisNameChooser.h"
 #include "AnalisPanel.h"
+#include "kdTextLiteral.h"
 #include "LabelW.h"
 #include "ModelTexts.h"
 #include "PelmarkGraph.h"
@@ -37,11 +38,6 @@ namespace {
 
 const QString Ruble = QStringLiteral("рубль");
 const QString LongName = QStringLiteral("Бензин и масло для поездки на дачу к родственникам");
-
-QString Tx(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 class AnalisPageTest : public TUiStateTest {
 protected:
@@ -99,9 +95,9 @@ protected:
         FPage->BuildAnalysisPanel(FHost);
         FPage->TopPanel()->show();
         FMain->show();
-        FPage->ApplySettings(TAnalisSettings{"01.03.2024", "31.03.2024", Tx(ModelTexts::AnalisModeItems[0]),
-                                             Tx(ModelTexts::AnalisFormatItems[0]),
-                                             Tx(ModelTexts::AnalisChartKindItems[0])});
+        FPage->ApplySettings(TAnalisSettings{"01.03.2024", "31.03.2024", T(ModelTexts::AnalisModeItems[0]),
+                                             T(ModelTexts::AnalisFormatItems[0]),
+                                             T(ModelTexts::AnalisChartKindItems[0])});
     }
 
     TAnalisClass& Page() { return *FPage; }
@@ -189,7 +185,7 @@ TEST_F(AnalisPageTest, ModesFillGridViewAndChart)
             EXPECT_FALSE(Page().Graph()->isVisible());
             EXPECT_FALSE(Page().GridPanel()->isVisible());
             EXPECT_EQ(Grid().RowCount(), 2);
-            EXPECT_EQ(FNoData->TextW(), Tx(ModelTexts::AnalisTitles[c.Mode]) + Tx(ModelTexts::AnalisNoData));
+            EXPECT_EQ(FNoData->TextW(), T(ModelTexts::AnalisTitles[c.Mode]) + T(ModelTexts::AnalisNoData));
             // Centred in the notebook.
             EXPECT_NEAR(FNoData->x() + FNoData->width() / 2, FNotebook->width() / 2, 1);
             continue;
@@ -347,7 +343,7 @@ TEST_F(AnalisPageTest, NameChooser)
     TAnalisChoiceForm& form = Chooser();
     ASSERT_TRUE(form.isVisible());
     EXPECT_FALSE(FMain->isEnabled());
-    EXPECT_EQ(form.windowTitle(), Tx(ModelTexts::AnalisChooserCaption));
+    EXPECT_EQ(form.windowTitle(), T(ModelTexts::AnalisChooserCaption));
     EXPECT_FALSE(form.SelectButton->icon().isNull());
     EXPECT_FALSE(form.DeselectButton->icon().isNull());
     ASSERT_EQ(form.KindChecks().size(), 3u);
@@ -440,8 +436,8 @@ TEST_F(AnalisPageTest, ChooserFocusColours)
 // computed and the chooser does not open for the names mode.
 TEST_F(AnalisPageTest, SettingsRoundTripWithoutHandlers)
 {
-    const TAnalisSettings chosen{"05.02.2024", "20.02.2024", Tx(ModelTexts::AnalisModeItems[amNames]),
-                                 Tx(ModelTexts::AnalisFormatItems[1]), Tx(ModelTexts::AnalisChartKindItems[2])};
+    const TAnalisSettings chosen{"05.02.2024", "20.02.2024", T(ModelTexts::AnalisModeItems[amNames]),
+                                 T(ModelTexts::AnalisFormatItems[1]), T(ModelTexts::AnalisChartKindItems[2])};
     Page().ApplySettings(chosen);
     EXPECT_EQ(Page().CurrentSettings(), chosen);
     auto ini = TIniFile::Create();
@@ -461,7 +457,7 @@ TEST_F(AnalisPageTest, SettingsRoundTripWithoutHandlers)
     Page().CollectSettings(values);
     EXPECT_EQ(values.Vid, chosen.Vid);
     EXPECT_EQ(values.DataS, chosen.DataS);
-    values.Format = Tx(ModelTexts::AnalisFormatItems[0]);
+    values.Format = T(ModelTexts::AnalisFormatItems[0]);
     Page().ApplySettings(values);
     EXPECT_FALSE(Page().IsPercent());
 

@@ -7,6 +7,8 @@
 //
 //   SingleInstanceProbe [--exit-when-ready]
 #include "ArhiveUnit.h"
+#include "GeneralUnitUi.h"
+#include "MyTypeUi.h"
 #include "SingleInstance.h"
 #include "UserUnit.h"
 
@@ -37,6 +39,8 @@ int main(int argc, char** argv)
 
     TUiUnits uiUnits;
     TModelUnits modelUnits;
+    MyTypeUi_Initialize();
+    GeneralUnitUi_Initialize();
     ArhiveUnit_Initialize();
     int code = 3;
     {
@@ -57,5 +61,7 @@ int main(int argc, char** argv)
         }
     }
     ArhiveUnit_Finalize();
+    GeneralUnitUi_Finalize();
+    MyTypeUi_Finalize();
     return code;
 }
