@@ -275,7 +275,10 @@ void TBaseGridClass::FitGridColumns(TDataVidGrid& kinds, TTabControl* tabBase)
             panel->resize(tabBase->DisplayRect().width(), panel->height());
         grid->setGeometry(0, 0, panel->width(), panel->height());
     }
-    const int width = KindColumnWidth(grid->ClientWidth(), ColumnAllowance(), grid->ColCount());
+    // The grid lines take their share, so equal columns fill the width
+    // without a horizontal scroll bar.
+    const int width = KindColumnWidth(grid->ClientWidth() - grid->ColCount() * grid->GridLineWidth(),
+                                      ColumnAllowance(), grid->ColCount());
     for (int c = 0; c < grid->ColCount(); ++c)
         grid->SetColWidths(c, width);
 }

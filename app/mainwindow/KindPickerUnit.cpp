@@ -617,6 +617,7 @@ void TKindPickerClass::ShowHint(TDrawGrid* kindGrid, const QString& text)
     if (!FHint || FHint->parentWidget() != parent) {
         delete FHint;
         FHint = new TLabelW(parent);
+        FHint->SetParentColor(false);
         FHint->SetColor(clInfoBk);
         FHint->SetFontColor(clInfoText);
     }
