@@ -5,6 +5,10 @@
 #include "GeneralUnit.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "TableSortUnit.h"
+
+#include "kdUTF8.h"
+#include "wpExceptions.h"
 
 #include "wpStringUtils.h"
 
@@ -139,16 +143,53 @@ TKindEntryCommit CommitKindEntry(TMemTable* kinds, int kindRow, int field, const
 // ---------------------------------------------------------------------------
 // Type-ahead
 
+QStringList KindNames(const TMemTable* kinds, int kindRow)
+{
+    QStringList names;
+    if (!kinds || kindRow < 0 || kindRow >= kinds->RowCount())
+        return names;
+    const TTableRow* row = kinds->GetRow(kindRow);
+    const int32_t n = ReadFieldCount(row);
+    QList<QByteArray> raw;
+    try {
+        row->ReadFields(raw, n);
+    } catch (const Exception&) {
+        raw.clear();
+    }
+    // Field by field costs a walk of the record each; a long kind is read once.
+    names.reserve(std::max(0, n - 1));
+    for (int32_t f = 1; f < n; ++f) {
+        if (raw.size() == n) {
+            try {
+                names.append(Utf8ToWide(raw[f], 0, int32_t(raw[f].size())));
+                continue;
+            } catch (const Exception&) {
+            }
+        }
+        names.append(ReadField(row, f));
+    }
+    return names;
+}
+
+bool NamesSortedAscending(const TMemTable* kinds, int kindRow)
+{
+    const QStringList names = KindNames(kinds, kindRow);
+    for (qsizetype i = 1; i < names.size(); ++i)
+        if (CompareOrdinal(names[i - 1], names[i]) > 0)
+            return false;
+    return true;
+}
+
 int FindNameByPrefix(const TMemTable* kinds, int kindRow, const QString& prefix, int start)
 {
     if (!kinds || prefix.isEmpty() || kindRow < 0 || kindRow >= kinds->RowCount())
         return -1;
     const QString wanted = Upper(prefix);
-    const int32_t n = ReadFieldCount(kinds->GetRow(kindRow));
-    for (int32_t f = std::max(start, 1); f < n; ++f) {
-        const QString name = ReadField(kinds, kindRow, f);
+    const QStringList names = KindNames(kinds, kindRow);
+    for (qsizetype i = std::max(start, 1) - 1; i < names.size(); ++i) {
+        const QString& name = names[i];
         if (name.size() >= prefix.size() && Upper(name.left(prefix.size())) == wanted)
-            return int(f);
+            return int(i) + 1;
     }
     return -1;
 }

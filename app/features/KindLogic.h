@@ -29,6 +29,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <span>
@@ -87,6 +88,13 @@ void RenameKindEntryInRows(TDataGrid& view, bool incomeKinds, const QString& kin
 
 // ---------------------------------------------------------------------------
 // Type-ahead
+
+// The names under a kind (fields 1..), read in one pass; a name that cannot
+// be read is blank.
+QStringList KindNames(const TMemTable* kinds, int kindRow);
+// Whether the names under a kind are in ascending order as the kind sort
+// orders them (then sorting them again changes nothing).
+bool NamesSortedAscending(const TMemTable* kinds, int kindRow);
 
 // The first field from start of the kind row whose first prefix.size()
 // characters are the prefix, both upper-cased; -1 for none or an empty prefix.

@@ -581,8 +581,12 @@ void TKindPickerClass::TypeAheadInKindGrid(TDrawGrid* kindGrid, QChar key)
     const int kind = kindGrid->Col();
     if (kind < 0 || kind >= kinds->Table->RowCount())
         return;
-    MenuClass().ToggleSortDirection(*kinds, kind, true);
-    RepaintKindGrids(*kinds);
+    // The names ascending; a kind already in that order is left as it is
+    // (sorting it again would change nothing but cost a rewrite per key).
+    if (kinds->SortColumn != kind || kinds->SortDirection != 1 || !NamesSortedAscending(kinds->Table.get(), kind)) {
+        MenuClass().ToggleSortDirection(*kinds, kind, true);
+        RepaintKindGrids(*kinds);
+    }
 
     FSelectingMatch = true;
     if (!TypeAheadKey(FTypeAhead, key, kinds->Table.get(), kind)) {
