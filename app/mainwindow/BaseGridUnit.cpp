@@ -6,7 +6,10 @@
 
 #include "FilterFormUnit.h"
 
+#include "MainWindowTexts.h"
+
 #include "GeneralUnit.h"
+#include "ModelMessages.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "SaveLoadBase.h"
@@ -123,6 +126,15 @@ int ClickedRow()
 void SetPopupGrid(TDrawGrid* grid)
 {
     MyType().PopupGrid = grid;
+}
+
+// The tables whose rows name the kinds of a kind grid.
+std::vector<TDataGrid*> ViewsNamingKinds(bool incomeKinds)
+{
+    TMyType& my = MyType();
+    if (incomeKinds)
+        return {&my.DohodView, &my.PlanDohodView};
+    return {&my.RashodView, &my.PlanView};
 }
 
 // The kind the name dialog renames when it opens from a title's popup; -1:
@@ -372,6 +384,38 @@ void TBaseGridClass::BasesTabChange(int tab)
     host.RelayoutPurses();
     GeneralClass().ArrangeRecordButtons();
     LayoutBasesPage();
+}
+
+// ---------------------------------------------------------------------------
+// The commit of a typed name
+
+TKindEntryResult TBaseGridClass::CommitKindCell(TDrawGrid* grid, int col, int row, const QString& typed)
+{
+    const int tag = grid ? grid->Tag() : 0;
+    if (tag != TagBaseVidRashod && tag != TagBaseVidDohod)
+        return TKindEntryResult::NoKind;
+    TDataVidGrid* kinds = GeneralClass().KindViewByTag(tag);
+    if (!kinds || !kinds->Table)
+        return TKindEntryResult::NoKind;
+    const bool incomeKinds = tag == TagBaseVidDohod;
+    const TKindEntryCommit commit =
+        CommitKindEntry(kinds->Table.get(), col, row, typed, incomeKinds, ViewsNamingKinds(incomeKinds));
+    switch (commit.Result) {
+    case TKindEntryResult::Duplicate:
+        ModelMessages().ShowError(QString::fromUtf16(MainWindowTexts::KindNameTakenBefore) + typed +
+                                  QString::fromUtf16(MainWindowTexts::KindNameTakenAfter));
+        GeneralClass().SelectCell(grid, commit.OtherField, col);
+        GeneralClass().RefreshGrid(grid);
+        break;
+    case TKindEntryResult::Written:
+        GeneralClass().CancelEditRecordMode(col, row);
+        grid->InvalidateCell(col, row);
+        GeneralClass().RefreshGrid(grid);
+        break;
+    default:
+        break;
+    }
+    return commit.Result;
 }
 
 // ---------------------------------------------------------------------------

@@ -142,6 +142,11 @@ int DragTextMargin()
     return MyType().ButtonWidthMargin;
 }
 
+std::array<TDataVidGrid*, 2> KindRecords()
+{
+    return {&MyType().VidRashodView, &MyType().VidDohodView};
+}
+
 // Every grid that shows this kind table: its pickers and the bases page's.
 std::vector<TDrawGrid*> GridsOfKinds(const TDataVidGrid& kinds)
 {
@@ -566,8 +571,8 @@ void TKindPickerClass::SortKindsAtStart(TDataVidGrid& kinds)
 
 void TKindPickerClass::SortAllKindsAtStart()
 {
-    SortKindsAtStart(MyType().VidRashodView);
-    SortKindsAtStart(MyType().VidDohodView);
+    for (TDataVidGrid* kinds : KindRecords())
+        SortKindsAtStart(*kinds);
 }
 
 // ---------------------------------------------------------------------------
