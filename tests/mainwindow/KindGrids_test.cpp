@@ -21,9 +21,11 @@
 #include "vclGrids.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -178,11 +180,20 @@ TEST_F(KindGridsTest, EnterWritesIntoTheCurrentRowAndOpensTheSum)
     TDrawGrid* table = MakeTablePage(TagRashod, {{"01.03.2024", "Дом", "Свет", "50", Ruble, "", "Петр"},
                                                  {"15.03.2024", "", "", "", "", "", ""}},
                                      TagVidRashod);
+    // The row-action buttons' bar: entering a picker puts "Исправить запись" in kind mode.
+    QFrame* bar = new QFrame(FWindow.get());
+    bar->setGeometry(0, 600, 900, 40);
+    My().PravkaButton = new QPushButton(bar);
+    My().PravkaButton->setEnabled(false);
     ShowActive();
     EXPECT_EQ(FPicker->ColCount(), 3);
     EXPECT_EQ(FPicker->RowCount(), 4);
     table->SetRow(2);
     FPicker->SetFocus();
+    EXPECT_EQ(ButtonTag(My().PravkaButton), 1);
+    EXPECT_TRUE(My().PravkaButton->isEnabled());
+    EXPECT_EQ(My().PopupGrid.data(), FPicker);
+    EXPECT_EQ(KindPickerClass().MarkedGrid(), table);
     FPicker->SetCol(0);
     FPicker->SetRow(2);
     QTest::keyClick(FPicker, Qt::Key_Return);
@@ -471,8 +482,15 @@ TEST_F(BasesPageTest, KindGridShowsTheTableTransposed)
 
 TEST_F(BasesPageTest, NamesAreEditedInPlace)
 {
+    // Entering the grid resets the search box.
+    My().SearchEdit = new QLineEdit(FWindow.get());
+    My().SearchEdit->setText("мол");
+    My().WholeCheckBox = new QCheckBox(FWindow.get());
+    My().WholeCheckBox->setChecked(true);
     ShowActive();
     FGrid->SetFocus();
+    EXPECT_TRUE(My().SearchEdit->text().isEmpty());
+    EXPECT_FALSE(My().WholeCheckBox->isChecked());
     // Typing on a blank cell that does not continue a kind does nothing.
     FGrid->SetCol(2);
     FGrid->SetRow(2);
