@@ -274,6 +274,12 @@ void TKindPickerClass::KindGridMouseDown(TDrawGrid* kindGrid, TMouseButton butto
     // The second press of a double click: the pick is the double click's.
     if (!kindGrid || (shift & ssDouble))
         return;
+    // A drag whose release never came (the window lost the mouse) ends here.
+    if (FDragging) {
+        FDragging = false;
+        if (FDragPanel)
+            FDragPanel->hide();
+    }
     ClearTypeAhead(kindGrid);
     int col = -1, row = -1;
     kindGrid->MouseToCell(x, y, col, row);

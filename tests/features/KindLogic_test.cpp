@@ -186,6 +186,12 @@ TEST_F(KindEntryTest, TypeAheadKeepsOnlyAPrefixThatMatches)
         EXPECT_EQ(state.Found, s.found) << state.Prefix.toStdString();
         EXPECT_EQ(state.Shown, s.shown) << state.Prefix.toStdString();
     }
+
+    // A name whose bytes cannot be read is passed over.
+    PutUnreadable(FKinds.get(), 0, 1);
+    EXPECT_EQ(FindNameByPrefix(FKinds.get(), 0, "м"), 2);
+    EXPECT_EQ(KindNames(FKinds.get(), 0), (QStringList{"", "мука", "Масло", "Хлеб"}));
+    EXPECT_FALSE(NamesSortedAscending(FKinds.get(), 0));
 }
 
 TEST_F(KindEntryTest, PrefixSearchUpperCasesLikePython)
