@@ -1,0 +1,293 @@
+#include "KindLogic.h"
+
+#include "AmountText.h"
+#include "FilterUnit.h"
+#include "GeneralUnit.h"
+#include "MyTypeUnit.h"
+#include "OperationsWithNumbers_Unit.h"
+#include "TableSortUnit.h"
+
+#include "kdUTF8.h"
+#include "wpExceptions.h"
+
+#include "wpStringUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool IsNotBlank(const QString& text)
+{
+    return OperationsWithNumbers().IsNotBlank(text);
+}
+
+QString Upper(const QString& text)
+{
+    return ChangeCase(text, 0, text.size(), ccUpper);
+}
+
+int KindColumnOf(const TDataGrid& view)
+{
+    return int(view.Layout.indexOf(u'V'));
+}
+
+// The table row of a grid row, made (empty, every field of the table) when
+// the grid row shows none yet.
+TTableRow* EnsureTableRow(TDataGrid& view, int gridRow)
+{
+    if (gridRow < 1 || !view.Table)
+        return nullptr;
+    if (TTableRow* row = view.RowOf(gridRow))
+        return row;
+    const TTableCatalogEntry* entry = CatalogByTag(view.Tag);
+    const int fields = entry ? entry->FieldCount : view.ColCount();
+    TTableRow* row = AppendEmptyRow(view.Table.get(), fields);
+    if (!row)
+        return nullptr;
+    view.RowCount = view.Table->RowCount();
+    if (int(view.RowMap.size()) <= gridRow)
+        view.RowMap.resize(size_t(gridRow) + 1, 0);
+    view.RowMap[size_t(gridRow)] = view.RowCount;
+    if (view.GridRowCount() <= gridRow)
+        view.SetGridRowCount(gridRow + 1);
+    return row;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Transposition
+
+TKindGridSize KindGridSize(const TMemTable* kinds, bool inputRow)
+{
+    TKindGridSize size;
+    if (!kinds)
+        return size;
+    int32_t largest = 1;
+    for (int32_t k = 0; k < kinds->RowCount(); ++k)
+        largest = std::max(largest, ReadFieldCount(kinds->GetRow(k)));
+    size.Cols = std::max<int>(1, kinds->RowCount());
+    size.Rows = std::max(2, int(largest) + (inputRow ? 1 : 0));
+    return size;
+}
+
+int KindColumnWidth(int clientWidth, int allowance, int cols)
+{
+    return std::max(1, (clientWidth - allowance) / std::max(1, cols));
+}
+
+// ---------------------------------------------------------------------------
+// Names under a kind
+
+int FindNameUnderKind(const TMemTable* kinds, int kindRow, const QString& name, int skipField)
+{
+    if (!kinds || kindRow < 0 || kindRow >= kinds->RowCount())
+        return -1;
+    const int32_t n = ReadFieldCount(kinds->GetRow(kindRow));
+    for (int32_t f = 1; f < n; ++f)
+        if (f != skipField && SameTextIgnoringCase(ReadField(kinds, kindRow, f), name))
+            return int(f);
+    return -1;
+}
+
+void RenameKindEntryInRows(TDataGrid& view, bool incomeKinds, const QString& kind, const QString& oldName,
+                           const QString& newName)
+{
+    // A new name replaces nothing: rows whose name is still blank keep it.
+    if (!IsNotBlank(oldName) || !IsNotBlank(newName))
+        return;
+    const int kindCol = KindColumnOf(view);
+    if (kindCol < 0)
+        return;
+    if (incomeKinds)
+        GeneralClass().RenameKindInRows(view, kindCol, false, QString(), newName, QString(), oldName);
+    else
+        GeneralClass().RenameKindInRows(view, kindCol, true, newName, kind, oldName, kind);
+}
+
+TKindEntryCommit CommitKindEntry(TMemTable* kinds, int kindRow, int field, const QString& typed, bool incomeKinds,
+                                 std::span<TDataGrid* const> views)
+{
+    TKindEntryCommit commit;
+    if (!kinds || kindRow < 0 || kindRow >= kinds->RowCount() || field < 1)
+        return commit;
+    TTableRow* row = kinds->GetRow(kindRow);
+    commit.OldName = ReadField(row, field);
+    if (!IsNotBlank(typed)) {
+        commit.Result = TKindEntryResult::BlankDropped;
+        return commit;
+    }
+    if (typed == commit.OldName) {
+        commit.Result = TKindEntryResult::Unchanged;
+        return commit;
+    }
+    commit.OtherField = FindNameUnderKind(kinds, kindRow, typed, field);
+    if (commit.OtherField >= 0) {
+        commit.Result = TKindEntryResult::Duplicate;
+        return commit;
+    }
+    const QString kind = ReadField(row, 0);
+    if (IsNotBlank(commit.OldName)) {
+        for (TDataGrid* view : views)
+            if (view)
+                RenameKindEntryInRows(*view, incomeKinds, kind, commit.OldName, typed);
+        commit.RowsRenamed = true;
+    }
+    if (!WriteField(row, field, typed))
+        return commit;
+    commit.Result = TKindEntryResult::Written;
+    return commit;
+}
+
+// ---------------------------------------------------------------------------
+// Type-ahead
+
+QStringList KindNames(const TMemTable* kinds, int kindRow)
+{
+    QStringList names;
+    if (!kinds || kindRow < 0 || kindRow >= kinds->RowCount())
+        return names;
+    const TTableRow* row = kinds->GetRow(kindRow);
+    const int32_t n = ReadFieldCount(row);
+    QList<QByteArray> raw;
+    try {
+        row->ReadFields(raw, n);
+    } catch (const Exception&) {
+        raw.clear();
+    }
+    // Field by field costs a walk of the record each; a long kind is read once.
+    names.reserve(std::max(0, n - 1));
+    for (int32_t f = 1; f < n; ++f) {
+        if (raw.size() == n) {
+            try {
+                names.append(Utf8ToWide(raw[f], 0, int32_t(raw[f].size())));
+                continue;
+            } catch (const Exception&) {
+            }
+        }
+        names.append(ReadField(row, f));
+    }
+    return names;
+}
+
+bool NamesSortedAscending(const TMemTable* kinds, int kindRow)
+{
+    const QStringList names = KindNames(kinds, kindRow);
+    for (qsizetype i = 1; i < names.size(); ++i)
+        if (CompareOrdinal(names[i - 1], names[i]) > 0)
+            return false;
+    return true;
+}
+
+int FindNameByPrefix(const TMemTable* kinds, int kindRow, const QString& prefix, int start)
+{
+    if (!kinds || prefix.isEmpty() || kindRow < 0 || kindRow >= kinds->RowCount())
+        return -1;
+    const QString wanted = Upper(prefix);
+    const QStringList names = KindNames(kinds, kindRow);
+    for (qsizetype i = std::max(start, 1) - 1; i < names.size(); ++i) {
+        const QString& name = names[i];
+        if (name.size() >= prefix.size() && Upper(name.left(prefix.size())) == wanted)
+            return int(i) + 1;
+    }
+    return -1;
+}
+
+bool TypeAheadKey(TTypeAhead& state, QChar key, const TMemTable* kinds, int kindRow)
+{
+    if (key.unicode() == 8)
+        state.Prefix.chop(1);
+    else
+        state.Prefix.append(key);
+    const int field = FindNameByPrefix(kinds, kindRow, state.Prefix);
+    if (field < 0) {
+        state.Found = QPoint(-1, -1);
+        state.Prefix.chop(1);
+        if (state.Prefix.isEmpty())
+            state.Shown = false;
+        return false;
+    }
+    state.Found = QPoint(kindRow, field);
+    state.Shown = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Picks
+
+TKindPickPlan KindPickPlan(int tag)
+{
+    TKindPickPlan plan;
+    const TTableCatalogEntry* entry = CatalogByTag(tag);
+    if (!entry || !entry->Layout)
+        return plan;
+    const QString layout = QString::fromUtf16(entry->Layout);
+    const int v = int(layout.indexOf(u'V'));
+    switch (tag) {
+    case TagRashod:
+    case TagPlan:
+        // The kind, then the name under it.
+        plan.KindCol = v;
+        plan.TextCol = v + 1;
+        break;
+    case TagDohod:
+    case TagPlanDohod:
+        // Income rows keep the picked name alone.
+        plan.TextCol = v;
+        break;
+    default:
+        return plan;
+    }
+    plan.Valid = v >= 0;
+    plan.SumCol = entry->SumCol;
+    if (tag == TagPlan || tag == TagPlanDohod)
+        plan.PeriodCol = entry->DateCol;
+    return plan;
+}
+
+double PlanPeriodEnd(double start, double rememberedEnd)
+{
+    return rememberedEnd < start ? start + 30 : rememberedEnd;
+}
+
+std::vector<int> WriteKindPick(TDataGrid& view, int gridRow, TKindPickWay way, const TKindPick& pick,
+                               double defaultDate, double rememberedEnd, const QString& user)
+{
+    std::vector<int> written;
+    const TKindPickPlan plan = KindPickPlan(view.Tag);
+    if (!plan.Valid)
+        return written;
+    TTableRow* row = EnsureTableRow(view, gridRow);
+    if (!row)
+        return written;
+    auto put = [&](int col, const QString& text) {
+        if (WriteField(row, col, text))
+            written.push_back(col);
+    };
+    if (plan.KindCol >= 0)
+        put(plan.KindCol, pick.Kind);
+    put(plan.TextCol, pick.Text);
+
+    const int userCol = view.ColCount() - 1;
+    if (plan.PeriodCol < 0) {
+        if (!IsNotBlank(ReadField(row, view.DateCol)))
+            put(view.DateCol, DateText(defaultDate));
+        if (way == TKindPickWay::Key || !IsNotBlank(ReadField(row, userCol)))
+            put(userCol, user);
+        return written;
+    }
+    const bool period = way != TKindPickWay::DoubleClick || !IsNotBlank(ReadField(row, plan.PeriodCol));
+    if (period) {
+        put(plan.PeriodCol, DateText(defaultDate));
+        put(plan.PeriodCol + 1, DateText(PlanPeriodEnd(defaultDate, rememberedEnd)));
+    }
+    if (way != TKindPickWay::Key && !IsNotBlank(ReadField(row, userCol)))
+        put(userCol, user);
+    return written;
+}
+
+bool DragMoved(const QPointF& press, const QPointF& now)
+{
+    return std::abs(now.x() - press.x()) >= 0.1 && std::abs(now.y() - press.y()) >= 0.1;
+}
