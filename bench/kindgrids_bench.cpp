@@ -10,6 +10,7 @@
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
 #include "MenuUnit.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
@@ -162,8 +163,10 @@ int main(int argc, char** argv)
     OperationsWithNumbers_Unit_Initialize();
     Operations_Table_Grid_Unit_Initialize();
     MyTypeUnit_Initialize();
+    MyTypeUi_Initialize();
     TableSortUnit_Initialize();
     GeneralUnit_Initialize();
+    GeneralUnitUi_Initialize();
     MenuUnit_Initialize();
 
     benchmark::Initialize(&argc, argv);
@@ -189,8 +192,10 @@ int main(int argc, char** argv)
 
     MyType().VidRashodView.Table = nullptr;
     MenuUnit_Finalize();
+    GeneralUnitUi_Finalize();
     GeneralUnit_Finalize();
     TableSortUnit_Finalize();
+    MyTypeUi_Finalize();
     MyTypeUnit_Finalize();
     Operations_Table_Grid_Unit_Finalize();
     OperationsWithNumbers_Unit_Finalize();

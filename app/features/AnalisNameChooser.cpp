@@ -3,10 +3,10 @@
 
 #include "AnalisTexts.h"
 #include "AnalisUnit.h"
-#include "kdTextLiteral.h"
 #include "LabelW.h"
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
+#include "kdTextLiteral.h"
 #include "wpFileUtils.h"
 
 #include <QCheckBox>

@@ -1,14 +1,14 @@
 // TDolgClass: the repayment grid's painting and handlers, and the pointer
 // from the current debt to its repayments.
 #include "DolgPage.h"
-#include "MyTypeUi.h"
-#include "GeneralUnitUi.h"
 #include "DolgUnit.h"
 
 #include "CellLogic.h"
 #include "CellPaint.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "MenuUnit.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "SaveLoadBase.h"
 

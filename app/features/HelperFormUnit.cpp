@@ -1,18 +1,18 @@
 #include "HelperFormUnit.h"
 
-#include "kdTextLiteral.h"
-#include "MyTypeUi.h"
-#include "GeneralUnitUi.h"
 #include "UserLogic.h"
 #include "UserTexts.h"
 #include "UserUnit.h"
 
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "ParolUnit.h"
 
 #include "LabelW.h"
 #include "MessageBoxUnit.h"
+#include "kdTextLiteral.h"
 #include "uiSeams.h"
 #include "vclGrids.h"
 

@@ -2,17 +2,17 @@
 // tab, their layout and their grid handlers.
 #include "PursePage.h"
 
-#include "kdTextLiteral.h"
-#include "MyTypeUi.h"
-#include "GeneralUnitUi.h"
 #include "PurseTexts.h"
 
 #include "CellLogic.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "MenuUnit.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 
 #include "LabelW.h"
+#include "kdTextLiteral.h"
 #include "vclColors.h"
 #include "vclControls.h"
 #include "vclForms.h"

@@ -1,6 +1,5 @@
 #include "UserLogic.h"
 
-#include "kdTextLiteral.h"
 #include "UserTexts.h"
 
 #include "FilterUnit.h"
@@ -9,6 +8,7 @@
 #include "PathBaseUnit.h"
 
 #include "kdIniFile.h"
+#include "kdTextLiteral.h"
 #include "wpFileUtils.h"
 
 #include <QDateTime>

@@ -1,13 +1,12 @@
 #include "UserUnit.h"
 
-#include "kdTextLiteral.h"
-#include "MyTypeUi.h"
-#include "GeneralUnitUi.h"
 #include "ArhiveUnit.h"
 #include "UserTexts.h"
 
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "ModelTexts.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "ParolUnit.h"
 #include "PathBaseUnit.h"
@@ -15,6 +14,7 @@
 
 #include "LabelW.h"
 #include "MessageBoxUnit.h"
+#include "kdTextLiteral.h"
 #include "uiSeams.h"
 #include "vclColors.h"
 #include "vclControls.h"

@@ -8,12 +8,12 @@
 
 #include "AnalisNameChooser.h"
 #include "AnalisPanel.h"
-#include "kdTextLiteral.h"
 #include "LabelW.h"
 #include "ModelTexts.h"
 #include "PelmarkGraph.h"
 #include "SaveLoadBase.h"
 #include "kdIniFile.h"
+#include "kdTextLiteral.h"
 #include "uiSeams.h"
 #include "vclControls.h"
 #include "vclForms.h"

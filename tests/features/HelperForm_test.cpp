@@ -7,11 +7,11 @@
 #include "../common/TestUtils.h"
 
 #include "HelperFormUnit.h"
-#include "kdTextLiteral.h"
 #include "UserTexts.h"
 
 #include "ParolUnit.h"
 
+#include "kdTextLiteral.h"
 #include "uiSeams.h"
 #include "vclGrids.h"
 

@@ -7,7 +7,6 @@
 #include "../common/TestUtils.h"
 
 #include "ArhiveUnit.h"
-#include "kdTextLiteral.h"
 #include "UserTexts.h"
 #include "UserUnit.h"
 
@@ -17,6 +16,7 @@
 #include "SaveLoadBase.h"
 
 #include "kdIniFile.h"
+#include "kdTextLiteral.h"
 #include "uiSeams.h"
 #include "vclControls.h"
 #include "vclGrids.h"

@@ -7,12 +7,12 @@
 //
 //   SingleInstanceProbe [--exit-when-ready]
 #include "ArhiveUnit.h"
-#include "GeneralUnitUi.h"
-#include "MyTypeUi.h"
 #include "SingleInstance.h"
 #include "UserUnit.h"
 
 #include "../../model/ModelTestUnits.h"
+#include "GeneralUnitUi.h"
+#include "MyTypeUi.h"
 
 #include "kdStartup.h"
 #include "kdUiStartup.h"
