@@ -57,8 +57,8 @@ protected:
         SetView(TagPlan, {{"Еда", "Хлеб", "01.03.2024", "31.03.2024", "50", Ruble, "", ""},
                           {"Одежда", "Пальто", "01.03.2024", "31.03.2024", "20", Ruble, "", ""}});
         SetView(TagPlanDohod, {});
-        MyTypeUi().SelectedCellColor = int(0xF0CAA6);      // as the main window sets them
-        MyTypeUi().SelectedCellFontColor = int(0xE0E0E0);
+        Ui().SelectedCellColor = int(0xF0CAA6);      // as the main window sets them
+        Ui().SelectedCellFontColor = int(0xE0E0E0);
         My().VidRashodView.Table = MakeRef<TMemTable>();
         Fill(My().VidRashodView.Table.get(), {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет"}, {"Авто", LongName}});
 

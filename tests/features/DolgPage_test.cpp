@@ -70,9 +70,9 @@ protected:
     {
         DolgUnit_Initialize();
         TMyType& my = My();
-        MyTypeUi().LayoutMargin = 24;
-        MyTypeUi().SelectedCellColor = int(TColor(0xCC6633));      // blue-ish, BGR
-        MyTypeUi().SelectedCellFontColor = int(TColor(0xB0B0B0));  // grey
+        Ui().LayoutMargin = 24;
+        Ui().SelectedCellColor = int(TColor(0xCC6633));      // blue-ish, BGR
+        Ui().SelectedCellFontColor = int(TColor(0xB0B0B0));  // grey
         SetPurses({{"рубль", "1", "500", "1"}, {"", "", "", ""}});
         FWindow = std::make_unique<QWidget>();
         FWindow->resize(900, 360);
@@ -81,7 +81,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             notebook->addWidget(new QWidget);
         notebook->setCurrentIndex(PageDolg);
-        MyTypeUi().MainNotebook = notebook;
+        Ui().MainNotebook = notebook;
         FPage = notebook->widget(PageDolg);
 
         FCaption = new TLabelW(FPage);
@@ -123,20 +123,20 @@ protected:
 
         FEdit = new QLineEdit(FWindow.get());
         FEdit->setGeometry(0, 330, 100, 20);
-        MyTypeUi().TextEdit = FEdit;
+        Ui().TextEdit = FEdit;
         auto* number = new QLineEdit(FRepay->Viewport());
         number->hide();
-        MyTypeUi().NumberEdit = number;
+        Ui().NumberEdit = number;
 
         FPopup = std::make_unique<QMenu>();
         for (const char* item : {"Удалить строку", "Редактировать", "a", "b", "c"})
             FPopup->addAction(QString::fromUtf8(item));
-        MyTypeUi().MyPopupMenu = FPopup.get();
+        Ui().MyPopupMenu = FPopup.get();
         FMenuBar = new QMenuBar(FWindow.get());
         for (const char* item : {"Файл", "Действия", "Администрирование", "Сортировка", "Помощь"})
             FMenuBar->addMenu(QString::fromUtf8(item));
         FMenuBar->hide();  // only its items are looked at
-        MyTypeUi().MyMenu = FMenuBar;
+        Ui().MyMenu = FMenuBar;
 
         CreateDebtPointer(FPage, FDebts);
         FWindow->show();
@@ -252,15 +252,15 @@ TEST_F(TDebtsPageTest, TypedKeysOpenTheEditorExceptTheIgnoredOnes)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        MyTypeUi().NumberEdit->hide();
+        Ui().NumberEdit->hide();
         FRepay->SetFocus();
         FRepay->SetSelection(TGridRect{1, 1, 1, 1});
         QApplication::processEvents();
         QTest::keyClick(FRepay, c.Key, Qt::NoModifier);
         QApplication::processEvents();
-        EXPECT_EQ(MyTypeUi().NumberEdit->isVisible(), c.Opens);
+        EXPECT_EQ(Ui().NumberEdit->isVisible(), c.Opens);
         if (c.Opens) {
-            EXPECT_EQ(MyTypeUi().NumberEdit->text(), c.EditText);
+            EXPECT_EQ(Ui().NumberEdit->text(), c.EditText);
         }
     }
 }
@@ -287,7 +287,7 @@ TEST_F(TDebtsPageTest, RightClickOnAFilledRowOpensTheTablePopupWithTwoItems)
     QTest::mouseClick(FRepay->Viewport(), Qt::RightButton, Qt::NoModifier, cell.center());
     QApplication::processEvents();
     EXPECT_TRUE(FPopup->isVisible());
-    EXPECT_EQ(MyTypeUi().PopupGrid, FRepay);
+    EXPECT_EQ(Ui().PopupGrid, FRepay);
     EXPECT_EQ(FRepay->Col(), 2);
     EXPECT_EQ(FRepay->Row(), 2);
     const QList<QAction*> items = FPopup->actions();
@@ -303,7 +303,7 @@ TEST_F(TDebtsPageTest, RightClickOnAFilledRowOpensTheTablePopupWithTwoItems)
 TEST_F(TDebtsPageTest, EnteringEitherGridMakesItsViewCurrentOnTheDebtsPageOnly)
 {
     auto* selector = new TRadioGroup(FWindow.get());
-    MyTypeUi().FilterCheckListBox = selector;
+    Ui().FilterCheckListBox = selector;
     FRepay->SetFocus();
     QApplication::processEvents();
     EXPECT_EQ(My().CurrentView(), My().Repayments[0].get());
@@ -318,7 +318,7 @@ TEST_F(TDebtsPageTest, EnteringEitherGridMakesItsViewCurrentOnTheDebtsPageOnly)
     EXPECT_TRUE(menus[2]->isVisible());
     EXPECT_TRUE(menus[3]->isVisible());
 
-    MyTypeUi().MainNotebook->setCurrentIndex(PageRashod);
+    Ui().MainNotebook->setCurrentIndex(PageRashod);
     EXPECT_FALSE(DolgClass().ActivateRepaymentView(FRepay));
     EXPECT_EQ(My().CurrentView(), &My().DolgView) << "another page keeps its view";
 }
@@ -327,14 +327,14 @@ TEST_F(TDebtsPageTest, DoubleClickOpensTheEditorAfterAClickOnADataRowOnly)
 {
     // The first press records the clicked cell; a click on the title row opens nothing.
     QTest::mouseClick(FRepay->Viewport(), Qt::LeftButton, Qt::NoModifier, FRepay->CellRect(1, 0).center());
-    EXPECT_EQ(MyTypeUi().MouseCell, QPoint(1, 0));
+    EXPECT_EQ(Ui().MouseCell, QPoint(1, 0));
     DolgClass().RepaymentGridDblClick(FRepay);
-    EXPECT_FALSE(MyTypeUi().NumberEdit->isVisible());
+    EXPECT_FALSE(Ui().NumberEdit->isVisible());
     QTest::mouseClick(FRepay->Viewport(), Qt::LeftButton, Qt::NoModifier, FRepay->CellRect(1, 2).center());
-    EXPECT_EQ(MyTypeUi().MouseCell, QPoint(1, 2));
+    EXPECT_EQ(Ui().MouseCell, QPoint(1, 2));
     DolgClass().RepaymentGridDblClick(FRepay);
-    EXPECT_TRUE(MyTypeUi().NumberEdit->isVisible());
-    EXPECT_EQ(MyTypeUi().NumberEdit->text(), "20");
+    EXPECT_TRUE(Ui().NumberEdit->isVisible());
+    EXPECT_EQ(Ui().NumberEdit->text(), "20");
 }
 
 // The pointer sits beside the current debt and follows it; a picture of

@@ -75,9 +75,9 @@ protected:
     {
         PurseUnit_Initialize();
         TMyType& my = My();
-        MyTypeUi().LayoutMargin = 10;
-        MyTypeUi().SelectedCellColor = int(TColor(0xCC6633));
-        MyTypeUi().SelectedCellFontColor = int(TColor(0xB0B0B0));
+        Ui().LayoutMargin = 10;
+        Ui().SelectedCellColor = int(TColor(0xCC6633));
+        Ui().SelectedCellFontColor = int(TColor(0xB0B0B0));
         my.UserName = "Иван";
         SetPurses({{"рубль", "1", "1000", "1"}, {"евро", "90", "10", "0"}, {"доллар", "80", "0", "0"}, {"", "", "", ""}});
         my.BasePurseName = "рубль";
@@ -97,7 +97,7 @@ protected:
         tabs->SetTabs({"Названия расходов", "Названия доходов", "Кошельки", "Пользователи"});
         tabs->SetTabIndex(2);
         FPage.Tabs = tabs;
-        MyTypeUi().TabBase = tabs;
+        Ui().TabBase = tabs;
 
         PurseClass().SetupPurseTables(FPage, my.PurseView, my.UserView, my.TransferView);
         PurseClass().FillPurseBox(FPage.Panel, FPage.PursePanel);
@@ -111,15 +111,15 @@ protected:
 
         for (QPushButton** b : {&FEdit, &FDelete, &FBaseUser, &FPassword})
             *b = new QPushButton(FWindow.get());
-        MyTypeUi().PravkaButton = FEdit;
-        MyTypeUi().DeleteButton = FDelete;
-        MyTypeUi().BaseUserButton = FBaseUser;
-        MyTypeUi().ParolButton = FPassword;
+        Ui().PravkaButton = FEdit;
+        Ui().DeleteButton = FDelete;
+        Ui().BaseUserButton = FBaseUser;
+        Ui().ParolButton = FPassword;
         FPopup = std::make_unique<QMenu>();
         for (const char* item : {"Исправить запись", "Удалить запись", "Перенести деньги", "Базы пользователей",
                                  "Сменить пароль"})
             FPopup->addAction(QString::fromUtf8(item));
-        MyTypeUi().PopupMenu3 = FPopup.get();
+        Ui().PopupMenu3 = FPopup.get();
         auto* bar = new QMenuBar(FWindow.get());
         bar->addMenu("Файл");
         QMenu* actions = bar->addMenu("Действия");
@@ -127,7 +127,7 @@ protected:
             actions->addAction(QString::number(i));
         FPasswordItem = actions->actions()[7];
         bar->hide();  // only its items are looked at
-        MyTypeUi().MyMenu = bar;
+        Ui().MyMenu = bar;
 
         FMetrics.TabsHeight = 500;
         FMetrics.ScrollAllowance = 10;
@@ -249,7 +249,7 @@ TEST_F(TPursePageTest, TitleClickSortsTheTransfersAndAgainReverses)
     QTest::mouseClick(grid->Viewport(), Qt::LeftButton, Qt::NoModifier, title);
     EXPECT_EQ(notes(), QStringList({"б", "а", ""})) << "the empty row stays last";
     EXPECT_EQ(My().TransferView.SortDirection, 0);
-    EXPECT_EQ(MyTypeUi().MouseCell, QPoint(6, 0));
+    EXPECT_EQ(Ui().MouseCell, QPoint(6, 0));
 }
 
 TEST_F(TPursePageTest, RightClickOnAFilledCellSelectsItAndOpensTheBasesPopup)
@@ -313,7 +313,7 @@ TEST_F(TPursePageTest, LeavingThePurseGridHidesTheEditorsButNotForItsOwnEditor)
     auto* other = new QLineEdit(FWindow.get());
     other->show();
     auto* editor = new QLineEdit(PurseGrid()->Viewport());
-    MyTypeUi().TextEdit = editor;
+    Ui().TextEdit = editor;
     editor->show();
     editor->setFocus();
     QApplication::processEvents();

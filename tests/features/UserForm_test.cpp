@@ -728,7 +728,7 @@ TEST_F(UserFormTest, Screenshots)
 
     My().UserName = QStringLiteral("Иван");
     My().BaseName = QStringLiteral("Base1");
-    MyTypeUi().SelectedCellColor = 0xF0CAA6;  // the main window sets its selection colour
+    Ui().SelectedCellColor = 0xF0CAA6;  // the main window sets its selection colour
     Show(1);
     EXPECT_TRUE(form.grab().save(folder + QStringLiteral("/login-mode1.png")));
     EXPECT_GE(form.width(), 562);

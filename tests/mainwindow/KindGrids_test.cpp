@@ -103,8 +103,8 @@ protected:
         my.BaseFolder = FDir.path() + QStringLiteral("/BASE/Base1");
         CreateFolderPath(my.BaseFolder);
         my.UserName = QStringLiteral("Иван");
-        MyTypeUi().SelectedCellColor = int(0xD77800);
-        MyTypeUi().SelectedCellFontColor = int(0xE0E0E0);
+        Ui().SelectedCellColor = int(0xD77800);
+        Ui().SelectedCellFontColor = int(0xE0E0E0);
         my.EnsureTotalsTables();
         SetPurses({{Ruble, "1", "1000", "1"}});
 
@@ -116,10 +116,10 @@ protected:
         my.VidDohodView.FileName = QStringLiteral("viddohod");
 
         FWindow->resize(900, 640);
-        MyTypeUi().TextEdit = new QLineEdit(FWindow.get());
-        MyTypeUi().NumberEdit = new QLineEdit(FWindow.get());
-        MyTypeUi().TextEdit->hide();
-        MyTypeUi().NumberEdit->hide();
+        Ui().TextEdit = new QLineEdit(FWindow.get());
+        Ui().NumberEdit = new QLineEdit(FWindow.get());
+        Ui().TextEdit->hide();
+        Ui().NumberEdit->hide();
     }
     ~KindGridsTest() override
     {
@@ -184,16 +184,16 @@ TEST_F(KindGridsTest, EnterWritesIntoTheCurrentRowAndOpensTheSum)
     // The row-action buttons' bar: entering a picker puts "Исправить запись" in kind mode.
     QFrame* bar = new QFrame(FWindow.get());
     bar->setGeometry(0, 600, 900, 40);
-    MyTypeUi().PravkaButton = new QPushButton(bar);
-    MyTypeUi().PravkaButton->setEnabled(false);
+    Ui().PravkaButton = new QPushButton(bar);
+    Ui().PravkaButton->setEnabled(false);
     ShowActive();
     EXPECT_EQ(FPicker->ColCount(), 3);
     EXPECT_EQ(FPicker->RowCount(), 4);
     table->SetRow(2);
     FPicker->SetFocus();
-    EXPECT_EQ(ButtonTag(MyTypeUi().PravkaButton), 1);
-    EXPECT_TRUE(MyTypeUi().PravkaButton->isEnabled());
-    EXPECT_EQ(MyTypeUi().PopupGrid.data(), FPicker);
+    EXPECT_EQ(ButtonTag(Ui().PravkaButton), 1);
+    EXPECT_TRUE(Ui().PravkaButton->isEnabled());
+    EXPECT_EQ(Ui().PopupGrid.data(), FPicker);
     EXPECT_EQ(KindPickerClass().MarkedGrid(), table);
     FPicker->SetCol(0);
     FPicker->SetRow(2);
@@ -203,8 +203,8 @@ TEST_F(KindGridsTest, EnterWritesIntoTheCurrentRowAndOpensTheSum)
     EXPECT_EQ(FHost.Written, (std::vector<TRecordingHost::TWrite>{{TagRashod, 2, true}}));
     // A complete row gets a new empty row under it.
     EXPECT_EQ(table->RowCount(), 4);
-    EXPECT_EQ(QApplication::focusWidget(), MyTypeUi().NumberEdit.data());
-    EXPECT_EQ(MyTypeUi().NumberEdit->parentWidget(), table->Viewport());
+    EXPECT_EQ(QApplication::focusWidget(), Ui().NumberEdit.data());
+    EXPECT_EQ(Ui().NumberEdit->parentWidget(), table->Viewport());
     EXPECT_EQ(table->Col(), 3);
     EXPECT_EQ(table->Row(), 2);
 
@@ -239,7 +239,7 @@ TEST_F(KindGridsTest, EnterOnAPlanPickerGivesThePeriod)
     QTest::keyClick(FPicker, Qt::Key_Return);
     EXPECT_EQ(Row(TagPlan, 1), (QStringList{"Дом", "Газ", "15.03.2024", "01.04.2024", "", "", "", ""}));
     EXPECT_EQ(table->Col(), 4);
-    EXPECT_EQ(QApplication::focusWidget(), MyTypeUi().NumberEdit.data());
+    EXPECT_EQ(QApplication::focusWidget(), Ui().NumberEdit.data());
 }
 
 TEST_F(KindGridsTest, DoubleClickFillsTheLastRowOrTheRowBeingEdited)
@@ -255,7 +255,7 @@ TEST_F(KindGridsTest, DoubleClickFillsTheLastRowOrTheRowBeingEdited)
     EXPECT_EQ(FHost.Written, (std::vector<TRecordingHost::TWrite>{{TagRashod, 2, false}}));
     EXPECT_EQ(table->Row(), 2);
     EXPECT_EQ(table->Col(), 3);
-    EXPECT_EQ(QApplication::focusWidget(), MyTypeUi().NumberEdit.data());
+    EXPECT_EQ(QApplication::focusWidget(), Ui().NumberEdit.data());
 
     // "Исправить запись" on row 1: the double click fills that row, and keeps its user.
     GeneralUi().HideEditors();
@@ -307,7 +307,7 @@ TEST_F(KindGridsTest, DragFromThePickerOntoTheTable)
     EXPECT_EQ(Row(TagRashod, 1)[2], "Свет");
     EXPECT_EQ(table->Row(), 2);
     EXPECT_EQ(table->Col(), 3);
-    EXPECT_EQ(QApplication::focusWidget(), MyTypeUi().NumberEdit.data());
+    EXPECT_EQ(QApplication::focusWidget(), Ui().NumberEdit.data());
 
     // A drop outside the table writes nothing.
     GeneralUi().HideEditors();
@@ -391,7 +391,7 @@ TEST_F(KindGridsTest, TitleClickSortsAndSavesTheKinds)
     QTest::mouseClick(FPicker->Viewport(), Qt::RightButton, {}, Center(FPicker, 0, 2));
     QTest::mouseClick(FPicker->Viewport(), Qt::RightButton, {}, Center(FPicker, 2, 2));
     EXPECT_EQ(FHost.Popups, std::vector<int>{2});
-    EXPECT_EQ(MyTypeUi().PopupGrid.data(), FPicker);
+    EXPECT_EQ(Ui().PopupGrid.data(), FPicker);
 }
 
 // ---------------------------------------------------------------------------
@@ -409,7 +409,7 @@ protected:
         for (int i = 0; i <= PageBase; ++i)
             FNotebook->addWidget(new QWidget());
         FNotebook->setCurrentIndex(PageBase);
-        MyTypeUi().MainNotebook = FNotebook;
+        Ui().MainNotebook = FNotebook;
         FTabs = new TTabControl(FNotebook->widget(PageBase));
         FTabs->SetTabs({"Названия расходов", "Названия доходов", "Кошельки", "Пользователи"});
         FTabs->SetTabIndex(0);
@@ -448,12 +448,12 @@ TEST_F(BasesPageTest, KindGridShowsTheTableTransposed)
     EXPECT_TRUE(KindGridPanel(My().VidRashodView)->isVisible());
     EXPECT_FALSE(KindGridPanel(My().VidDohodView)->isVisible());
     EXPECT_EQ(My().CurrentVidView(), &My().VidRashodView);
-    EXPECT_EQ(MyTypeUi().TabBase.data(), FTabs);
+    EXPECT_EQ(Ui().TabBase.data(), FTabs);
 
     // Equal columns over the panel, which fills the tab's display area.
     EXPECT_EQ(KindGridPanel(My().VidRashodView)->geometry(), FTabs->DisplayRect());
     EXPECT_EQ(FGrid->size(), KindGridPanel(My().VidRashodView)->size());
-    const int w = KindColumnWidth(FGrid->ClientWidth() - 3 * FGrid->GridLineWidth(), MyTypeUi().LayoutMargin, 3);
+    const int w = KindColumnWidth(FGrid->ClientWidth() - 3 * FGrid->GridLineWidth(), Ui().LayoutMargin, 3);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(FGrid->ColWidths(c), w);
 
@@ -484,25 +484,25 @@ TEST_F(BasesPageTest, KindGridShowsTheTableTransposed)
 TEST_F(BasesPageTest, NamesAreEditedInPlace)
 {
     // Entering the grid resets the search box.
-    MyTypeUi().SearchEdit = new QLineEdit(FWindow.get());
-    MyTypeUi().SearchEdit->setText("мол");
-    MyTypeUi().WholeCheckBox = new QCheckBox(FWindow.get());
-    MyTypeUi().WholeCheckBox->setChecked(true);
+    Ui().SearchEdit = new QLineEdit(FWindow.get());
+    Ui().SearchEdit->setText("мол");
+    Ui().WholeCheckBox = new QCheckBox(FWindow.get());
+    Ui().WholeCheckBox->setChecked(true);
     ShowActive();
     FGrid->SetFocus();
-    EXPECT_TRUE(MyTypeUi().SearchEdit->text().isEmpty());
-    EXPECT_FALSE(MyTypeUi().WholeCheckBox->isChecked());
+    EXPECT_TRUE(Ui().SearchEdit->text().isEmpty());
+    EXPECT_FALSE(Ui().WholeCheckBox->isChecked());
     // Typing on a blank cell that does not continue a kind does nothing.
     FGrid->SetCol(2);
     FGrid->SetRow(2);
     Type(FGrid, QStringLiteral("П"));
-    EXPECT_FALSE(MyTypeUi().TextEdit->isVisible());
+    EXPECT_FALSE(Ui().TextEdit->isVisible());
     // Under the last name it starts the editor with the typed letter.
     FGrid->SetRow(1);
     Type(FGrid, QStringLiteral("П"));
-    ASSERT_TRUE(MyTypeUi().TextEdit->isVisible());
-    EXPECT_EQ(MyTypeUi().TextEdit->text(), "П");
-    EXPECT_EQ(MyTypeUi().TextEdit->parentWidget(), FGrid->Viewport());
+    ASSERT_TRUE(Ui().TextEdit->isVisible());
+    EXPECT_EQ(Ui().TextEdit->text(), "П");
+    EXPECT_EQ(Ui().TextEdit->parentWidget(), FGrid->Viewport());
     GeneralUi().HideEditors();
     // Space, Backspace and Escape open nothing; Enter opens the name as it is.
     FGrid->SetFocus();
@@ -510,15 +510,15 @@ TEST_F(BasesPageTest, NamesAreEditedInPlace)
     FGrid->SetRow(2);
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Backspace, Qt::Key_Escape})
         QTest::keyClick(FGrid, key);
-    EXPECT_FALSE(MyTypeUi().TextEdit->isVisible());
+    EXPECT_FALSE(Ui().TextEdit->isVisible());
     QTest::keyClick(FGrid, Qt::Key_Return);
-    ASSERT_TRUE(MyTypeUi().TextEdit->isVisible());
-    EXPECT_EQ(MyTypeUi().TextEdit->text(), "Сыр");
+    ASSERT_TRUE(Ui().TextEdit->isVisible());
+    EXPECT_EQ(Ui().TextEdit->text(), "Сыр");
     GeneralUi().HideEditors();
     // A double click on a name edits it; on a title it sorts that kind.
     DoubleClick(FGrid->Viewport(), Center(FGrid, 1, 1));
-    ASSERT_TRUE(MyTypeUi().TextEdit->isVisible());
-    EXPECT_EQ(MyTypeUi().TextEdit->text(), "Свет");
+    ASSERT_TRUE(Ui().TextEdit->isVisible());
+    EXPECT_EQ(Ui().TextEdit->text(), "Свет");
     GeneralUi().HideEditors();
     QTest::mouseClick(FGrid->Viewport(), Qt::LeftButton, {}, Center(FGrid, 1, 0));
     EXPECT_EQ(RowFields(My().VidRashodView.Table.get(), 1), (QStringList{"Дом", "Газ", "Свет"}));
@@ -547,12 +547,12 @@ TEST_F(BasesPageTest, LeavingAKindTabSavesTheKindsAndWritesNoEditor)
 
     // An editor open on the grid; its exit sees the switch under way.
     std::vector<bool> exits;
-    TControlEvents::Attach(MyTypeUi().TextEdit)->OnExit() = [&](QObject*) { exits.push_back(FHost.Suspended); };
+    TControlEvents::Attach(Ui().TextEdit)->OnExit() = [&](QObject*) { exits.push_back(FHost.Suspended); };
     FGrid->SetFocus();
     FGrid->SetCol(2);
     FGrid->SetRow(1);
     Type(FGrid, QStringLiteral("Т"));
-    ASSERT_TRUE(MyTypeUi().TextEdit->isVisible());
+    ASSERT_TRUE(Ui().TextEdit->isVisible());
     // Meanwhile a kind was added (the name dialog's work).
     WriteField(AppendEmptyRow(My().VidRashodView.Table.get(), 1), 0, QStringLiteral("Отдых"));
 
@@ -560,7 +560,7 @@ TEST_F(BasesPageTest, LeavingAKindTabSavesTheKindsAndWritesNoEditor)
     EXPECT_EQ(FTabs->TabIndex(), 2);
     EXPECT_EQ(exits, std::vector<bool>{true});
     EXPECT_FALSE(FHost.Suspended);
-    EXPECT_FALSE(MyTypeUi().TextEdit->isVisible());
+    EXPECT_FALSE(Ui().TextEdit->isVisible());
     EXPECT_FALSE(KindGridPanel(My().VidRashodView)->isVisible());
     EXPECT_TRUE(GridOf(My().PurseView.Grid)->parentWidget()->isVisible());
     EXPECT_EQ(My().CurrentView(), &My().PurseView);
@@ -592,7 +592,7 @@ TEST_F(BasesPageTest, PopupsOfTheKindGrids)
     // A blank cell opens nothing.
     QTest::mouseClick(FGrid->Viewport(), Qt::RightButton, {}, Center(FGrid, 2, 1));
     EXPECT_EQ(FHost.Popups, (std::vector<int>{1, 0}));
-    EXPECT_EQ(MyTypeUi().PopupGrid.data(), FGrid);
+    EXPECT_EQ(Ui().PopupGrid.data(), FGrid);
 
     // Tab 1: a title opens nothing, a name the entry popup.
     ClickTab(1);
