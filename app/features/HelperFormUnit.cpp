@@ -258,7 +258,8 @@ void THelperForm::AddKind(TDataVidGrid& kinds, const QString& name)
     kinds.SetGridColCount(kinds.Table->RowCount());
     if (kinds.Grid)
         kinds.Grid->InvalidateCell(column, 0);
-    UserFormHost().FitKindGridColumns(kinds);
+    if (!Host<IUserFormHost>().FitKindGridColumns(kinds))
+        SpreadKindGridColumns(kinds);
     SetModalResult(mrOk);
     if (TDrawGrid* grid = GridOf(kinds.Grid)) {
         grid->SetCol(column);

@@ -16,7 +16,7 @@
 //
 // The program state is reached through a few adapter routines in
 // HelperFormUnit.cpp; the kind grid's columns are spread through
-// IUserFormHost (UserUnit.h).
+// IUserFormHost (ProgramHost.h).
 
 #include "vclForms.h"
 

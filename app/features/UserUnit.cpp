@@ -44,9 +44,6 @@ bool IsBlank(const QString& text)
     return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 32; });
 }
 
-IUserFormHost GNoHost;
-IUserFormHost* GHost = nullptr;
-
 // -- messages -----------------------------------------------------------------
 // Through the program's message box (scripted in tests).
 
@@ -235,9 +232,9 @@ bool LoadUsersFile(const QString& name, TMemTable* users, QString& path)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Host
+// The kind grid after a new kind
 
-void IUserFormHost::FitKindGridColumns(TDataVidGrid& kinds)
+void SpreadKindGridColumns(TDataVidGrid& kinds)
 {
     TDrawGrid* grid = GridOf(kinds.Grid);
     if (!grid || grid->ColCount() <= 0)
@@ -245,18 +242,6 @@ void IUserFormHost::FitKindGridColumns(TDataVidGrid& kinds)
     const int width = std::max(1, grid->ClientWidth() / grid->ColCount());
     for (int c = 0; c < grid->ColCount(); ++c)
         grid->SetColWidths(c, width);
-}
-
-IUserFormHost* SetUserFormHost(IUserFormHost* host)
-{
-    IUserFormHost* previous = GHost;
-    GHost = host;
-    return previous;
-}
-
-IUserFormHost& UserFormHost()
-{
-    return GHost ? *GHost : GNoHost;
 }
 
 // ---------------------------------------------------------------------------
@@ -441,7 +426,7 @@ void TUserForm::FormCloseQuery(bool& canClose)
 
 void TUserForm::CenterOverMain()
 {
-    QWidget* main = UserFormHost().MainWindow();
+    QWidget* main = Host<IUserFormHost>().MainWindow();
     if (main && main->isVisible()) {
         GeneralUi().CenterForm(main, this);
         return;
@@ -664,13 +649,13 @@ void TUserForm::LogIn(const QString& name, const QString& password)
         return;
     }
     SetUserName(user);
-    UserFormHost().SetMainCaption(UserFormHost().ProgramTitle() + T(ModelTexts::CaptionUser) + user);
+    Host<IUserFormHost>().SetMainCaption(Host<IUserFormHost>().ProgramTitle() + T(ModelTexts::CaptionUser) + user);
     QString folder;
     if (!EnsureBaseFolder(base, folder))
         return;
     SetBase(base, folder);
-    UserFormHost().EnableMainWindow(true);
-    UserFormHost().ShowMainWindow();
+    Host<IUserFormHost>().EnableMainWindow(true);
+    Host<IUserFormHost>().ShowMainWindow();
     hide();
 }
 
@@ -680,7 +665,7 @@ void TUserForm::SwitchUser(const QString& name, const QString& password)
     const TPasswordCheck check = CheckUserPassword(UsersView().Table.get(), name, digest, false);
     if (check.Verdict != TPasswordVerdict::Accepted) {
         PasswordRefused();
-        UserFormHost().SwitchUserEnded();
+        Host<IUserFormHost>().SwitchUserEnded();
         return;
     }
     QString base = check.BaseName;
@@ -697,7 +682,7 @@ void TUserForm::SwitchUser(const QString& name, const QString& password)
     SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
     SaveLoadBase().SaveKindTables();
     SetUserName(name);
-    UserFormHost().SetMainCaption(UserFormHost().ProgramTitle() + T(ModelTexts::CaptionUser) + name);
+    Host<IUserFormHost>().SetMainCaption(Host<IUserFormHost>().ProgramTitle() + T(ModelTexts::CaptionUser) + name);
     SetBase(base, folder);
 
     LoadState().DrawingSuspended = true;
@@ -705,12 +690,12 @@ void TUserForm::SwitchUser(const QString& name, const QString& password)
     SaveLoadBase().LoadDatabase();
     LoadState().DrawingSuspended = false;
     FinishNewBase();
-    UserFormHost().UserSwitched();
+    Host<IUserFormHost>().UserSwitched();
     hide();
     SaveLoadBase().SaveLastUser();
     SetAdministrator(check.Administrator);
-    UserFormHost().EnableMainWindow(true);
-    UserFormHost().SwitchUserEnded();
+    Host<IUserFormHost>().EnableMainWindow(true);
+    Host<IUserFormHost>().SwitchUserEnded();
 }
 
 // ---------------------------------------------------------------------------
@@ -764,7 +749,7 @@ void TUserForm::CancelButtonClick()
         break;
     case 2:
         FClosing = false;
-        UserFormHost().EnableMainWindow(true);
+        Host<IUserFormHost>().EnableMainWindow(true);
         hide();
         break;
     default:
@@ -776,7 +761,7 @@ void TUserForm::SaveBaseChanges(int action)
 {
     if (FClosing)
         return;
-    UserFormHost().EnableMainWindow(true);
+    Host<IUserFormHost>().EnableMainWindow(true);
     switch (Tag()) {
     case 0:
         FClosing = true;
@@ -786,7 +771,7 @@ void TUserForm::SaveBaseChanges(int action)
             action = AskLines({T(UserTexts::SaveChanges)}, mbYes) ? 1 : 2;
         if (action == 1) {
             if (!ApplyBaseChanges()) {
-                UserFormHost().EnableMainWindow(false);
+                Host<IUserFormHost>().EnableMainWindow(false);
                 FPendingAction = 0;
                 return;
             }
@@ -1071,7 +1056,7 @@ TLogInMetrics TUserForm::Metrics()
     const auto fit = [&fm](const QPushButton* b) { return fm.horizontalAdvance(b->text()) + fm.height(); };
     m.OkWidth = std::max({OkButton->width(), fit(OkButton), fit(CancelButton)});
     m.RenameWidth = std::max({ReplacelButton->width(), fit(ReplacelButton), fit(AddButton), fit(DeleteButton)});
-    if (QWidget* main = UserFormHost().MainWindow())
+    if (QWidget* main = Host<IUserFormHost>().MainWindow())
         m.MainWidth = main->width();
     return m;
 }

@@ -35,11 +35,12 @@
 //
 // The program state is read and written only through a few adapter routines
 // in UserUnit.cpp. What the form needs of the main window goes through
-// IUserFormHost.
+// IUserFormHost (ProgramHost.h).
 
 #include "UserLogic.h"
 
 #include "PathBaseUnit.h"
+#include "ProgramHost.h"
 #include "vclForms.h"
 
 #include "kdMemTable.h"
@@ -58,45 +59,10 @@ class TDataVidGrid;
 class TDrawGrid;
 class TLabelW;
 
-// What the log-in form and the name-and-password dialog need of the main
-// window. The main window implements it and installs it with
-// SetUserFormHost before the log-in form is shown; without a host nothing
-// of the main window happens (tests script the calls they expect).
-class IUserFormHost {
-public:
-    virtual ~IUserFormHost() = default;
-    // The main window, for centring and for the width of the user-bases
-    // window; nullptr while there is none.
-    virtual QWidget* MainWindow() { return nullptr; }
-    // The program title: the first part of the main window's caption.
-    virtual QString ProgramTitle() { return QString(); }
-    // The main window's caption: title + "      Пользователь: " + user.
-    virtual void SetMainCaption(const QString& caption) { (void)caption; }
-    // Modes 1 and 2 end with the main window enabled again (a refused OK of
-    // mode 1 keeps the window open and the main window disabled).
-    virtual void EnableMainWindow(bool enabled) { (void)enabled; }
-    // Mode 0 accepted a user and the base folder exists: enable and show the
-    // main window. Its first activation loads the user's base.
-    virtual void ShowMainWindow() {}
-    // Mode 2: the new user's base has been loaded into the program state
-    // (kinds, purses, transfers, the five tables, users, settings); the
-    // expenses are the current view. The main window fills its kind grids
-    // and the purse list, makes the table of the page on show the current
-    // view, clicks the page's button panel and shows its totals.
-    virtual void UserSwitched() {}
-    // Mode 2 ended with a switch or a refusal (not when the base folder
-    // could not be made): the commands of the page, the filter choice back to
-    // its first item, the totals of the current view.
-    virtual void SwitchUserEnded() {}
-    // The dialog added an expense kind: the kind grid's columns are spread
-    // over its width. The default gives every column the same width.
-    virtual void FitKindGridColumns(TDataVidGrid& kinds);
-};
-
-// Installs the host (nullptr: none) and returns the previous one.
-IUserFormHost* SetUserFormHost(IUserFormHost* host);
-// The host in force (a do-nothing one when none is installed).
-IUserFormHost& UserFormHost();
+// The kind grid's columns after the dialog added a kind, when the main
+// window does not fit them (IUserFormHost::FitKindGridColumns): every column
+// the same width.
+void SpreadKindGridColumns(TDataVidGrid& kinds);
 
 class TUserForm : public TVclForm {
     Q_OBJECT

@@ -28,10 +28,13 @@
 //   IFilterHost             the main window's menu        TFilterForm
 //   IExportHost             the analysis page             TExcelClass
 //   ILogInFormHost          the log-in form               TBase_Form
+//   IUserFormHost           the main window               TUserForm, THelperForm (the log-in form)
 
 #include <QString>
 
+class QWidget;
 class TDataGrid;
+class TDataVidGrid;
 struct TSettingsValues;
 
 // Notes that a seam's null object was called (once per seam and method).
@@ -285,4 +288,51 @@ public:
     virtual ~ILogInFormHost() = default;
     // The first-start information dialog (Tag 0) closed: the log-in form is shown.
     virtual void ShowLogInForm() { ReportNotConnected("ILogInFormHost::ShowLogInForm"); }
+};
+
+// ---------------------------------------------------------------------------
+// What the log-in form and the name-and-password dialog need of the main
+// window. Not connected, nothing of the main window happens.
+class IUserFormHost {
+public:
+    virtual ~IUserFormHost() = default;
+    // The main window, for centring and for the width of the user-bases
+    // window; nullptr while there is none.
+    virtual QWidget* MainWindow()
+    {
+        ReportNotConnected("IUserFormHost::MainWindow");
+        return nullptr;
+    }
+    // The program title: the first part of the main window's caption.
+    virtual QString ProgramTitle()
+    {
+        ReportNotConnected("IUserFormHost::ProgramTitle");
+        return QString();
+    }
+    // The main window's caption: title + "      Пользователь: " + user.
+    virtual void SetMainCaption(const QString& caption) { ReportNotConnected("IUserFormHost::SetMainCaption"); }
+    // Modes 1 and 2 end with the main window enabled again (a refused OK of
+    // mode 1 keeps the window open and the main window disabled).
+    virtual void EnableMainWindow(bool enabled) { ReportNotConnected("IUserFormHost::EnableMainWindow"); }
+    // Mode 0 accepted a user and the base folder exists: enable and show the
+    // main window. Its first activation loads the user's base.
+    virtual void ShowMainWindow() { ReportNotConnected("IUserFormHost::ShowMainWindow"); }
+    // Mode 2: the new user's base has been loaded into the program state
+    // (kinds, purses, transfers, the five tables, users, settings); the
+    // expenses are the current view. The main window fills its kind grids
+    // and the purse list, makes the table of the page on show the current
+    // view, clicks the page's button panel and shows its totals.
+    virtual void UserSwitched() { ReportNotConnected("IUserFormHost::UserSwitched"); }
+    // Mode 2 ended with a switch or a refusal (not when the base folder
+    // could not be made): the commands of the page, the filter choice back to
+    // its first item, the totals of the current view.
+    virtual void SwitchUserEnded() { ReportNotConnected("IUserFormHost::SwitchUserEnded"); }
+    // The dialog added an expense kind: true when the main window spread the
+    // kind grid's columns over its width. Not connected: false, and the
+    // dialog gives every column the same width itself.
+    virtual bool FitKindGridColumns(TDataVidGrid& kinds)
+    {
+        ReportNotConnected("IUserFormHost::FitKindGridColumns");
+        return false;
+    }
 };

@@ -97,8 +97,30 @@ TEST_F(HelperFormTest, AddKind)
     EXPECT_EQ(Column(Kinds().Table.get(), 0), (QStringList{"Еда", "Дом", "Транспорт"}));
     EXPECT_EQ(FKindGrid->ColCount(), 3);
     EXPECT_EQ(FKindGrid->Col(), 2);
-    // The default host spreads the columns evenly.
+    // Without the main window the dialog spreads the columns evenly.
     EXPECT_EQ(FKindGrid->ColWidths(0), FKindGrid->ColWidths(2));
+}
+
+TEST_F(HelperFormTest, AConnectedMainWindowFitsTheColumnsOfANewKind)
+{
+    struct TFittingHost : IUserFormHost {
+        bool FitKindGridColumns(TDataVidGrid& kinds) override
+        {
+            Fitted = &kinds;
+            return true;
+        }
+        TDataVidGrid* Fitted = nullptr;
+    } host;
+    IUserFormHost* previous = SetHost<IUserFormHost>(&host);
+    for (int c = 0; c < FKindGrid->ColCount(); ++c)
+        FKindGrid->SetColWidths(c, 50 + c);
+    Open(1);
+    Ok(QStringLiteral("Транспорт"));
+    SetHost<IUserFormHost>(previous);
+    EXPECT_EQ(host.Fitted, &Kinds());
+    // The host's fit stands: the dialog does not spread them again.
+    EXPECT_EQ(FKindGrid->ColWidths(0), 50);
+    EXPECT_EQ(FKindGrid->ColWidths(1), 51);
 }
 
 TEST_F(HelperFormTest, TheFirstKindReplacesThePlainHeader)

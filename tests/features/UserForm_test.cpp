@@ -101,12 +101,12 @@ protected:
         : FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg")), FTmp("TMPDIR", FDir.path())
     {
         ArhiveUnit_Initialize();
-        FPreviousHost = SetUserFormHost(&FHost);
+        FPreviousHost = SetHost<IUserFormHost>(&FHost);
     }
     ~UserFormTest() override
     {
         FForm.reset();
-        SetUserFormHost(FPreviousHost);
+        SetHost<IUserFormHost>(FPreviousHost);
         ArhiveUnit_Finalize();
     }
 
