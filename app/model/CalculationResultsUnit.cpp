@@ -219,7 +219,7 @@ void TCalculationResults::SetPurseTotalRow(const QString& purse, const QString& 
     const QString text = NumberOf(amount, v) ? FormatGeneral(v) : QStringLiteral("0");
     WriteField(table->GetRow(rowIndex), 0, purse);
     WriteField(table->GetRow(rowIndex), 1, text);
-    if (record.Tag == TagDolg) {
+    if (TableTraits(record.Tag).Debts) {
         TMyType& my = MyType();
         my.EnsureTotalsTables();
         const int32_t lent = PurseTotalRow(my.LentPurseTotals.get(), purse);
@@ -237,7 +237,7 @@ void TCalculationResults::AddRowToPurseTotals(TDataGrid& record, int gridRow, co
         return;
     TMyType& my = MyType();
     my.EnsureTotalsTables();
-    const bool debts = record.Tag == TagDolg;
+    const bool debts = TableTraits(record.Tag).Debts;
     const QString rowPurse = ReadField(row, record.PurseCol());
     const QString rowSum = ReadField(row, record.SumCol);
     const QString rowCategory = debts ? ReadField(row, DolgCategoryCol) : QString();
@@ -248,7 +248,7 @@ void TCalculationResults::AddRowToPurseTotals(TDataGrid& record, int gridRow, co
         AddToAmount(record.PurseTotals.get(), FindPurseRow(record.PurseTotals.get(), rowPurse), -v);
         if (debts && IsLent(rowCategory))
             AddToAmount(my.LentPurseTotals.get(), FindPurseRow(my.LentPurseTotals.get(), rowPurse), -v);
-        if (record.Tag == TagRashod || record.Tag == TagDohod)
+        if (TableTraits(record.Tag).EditMovesPurse)
             AdjustPurseBalance(my.PurseTable(), rowPurse, record.Tag, -v);
     }
 
@@ -260,7 +260,7 @@ void TCalculationResults::AddRowToPurseTotals(TDataGrid& record, int gridRow, co
     AddToAmount(record.PurseTotals.get(), PurseTotalRow(record.PurseTotals.get(), newPurse), v);
     if (debts && IsLent(newCategory))
         AddToAmount(my.LentPurseTotals.get(), PurseTotalRow(my.LentPurseTotals.get(), newPurse), v);
-    if (!adding && (record.Tag == TagRashod || record.Tag == TagDohod))
+    if (!adding && TableTraits(record.Tag).EditMovesPurse)
         AdjustPurseBalance(my.PurseTable(), newPurse, record.Tag, v);
 }
 
@@ -273,7 +273,7 @@ void TCalculationResults::AddRowToTodayTotals(TDataGrid& record, int gridRow, bo
         return;
     TMyType& my = MyType();
     my.EnsureTotalsTables();
-    const bool debts = record.Tag == TagDolg;
+    const bool debts = TableTraits(record.Tag).Debts;
     const QString rowPurse = ReadField(row, record.PurseCol());
     const QString rowSum = ReadField(row, record.SumCol);
     const QString rowCategory = debts ? ReadField(row, DolgCategoryCol) : QString();
@@ -299,7 +299,7 @@ void TCalculationResults::AddRowToTodayTotals(TDataGrid& record, int gridRow, bo
 void TCalculationResults::AddDebtRowTotals(TDataGrid& record, int categoryCol, int gridRow, int sumCol)
 {
     const TTableRow* row = record.RowOf(gridRow);
-    if (!row || record.Tag != TagDolg)
+    if (!row || !TableTraits(record.Tag).Debts)
         return;
     long double sum;
     const QString purse = ReadField(row, sumCol + 1);
@@ -384,7 +384,7 @@ void TCalculationResults::RecalculateTable(TDataGrid& record)
     TMyType& my = MyType();
     my.EnsureTotalsTables();
     record.EnsureStores();
-    const bool debts = record.Tag == TagDolg;
+    const bool debts = TableTraits(record.Tag).Debts;
 
     record.Total = 0;
     record.TodayTotal = 0;
@@ -512,15 +512,9 @@ void TCalculationResults::RecalculateTable(TDataGrid& record)
 
 void TCalculationResults::AdjustPurseBalance(TMemTable* purseTable, const QString& purse, int tag, long double amount)
 {
-    long double sign;
-    switch (tag) {
-    case TagRashod: sign = -1; break;
-    case TagDohod:
-    case TagDolg:
-    case TagTransfer:
-    case TagVozvrat: sign = 1; break;
-    default: return;
-    }
+    const long double sign = TableTraits(tag).PurseEffect;
+    if (sign == 0)
+        return;
     const int32_t i = FindPurseRow(purseTable, purse);
     if (i < 0 || amount == 0)
         return;
@@ -584,9 +578,9 @@ void TCalculationResults::AskRecalcPurse(TDataGrid& record, int32_t firstRow, co
         if (ReadField(row, record.PurseCol()) != purse)
             continue;
         const long double sum = ValueOf(ReadField(row, record.SumCol));
-        if (record.Tag == TagRashod || record.Tag == TagDohod)
+        if (TableTraits(record.Tag).EditMovesPurse)
             a += sum;
-        else if (record.Tag == TagDolg && ReadField(row, DolgShowFlagCol) == QStringView(ModelTexts::DebtShown))
+        else if (TableTraits(record.Tag).Debts && ReadField(row, DolgShowFlagCol) == QStringView(ModelTexts::DebtShown))
             a += IsLent(ReadField(row, DolgCategoryCol)) ? -sum : sum;
     }
     AskAndAdjust(purse, tableName, a, record.Tag);
@@ -644,7 +638,7 @@ bool TCalculationResults::FindPurseUseInRepayments(TDataGrid& debts, const QStri
         if (ReadField(row, DolgShowFlagCol) != QStringView(ModelTexts::DebtShown))
             continue;
         const TAskResult answer = AskRepayments(*rep, first, purse, asked, true, ask,
-                                                ReadField(row, DolgCategoryCol), T(ModelTexts::TableNameVozvrat));
+                                                ReadField(row, DolgCategoryCol), T(TableTraits(TagVozvrat).NameInMessages));
         // Only a No ends the scan; a debt whose repayments there come to
         // nothing does not keep the later debts from being offered.
         if (answer == TAskResult::Declined)
@@ -679,13 +673,11 @@ void TCalculationResults::CheckPurseInRepayments(TDataGrid& debts, const QString
 void TCalculationResults::CheckPurseInAllTables(const QString& purse)
 {
     TMyType& my = MyType();
-    CheckPurseInTable(my.RashodView, purse, T(ModelTexts::TableNameRashod));
-    CheckPurseInTable(my.DohodView, purse, T(ModelTexts::TableNameDohod));
-    CheckPurseInTable(my.DolgView, purse, T(ModelTexts::TableNameDolg));
-    CheckPurseInTable(my.PlanView, purse, T(ModelTexts::TableNamePlan));
-    CheckPurseInTable(my.PlanDohodView, purse, T(ModelTexts::TableNamePlanDohod));
-    CheckPurseInRepayments(my.DolgView, purse, T(ModelTexts::TableNameVozvrat));
-    CheckPurseInTable(my.TransferView, purse, T(ModelTexts::TableNameTransfer));
+    auto name = [](int tag) { return T(TableTraits(tag).NameInMessages); };
+    for (TDataGrid* view : my.OperationViews())
+        CheckPurseInTable(*view, purse, name(view->Tag));
+    CheckPurseInRepayments(my.DolgView, purse, name(TagVozvrat));
+    CheckPurseInTable(my.TransferView, purse, name(TagTransfer));
 }
 
 // ---------------------------------------------------------------------------

@@ -141,7 +141,6 @@ public:
     QString CellText(int tag, int col, bool ownRecord, int row);
     // The record DrawCell reads for a Tag.
     TDataGrid* DrawViewByTag(int tag, bool ownRecord);
-    TDataVidGrid* KindViewByTag(int tag);
     // False when the grid row has no table row (text empty).
     bool TableCellText(const TDataGrid& view, int col, int gridRow, QString& text);
     bool KindCellText(const TDataVidGrid& kinds, int kindIndex, int entry, QString& text);

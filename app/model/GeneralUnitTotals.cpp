@@ -163,7 +163,8 @@ void TGeneralClass::UpdateRunningTotals(TDataGrid& view, int gridRow, const QStr
     if (!row)
         return;
     TMyType& my = MyType();
-    const bool debts = view.Tag == TagDolg;
+    const TTableCatalogEntry& table = TableTraits(view.Tag);
+    const bool debts = table.Debts;
     const bool today = Calc().IsToday(ReadField(row, view.DateCol));
     long double sum;
     if (Calc().NumberOf(ReadField(row, sumCol), sum)) {
@@ -176,10 +177,8 @@ void TGeneralClass::UpdateRunningTotals(TDataGrid& view, int gridRow, const QStr
         view.Total -= a;
         if (today)
             view.TodayTotal -= a;
-        if (view.Tag == TagDohod)
-            my.PursesTotal -= a;
-        else if (view.Tag == TagRashod)
-            my.PursesTotal += a;
+        if (table.EditMovesPurse)
+            my.PursesTotal -= table.PurseEffect * a;
     }
     if (Calc().NumberOf(newSum, sum)) {
         const long double a = sum * Calc().PurseRate(newPurse);
@@ -191,10 +190,8 @@ void TGeneralClass::UpdateRunningTotals(TDataGrid& view, int gridRow, const QStr
         view.Total += a;
         if (today)
             view.TodayTotal += a;
-        if (view.Tag == TagDohod)
-            my.PursesTotal += a;
-        else if (view.Tag == TagRashod)
-            my.PursesTotal -= a;
+        if (table.EditMovesPurse)
+            my.PursesTotal += table.PurseEffect * a;
     }
     ShowTotals(&view);
 }
@@ -214,7 +211,7 @@ void TGeneralClass::ApplyRowDateChange(TDataGrid& view, const QString& oldDate, 
     if (!row)
         return;
     TMyType& my = MyType();
-    const bool debts = view.Tag == TagDolg;
+    const bool debts = TableTraits(view.Tag).Debts;
     const QString category = debts ? ReadField(row, DolgCategoryCol) : QString();
     const QString purse = ReadField(row, view.PurseCol());
     const QString sumText = ReadField(row, view.SumCol);
@@ -249,13 +246,13 @@ void TGeneralClass::RemoveRowFromTotals(TDataGrid& view, int gridRow, bool purse
     my.EnsureTotalsTables();
     const long double rate = Calc().PurseRate(purse);
     const long double sum = ValueOf(ReadField(row, view.SumCol));
-    if (view.Tag == TagDolg && TCalculationResults::IsLent(ReadField(row, DolgCategoryCol))) {
+    if (TableTraits(view.Tag).Debts && TCalculationResults::IsLent(ReadField(row, DolgCategoryCol))) {
         AddToPurseRow(my.LentPurseTotals.get(), purse, -sum);
         my.LentTotal -= sum * rate;
     }
     AddToPurseRow(view.PurseTotals.get(), purse, -sum);
     view.Total -= sum * rate;
-    if (purseFlag && Calc().IsKnownPurse(purse) && (view.Tag == TagRashod || view.Tag == TagDohod)) {
+    if (purseFlag && Calc().IsKnownPurse(purse) && TableTraits(view.Tag).EditMovesPurse) {
         // The row's sum goes back: what an expense took, what an income gave.
         Calc().AdjustPurseBalance(my.PurseTable(), purse, view.Tag, -sum);
         my.PursesTotal = ShowPurseTotal(PurseRateField, PurseBalanceField);
@@ -274,7 +271,7 @@ void TGeneralClass::RemoveRowFromTodayTotals(TDataGrid& view, int gridRow)
     my.EnsureTotalsTables();
     const long double rate = Calc().PurseRate(purse);
     const long double sum = ValueOf(ReadField(row, view.SumCol));
-    if (view.Tag == TagDolg && TCalculationResults::IsLent(ReadField(row, DolgCategoryCol))) {
+    if (TableTraits(view.Tag).Debts && TCalculationResults::IsLent(ReadField(row, DolgCategoryCol))) {
         AddToPurseRow(my.TodayLentPurseTotals.get(), purse, -sum);
         my.TodayLentTotal -= sum * rate;
     }
@@ -312,7 +309,7 @@ void TGeneralClass::BuildTotalsTable(TDataGrid& view)
         if (!OperationsWithNumbers().IsNotBlank(purse))
             continue;
         const QString all = ReadField(totals, i, 1);
-        if (source.Tag != TagDolg) {
+        if (!TableTraits(source.Tag).Debts) {
             const QString today = AmountText(source.TodayPurseTotals.get(), purse);
             if (!IsZeroText(all) || !IsZeroText(today))
                 AppendRow(out, {purse, today, all});
@@ -354,7 +351,7 @@ void TGeneralClass::BuildFilterTotals(TDataGrid& view)
     if (!out)
         return;
     out->Clear();
-    if (view.Tag != TagDolg) {
+    if (!TableTraits(view.Tag).Debts) {
         const TMemTable* sums = view.PurseFilterSums.get();
         for (int32_t i = 0; sums && i < sums->RowCount(); ++i) {
             const QString sum = ReadField(sums, i, 2);

@@ -82,7 +82,7 @@ void TGeneralUiClass::FitTotalsGrids(const TDataGrid& view, const TDataGrid& tot
     TDrawGrid* totals = ui.ItogiGrid;
     if (!totals || !totalsView.TotalsRows)
         return;
-    const bool debts = totalsView.Tag == TagDolg;
+    const bool debts = TableTraits(totalsView.Tag).Debts;
     totals->SetColCount(debts ? 7 : 3);
     totals->SetRowCount(std::max(totalsView.TotalsRows->RowCount() + (debts ? 3 : 2), 2));
     const int width = totals->width();

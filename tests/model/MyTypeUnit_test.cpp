@@ -61,6 +61,27 @@ TEST_F(MyTypeTest, CatalogRules)
         EXPECT_EQ(IsOperationTag(e.Tag), money);
         // Only the tables every base shares lie in BASE itself.
         EXPECT_EQ(e.Shared, e.Tag == TagUser || e.Tag == TagBaseUser);
+        // The traits agree with the columns they speak of.
+        EXPECT_EQ(e.UserCol, int(layout.indexOf(u'P')));
+        EXPECT_EQ(e.KindTag != 0, layout.contains(u'V'));
+        if (e.KindCol >= 0) {
+            EXPECT_TRUE(layout[e.KindCol] == u'V' || (e.Debts && layout[e.KindCol] == u'K'));
+        }
+        if (e.NameCol >= 0) {
+            EXPECT_TRUE(layout[e.NameCol] == u'V' || layout[e.NameCol] == u'S');
+        }
+        if (e.NewRowDated) {
+            EXPECT_EQ(e.DateCol, 0);  // the date the input row gets is its first field
+        }
+        if (e.EditMovesPurse) {
+            EXPECT_NE(e.PurseEffect, 0);
+        }
+        if (e.Operation) {
+            EXPECT_TRUE(e.RowMapped && e.Sortable);
+        }
+        // Every table whose rows book on purses is named in the purse questions.
+        EXPECT_EQ(e.PurseEffect != 0 || e.Operation, e.NameInMessages != nullptr);
+        EXPECT_EQ(e.Debts, e.Tag == TagDolg);
     }
     // Hidden fields lie past the shown columns, within the fields a new row gets.
     const std::pair<int, int> hidden[] = {
