@@ -204,6 +204,53 @@ bool TCalculationResults::IsLent(const QString& category)
 }
 
 // ---------------------------------------------------------------------------
+// Buckets
+
+TTotalsBucket TCalculationResults::AllRowsBucket(TDataGrid& record)
+{
+    TMyType& my = MyType();
+    const bool debts = TableTraits(record.Tag).Debts;
+    return {false, &record.Total, record.PurseTotals.get(), debts ? &my.LentTotal : nullptr,
+            debts ? my.LentPurseTotals.get() : nullptr};
+}
+
+TTotalsBucket TCalculationResults::TodayBucket(TDataGrid& record)
+{
+    TMyType& my = MyType();
+    const bool debts = TableTraits(record.Tag).Debts;
+    return {true, &record.TodayTotal, record.TodayPurseTotals.get(), debts ? &my.TodayLentTotal : nullptr,
+            debts ? my.TodayLentPurseTotals.get() : nullptr};
+}
+
+TRowShare TCalculationResults::ShareOfRow(const TDataGrid& record, const TTableRow* row) const
+{
+    return {TableTraits(record.Tag).Debts ? ReadField(row, DolgCategoryCol) : QString(),
+            ReadField(row, record.PurseCol()), ReadField(row, record.SumCol), IsToday(ReadField(row, record.DateCol))};
+}
+
+void TCalculationResults::BookShare(const TTotalsBucket& bucket, const TRowShare& share, int sign, unsigned parts)
+{
+    long double sum;
+    if ((bucket.TodayOnly && !share.Today) || !NumberOf(share.Sum, sum))
+        return;
+    const bool lent = bucket.LentTotal && IsLent(share.Category);
+    if (parts & ShareRunning) {
+        const long double amount = sign * (sum * PurseRate(share.Purse));
+        *bucket.Total += amount;
+        if (lent)
+            *bucket.LentTotal += amount;
+    }
+    if (parts & SharePerPurse) {
+        auto rowOf = [&](TMemTable* table) {
+            return sign > 0 ? PurseTotalRow(table, share.Purse) : FindPurseRow(table, share.Purse);
+        };
+        AddToAmount(bucket.PurseTotals, rowOf(bucket.PurseTotals), sign * sum);
+        if (lent)
+            AddToAmount(bucket.LentPurseTotals, rowOf(bucket.LentPurseTotals), sign * sum);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Per row
 
 void TCalculationResults::SetPurseTotalRow(const QString& purse, const QString& amount, int32_t rowIndex,
@@ -237,31 +284,22 @@ void TCalculationResults::AddRowToPurseTotals(TDataGrid& record, int gridRow, co
         return;
     TMyType& my = MyType();
     my.EnsureTotalsTables();
-    const bool debts = TableTraits(record.Tag).Debts;
-    const QString rowPurse = ReadField(row, record.PurseCol());
-    const QString rowSum = ReadField(row, record.SumCol);
-    const QString rowCategory = debts ? ReadField(row, DolgCategoryCol) : QString();
-    long double v;
-
-    if (!adding && NumberOf(rowSum, v)) {
-        // Take out what the row holds now.
-        AddToAmount(record.PurseTotals.get(), FindPurseRow(record.PurseTotals.get(), rowPurse), -v);
-        if (debts && IsLent(rowCategory))
-            AddToAmount(my.LentPurseTotals.get(), FindPurseRow(my.LentPurseTotals.get(), rowPurse), -v);
-        if (TableTraits(record.Tag).EditMovesPurse)
-            AdjustPurseBalance(my.PurseTable(), rowPurse, record.Tag, -v);
-    }
-
-    const QString& newPurse = adding ? rowPurse : purse;
-    const QString& newSum = adding ? rowSum : sum;
-    const QString& newCategory = adding ? rowCategory : category;
-    if (!NumberOf(newSum, v))
+    const TTotalsBucket all = AllRowsBucket(record);
+    const TRowShare now = ShareOfRow(record, row);
+    if (adding) {
+        BookShare(all, now, 1, SharePerPurse);
         return;
-    AddToAmount(record.PurseTotals.get(), PurseTotalRow(record.PurseTotals.get(), newPurse), v);
-    if (debts && IsLent(newCategory))
-        AddToAmount(my.LentPurseTotals.get(), PurseTotalRow(my.LentPurseTotals.get(), newPurse), v);
-    if (!adding && TableTraits(record.Tag).EditMovesPurse)
-        AdjustPurseBalance(my.PurseTable(), newPurse, record.Tag, v);
+    }
+    // The row's contribution by what it holds now out, the given one in; on
+    // expenses and incomes the purses follow.
+    const bool movesPurse = TableTraits(record.Tag).EditMovesPurse;
+    long double v;
+    BookShare(all, now, -1, SharePerPurse);
+    if (movesPurse && NumberOf(now.Sum, v))
+        AdjustPurseBalance(my.PurseTable(), now.Purse, record.Tag, -v);
+    BookShare(all, {category, purse, sum, now.Today}, 1, SharePerPurse);
+    if (movesPurse && NumberOf(sum, v))
+        AdjustPurseBalance(my.PurseTable(), purse, record.Tag, v);
 }
 
 void TCalculationResults::AddRowToTodayTotals(TDataGrid& record, int gridRow, bool adding,
@@ -271,29 +309,15 @@ void TCalculationResults::AddRowToTodayTotals(TDataGrid& record, int gridRow, bo
     const TTableRow* row = record.RowOf(gridRow);
     if (!row || !record.TodayPurseTotals || !IsOperationTag(record.Tag))
         return;
-    TMyType& my = MyType();
-    my.EnsureTotalsTables();
-    const bool debts = TableTraits(record.Tag).Debts;
-    const QString rowPurse = ReadField(row, record.PurseCol());
-    const QString rowSum = ReadField(row, record.SumCol);
-    const QString rowCategory = debts ? ReadField(row, DolgCategoryCol) : QString();
-    const bool rowToday = IsToday(ReadField(row, record.DateCol));
-    long double v;
-
-    if (!adding && rowToday && NumberOf(rowSum, v)) {
-        AddToAmount(record.TodayPurseTotals.get(), FindTodayPurseRow(record.TodayPurseTotals.get(), rowPurse), -v);
-        if (debts && IsLent(rowCategory))
-            AddToAmount(my.TodayLentPurseTotals.get(), FindTodayPurseRow(my.TodayLentPurseTotals.get(), rowPurse),
-                        -v);
-    }
-
-    const bool newToday = adding ? rowToday : IsToday(date);
-    if (!newToday || !NumberOf(adding ? rowSum : sum, v))
+    MyType().EnsureTotalsTables();
+    const TTotalsBucket today = TodayBucket(record);
+    const TRowShare now = ShareOfRow(record, row);
+    if (adding) {
+        BookShare(today, now, 1, SharePerPurse);
         return;
-    const QString& newPurse = adding ? rowPurse : purse;
-    AddToAmount(record.TodayPurseTotals.get(), PurseTotalRow(record.TodayPurseTotals.get(), newPurse), v);
-    if (debts && IsLent(adding ? rowCategory : category))
-        AddToAmount(my.TodayLentPurseTotals.get(), PurseTotalRow(my.TodayLentPurseTotals.get(), newPurse), v);
+    }
+    BookShare(today, now, -1, SharePerPurse);
+    BookShare(today, {category, purse, sum, IsToday(date)}, 1, SharePerPurse);
 }
 
 void TCalculationResults::AddDebtRowTotals(TDataGrid& record, int categoryCol, int gridRow, int sumCol)
