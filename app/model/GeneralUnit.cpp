@@ -372,16 +372,10 @@ void TGeneralClass::DeleteKindCell(TDataVidGrid& kinds, int column, int entry)
     const int32_t n = ReadFieldCount(row);
     if (entry < 1 || entry >= n)
         return;
-    QList<QByteArray> fields;
-    fields.reserve(n - 1);
-    for (int32_t i = 0; i < n; ++i)
-        if (i != entry)
-            fields.append(ReadField(row, i).toUtf8());
-    try {
-        row->WriteFields(fields, n - 1);
-    } catch (const Exception&) {
+    QStringList fields = ReadableFields(row, n);
+    fields.removeAt(entry);
+    if (!WriteTextFields(row, fields))
         return;  // the block cannot grow: the entry stays
-    }
     kinds.Repaint();
 }
 

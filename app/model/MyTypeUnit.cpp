@@ -102,16 +102,6 @@ TTodaySource GTodaySource = nullptr;
 TMyType* GMyType = nullptr;
 int GMyTypeStarts = 0;
 
-// Every field that can be read; the rest blank.
-QList<QByteArray> ReadableFields(const TTableRow* row, int32_t count)
-{
-    QList<QByteArray> fields;
-    fields.reserve(count);
-    for (int32_t i = 0; i < count; ++i)
-        fields.append(ReadField(row, i).toUtf8());
-    return fields;
-}
-
 } // namespace
 
 bool IsOperationTag(int tag)
@@ -283,12 +273,7 @@ bool EnsureFieldCount(TTableRow* row, int32_t count)
     } catch (const EStreamWriteError&) {
         return false;
     }
-    try {
-        row->WriteFields(ReadableFields(row, count), count);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    return WriteTextFields(row, ReadableFields(row, count));
 }
 
 bool WriteField(TTableRow* row, int32_t index, QStringView text)
@@ -305,11 +290,30 @@ bool WriteField(TTableRow* row, int32_t index, QStringView text)
         return false;
     }
     // The record was damaged beyond the fields it kept: rebuild it whole.
+    QStringList fields = ReadableFields(row, std::max(ReadFieldCount(row), index + 1));
+    fields[index] = text.toString();
+    return WriteTextFields(row, fields);
+}
+
+QStringList ReadableFields(const TTableRow* row, int32_t count)
+{
+    QStringList fields;
+    fields.reserve(std::max(count, 0));
+    for (int32_t i = 0; i < count; ++i)
+        fields.append(ReadField(row, i));
+    return fields;
+}
+
+bool WriteTextFields(TTableRow* row, const QStringList& fields)
+{
+    if (!row)
+        return false;
+    QList<QByteArray> bytes;
+    bytes.reserve(fields.size());
+    for (const QString& field : fields)
+        bytes.append(WideToUtf8(field));
     try {
-        const int32_t n = std::max(ReadFieldCount(row), index + 1);
-        QList<QByteArray> fields = ReadableFields(row, n);
-        fields[index] = text.toUtf8();
-        row->WriteFields(fields, n);
+        row->WriteFields(bytes, int32_t(bytes.size()));
         return true;
     } catch (const Exception&) {
         return false;

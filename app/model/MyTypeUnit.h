@@ -184,6 +184,14 @@ bool WriteField(TTableRow* row, int32_t index, QStringView text);
 bool EnsureFieldCount(TTableRow* row, int32_t count);
 // A new last row of count empty fields; nullptr when that is not possible.
 TTableRow* AppendEmptyRow(TMemTable* table, int32_t count);
+// The first count fields as texts: every field that can be read, the rest blank.
+QStringList ReadableFields(const TTableRow* row, int32_t count);
+// Rewrites the whole record as these fields. Each is encoded as the table
+// format encodes text (kdUTF8, one UTF-16 unit at a time: the only coder a
+// row field may go through), so the same text gives the same bytes by every
+// path. False when the row is nil or the table's block cannot grow; the row
+// is then unchanged.
+bool WriteTextFields(TTableRow* row, const QStringList& fields);
 
 // ---------------------------------------------------------------------------
 // View records

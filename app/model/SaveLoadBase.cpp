@@ -283,10 +283,7 @@ bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
         } else if (traits.Operation) {
             if (ReadFieldCount(row) != colCount) {
                 // A damaged record reads as no fields: rebuilt from what can be read.
-                QList<QByteArray> fields;
-                for (int k = 0; k < colCount; ++k)
-                    fields.append(ReadField(row, k).toUtf8());
-                row->WriteFields(fields, colCount);
+                WriteTextFields(row, ReadableFields(row, colCount));
             }
         } else if (tag == TagUser) {
             const QString type = ReadField(row, 2);

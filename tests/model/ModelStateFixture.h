@@ -75,6 +75,14 @@ inline QList<QStringList> Rows(const TMemTable* table)
     return rows;
 }
 
+// The stored bytes of a row's fields, as its table's file holds them.
+inline QList<QByteArray> StoredFields(const TTableRow* row)
+{
+    QList<QByteArray> fields;
+    row->ReadFields(fields, ReadFieldCount(row));
+    return fields;
+}
+
 // A field of bytes that are no UTF-8: it cannot be read.
 inline void PutUnreadable(TMemTable* table, int32_t row, int32_t field)
 {
@@ -82,7 +90,7 @@ inline void PutUnreadable(TMemTable* table, int32_t row, int32_t field)
     QList<QByteArray> fields;
     const int32_t n = std::max(ReadFieldCount(r), field + 1);
     for (int32_t i = 0; i < n; ++i)
-        fields.append(ReadField(r, i).toUtf8());
+        fields.append(WideToUtf8(ReadField(r, i)));
     fields[field] = QByteArray("\xff\xfe", 2);
     r->WriteFields(fields, n);
 }

@@ -2,6 +2,8 @@
 
 #include "ModelStateFixture.h"
 
+#include "../common/TestUtils.h"
+
 #include <QDate>
 #include <QDir>
 #include <QSet>
@@ -232,6 +234,34 @@ TEST_F(MyTypeTest, FieldsThatCannotBeReadAreBlank)
     EXPECT_FALSE(WriteField(nullptr, 0, QStringLiteral("x")));
     EXPECT_TRUE(EnsureFieldCount(table->GetRow(1), 2));
     EXPECT_EQ(ReadFieldCount(table->GetRow(1)), 4);  // more are kept
+}
+
+// A character outside the BMP is stored as the table format stores text
+// (each UTF-16 unit on its own: ED A0 BD ED B8 80 for U+1F600), whichever
+// routine writes the row: a field written into a damaged record, the fields
+// such a record keeps, the names of a kind row that loses an entry.
+TEST_F(MyTypeTest, RowFieldsAreStoredByTheTableFormatOnEveryPath)
+{
+    const QString grin = testutil::FromUcs4({U'😀'});
+    const QByteArray grinBytes = QByteArray::fromHex("eda0bdedb880");
+    ASSERT_EQ(WideToUtf8(grin), grinBytes);
+
+    // Two fields: the first readable, the second's length runs past the record.
+    RefPtr<TMemoryStream> stream = MakeRef<TMemoryStream>();
+    stream->WriteBytes(QByteArray::fromHex("0a" "02" "06eda0bdedb880" "3278"));
+    stream->SetPosition(0);
+    RefPtr<TMemTable> table = MakeRef<TMemTable>();
+    table->LoadFromStream(*stream);
+    ASSERT_EQ(ReadField(table.get(), 0, 0), grin);
+    ASSERT_TRUE(WriteField(table->GetRow(0), 1, QStringLiteral("b") + grin));
+    EXPECT_EQ(StoredFields(table->GetRow(0)), (QList<QByteArray>{grinBytes, "b" + grinBytes}));
+
+    TDataVidGrid& kinds = My().VidRashodView;
+    kinds.Table = MakeRef<TMemTable>();
+    Fill(kinds.Table.get(), {{QStringLiteral("Еда") + grin, QStringLiteral("хлеб"), grin + QStringLiteral("сыр")}, {}});
+    GeneralClass().DeleteKindCell(kinds, 0, 1);
+    EXPECT_EQ(StoredFields(kinds.Table->GetRow(0)),
+              (QList<QByteArray>{WideToUtf8(QStringLiteral("Еда")) + grinBytes, grinBytes + WideToUtf8(QStringLiteral("сыр"))}));
 }
 
 TEST_F(MyTypeTest, RepaymentIndexIsADecimalNumberOnly)
