@@ -320,6 +320,28 @@ bool WriteTextFields(TTableRow* row, const QStringList& fields)
     }
 }
 
+TTableRow* AppendCopyOf(TMemTable* table, const TTableRow* from)
+{
+    if (!table || table->RowCount() >= TMemTable::MaxRows)
+        return nullptr;
+    TTableRow* to = table->AddRow();
+    try {
+        QList<QByteArray> fields;
+        const int32_t n = from ? from->FieldCount() : 0;
+        if (from)
+            from->ReadFields(fields, n);
+        to->WriteFields(fields, n);
+        return to;
+    } catch (const EDataError&) {
+        // Damaged beyond its fields: what can be read of it.
+        if (WriteTextFields(to, ReadableFields(from, ReadFieldCount(from))))
+            return to;
+    } catch (const EStreamWriteError&) {
+    }
+    table->DeleteRow(table->RowCount() - 1);
+    return nullptr;
+}
+
 TTableRow* AppendEmptyRow(TMemTable* table, int32_t count)
 {
     if (!table || table->RowCount() >= TMemTable::MaxRows)

@@ -192,6 +192,11 @@ QStringList ReadableFields(const TTableRow* row, int32_t count);
 // path. False when the row is nil or the table's block cannot grow; the row
 // is then unchanged.
 bool WriteTextFields(TTableRow* row, const QStringList& fields);
+// A copy of the row as a new last row of table: the stored bytes of every
+// field (a field that cannot be read keeps its bytes and still shows
+// "Ошибка"); a record damaged beyond its fields gives the fields that can be
+// read, the rest blank. nullptr when the table cannot take a row.
+TTableRow* AppendCopyOf(TMemTable* table, const TTableRow* from);
 
 // ---------------------------------------------------------------------------
 // View records

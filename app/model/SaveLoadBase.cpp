@@ -120,12 +120,8 @@ RefPtr<TMemTable> CompleteRows(const TMemTable* table, int lastKey)
         bool complete = true;
         for (int k = 0; k <= lastKey && complete; ++k)
             complete = !ReadField(row, k).isEmpty();
-        if (!complete)
-            continue;
-        QList<QByteArray> fields;
-        const int32_t n = ReadFieldCount(row);
-        row->ReadFields(fields, n);
-        out->AddRow()->WriteFields(fields, n);
+        if (complete)
+            AppendCopyOf(out.get(), row);
     }
     return out;
 }
@@ -399,11 +395,8 @@ void TSaveLoadBaseClass::LoadKindGrid(int tag, const QString& name)
     int largest = 0;
     for (int32_t i = 0; i < temp->RowCount(); ++i) {
         const TTableRow* from = temp->GetRow(i);
-        QList<QByteArray> fields;
-        const int32_t n = ReadFieldCount(from);
-        from->ReadFields(fields, n);
-        table->AddRow()->WriteFields(fields, n);
-        largest = std::max<int>(largest, n);
+        AppendCopyOf(table, from);
+        largest = std::max<int>(largest, ReadFieldCount(from));
     }
     target->SetGridColCount(temp->RowCount());
     if (largest > 2)

@@ -83,6 +83,32 @@ inline QList<QByteArray> StoredFields(const TTableRow* row)
     return fields;
 }
 
+// The bytes of a table file row whose record is damaged: the readable
+// fields, then one more whose length runs past the record's end, so the
+// field count reads but the last field does not.
+inline QByteArray DamagedRecordBytes(const QStringList& readable)
+{
+    QByteArray record;
+    record.append(char(readable.size() + 1));
+    for (const QString& field : readable) {
+        const QByteArray bytes = WideToUtf8(field);
+        record.append(char(bytes.size()));  // short fields: one length byte
+        record.append(bytes);
+    }
+    record.append(char(50));
+    record.append('x');
+    return char(record.size()) + record;
+}
+
+// The same row appended to a table.
+inline void AppendDamagedRow(TMemTable* table, const QStringList& readable)
+{
+    RefPtr<TMemoryStream> stream = MakeRef<TMemoryStream>();
+    stream->WriteBytes(DamagedRecordBytes(readable));
+    stream->SetPosition(0);
+    table->LoadFromStream(*stream);
+}
+
 // A field of bytes that are no UTF-8: it cannot be read.
 inline void PutUnreadable(TMemTable* table, int32_t row, int32_t field)
 {

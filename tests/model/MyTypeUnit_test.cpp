@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,25 @@ TEST_F(MyTypeTest, RowFieldsAreStoredByTheTableFormatOnEveryPath)
     GeneralClass().DeleteKindCell(kinds, 0, 1);
     EXPECT_EQ(StoredFields(kinds.Table->GetRow(0)),
               (QList<QByteArray>{WideToUtf8(QStringLiteral("Еда")) + grinBytes, grinBytes + WideToUtf8(QStringLiteral("сыр"))}));
+}
+
+// A copied row keeps the stored bytes of each field, also of one that cannot
+// be read; a record damaged beyond its fields gives what can be read of it.
+TEST_F(MyTypeTest, CopiesOfDamagedRowsKeepWhatCanBeRead)
+{
+    RefPtr<TMemTable> from = MakeRef<TMemTable>();
+    Fill(from.get(), {{"a", "b", "c"}});
+    PutUnreadable(from.get(), 0, 1);
+    AppendDamagedRow(from.get(), {"x", "y"});
+    ASSERT_THROW(from->GetRow(1)->GetField(2), EDamagedRecord);
+
+    RefPtr<TMemTable> to = MakeRef<TMemTable>();
+    for (int32_t i = 0; i < from->RowCount(); ++i)
+        ASSERT_NE(AppendCopyOf(to.get(), from->GetRow(i)), nullptr);
+    EXPECT_EQ(StoredFields(to->GetRow(0)), StoredFields(from->GetRow(0)));
+    EXPECT_EQ(RowFields(to.get(), 1), QStringList({"x", "y", ""}));
+    QTemporaryDir dir;
+    EXPECT_TRUE(to->SaveToFile(dir.filePath("copy")));
 }
 
 TEST_F(MyTypeTest, RepaymentIndexIsADecimalNumberOnly)

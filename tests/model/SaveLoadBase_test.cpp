@@ -141,6 +141,30 @@ TEST_F(TSaveLoadTest, RowsAreShapedOnLoadAndOnlyCompleteRowsAreSaved)
     EXPECT_TRUE(FMessages.Lines().isEmpty()) << FMessages.Lines().join('|').toStdString();
 }
 
+// A record damaged inside a table file that loads: its fields that cannot be
+// read show "Ошибка" and count as blank, and the table is saved again (with
+// what can be read of the record) instead of ending the program.
+TEST_F(TSaveLoadTest, ADamagedRecordShowsAnErrorAndIsSavedWithWhatCanBeRead)
+{
+    WriteText(Base("purse"), TableBytes({{"рубль", "1", "100", "1"}}));
+    WriteText(Base("rashod"), TableBytes({{"01.03.2024", "Еда", "хлеб", "10", "рубль", "", "Иван"}}) +
+                                  DamagedRecordBytes({"02.03.2024", "Еда", "сыр", "5", "рубль", ""}));
+    WriteText(Base("vidrashod"), TableBytes({{"Еда", "хлеб"}}) + DamagedRecordBytes({"Дом"}));
+    SaveLoadBase().LoadDatabase();
+
+    TDataGrid& view = My().RashodView;
+    ASSERT_EQ(view.Table->RowCount(), 3);
+    EXPECT_EQ(GeneralClass().CellText(TagRashod, 6, false, 2), QStringLiteral("Ошибка"));
+    EXPECT_EQ(GeneralClass().CellText(TagRashod, 2, false, 2), QStringLiteral("сыр"));
+    EXPECT_DOUBLE_EQ(double(view.Total), 15.0);
+    EXPECT_EQ(ReadField(My().VidRashodView.Table.get(), 1, 0), QStringLiteral("Дом"));
+
+    SaveLoadBase().SaveBase();
+    const QList<QStringList> saved = FileRows(Base("rashod"));
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[1], QStringList({"02.03.2024", "Еда", "сыр", "5", "рубль", "", ""}));
+}
+
 // Every kind of table with a damaged file: the message, what is shown, and
 // the damaged bytes kept under another name.
 TEST_F(TSaveLoadTest, DamagedFilesAreKeptAsideAndEachTableFallsBackAsDesigned)
