@@ -62,6 +62,39 @@ THost* SetHost(THost* host)
     return previous;
 }
 
+// An implementation installed for a while (the program's run, a test):
+// Install puts it in once, Remove or the end of the installation puts the
+// previous one back.
+template <class THost>
+class THostInstallation {
+public:
+    THostInstallation() = default;
+    explicit THostInstallation(THost* host) { Install(host); }
+    ~THostInstallation() { Remove(); }
+    THostInstallation(const THostInstallation&) = delete;
+    THostInstallation& operator=(const THostInstallation&) = delete;
+
+    void Install(THost* host)
+    {
+        if (FInstalled)
+            return;
+        FPrevious = SetHost<THost>(host);
+        FInstalled = true;
+    }
+    void Remove()
+    {
+        if (!FInstalled)
+            return;
+        SetHost<THost>(FPrevious);
+        FPrevious = nullptr;
+        FInstalled = false;
+    }
+
+private:
+    THost* FPrevious = nullptr;
+    bool FInstalled = false;
+};
+
 // ---------------------------------------------------------------------------
 // The one way bookkeeping code talks to the user: error and information
 // boxes, Yes/No confirmations and the system beep (ModelMessages() is

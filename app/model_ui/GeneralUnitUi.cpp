@@ -54,8 +54,7 @@ public:
 };
 
 TModelViewUi GModelView;  // trivial: no side effect at start-up
-IModelView* GPreviousView = nullptr;
-bool GViewInstalled = false;
+THostInstallation<IModelView> GViewInstallation;
 
 } // namespace
 
@@ -171,17 +170,10 @@ void GeneralUnitUi_Finalize()
 
 void InstallModelViewUi()
 {
-    if (GViewInstalled)
-        return;
-    GPreviousView = SetHost<IModelView>(&GModelView);
-    GViewInstalled = true;
+    GViewInstallation.Install(&GModelView);
 }
 
 void RemoveModelViewUi()
 {
-    if (!GViewInstalled)
-        return;
-    SetHost<IModelView>(GPreviousView);
-    GPreviousView = nullptr;
-    GViewInstalled = false;
+    GViewInstallation.Remove();
 }
