@@ -661,8 +661,9 @@ bool TCalculationResults::FindPurseUseInRepayments(TDataGrid& debts, const QStri
         anyFound = true;
         if (ReadField(row, DolgShowFlagCol) != QStringView(ModelTexts::DebtShown))
             continue;
-        const TAskResult answer = AskRepayments(*rep, first, purse, asked, true, ask,
-                                                ReadField(row, DolgCategoryCol), T(TableTraits(TagVozvrat).NameInMessages));
+        const TAskResult answer =
+            AskRepayments(*rep, first, purse, asked, true, ask, ReadField(row, DolgCategoryCol),
+                          T(TableTraits(TagVozvrat).NameInMessages));
         // Only a No ends the scan; a debt whose repayments there come to
         // nothing does not keep the later debts from being offered.
         if (answer == TAskResult::Declined)

@@ -280,7 +280,10 @@ public:
     virtual ~IFilterHost() = default;
     // A filter was chosen or dropped: item index (0 "Нет" ... 6) of the
     // Filter submenu is checked or unchecked.
-    virtual void CheckFilterMenuItem(int index, bool checked) { ReportNotConnected("IFilterHost::CheckFilterMenuItem"); }
+    virtual void CheckFilterMenuItem(int index, bool checked)
+    {
+        ReportNotConnected("IFilterHost::CheckFilterMenuItem");
+    }
     // A preset filter was chosen or dropped: the page caption label shows text.
     virtual void ShowPageCaption(const QString& text) { ReportNotConnected("IFilterHost::ShowPageCaption"); }
     // The captions that text is made of: the page's, and the table's own
