@@ -17,8 +17,8 @@ namespace {
 
 QString Field(const TMemTable* table, int32_t row, int col)
 {
-    TTableRow* r = table ? table->GetRow(row) : nullptr;
-    return r && col >= 0 && col < r->FieldCount() ? r->GetField(col) : QString();
+    // A field that cannot be read (a damaged record) counts as blank.
+    return ReadField(table, row, col);
 }
 
 // A text that cannot be read as a number counts as 0.

@@ -312,11 +312,9 @@ bool TDolgClass::CheckRepaymentTable(TDataGrid& debts, int k)
                                IsShown(ReadField(row, DolgShowFlagCol)), ReadField(pay, 2), ReadField(pay, 1), 1);
         }
         FinishRepaymentRecord(record);
-        QList<QByteArray> fields;
-        for (int f = 0; f < k; ++f)
-            fields.append(ReadField(row, f).toUtf8());
-        fields.append(QByteArray::number(n));
-        row->WriteFields(fields, k + 1);
+        QStringList fields = ReadableFields(row, k);
+        fields.append(QString::number(n));
+        WriteTextFields(row, fields);
     }
     bookings.Apply();
     return true;

@@ -36,20 +36,12 @@ TExcelUnitState& State()
     return *GState;
 }
 
+// The page on show; the view's own page when there is no notebook yet.
 int PageOfView(const TDataGrid& view)
 {
     if (QStackedWidget* notebook = MyTypeUi().MainNotebook)
         return notebook->currentIndex();
-    switch (view.Tag) {
-    case TagRashod: return PageRashod;
-    case TagDohod: return PageDohod;
-    case TagDolg:
-    case TagVozvrat: return PageDolg;
-    case TagPlan:
-    case TagPlanDohod: return PagePlan;
-    case TagAnalis: return PageAnalis;
-    default: return PageBase;
-    }
+    return PageOfTag(view.Tag);
 }
 
 void AppendLength(QByteArray& bytes, int32_t length)

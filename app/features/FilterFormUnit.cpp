@@ -51,11 +51,6 @@ double SerialOfDate(const QDate& date)
     return double(QDate(1899, 12, 30).daysTo(date));
 }
 
-bool IsTablePage(int tag)
-{
-    return tag == TagRashod || tag == TagDohod || tag == TagDolg || tag == TagPlan || tag == TagPlanDohod;
-}
-
 QLineEdit* NewEdit(QWidget* parent, int top)
 {
     auto* e = new QLineEdit(parent);
@@ -185,14 +180,15 @@ void TFilterForm::PrepareForTable(TDataGrid& view)
     NameEdit->clear();
     PurseEdit->clear();
     UserEdit->clear();
-    const bool withName = view.Tag == TagRashod || view.Tag == TagDolg || view.Tag == TagPlan;
+    const TTableCatalogEntry& table = TableTraits(view.Tag);
+    const bool withName = table.NameCol >= 0;
     NameEdit->setVisible(withName);
     Label6->setVisible(withName);
     Label6->SetCaption(T(ModelTexts::FilterExpenseName));
-    if (view.Tag == TagDolg) {
+    if (table.Debts) {
         Label5->SetCaption(T(ModelTexts::FilterCategory));
         Label6->SetCaption(T(ModelTexts::FilterDebtor));
-    } else if (view.Tag == TagDohod || view.Tag == TagPlanDohod) {
+    } else if (table.KindTag == TagVidDohod) {
         Label5->SetCaption(T(ModelTexts::FilterIncomeKind));
     } else {
         Label5->SetCaption(T(ModelTexts::FilterExpenseKind));
@@ -481,7 +477,7 @@ TDrawGrid* TFilterForm::SearchTargetGrid() const
 {
     TMyType& my = MyType();
     TDataGrid* view = my.CurrentView();
-    if (view && IsTablePage(view->Tag))
+    if (view && IsOperationTag(view->Tag))
         return GridOf(view->Grid);
     if (my.CurrentVidView())
         return GridOf(my.CurrentVidView()->Grid);
@@ -509,7 +505,7 @@ void TFilterForm::RunSearch()
     TMyTypeUi& ui = MyTypeUi();
     TDataGrid* view = my.CurrentView();
     TDataVidGrid* kinds = my.CurrentVidView();
-    const bool onTable = view && IsTablePage(view->Tag);
+    const bool onTable = view && IsOperationTag(view->Tag);
     if (!onTable && !kinds)
         return;
     const QString text = ui.SearchEdit ? ui.SearchEdit->text() : QString();

@@ -47,7 +47,7 @@ QString Default(int col)
 bool DebtsCurrent()
 {
     const TDataGrid* view = MyType().CurrentView();
-    return view && (view->Tag == TagDolg || view->Tag == TagVozvrat);
+    return view && PageOfTag(view->Tag) == PageDolg;
 }
 
 bool RepaymentCurrent()
@@ -459,7 +459,7 @@ void TItogi::DrawCell(TGridKind kind, TDrawGrid* grid, QPainter& canvas, int col
     TMyType& my = MyType();
     TMyTypeUi& ui = MyTypeUi();
     const Itogi::TCellStyle style = Itogi::CellStyle(kind, col, row, grid->RowCount(), DebtsCurrent(),
-                                                     my.CurrentView() && my.CurrentView()->Tag == TagDolg);
+                                                     my.CurrentView() && TableTraits(my.CurrentView()->Tag).Debts);
     const QColor back = ui.ItogiGroupBox ? ui.ItogiGroupBox->palette().color(QPalette::Window)
                                          : grid->palette().color(QPalette::Window);
     canvas.fillRect(rect, back);

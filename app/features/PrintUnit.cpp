@@ -48,22 +48,6 @@ TPrintUnitState& State()
 
 const QString DateFormat = QStringLiteral("dd.MM.yyyy");
 
-// The main notebook's page of a view's table (the view decides when there
-// is no notebook yet).
-int PageOfTag(int tag)
-{
-    switch (tag) {
-    case TagRashod: return PageRashod;
-    case TagDohod: return PageDohod;
-    case TagDolg:
-    case TagVozvrat: return PageDolg;
-    case TagPlan:
-    case TagPlanDohod: return PagePlan;
-    case TagAnalis: return PageAnalis;
-    default: return PageBase;
-    }
-}
-
 template <class List>
 QString JoinItems(const List& items)
 {

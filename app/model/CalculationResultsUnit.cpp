@@ -204,6 +204,53 @@ bool TCalculationResults::IsLent(const QString& category)
 }
 
 // ---------------------------------------------------------------------------
+// Buckets
+
+TTotalsBucket TCalculationResults::AllRowsBucket(TDataGrid& record)
+{
+    TMyType& my = MyType();
+    const bool debts = TableTraits(record.Tag).Debts;
+    return {false, &record.Total, record.PurseTotals.get(), debts ? &my.LentTotal : nullptr,
+            debts ? my.LentPurseTotals.get() : nullptr};
+}
+
+TTotalsBucket TCalculationResults::TodayBucket(TDataGrid& record)
+{
+    TMyType& my = MyType();
+    const bool debts = TableTraits(record.Tag).Debts;
+    return {true, &record.TodayTotal, record.TodayPurseTotals.get(), debts ? &my.TodayLentTotal : nullptr,
+            debts ? my.TodayLentPurseTotals.get() : nullptr};
+}
+
+TRowShare TCalculationResults::ShareOfRow(const TDataGrid& record, const TTableRow* row) const
+{
+    return {TableTraits(record.Tag).Debts ? ReadField(row, DolgCategoryCol) : QString(),
+            ReadField(row, record.PurseCol()), ReadField(row, record.SumCol), IsToday(ReadField(row, record.DateCol))};
+}
+
+void TCalculationResults::BookShare(const TTotalsBucket& bucket, const TRowShare& share, int sign, unsigned parts)
+{
+    long double sum;
+    if ((bucket.TodayOnly && !share.Today) || !NumberOf(share.Sum, sum))
+        return;
+    const bool lent = bucket.LentTotal && IsLent(share.Category);
+    if (parts & ShareRunning) {
+        const long double amount = sign * (sum * PurseRate(share.Purse));
+        *bucket.Total += amount;
+        if (lent)
+            *bucket.LentTotal += amount;
+    }
+    if (parts & SharePerPurse) {
+        auto rowOf = [&](TMemTable* table) {
+            return sign > 0 ? PurseTotalRow(table, share.Purse) : FindPurseRow(table, share.Purse);
+        };
+        AddToAmount(bucket.PurseTotals, rowOf(bucket.PurseTotals), sign * sum);
+        if (lent)
+            AddToAmount(bucket.LentPurseTotals, rowOf(bucket.LentPurseTotals), sign * sum);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Per row
 
 void TCalculationResults::SetPurseTotalRow(const QString& purse, const QString& amount, int32_t rowIndex,
@@ -219,7 +266,7 @@ void TCalculationResults::SetPurseTotalRow(const QString& purse, const QString& 
     const QString text = NumberOf(amount, v) ? FormatGeneral(v) : QStringLiteral("0");
     WriteField(table->GetRow(rowIndex), 0, purse);
     WriteField(table->GetRow(rowIndex), 1, text);
-    if (record.Tag == TagDolg) {
+    if (TableTraits(record.Tag).Debts) {
         TMyType& my = MyType();
         my.EnsureTotalsTables();
         const int32_t lent = PurseTotalRow(my.LentPurseTotals.get(), purse);
@@ -237,31 +284,22 @@ void TCalculationResults::AddRowToPurseTotals(TDataGrid& record, int gridRow, co
         return;
     TMyType& my = MyType();
     my.EnsureTotalsTables();
-    const bool debts = record.Tag == TagDolg;
-    const QString rowPurse = ReadField(row, record.PurseCol());
-    const QString rowSum = ReadField(row, record.SumCol);
-    const QString rowCategory = debts ? ReadField(row, DolgCategoryCol) : QString();
-    long double v;
-
-    if (!adding && NumberOf(rowSum, v)) {
-        // Take out what the row holds now.
-        AddToAmount(record.PurseTotals.get(), FindPurseRow(record.PurseTotals.get(), rowPurse), -v);
-        if (debts && IsLent(rowCategory))
-            AddToAmount(my.LentPurseTotals.get(), FindPurseRow(my.LentPurseTotals.get(), rowPurse), -v);
-        if (record.Tag == TagRashod || record.Tag == TagDohod)
-            AdjustPurseBalance(my.PurseTable(), rowPurse, record.Tag, -v);
-    }
-
-    const QString& newPurse = adding ? rowPurse : purse;
-    const QString& newSum = adding ? rowSum : sum;
-    const QString& newCategory = adding ? rowCategory : category;
-    if (!NumberOf(newSum, v))
+    const TTotalsBucket all = AllRowsBucket(record);
+    const TRowShare now = ShareOfRow(record, row);
+    if (adding) {
+        BookShare(all, now, 1, SharePerPurse);
         return;
-    AddToAmount(record.PurseTotals.get(), PurseTotalRow(record.PurseTotals.get(), newPurse), v);
-    if (debts && IsLent(newCategory))
-        AddToAmount(my.LentPurseTotals.get(), PurseTotalRow(my.LentPurseTotals.get(), newPurse), v);
-    if (!adding && (record.Tag == TagRashod || record.Tag == TagDohod))
-        AdjustPurseBalance(my.PurseTable(), newPurse, record.Tag, v);
+    }
+    // The row's contribution by what it holds now out, the given one in; on
+    // expenses and incomes the purses follow.
+    const bool movesPurse = TableTraits(record.Tag).EditMovesPurse;
+    long double v;
+    BookShare(all, now, -1, SharePerPurse);
+    if (movesPurse && NumberOf(now.Sum, v))
+        AdjustPurseBalance(my.PurseTable(), now.Purse, record.Tag, -v);
+    BookShare(all, {category, purse, sum, now.Today}, 1, SharePerPurse);
+    if (movesPurse && NumberOf(sum, v))
+        AdjustPurseBalance(my.PurseTable(), purse, record.Tag, v);
 }
 
 void TCalculationResults::AddRowToTodayTotals(TDataGrid& record, int gridRow, bool adding,
@@ -271,35 +309,21 @@ void TCalculationResults::AddRowToTodayTotals(TDataGrid& record, int gridRow, bo
     const TTableRow* row = record.RowOf(gridRow);
     if (!row || !record.TodayPurseTotals || !IsOperationTag(record.Tag))
         return;
-    TMyType& my = MyType();
-    my.EnsureTotalsTables();
-    const bool debts = record.Tag == TagDolg;
-    const QString rowPurse = ReadField(row, record.PurseCol());
-    const QString rowSum = ReadField(row, record.SumCol);
-    const QString rowCategory = debts ? ReadField(row, DolgCategoryCol) : QString();
-    const bool rowToday = IsToday(ReadField(row, record.DateCol));
-    long double v;
-
-    if (!adding && rowToday && NumberOf(rowSum, v)) {
-        AddToAmount(record.TodayPurseTotals.get(), FindTodayPurseRow(record.TodayPurseTotals.get(), rowPurse), -v);
-        if (debts && IsLent(rowCategory))
-            AddToAmount(my.TodayLentPurseTotals.get(), FindTodayPurseRow(my.TodayLentPurseTotals.get(), rowPurse),
-                        -v);
-    }
-
-    const bool newToday = adding ? rowToday : IsToday(date);
-    if (!newToday || !NumberOf(adding ? rowSum : sum, v))
+    MyType().EnsureTotalsTables();
+    const TTotalsBucket today = TodayBucket(record);
+    const TRowShare now = ShareOfRow(record, row);
+    if (adding) {
+        BookShare(today, now, 1, SharePerPurse);
         return;
-    const QString& newPurse = adding ? rowPurse : purse;
-    AddToAmount(record.TodayPurseTotals.get(), PurseTotalRow(record.TodayPurseTotals.get(), newPurse), v);
-    if (debts && IsLent(adding ? rowCategory : category))
-        AddToAmount(my.TodayLentPurseTotals.get(), PurseTotalRow(my.TodayLentPurseTotals.get(), newPurse), v);
+    }
+    BookShare(today, now, -1, SharePerPurse);
+    BookShare(today, {category, purse, sum, IsToday(date)}, 1, SharePerPurse);
 }
 
 void TCalculationResults::AddDebtRowTotals(TDataGrid& record, int categoryCol, int gridRow, int sumCol)
 {
     const TTableRow* row = record.RowOf(gridRow);
-    if (!row || record.Tag != TagDolg)
+    if (!row || !TableTraits(record.Tag).Debts)
         return;
     long double sum;
     const QString purse = ReadField(row, sumCol + 1);
@@ -384,7 +408,7 @@ void TCalculationResults::RecalculateTable(TDataGrid& record)
     TMyType& my = MyType();
     my.EnsureTotalsTables();
     record.EnsureStores();
-    const bool debts = record.Tag == TagDolg;
+    const bool debts = TableTraits(record.Tag).Debts;
 
     record.Total = 0;
     record.TodayTotal = 0;
@@ -512,15 +536,9 @@ void TCalculationResults::RecalculateTable(TDataGrid& record)
 
 void TCalculationResults::AdjustPurseBalance(TMemTable* purseTable, const QString& purse, int tag, long double amount)
 {
-    long double sign;
-    switch (tag) {
-    case TagRashod: sign = -1; break;
-    case TagDohod:
-    case TagDolg:
-    case TagTransfer:
-    case TagVozvrat: sign = 1; break;
-    default: return;
-    }
+    const long double sign = TableTraits(tag).PurseEffect;
+    if (sign == 0)
+        return;
     const int32_t i = FindPurseRow(purseTable, purse);
     if (i < 0 || amount == 0)
         return;
@@ -584,9 +602,9 @@ void TCalculationResults::AskRecalcPurse(TDataGrid& record, int32_t firstRow, co
         if (ReadField(row, record.PurseCol()) != purse)
             continue;
         const long double sum = ValueOf(ReadField(row, record.SumCol));
-        if (record.Tag == TagRashod || record.Tag == TagDohod)
+        if (TableTraits(record.Tag).EditMovesPurse)
             a += sum;
-        else if (record.Tag == TagDolg && ReadField(row, DolgShowFlagCol) == QStringView(ModelTexts::DebtShown))
+        else if (TableTraits(record.Tag).Debts && ReadField(row, DolgShowFlagCol) == QStringView(ModelTexts::DebtShown))
             a += IsLent(ReadField(row, DolgCategoryCol)) ? -sum : sum;
     }
     AskAndAdjust(purse, tableName, a, record.Tag);
@@ -643,8 +661,9 @@ bool TCalculationResults::FindPurseUseInRepayments(TDataGrid& debts, const QStri
         anyFound = true;
         if (ReadField(row, DolgShowFlagCol) != QStringView(ModelTexts::DebtShown))
             continue;
-        const TAskResult answer = AskRepayments(*rep, first, purse, asked, true, ask,
-                                                ReadField(row, DolgCategoryCol), T(ModelTexts::TableNameVozvrat));
+        const TAskResult answer =
+            AskRepayments(*rep, first, purse, asked, true, ask, ReadField(row, DolgCategoryCol),
+                          T(TableTraits(TagVozvrat).NameInMessages));
         // Only a No ends the scan; a debt whose repayments there come to
         // nothing does not keep the later debts from being offered.
         if (answer == TAskResult::Declined)
@@ -679,13 +698,11 @@ void TCalculationResults::CheckPurseInRepayments(TDataGrid& debts, const QString
 void TCalculationResults::CheckPurseInAllTables(const QString& purse)
 {
     TMyType& my = MyType();
-    CheckPurseInTable(my.RashodView, purse, T(ModelTexts::TableNameRashod));
-    CheckPurseInTable(my.DohodView, purse, T(ModelTexts::TableNameDohod));
-    CheckPurseInTable(my.DolgView, purse, T(ModelTexts::TableNameDolg));
-    CheckPurseInTable(my.PlanView, purse, T(ModelTexts::TableNamePlan));
-    CheckPurseInTable(my.PlanDohodView, purse, T(ModelTexts::TableNamePlanDohod));
-    CheckPurseInRepayments(my.DolgView, purse, T(ModelTexts::TableNameVozvrat));
-    CheckPurseInTable(my.TransferView, purse, T(ModelTexts::TableNameTransfer));
+    auto name = [](int tag) { return T(TableTraits(tag).NameInMessages); };
+    for (TDataGrid* view : my.OperationViews())
+        CheckPurseInTable(*view, purse, name(view->Tag));
+    CheckPurseInRepayments(my.DolgView, purse, name(TagVozvrat));
+    CheckPurseInTable(my.TransferView, purse, name(TagTransfer));
 }
 
 // ---------------------------------------------------------------------------

@@ -27,6 +27,33 @@ class TDataGrid;
 class TMemTable;
 class TTableRow;
 
+// The totals a row's sum books into: those of all rows, or those of the rows
+// dated today. Every routine that books a row works on a bucket, so the
+// "all" and "today" totals are kept by the same code.
+struct TTotalsBucket {
+    bool TodayOnly = false;                // only a share dated today counts
+    long double* Total = nullptr;          // the record's running (today's) total
+    TMemTable* PurseTotals = nullptr;      // the record's per-purse (today's per-purse) totals
+    long double* LentTotal = nullptr;      // debts: all (today's) lent debts; nullptr for the others
+    TMemTable* LentPurseTotals = nullptr;  // debts: lent per purse (today's)
+};
+
+// What one row books: its category (debts), its purse and sum texts, and
+// whether it is dated today.
+struct TRowShare {
+    QString Category;
+    QString Purse;
+    QString Sum;
+    bool Today = false;
+};
+
+// The parts of a bucket a share is booked in.
+enum TShareParts : unsigned {
+    ShareRunning = 1,   // the totals in base-purse units (sum x rate)
+    SharePerPurse = 2,  // the per-purse tables (the purse's own units)
+    ShareEverywhere = ShareRunning | SharePerPurse,
+};
+
 class TCalculationResults {
 public:
     // -- look-ups ------------------------------------------------------------
@@ -43,6 +70,18 @@ public:
     bool IsToday(const QString& date) const;
     // "дано в долг"; anything else counts as borrowed.
     static bool IsLent(const QString& category);
+
+    // -- buckets ---------------------------------------------------------------
+    TTotalsBucket AllRowsBucket(TDataGrid& record);
+    TTotalsBucket TodayBucket(TDataGrid& record);
+    // The share the row holds now (sum and purse from the record's columns).
+    TRowShare ShareOfRow(const TDataGrid& record, const TTableRow* row) const;
+    // Puts a share in (sign 1) or takes it out (sign -1) of the parts of a
+    // bucket. A sum that is no number books nothing, nor a share not dated
+    // today in a today bucket; a lent debt also books in the lent totals.
+    // Taking out finds the purse's row of a per-purse table; putting in gives
+    // a purse of the purse table a row when it has none.
+    void BookShare(const TTotalsBucket& bucket, const TRowShare& share, int sign, unsigned parts);
 
     // -- per row -------------------------------------------------------------
     // Makes sure the record's per-purse table has row rowIndex (appending

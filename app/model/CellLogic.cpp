@@ -84,28 +84,7 @@ int FindMatchIn(const QString& cellText, const QString& search, bool caseFlag, b
 
 QString EditLayoutByTag(int tag)
 {
-    switch (tag) {
-    case TagRashod:
-        return QStringLiteral("DVVICSP");
-    case TagDohod:
-        return QStringLiteral("DVICSP");
-    case TagDolg:
-        return QStringLiteral("KDDSICSOP");
-    case TagPlan:
-        return QStringLiteral("VVDDICSP");
-    case TagPlanDohod:
-        return QStringLiteral("VDDICSP");
-    case TagTransfer:
-        return QStringLiteral("DCICIIS");
-    case TagPurse:
-        return QStringLiteral("SII");
-    case TagUser:
-        return QStringLiteral("SBA");
-    case TagVozvrat:
-        return QStringLiteral("DICN");
-    default:
-        return QString();
-    }
+    return LayoutByTag(tag);
 }
 
 TCellEditorKind EditorForLetter(QChar letter)

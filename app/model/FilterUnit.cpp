@@ -123,7 +123,7 @@ void WriteFilterSums(TDataGrid& view, const TPurseIndex& purses, const std::vect
         WriteField(row, 1, purses.RateTexts[i]);
         WriteField(row, 2, FormatGeneral(at(sums, i)));
     }
-    if (view.Tag != TagDolg)
+    if (!TableTraits(view.Tag).Debts)
         return;
     TMyType& my = MyType();
     TMemTable* lentOut = Store(my.DebtFilterLent);
@@ -169,7 +169,7 @@ TFilterRunResult RunFilter(TDataGrid& view, Keep keep)
     const TPurseIndex purses;
     const qsizetype purseCount = purses.Names.size();
     std::vector<long double> sums(size_t(purseCount), 0), lent, borrowed;
-    const bool debts = view.Tag == TagDolg;
+    const bool debts = TableTraits(view.Tag).Debts;
     if (debts) {
         lent.assign(size_t(purseCount), 0);
         borrowed.assign(size_t(purseCount), 0);
@@ -220,24 +220,6 @@ TFilterRunResult RunFilter(TDataGrid& view, Keep keep)
     view.FilterActive = true;
     view.Repaint();
     return result;
-}
-
-int ColumnIndexOf(int tag, bool kind)
-{
-    switch (tag) {
-    case TagRashod:
-        return kind ? 1 : 2;
-    case TagDohod:
-        return kind ? 1 : -1;
-    case TagDolg:
-        return kind ? 0 : 3;
-    case TagPlan:
-        return kind ? 0 : 1;
-    case TagPlanDohod:
-        return kind ? 0 : -1;
-    default:
-        return -1;
-    }
 }
 
 // The custom test with its criteria prepared once per run.
@@ -468,12 +450,12 @@ TCustomFilterValues MakeCustomFilter(double dateFrom, double dateTo, const QStri
 
 int FilterKindColumn(int tag)
 {
-    return ColumnIndexOf(tag, true);
+    return TableTraits(tag).KindCol;
 }
 
 int FilterNameColumn(int tag)
 {
-    return ColumnIndexOf(tag, false);
+    return TableTraits(tag).NameCol;
 }
 
 int RemoveIncompleteRows(TDataGrid& view)
@@ -501,7 +483,7 @@ void FilterShowAllRows(TDataGrid& view, bool repaint)
     view.ShownFlags.assign(size_t(rows) + 1, true);
     view.SetGridRowCount(rows + 1);
     view.ResetRowMap(rows + 1);
-    if ((view.Tag == TagRashod || view.Tag == TagDohod) && rows > 0 && view.SetupDate > 0 &&
+    if (TableTraits(view.Tag).NewRowDated && rows > 0 && view.SetupDate > 0 &&
         !HoldsSomethingFrom(table, rows - 1, 1)) {
         // Only a still empty input row takes the default date: a date typed
         // into a half-filled row stays.
@@ -510,7 +492,7 @@ void FilterShowAllRows(TDataGrid& view, bool repaint)
     }
     view.FilterActive = false;
     view.FilterTotal = 0;
-    if (view.Tag == TagDolg)
+    if (TableTraits(view.Tag).Debts)
         MyType().LentFilterTotal = 0;
     WriteFilterSums(view, TPurseIndex(), {}, {}, {});
     if (repaint)
@@ -557,7 +539,7 @@ void AddRowToFilterTotals(TDataGrid& view, int32_t tableRow)
     const long double sum = NumberOf(ReadField(table, tableRow, view.SumCol));
     const QString purse = ReadField(table, tableRow, view.PurseCol());
     AddToSumField(view.PurseFilterSums.get(), purse, 2, sum);
-    if (view.Tag != TagDolg)
+    if (!TableTraits(view.Tag).Debts)
         return;
     TMyType& my = MyType();
     if (ReadField(table, tableRow, DolgCategoryCol) == T(ModelTexts::DebtLent)) {
@@ -609,7 +591,7 @@ void UpdateFilterTotals(TDataGrid& view, int col, const QString& newText, int gr
     }
     view.FilterTotal = view.FilterTotal - oldSum * oldRate + newSum * newRate;
 
-    if (view.Tag != TagDolg)
+    if (!TableTraits(view.Tag).Debts)
         return;
     const QString lentText = T(ModelTexts::DebtLent);
     const QString borrowedText = T(ModelTexts::DebtBorrowed);

@@ -31,11 +31,6 @@ int32_t NewRowFieldCount(const TDataGrid& view)
     return e && e->FieldCount > 0 ? e->FieldCount : std::max(view.ColCount(), 1);
 }
 
-bool GetsSetupDate(int tag)
-{
-    return tag == TagRashod || tag == TagDohod || tag == TagTransfer;
-}
-
 // Appends an empty row to the view's table and shows it in a new last grid
 // row. The row's index, or -1.
 int32_t AppendViewRow(TDataGrid& view)
@@ -46,7 +41,7 @@ int32_t AppendViewRow(TDataGrid& view)
         return -1;
     const int32_t index = view.Table->RowCount() - 1;
     view.RowCount = view.Table->RowCount();
-    if (GetsSetupDate(view.Tag))
+    if (TableTraits(view.Tag).NewRowDated)
         WriteField(row, 0, DateText(view.SetupDate));
     return index;
 }
@@ -111,28 +106,21 @@ void TGeneralClass::RefreshGrid(int tag)
 {
     TMyType& my = MyType();
     switch (tag) {
-    case TagRashod:
-    case TagDohod:
-    case TagDolg:
-    case TagPlan:
-    case TagPlanDohod:
-    case TagTransfer:
-    case TagPurse:
-    case TagUser:
-        if (TDataGrid* view = my.CurrentView())
-            AppendRowIfComplete(*view);
-        break;
     case TagVozvrat:
         if (TDataGrid* view = my.CurrentView())
             EnsureEmptyRepaymentRow(*view);
         break;
     case TagBaseUser: EnsureEmptyBaseRow(); break;
-    case TagBaseVidRashod:
+    case TagBaseVidRashod:  // the kind grids of the bases page; those beside the tables only show
     case TagBaseVidDohod:
         if (TDataVidGrid* kinds = my.CurrentVidView())
             EnsureEmptyKindRow(*kinds);
         break;
-    default: break;
+    default:
+        // Every other table with a grid of its own.
+        if (TDataGrid* view = my.CurrentView(); view && TableTraits(tag).Layout)
+            AppendRowIfComplete(*view);
+        break;
     }
 }
 
@@ -154,7 +142,7 @@ void TGeneralClass::AppendRowIfComplete(TDataGrid& view)
         view.RowMap.resize(size_t(last + 2), 0);
         view.RowMap[size_t(last + 1)] = added + 1;
         view.InvalidateRow(last + 1);
-        if (view.Tag == TagDolg)
+        if (TableTraits(view.Tag).Debts)
             AddRepaymentTable();
         return;
     }
@@ -169,7 +157,7 @@ void TGeneralClass::AppendRowIfComplete(TDataGrid& view)
     view.RowMap.assign(size_t(view.GridRowCount()), 0);
     view.RowMap[1] = added + 1;
     view.InvalidateCell(0, 1);
-    if (view.Tag == TagDolg) {
+    if (TableTraits(view.Tag).Debts) {
         // The only debt row owns repayment table 0.
         if (!IsNotBlank(ReadField(view.Table.get(), added, DolgRepaymentField)))
             WriteField(view.Table->GetRow(added), DolgRepaymentField, QStringLiteral("0"));
@@ -232,7 +220,7 @@ bool TGeneralClass::IsRowEmpty(int tag, int gridRow)
                 return false;
         return true;
     }
-    if (const TDataVidGrid* kinds = KindViewByTag(tag)) {
+    if (const TDataVidGrid* kinds = MyType().KindViewByTag(tag)) {
         if (!kinds->Table)
             return true;
         for (int32_t k = 0; k < kinds->Table->RowCount(); ++k)
@@ -303,7 +291,7 @@ void TGeneralClass::DeleteTableRow(TDataGrid& view, int gridRow, bool purseFlag,
             const int32_t n = ReadFieldCount(row);
             for (int32_t i = 0; i < n; ++i)
                 WriteField(row, i, QString());
-            if (view.Tag == TagRashod || view.Tag == TagDohod)
+            if (TableTraits(view.Tag).NewRowDated)
                 WriteField(row, view.DateCol, DateText(view.SetupDate));
         }
         view.InvalidateRow(gridRow);
@@ -384,16 +372,10 @@ void TGeneralClass::DeleteKindCell(TDataVidGrid& kinds, int column, int entry)
     const int32_t n = ReadFieldCount(row);
     if (entry < 1 || entry >= n)
         return;
-    QList<QByteArray> fields;
-    fields.reserve(n - 1);
-    for (int32_t i = 0; i < n; ++i)
-        if (i != entry)
-            fields.append(ReadField(row, i).toUtf8());
-    try {
-        row->WriteFields(fields, n - 1);
-    } catch (const Exception&) {
+    QStringList fields = ReadableFields(row, n);
+    fields.removeAt(entry);
+    if (!WriteTextFields(row, fields))
         return;  // the block cannot grow: the entry stays
-    }
     kinds.Repaint();
 }
 
@@ -514,7 +496,7 @@ void TGeneralClass::FreeRepaymentTables()
 
 void TGeneralClass::DefaultDebtShowFlag(TDataGrid& view, int gridRow)
 {
-    if (view.Tag != TagDolg)
+    if (!TableTraits(view.Tag).Debts)
         return;
     TTableRow* row = view.RowOf(gridRow);
     if (!row || !IsNotBlank(ReadField(row, view.SumCol)) || IsNotBlank(ReadField(row, DolgShowFlagCol)))

@@ -100,6 +100,17 @@ public:
     void RemoveRowFromTotals(TDataGrid& view, int gridRow, bool purseFlag);
     void RemoveRowFromTodayTotals(TDataGrid& view, int gridRow);
 
+    // The one commit of a cell of an operation table: text is what the cell
+    // is to hold. A sum, a purse or (debts) a category moves the row's share,
+    // while the row still holds the old one, out of and into the running
+    // totals, the purse totals (and, on expenses and incomes, the purse
+    // balances), today's totals and the filter totals, in that order; a date
+    // moves it between today's totals and the others. Then the cell is
+    // written and the totals area shown. Other columns and other tables are
+    // only written. False when the grid row has no table row or the cell
+    // cannot be written.
+    bool CommitBookedCell(TDataGrid& view, int gridRow, int col, const QString& text);
+
     // Rebuilds the totals rows, purse balances and filter totals of the view;
     // the widgets show them (IModelView::TotalsShown).
     void ShowTotals(TDataGrid* view);
@@ -142,7 +153,6 @@ public:
     QString CellText(int tag, int col, bool ownRecord, int row);
     // The record DrawCell reads for a Tag.
     TDataGrid* DrawViewByTag(int tag, bool ownRecord);
-    TDataVidGrid* KindViewByTag(int tag);
     // False when the grid row has no table row (text empty).
     bool TableCellText(const TDataGrid& view, int col, int gridRow, QString& text);
     bool KindCellText(const TDataVidGrid& kinds, int kindIndex, int entry, QString& text);

@@ -31,12 +31,6 @@ QString ShownField(const TTableRow* row, int32_t index)
     }
 }
 
-bool IsKindTag(int tag)
-{
-    return tag == TagVidRashod || tag == TagVidDohod || tag == TagVidPlan || tag == TagVidPlanDohod ||
-           tag == TagBaseVidRashod || tag == TagBaseVidDohod;
-}
-
 } // namespace
 
 TDataGrid* TGeneralClass::DrawViewByTag(int tag, bool ownRecord)
@@ -48,22 +42,6 @@ TDataGrid* TGeneralClass::DrawViewByTag(int tag, bool ownRecord)
     if (tag == TagVozvrat)
         return nullptr;
     return MyType().ViewByTag(tag);
-}
-
-TDataVidGrid* TGeneralClass::KindViewByTag(int tag)
-{
-    switch (tag) {
-    case TagVidRashod:
-    case TagVidPlan:
-    case TagBaseVidRashod:
-        return &MyType().VidRashodView;
-    case TagVidDohod:
-    case TagVidPlanDohod:
-    case TagBaseVidDohod:
-        return &MyType().VidDohodView;
-    default:
-        return nullptr;
-    }
 }
 
 bool TGeneralClass::TableCellText(const TDataGrid& view, int col, int gridRow, QString& text)
@@ -101,7 +79,7 @@ QString TGeneralClass::CellText(int tag, int col, bool ownRecord, int row)
 {
     QString text;
     if (IsKindTag(tag)) {
-        if (TDataVidGrid* kinds = KindViewByTag(tag))
+        if (TDataVidGrid* kinds = MyType().KindViewByTag(tag))
             KindCellText(*kinds, col, row, text);
         return text;
     }
@@ -136,7 +114,7 @@ QString TGeneralClass::CellText(int tag, int col, bool ownRecord, int row)
 
 bool TGeneralClass::IsDebtRepaid(const TDataGrid& view, int gridRow)
 {
-    if (view.Tag != TagDolg)
+    if (!TableTraits(view.Tag).Debts)
         return false;
     int32_t index = -1;
     if (!ParseRepaymentIndex(ReadField(view.RowOf(gridRow), DolgRepaymentField), index))
@@ -154,7 +132,7 @@ bool TGeneralClass::IsDebtRepaid(const TDataGrid& view, int gridRow)
 
 int TGeneralClass::DebtMark(const TDataGrid& view, int gridRow)
 {
-    if (view.Tag != TagDolg || gridRow < 1)
+    if (!TableTraits(view.Tag).Debts || gridRow < 1)
         return int(TCellMark::None);
     if (IsDebtRepaid(view, gridRow))
         return int(TCellMark::Grey);

@@ -4,6 +4,7 @@
 
 #include "AmountText.h"
 #include "CalculationResultsUnit.h"
+#include "FilterUnit.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
@@ -37,18 +38,6 @@ long double ValueOf(const QString& text)
 QString Rounded(long double value)
 {
     return FormatGeneral(OperationsWithNumbers().RoundToDigits(2, value));
-}
-
-// Adds delta to the amount (field 1) of the purse's row of a per-purse
-// table, when it has one.
-void AddToPurseRow(TMemTable* table, const QString& purse, long double delta)
-{
-    const int32_t i = Calc().FindPurseRow(table, purse);
-    if (i < 0 || delta == 0)
-        return;
-    const long double v = ValueOf(ReadField(table, i, 1)) + delta;
-    if (std::isfinite(v))
-        WriteField(table->GetRow(i), 1, FormatGeneral(v));
 }
 
 // The amount text of the purse's row of a per-purse table; "0" without one.
@@ -154,6 +143,64 @@ void ReportBadTransfer()
 // ---------------------------------------------------------------------------
 // Running totals
 
+namespace {
+
+// A row's share changes (a sum or purse typed, a category chosen): it leaves
+// the running totals of both buckets as it is now and enters them as next;
+// the total of all purses follows on the tables whose edits move purses.
+void BookRunningChange(TDataGrid& view, const TRowShare& now, const TRowShare& next)
+{
+    TMyType& my = MyType();
+    const TTableCatalogEntry& table = TableTraits(view.Tag);
+    for (const int sign : {-1, 1}) {
+        const TRowShare& share = sign < 0 ? now : next;
+        for (const TTotalsBucket& bucket : {Calc().AllRowsBucket(view), Calc().TodayBucket(view)})
+            Calc().BookShare(bucket, share, sign, ShareRunning);
+        long double sum;
+        if (table.EditMovesPurse && Calc().NumberOf(share.Sum, sum))
+            my.PursesTotal += sign * table.PurseEffect * (sum * Calc().PurseRate(share.Purse));
+    }
+}
+
+// A row's date changes: today's totals follow when one of the two dates is
+// today (the per-purse ones through AddRowToTodayTotals). False when nothing
+// had to change.
+bool BookDateChange(TDataGrid& view, const QString& oldDate, int gridRow, const QString& newDate)
+{
+    double oldDay = 0;
+    double newDay = 0;
+    OperationsWithNumbers().ParseDate(oldDate, oldDay);
+    OperationsWithNumbers().ParseDate(newDate, newDay);
+    const double today = TodayDate();
+    if (oldDay == newDay || (oldDay != today && newDay != today))
+        return false;
+    const TTableRow* row = view.RowOf(gridRow);
+    if (!row)
+        return false;
+    TRowShare share = Calc().ShareOfRow(view, row);
+    Calc().AddRowToTodayTotals(view, gridRow, false, share.Category, newDate, share.Purse, share.Sum);
+    const TTotalsBucket todayBucket = Calc().TodayBucket(view);
+    share.Today = oldDay == today;
+    Calc().BookShare(todayBucket, share, -1, ShareRunning);
+    share.Today = newDay == today;
+    Calc().BookShare(todayBucket, share, 1, ShareRunning);
+    return true;
+}
+
+// Before a row is deleted: its share leaves the totals of all rows (or of
+// today's), when the purse has a row in their per-purse table.
+void RemoveShare(TDataGrid& view, const TTableRow* row, bool today)
+{
+    const TRowShare share = Calc().ShareOfRow(view, row);
+    const TMemTable* perPurse = today ? view.TodayPurseTotals.get() : view.PurseTotals.get();
+    if (!perPurse || (today && !share.Today) || Calc().FindPurseRow(perPurse, share.Purse) < 0)
+        return;
+    MyType().EnsureTotalsTables();
+    Calc().BookShare(today ? Calc().TodayBucket(view) : Calc().AllRowsBucket(view), share, -1, ShareEverywhere);
+}
+
+} // namespace
+
 void TGeneralClass::UpdateRunningTotals(TDataGrid& view, int gridRow, const QString& category,
                                         const QString& newPurse, const QString& newSum, int sumCol)
 {
@@ -162,79 +209,17 @@ void TGeneralClass::UpdateRunningTotals(TDataGrid& view, int gridRow, const QStr
     const TTableRow* row = view.RowOf(gridRow);
     if (!row)
         return;
-    TMyType& my = MyType();
-    const bool debts = view.Tag == TagDolg;
     const bool today = Calc().IsToday(ReadField(row, view.DateCol));
-    long double sum;
-    if (Calc().NumberOf(ReadField(row, sumCol), sum)) {
-        const long double a = sum * Calc().PurseRate(ReadField(row, sumCol + 1));
-        if (debts && TCalculationResults::IsLent(ReadField(row, DolgCategoryCol))) {
-            my.LentTotal -= a;
-            if (today)
-                my.TodayLentTotal -= a;
-        }
-        view.Total -= a;
-        if (today)
-            view.TodayTotal -= a;
-        if (view.Tag == TagDohod)
-            my.PursesTotal -= a;
-        else if (view.Tag == TagRashod)
-            my.PursesTotal += a;
-    }
-    if (Calc().NumberOf(newSum, sum)) {
-        const long double a = sum * Calc().PurseRate(newPurse);
-        if (debts && TCalculationResults::IsLent(category)) {
-            my.LentTotal += a;
-            if (today)
-                my.TodayLentTotal += a;
-        }
-        view.Total += a;
-        if (today)
-            view.TodayTotal += a;
-        if (view.Tag == TagDohod)
-            my.PursesTotal += a;
-        else if (view.Tag == TagRashod)
-            my.PursesTotal -= a;
-    }
+    const QString rowCategory = TableTraits(view.Tag).Debts ? ReadField(row, DolgCategoryCol) : QString();
+    BookRunningChange(view, {rowCategory, ReadField(row, sumCol + 1), ReadField(row, sumCol), today},
+                      {category, newPurse, newSum, today});
     ShowTotals(&view);
 }
 
 void TGeneralClass::ApplyRowDateChange(TDataGrid& view, const QString& oldDate, int gridRow, const QString& newDate)
 {
-    if (!IsOperationTag(view.Tag))
-        return;
-    double oldDay = 0;
-    double newDay = 0;
-    OperationsWithNumbers().ParseDate(oldDate, oldDay);
-    OperationsWithNumbers().ParseDate(newDate, newDay);
-    const double today = TodayDate();
-    if (oldDay == newDay || (oldDay != today && newDay != today))
-        return;
-    const TTableRow* row = view.RowOf(gridRow);
-    if (!row)
-        return;
-    TMyType& my = MyType();
-    const bool debts = view.Tag == TagDolg;
-    const QString category = debts ? ReadField(row, DolgCategoryCol) : QString();
-    const QString purse = ReadField(row, view.PurseCol());
-    const QString sumText = ReadField(row, view.SumCol);
-    Calc().AddRowToTodayTotals(view, gridRow, false, category, newDate, purse, sumText);
-    long double sum;
-    if (Calc().NumberOf(sumText, sum)) {
-        const long double a = sum * Calc().PurseRate(purse);
-        const bool lent = debts && TCalculationResults::IsLent(category);
-        if (oldDay == today) {
-            view.TodayTotal -= a;
-            if (lent)
-                my.TodayLentTotal -= a;
-        }
-        if (newDay == today) {
-            view.TodayTotal += a;
-            if (lent)
-                my.TodayLentTotal += a;
-        }
-    }
-    ShowTotals(&view);
+    if (IsOperationTag(view.Tag) && BookDateChange(view, oldDate, gridRow, newDate))
+        ShowTotals(&view);
 }
 
 void TGeneralClass::RemoveRowFromTotals(TDataGrid& view, int gridRow, bool purseFlag)
@@ -245,41 +230,54 @@ void TGeneralClass::RemoveRowFromTotals(TDataGrid& view, int gridRow, bool purse
     const QString purse = ReadField(row, view.PurseCol());
     if (Calc().FindPurseRow(view.PurseTotals.get(), purse) < 0)
         return;
-    TMyType& my = MyType();
-    my.EnsureTotalsTables();
-    const long double rate = Calc().PurseRate(purse);
-    const long double sum = ValueOf(ReadField(row, view.SumCol));
-    if (view.Tag == TagDolg && TCalculationResults::IsLent(ReadField(row, DolgCategoryCol))) {
-        AddToPurseRow(my.LentPurseTotals.get(), purse, -sum);
-        my.LentTotal -= sum * rate;
-    }
-    AddToPurseRow(view.PurseTotals.get(), purse, -sum);
-    view.Total -= sum * rate;
-    if (purseFlag && Calc().IsKnownPurse(purse) && (view.Tag == TagRashod || view.Tag == TagDohod)) {
+    RemoveShare(view, row, false);
+    if (purseFlag && Calc().IsKnownPurse(purse) && TableTraits(view.Tag).EditMovesPurse) {
         // The row's sum goes back: what an expense took, what an income gave.
-        Calc().AdjustPurseBalance(my.PurseTable(), purse, view.Tag, -sum);
+        TMyType& my = MyType();
+        Calc().AdjustPurseBalance(my.PurseTable(), purse, view.Tag, -ValueOf(ReadField(row, view.SumCol)));
         my.PursesTotal = ShowPurseTotal(PurseRateField, PurseBalanceField);
     }
 }
 
 void TGeneralClass::RemoveRowFromTodayTotals(TDataGrid& view, int gridRow)
 {
-    const TTableRow* row = view.RowOf(gridRow);
-    if (!row || !view.TodayPurseTotals || !Calc().IsToday(ReadField(row, view.DateCol)))
-        return;
-    const QString purse = ReadField(row, view.PurseCol());
-    if (Calc().FindTodayPurseRow(view.TodayPurseTotals.get(), purse) < 0)
-        return;
-    TMyType& my = MyType();
-    my.EnsureTotalsTables();
-    const long double rate = Calc().PurseRate(purse);
-    const long double sum = ValueOf(ReadField(row, view.SumCol));
-    if (view.Tag == TagDolg && TCalculationResults::IsLent(ReadField(row, DolgCategoryCol))) {
-        AddToPurseRow(my.TodayLentPurseTotals.get(), purse, -sum);
-        my.TodayLentTotal -= sum * rate;
+    if (const TTableRow* row = view.RowOf(gridRow))
+        RemoveShare(view, row, true);
+}
+
+bool TGeneralClass::CommitBookedCell(TDataGrid& view, int gridRow, int col, const QString& text)
+{
+    TTableRow* row = view.RowOf(gridRow);
+    if (!row)
+        return false;
+    const TTableCatalogEntry& table = TableTraits(view.Tag);
+    if (table.Operation) {
+        const TRowShare now = Calc().ShareOfRow(view, row);
+        TRowShare next = now;
+        if (col == view.SumCol)
+            next.Sum = text;
+        else if (col == view.PurseCol())
+            next.Purse = text;
+        else if (table.Debts && col == DolgCategoryCol)
+            next.Category = text;
+        if (col == view.DateCol) {
+            BookDateChange(view, ReadField(row, view.DateCol), gridRow, text);
+        } else if (next.Sum != now.Sum || next.Purse != now.Purse || next.Category != now.Category) {
+            // While the row still holds what it held: the running totals, the
+            // purse totals, today's totals, then the filter totals.
+            BookRunningChange(view, now, next);
+            const QString date = ReadField(row, view.DateCol);
+            Calc().AddRowToPurseTotals(view, gridRow, next.Category, next.Purse, next.Sum, false);
+            Calc().AddRowToTodayTotals(view, gridRow, false, next.Category, date, next.Purse, next.Sum);
+            UpdateFilterTotals(view, col, text, gridRow);
+        }
     }
-    AddToPurseRow(view.TodayPurseTotals.get(), purse, -sum);
-    view.TodayTotal -= sum * rate;
+    if (!WriteField(row, col, text))
+        return false;
+    view.InvalidateCell(col, gridRow);
+    if (table.Operation)
+        ShowTotals(&view);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -312,7 +310,7 @@ void TGeneralClass::BuildTotalsTable(TDataGrid& view)
         if (!OperationsWithNumbers().IsNotBlank(purse))
             continue;
         const QString all = ReadField(totals, i, 1);
-        if (source.Tag != TagDolg) {
+        if (!TableTraits(source.Tag).Debts) {
             const QString today = AmountText(source.TodayPurseTotals.get(), purse);
             if (!IsZeroText(all) || !IsZeroText(today))
                 AppendRow(out, {purse, today, all});
@@ -376,7 +374,7 @@ void TGeneralClass::BuildFilterTotals(TDataGrid& view)
     if (!out)
         return;
     out->Clear();
-    if (view.Tag != TagDolg) {
+    if (!TableTraits(view.Tag).Debts) {
         const TMemTable* sums = view.PurseFilterSums.get();
         for (int32_t i = 0; sums && i < sums->RowCount(); ++i) {
             const QString sum = ReadField(sums, i, 2);

@@ -15,15 +15,7 @@ int GMenuStarts = 0;
 // The sort layouts by grid Tag; purses, users and repayments have none.
 QString SortLayout(int tag)
 {
-    switch (tag) {
-    case TagRashod:
-    case TagDohod:
-    case TagDolg:
-    case TagPlan:
-    case TagTransfer:
-    case TagPlanDohod: return LayoutByTag(tag);
-    default: return QString();
-    }
+    return TableTraits(tag).Sortable ? LayoutByTag(tag) : QString();
 }
 
 } // namespace

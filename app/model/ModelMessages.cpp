@@ -36,12 +36,9 @@ QString MessageLines(const QStringList& lines)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-TRecordedMessages::TRecordedMessages() : FPrevious(SetHost<IModelMessages>(this)) {}
+TRecordedMessages::TRecordedMessages() = default;
 
-TRecordedMessages::~TRecordedMessages()
-{
-    SetHost<IModelMessages>(FPrevious);
-}
+TRecordedMessages::~TRecordedMessages() = default;
 
 void TRecordedMessages::ShowError(const QString& text)
 {

@@ -45,5 +45,5 @@ public:
 private:
     QStringList FLines;
     std::deque<bool> FAnswers;
-    IModelMessages* FPrevious;
+    THostInstallation<IModelMessages> FInstallation{this};
 };

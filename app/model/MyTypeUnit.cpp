@@ -28,49 +28,68 @@ constexpr int UserWeights[] = {1, 1, 1};
 
 // -- the catalog --------------------------------------------------------------
 
-TTableCatalogEntry Entry(int tag, const char16_t* file, bool shared, const char16_t* layout,
-                         std::span<const char16_t* const> captions, int sum, int date, int lastKey,
-                         std::span<const int> weights, int purse, int hidden)
-{
-    TTableCatalogEntry e;
-    e.Tag = tag;
-    e.FileName = file;
-    e.Shared = shared;
-    e.Layout = layout;
-    e.Captions = captions;
-    e.SumCol = sum;
-    e.DateCol = date;
-    e.LastKeyCol = lastKey;
-    e.Weights = weights;
-    e.PurseCol = purse;
-    e.FieldCount = int(captions.size()) + hidden;
-    return e;
-}
-
 // Built once from constants; no side effects, so a function-local table.
 const std::array<TTableCatalogEntry, 12>& Catalog()
 {
     static const std::array<TTableCatalogEntry, 12> catalog = {
-        Entry(TagRashod, u"rashod", false, u"DVVICSP", RashodCaptions, 3, 0, 2, RashodWeights, 4, 0),
-        Entry(TagDohod, u"dohod", false, u"DVICSP", DohodCaptions, 2, 0, 1, DohodWeights, 3, 0),
-        Entry(TagDolg, u"dolg", false, u"KDDSICSOP", DolgCaptions, 4, 1, 2, DolgWeights, 5, 1),
-        Entry(TagPlan, u"planrashod", false, u"VVDDICSP", PlanCaptions, 4, 2, 1, PlanWeights, 5, 0),
-        Entry(TagPlanDohod, u"plandohod", false, u"VDDICSP", PlanDohodCaptions, 3, 1, 1, PlanDohodWeights, 4,
-              0),
-        Entry(TagVozvrat, u"Debt/debt", false, u"DICN", VozvratCaptions, 1, 0, 2, VozvratWeights, 2, 0),
+        TTableCatalogEntry{.Tag = TagRashod, .FileName = u"rashod", .Layout = u"DVVICSP", .Captions = RashodCaptions,
+                           .SumCol = 3, .DateCol = 0, .LastKeyCol = 2, .Weights = RashodWeights, .PurseCol = 4,
+                           .FieldCount = 7, .Operation = true, .RowMapped = true, .Sortable = true,
+                           .NewRowDated = true, .PurseEffect = -1, .EditMovesPurse = true, .KindTag = TagVidRashod,
+                           .KindCol = 1, .NameCol = 2, .UserCol = 6, .Page = PageRashod,
+                           .NameInMessages = TableNameRashod},
+        TTableCatalogEntry{.Tag = TagDohod, .FileName = u"dohod", .Layout = u"DVICSP", .Captions = DohodCaptions,
+                           .SumCol = 2, .DateCol = 0, .LastKeyCol = 1, .Weights = DohodWeights, .PurseCol = 3,
+                           .FieldCount = 6, .Operation = true, .RowMapped = true, .Sortable = true,
+                           .NewRowDated = true, .PurseEffect = 1, .EditMovesPurse = true, .KindTag = TagVidDohod,
+                           .KindCol = 1, .UserCol = 5, .Page = PageDohod, .NameInMessages = TableNameDohod},
+        // Debts: hidden field 9 is the repayment index.
+        TTableCatalogEntry{.Tag = TagDolg, .FileName = u"dolg", .Layout = u"KDDSICSOP", .Captions = DolgCaptions,
+                           .SumCol = 4, .DateCol = 1, .LastKeyCol = 2, .Weights = DolgWeights, .PurseCol = 5,
+                           .FieldCount = 10, .Operation = true, .Debts = true, .RowMapped = true, .Sortable = true,
+                           .PurseEffect = 1, .KindCol = 0, .NameCol = 3, .UserCol = 8, .Page = PageDolg,
+                           .NameInMessages = TableNameDolg},
+        TTableCatalogEntry{.Tag = TagPlan, .FileName = u"planrashod", .Layout = u"VVDDICSP", .Captions = PlanCaptions,
+                           .SumCol = 4, .DateCol = 2, .LastKeyCol = 1, .Weights = PlanWeights, .PurseCol = 5,
+                           .FieldCount = 8, .Operation = true, .RowMapped = true, .Sortable = true,
+                           .KindTag = TagVidRashod, .KindCol = 0, .NameCol = 1, .UserCol = 7, .Page = PagePlan,
+                           .NameInMessages = TableNamePlan},
+        TTableCatalogEntry{.Tag = TagPlanDohod, .FileName = u"plandohod", .Layout = u"VDDICSP",
+                           .Captions = PlanDohodCaptions, .SumCol = 3, .DateCol = 1, .LastKeyCol = 1,
+                           .Weights = PlanDohodWeights, .PurseCol = 4, .FieldCount = 7, .Operation = true,
+                           .RowMapped = true, .Sortable = true, .KindTag = TagVidDohod, .KindCol = 0, .UserCol = 6,
+                           .Page = PagePlan, .NameInMessages = TableNamePlanDohod},
+        // Repayments of one debt: the file names are "Debt/debt" + the debt's index.
+        TTableCatalogEntry{.Tag = TagVozvrat, .FileName = u"Debt/debt", .Layout = u"DICN", .Captions = VozvratCaptions,
+                           .SumCol = 1, .DateCol = 0, .LastKeyCol = 2, .Weights = VozvratWeights, .PurseCol = 2,
+                           .FieldCount = 4, .RowMapped = true, .PurseEffect = 1, .Page = PageDolg,
+                           .NameInMessages = TableNameVozvrat},
         // Purses: name and rate are required; hidden field 3 is the base flag.
-        Entry(TagPurse, u"purse", false, u"SII", PurseCaptions, -1, -1, 1, PurseWeights, 0, 1),
+        TTableCatalogEntry{.Tag = TagPurse, .FileName = u"purse", .Layout = u"SII", .Captions = PurseCaptions,
+                           .LastKeyCol = 1, .Weights = PurseWeights, .PurseCol = 0, .FieldCount = 4},
         // Transfers: date and both purses with the first rate are required.
-        Entry(TagTransfer, u"transfer_purse", false, u"DCICIIS", TransferCaptions, -1, 0, 3, TransferWeights,
-              TransferFromCol, 0),
+        TTableCatalogEntry{.Tag = TagTransfer, .FileName = u"transfer_purse", .Layout = u"DCICIIS",
+                           .Captions = TransferCaptions, .DateCol = 0, .LastKeyCol = 3, .Weights = TransferWeights,
+                           .PurseCol = TransferFromCol, .FieldCount = 7, .Sortable = true, .NewRowDated = true,
+                           .PurseEffect = 1, .NameInMessages = TableNameTransfer},
         // Users: hidden field 3 is the password digest.
-        Entry(TagUser, u"user", true, u"SBA", UserCaptions, -1, -1, 2, UserWeights, -1, 1),
-        Entry(TagBaseUser, u"baseuser", true, nullptr, {}, -1, -1, 0, {}, -1, 1),
-        Entry(TagVidRashod, u"vidrashod", false, nullptr, {}, -1, -1, -1, {}, -1, 0),
-        Entry(TagVidDohod, u"viddohod", false, nullptr, {}, -1, -1, -1, {}, -1, 0),
+        TTableCatalogEntry{.Tag = TagUser, .FileName = u"user", .Shared = true, .Layout = u"SBA",
+                           .Captions = UserCaptions, .LastKeyCol = 2, .Weights = UserWeights, .FieldCount = 4},
+        TTableCatalogEntry{.Tag = TagBaseUser, .FileName = u"baseuser", .Shared = true, .LastKeyCol = 0,
+                           .FieldCount = 1},
+        TTableCatalogEntry{.Tag = TagVidRashod, .FileName = u"vidrashod", .Kinds = true},
+        TTableCatalogEntry{.Tag = TagVidDohod, .FileName = u"viddohod", .Kinds = true},
     };
     return catalog;
 }
+
+// The kind grids read the kind table of their Tag's entry.
+constexpr std::pair<int, int> KindGridTables[] = {
+    {TagVidPlan, TagVidRashod},
+    {TagBaseVidRashod, TagVidRashod},
+    {TagVidPlanDohod, TagVidDohod},
+    {TagBaseVidDohod, TagVidDohod},
+};
 
 double RealToday()
 {
@@ -83,34 +102,42 @@ TTodaySource GTodaySource = nullptr;
 TMyType* GMyType = nullptr;
 int GMyTypeStarts = 0;
 
-// Every field that can be read; the rest blank.
-QList<QByteArray> ReadableFields(const TTableRow* row, int32_t count)
-{
-    QList<QByteArray> fields;
-    fields.reserve(count);
-    for (int32_t i = 0; i < count; ++i)
-        fields.append(ReadField(row, i).toUtf8());
-    return fields;
-}
-
 } // namespace
 
 bool IsOperationTag(int tag)
 {
-    return tag == TagRashod || tag == TagDohod || tag == TagDolg || tag == TagPlan || tag == TagPlanDohod;
+    return TableTraits(tag).Operation;
+}
+
+bool IsKindTag(int tag)
+{
+    return TableTraits(tag).Kinds;
 }
 
 const TTableCatalogEntry* CatalogByTag(int tag)
 {
     // The kind grids share the entries of their files.
-    if (tag == TagVidPlan || tag == TagBaseVidRashod)
-        tag = TagVidRashod;
-    else if (tag == TagVidPlanDohod || tag == TagBaseVidDohod)
-        tag = TagVidDohod;
+    for (const auto& [grid, table] : KindGridTables)
+        if (tag == grid)
+            tag = table;
     for (const TTableCatalogEntry& e : Catalog())
         if (e.Tag == tag)
             return &e;
     return nullptr;
+}
+
+const TTableCatalogEntry& TableTraits(int tag)
+{
+    static const TTableCatalogEntry none{};
+    const TTableCatalogEntry* e = CatalogByTag(tag);
+    return e ? *e : none;
+}
+
+int PageOfTag(int tag)
+{
+    if (const TTableCatalogEntry* e = CatalogByTag(tag))
+        return e->Page;
+    return tag == TagAnalis ? PageAnalis : PageBase;
 }
 
 const TTableCatalogEntry* CatalogByFile(QStringView fileName)
@@ -246,12 +273,7 @@ bool EnsureFieldCount(TTableRow* row, int32_t count)
     } catch (const EStreamWriteError&) {
         return false;
     }
-    try {
-        row->WriteFields(ReadableFields(row, count), count);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    return WriteTextFields(row, ReadableFields(row, count));
 }
 
 bool WriteField(TTableRow* row, int32_t index, QStringView text)
@@ -268,15 +290,56 @@ bool WriteField(TTableRow* row, int32_t index, QStringView text)
         return false;
     }
     // The record was damaged beyond the fields it kept: rebuild it whole.
+    QStringList fields = ReadableFields(row, std::max(ReadFieldCount(row), index + 1));
+    fields[index] = text.toString();
+    return WriteTextFields(row, fields);
+}
+
+QStringList ReadableFields(const TTableRow* row, int32_t count)
+{
+    QStringList fields;
+    fields.reserve(std::max(count, 0));
+    for (int32_t i = 0; i < count; ++i)
+        fields.append(ReadField(row, i));
+    return fields;
+}
+
+bool WriteTextFields(TTableRow* row, const QStringList& fields)
+{
+    if (!row)
+        return false;
+    QList<QByteArray> bytes;
+    bytes.reserve(fields.size());
+    for (const QString& field : fields)
+        bytes.append(WideToUtf8(field));
     try {
-        const int32_t n = std::max(ReadFieldCount(row), index + 1);
-        QList<QByteArray> fields = ReadableFields(row, n);
-        fields[index] = text.toUtf8();
-        row->WriteFields(fields, n);
+        row->WriteFields(bytes, int32_t(bytes.size()));
         return true;
     } catch (const Exception&) {
         return false;
     }
+}
+
+TTableRow* AppendCopyOf(TMemTable* table, const TTableRow* from)
+{
+    if (!table || table->RowCount() >= TMemTable::MaxRows)
+        return nullptr;
+    TTableRow* to = table->AddRow();
+    try {
+        QList<QByteArray> fields;
+        const int32_t n = from ? from->FieldCount() : 0;
+        if (from)
+            from->ReadFields(fields, n);
+        to->WriteFields(fields, n);
+        return to;
+    } catch (const EDataError&) {
+        // Damaged beyond its fields: what can be read of it.
+        if (WriteTextFields(to, ReadableFields(from, ReadFieldCount(from))))
+            return to;
+    } catch (const EStreamWriteError&) {
+    }
+    table->DeleteRow(table->RowCount() - 1);
+    return nullptr;
 }
 
 TTableRow* AppendEmptyRow(TMemTable* table, int32_t count)
@@ -470,6 +533,15 @@ TDataGrid* TMyType::ViewByTag(int tag)
     case TagUser: return &UserView;
     case TagAnalis: return &AnalisView;
     case TagVozvrat: return RepaymentView(RepaymentShown);
+    default: return nullptr;
+    }
+}
+
+TDataVidGrid* TMyType::KindViewByTag(int tag)
+{
+    switch (TableTraits(tag).Tag) {
+    case TagVidRashod: return &VidRashodView;
+    case TagVidDohod: return &VidDohodView;
     default: return nullptr;
     }
 }

@@ -56,8 +56,11 @@ enum : int {
     TagAnalis = 50,           // analysis result grid
 };
 
-// The five tables with money totals (Tags 1, 2, 3, 4, 40).
+// The five tables with money totals (Tags 1, 2, 3, 4, 40): the catalog's
+// Operation trait.
 bool IsOperationTag(int tag);
+// The kind grids (Tags 5, 6, 10, 11, -10, -11): the catalog's Kinds trait.
+bool IsKindTag(int tag);
 
 // Main notebook pages and their tabs.
 enum : int {
@@ -79,15 +82,35 @@ struct TTableCatalogEntry {
     const char16_t* FileName = nullptr;
     bool Shared = false;               // in BASE rather than in the user's base folder
     const char16_t* Layout = nullptr;  // one letter per shown column; nullptr: no table grid
-    std::span<const char16_t* const> Captions;
+    std::span<const char16_t* const> Captions{};
     int SumCol = -1;                   // -1: none
     int DateCol = -1;
     int LastKeyCol = -1;               // columns 0..this must be filled
-    std::span<const int> Weights;
+    std::span<const int> Weights{};
     int PurseCol = -1;                 // the purse of a row (transfers: the source purse)
     // Fields a new row gets: the shown columns plus the hidden field of
     // debts (repayment index), users (password digest) and purses (base flag).
     int FieldCount = 0;
+
+    // -- what the table is: per-table behaviour is read from here --------------
+    bool Operation = false;       // a money table: running, today's and per-purse totals
+    bool Kinds = false;           // a kind table: one row per kind, the names under it
+    bool Debts = false;           // rows are debts: lent or borrowed (column 0), each
+                                  // with a repayment table of its own
+    bool RowMapped = false;       // grid rows reach table rows through the view's row map
+                                  // (filtered and sorted tables); else grid row r is row r - 1
+    bool Sortable = false;        // the Sort menu sorts it; its title shows the sort marker
+    bool NewRowDated = false;     // a new (or cleared) input row gets the view's set-up date
+    int PurseEffect = 0;          // how a booked sum moves its purse's balance: -1 takes
+                                  // from it (expenses), +1 adds (incomes, debts, transfers,
+                                  // repayments), 0 none
+    bool EditMovesPurse = false;  // editing or deleting a row books it off its purse at once
+    int KindTag = 0;              // the kind table its kind column names (TagVidRashod, TagVidDohod)
+    int KindCol = -1;             // the column the filter's kind box tests (debts: the category)
+    int NameCol = -1;             // the column the filter's name box tests (debts: the debtor)
+    int UserCol = -1;             // the column stamped with the user who wrote the row
+    int Page = PageBase;          // the main notebook page that shows it
+    const char16_t* NameInMessages = nullptr;  // "расходов" ...: the table in the purse questions
 
     int ColCount() const { return int(Captions.size()); }
 };
@@ -95,6 +118,11 @@ struct TTableCatalogEntry {
 // nullptr for a Tag without a table of its own (kind grids have a catalog
 // entry through their file, see CatalogByFile).
 const TTableCatalogEntry* CatalogByTag(int tag);
+// The entry of a Tag, or an entry with no traits for a Tag without a table
+// (the analysis grid): per-table decisions read this.
+const TTableCatalogEntry& TableTraits(int tag);
+// The main notebook page of a Tag's table (the analysis grid's page for it).
+int PageOfTag(int tag);
 const TTableCatalogEntry* CatalogByFile(QStringView fileName);
 // Every table, in the order of the catalog.
 std::span<const TTableCatalogEntry> TableCatalog();
@@ -156,6 +184,19 @@ bool WriteField(TTableRow* row, int32_t index, QStringView text);
 bool EnsureFieldCount(TTableRow* row, int32_t count);
 // A new last row of count empty fields; nullptr when that is not possible.
 TTableRow* AppendEmptyRow(TMemTable* table, int32_t count);
+// The first count fields as texts: every field that can be read, the rest blank.
+QStringList ReadableFields(const TTableRow* row, int32_t count);
+// Rewrites the whole record as these fields. Each is encoded as the table
+// format encodes text (kdUTF8, one UTF-16 unit at a time: the only coder a
+// row field may go through), so the same text gives the same bytes by every
+// path. False when the row is nil or the table's block cannot grow; the row
+// is then unchanged.
+bool WriteTextFields(TTableRow* row, const QStringList& fields);
+// A copy of the row as a new last row of table: the stored bytes of every
+// field (a field that cannot be read keeps its bytes and still shows
+// "Ошибка"); a record damaged beyond its fields gives the fields that can be
+// read, the rest blank. nullptr when the table cannot take a row.
+TTableRow* AppendCopyOf(TMemTable* table, const TTableRow* from);
 
 // ---------------------------------------------------------------------------
 // View records
@@ -326,6 +367,9 @@ public:
     TDataVidGrid VidDohodView;
     TDataVidGrid* CurrentVidView() const { return FCurrentVidView; }
     TDataVidGrid* SwitchCurrentVidView(TDataVidGrid* view);
+    // The kind view a kind grid's Tag shows (the expense kinds for 5, 11 and
+    // -10, the income kinds for 6, 10 and -11); nullptr for other Tags.
+    TDataVidGrid* KindViewByTag(int tag);
 
     // -- grids the model keeps in step besides the views' own ------------------------------------
     TGridLink VidRashodGrid;      // the kind grids beside the expenses, incomes and both plans

@@ -65,6 +65,39 @@ THost* SetHost(THost* host)
     return previous;
 }
 
+// An implementation installed for a while (the program's run, a test):
+// Install puts it in once, Remove or the end of the installation puts the
+// previous one back.
+template <class THost>
+class THostInstallation {
+public:
+    THostInstallation() = default;
+    explicit THostInstallation(THost* host) { Install(host); }
+    ~THostInstallation() { Remove(); }
+    THostInstallation(const THostInstallation&) = delete;
+    THostInstallation& operator=(const THostInstallation&) = delete;
+
+    void Install(THost* host)
+    {
+        if (FInstalled)
+            return;
+        FPrevious = SetHost<THost>(host);
+        FInstalled = true;
+    }
+    void Remove()
+    {
+        if (!FInstalled)
+            return;
+        SetHost<THost>(FPrevious);
+        FPrevious = nullptr;
+        FInstalled = false;
+    }
+
+private:
+    THost* FPrevious = nullptr;
+    bool FInstalled = false;
+};
+
 // ---------------------------------------------------------------------------
 // The one way bookkeeping code talks to the user: error and information
 // boxes, Yes/No confirmations and the system beep (ModelMessages() is
@@ -250,7 +283,10 @@ public:
     virtual ~IFilterHost() = default;
     // A filter was chosen or dropped: item index (0 "Нет" ... 6) of the
     // Filter submenu is checked or unchecked.
-    virtual void CheckFilterMenuItem(int index, bool checked) { ReportNotConnected("IFilterHost::CheckFilterMenuItem"); }
+    virtual void CheckFilterMenuItem(int index, bool checked)
+    {
+        ReportNotConnected("IFilterHost::CheckFilterMenuItem");
+    }
     // A preset filter was chosen or dropped: the page caption label shows text.
     virtual void ShowPageCaption(const QString& text) { ReportNotConnected("IFilterHost::ShowPageCaption"); }
     // The captions that text is made of: the page's, and the table's own

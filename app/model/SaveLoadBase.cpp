@@ -35,14 +35,8 @@ QString Quoted(const QString& text)
 // Genitive names of the operation tables in the damage messages.
 QString GenitiveName(int tag)
 {
-    switch (tag) {
-    case TagRashod: return T(ModelTexts::TableNameRashod);
-    case TagDohod: return T(ModelTexts::TableNameDohod);
-    case TagDolg: return T(ModelTexts::TableNameDolg);
-    case TagPlan: return T(ModelTexts::TableNamePlan);
-    case TagPlanDohod: return T(ModelTexts::TableNamePlanDohod);
-    default: return QString();
-    }
+    const TTableCatalogEntry& table = TableTraits(tag);
+    return table.Operation ? T(table.NameInMessages) : QString();
 }
 
 bool IsHeld(const QString& path)
@@ -126,12 +120,8 @@ RefPtr<TMemTable> CompleteRows(const TMemTable* table, int lastKey)
         bool complete = true;
         for (int k = 0; k <= lastKey && complete; ++k)
             complete = !ReadField(row, k).isEmpty();
-        if (!complete)
-            continue;
-        QList<QByteArray> fields;
-        const int32_t n = ReadFieldCount(row);
-        row->ReadFields(fields, n);
-        out->AddRow()->WriteFields(fields, n);
+        if (complete)
+            AppendCopyOf(out.get(), row);
     }
     return out;
 }
@@ -159,22 +149,6 @@ TMemTable* EnsureTable(RefPtr<TMemTable>& store)
     if (!store)
         store = MakeRef<TMemTable>();
     return store.get();
-}
-
-TDataVidGrid* KindRecordOfTag(int tag)
-{
-    switch (tag) {
-    case TagVidRashod:
-    case TagVidPlan:
-    case TagBaseVidRashod:
-        return &MyType().VidRashodView;
-    case TagVidDohod:
-    case TagVidPlanDohod:
-    case TagBaseVidDohod:
-        return &MyType().VidDohodView;
-    default:
-        return nullptr;
-    }
 }
 
 } // namespace
@@ -245,6 +219,7 @@ bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
 {
     TMyType& my = MyType();
     const int tag = view.Tag;
+    const TTableCatalogEntry& traits = TableTraits(tag);
     view.EnsureStores();
     view.Table->Clear();
 
@@ -252,7 +227,7 @@ bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
     view.TodayTotal = 0;
     RebuildPurseRows(view.PurseTotals.get(), false);
     RebuildPurseRows(view.TodayPurseTotals.get(), false);
-    if (tag == TagDolg) {
+    if (traits.Debts) {
         my.EnsureTotalsTables();
         RebuildPurseRows(my.LentPurseTotals.get(), false);
         RebuildPurseRows(my.TodayLentPurseTotals.get(), false);
@@ -283,7 +258,7 @@ bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
                                      T(ModelTexts::FileNotOverwritten));
         GState->DamagedTableFound = true;
         view.Table->Clear();
-        AppendEmptyRow(view.Table.get(), tag == TagDolg ? colCount + 1 : colCount);
+        AppendEmptyRow(view.Table.get(), traits.Debts ? colCount + 1 : colCount);
         view.RowCount = view.Table->RowCount();
         view.ResetRowMap(view.RowCount + 1);
         view.SetGridRowCount(view.RowCount + 1);
@@ -297,17 +272,14 @@ bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
     TMemTable* table = view.Table.get();
     for (int32_t i = 0; i < table->RowCount(); ++i) {
         TTableRow* row = table->GetRow(i);
-        if (tag == TagDolg) {
+        if (traits.Debts) {
             EnsureFieldCount(row, colCount + 1);
             if (ReadField(row, colCount).isEmpty())
                 WriteField(row, colCount, QString::number(i));
-        } else if (tag == TagRashod || tag == TagDohod || tag == TagPlan || tag == TagPlanDohod) {
+        } else if (traits.Operation) {
             if (ReadFieldCount(row) != colCount) {
                 // A damaged record reads as no fields: rebuilt from what can be read.
-                QList<QByteArray> fields;
-                for (int k = 0; k < colCount; ++k)
-                    fields.append(ReadField(row, k).toUtf8());
-                row->WriteFields(fields, colCount);
+                WriteTextFields(row, ReadableFields(row, colCount));
             }
         } else if (tag == TagUser) {
             const QString type = ReadField(row, 2);
@@ -316,11 +288,11 @@ bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
         }
     }
 
-    AppendEmptyRow(table, tag == TagDolg ? colCount + 1 : colCount);
+    AppendEmptyRow(table, traits.Debts ? colCount + 1 : colCount);
     view.RowCount = table->RowCount();
     view.SetGridRowCount(view.RowCount + 1);
     view.ResetRowMap(view.GridRowCount());
-    if ((tag == TagRashod || tag == TagDohod) && view.DateCol >= 0)
+    if (traits.NewRowDated && view.DateCol >= 0)
         WriteField(table->GetRow(table->RowCount() - 1), view.DateCol, DateText(view.SetupDate));
     if (tag == TagUser)
         view.LastKeyCol = 2;
@@ -386,7 +358,7 @@ bool TSaveLoadBaseClass::LoadKindTable(TDataVidGrid& kinds, const QString& name)
 
 void TSaveLoadBaseClass::LoadKindGrid(int tag, const QString& name)
 {
-    TDataVidGrid* target = KindRecordOfTag(tag);
+    TDataVidGrid* target = MyType().KindViewByTag(tag);
     auto temp = MakeRef<TMemTable>();
     QString path;
     TablePath(name, false, path);
@@ -404,9 +376,8 @@ void TSaveLoadBaseClass::LoadKindGrid(int tag, const QString& name)
         if (RestoreDefaultTable(name, defaults))
             temp->LoadFromFile(defaults);
         if (temp->RowCount() == 0 || !LoadSucceeded(temp->LastLoadResult())) {
-            TDataVidGrid& header = tag == TagBaseVidDohod || tag == TagVidDohod || tag == TagVidPlanDohod
-                                       ? MyType().VidDohodView
-                                       : MyType().VidRashodView;
+            TDataVidGrid& header = TableTraits(tag).Tag == TagVidDohod ? MyType().VidDohodView
+                                                                      : MyType().VidRashodView;
             TMemTable* table = EnsureTable(header.Table);
             if (table->RowCount() == 0)
                 AppendEmptyRow(table, 1);
@@ -424,11 +395,8 @@ void TSaveLoadBaseClass::LoadKindGrid(int tag, const QString& name)
     int largest = 0;
     for (int32_t i = 0; i < temp->RowCount(); ++i) {
         const TTableRow* from = temp->GetRow(i);
-        QList<QByteArray> fields;
-        const int32_t n = ReadFieldCount(from);
-        from->ReadFields(fields, n);
-        table->AddRow()->WriteFields(fields, n);
-        largest = std::max<int>(largest, n);
+        AppendCopyOf(table, from);
+        largest = std::max<int>(largest, ReadFieldCount(from));
     }
     target->SetGridColCount(temp->RowCount());
     if (largest > 2)
@@ -623,23 +591,14 @@ void TSaveLoadBaseClass::SaveShownTable()
     if (!view)
         return;
     // The shown view is the table's own record: nothing to copy back.
-    switch (view->Tag) {
-    case TagRashod:
-    case TagDohod:
-    case TagDolg:
-    case TagPlan:
-    case TagPlanDohod:
-        if (const TTableCatalogEntry* entry = CatalogByTag(view->Tag))
-            SaveTable(*view, T(entry->FileName));
-        break;
-    case TagVozvrat:
+    const TTableCatalogEntry& table = TableTraits(view->Tag);
+    if (table.Operation) {
+        SaveTable(*view, T(table.FileName));
+    } else if (view->Tag == TagVozvrat) {
         Host<ISaveLoadHooks>().SaveRepaymentTables();
-        break;
-    case TagAnalis:
-        if (!view->FileName.isEmpty())
+    } else {
+        if (view->Tag == TagAnalis && !view->FileName.isEmpty())
             SaveTable(*view, view->FileName);
-        return;
-    default:
         return;
     }
     GeneralClass().RefreshGrid(view->Tag);
@@ -710,7 +669,7 @@ void TSaveLoadBaseClass::DeleteRowsInPeriod(const QString& name, TDataGrid& view
             continue;
         }
         const int before = view.GridRowCount();
-        if (view.Tag == TagDolg)
+        if (TableTraits(view.Tag).Debts)
             Host<ISaveLoadHooks>().ReleaseDebtRow(view, gridRow);
         if (view.Tag == TagTransfer)
             GeneralClass().DeleteTransferRow(view, gridRow, flag, false);

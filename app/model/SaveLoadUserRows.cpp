@@ -63,10 +63,7 @@ int UserColumn(const QString& table)
 
 void CopyRowTo(const TTableRow* from, TMemTable* to)
 {
-    QList<QByteArray> fields;
-    const int32_t n = ReadFieldCount(from);
-    from->ReadFields(fields, n);
-    to->AddRow()->WriteFields(fields, n);
+    AppendCopyOf(to, from);
 }
 
 RefPtr<TMemTable> CopyTable(const TMemTable* table)

@@ -23,17 +23,6 @@
 
 namespace {
 
-bool IsKindTag(int tag)
-{
-    return tag == TagVidRashod || tag == TagVidDohod || tag == TagVidPlan || tag == TagVidPlanDohod ||
-           tag == TagBaseVidRashod || tag == TagBaseVidDohod;
-}
-
-bool IsTableTag(int tag)
-{
-    return IsOperationTag(tag) || tag == TagTransfer;
-}
-
 QColor Q(TColor c)
 {
     return ToQColor(c);
@@ -82,7 +71,7 @@ void TGeneralUiClass::DrawCell(TDrawGrid* grid, QPainter& canvas, int col, bool 
     }
 
     TCellMark mark = TCellMark::None;
-    if (tag == TagDolg)
+    if (TableTraits(tag).Debts)
         if (TDataGrid* view = general.DrawViewByTag(tag, ownRecord))
             mark = TCellMark(general.DebtMark(*view, row));
 
@@ -110,12 +99,12 @@ void TGeneralUiClass::DrawCell(TDrawGrid* grid, QPainter& canvas, int col, bool 
         return;
     int sortCol = 0;
     int direction = 1;
-    if (IsTableTag(tag)) {
+    if (TableTraits(tag).Sortable) {
         if (const TDataGrid* view = general.DrawViewByTag(tag, ownRecord)) {
             sortCol = view->SortColumn;
             direction = view->SortDirection;
         }
-    } else if (const TDataVidGrid* kinds = general.KindViewByTag(tag)) {
+    } else if (const TDataVidGrid* kinds = my.KindViewByTag(tag)) {
         sortCol = kinds->SortColumn;
         direction = kinds->SortDirection;
     }

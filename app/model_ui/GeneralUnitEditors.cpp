@@ -33,12 +33,6 @@ bool IsNotBlank(const QString& text)
     return OperationsWithNumbers().IsNotBlank(text);
 }
 
-bool IsKindTag(int tag)
-{
-    return tag == TagVidRashod || tag == TagVidDohod || tag == TagVidPlan || tag == TagVidPlanDohod ||
-           tag == TagBaseVidRashod || tag == TagBaseVidDohod;
-}
-
 QDate DateOfSerial(double serial)
 {
     return QDate(1899, 12, 30).addDays(qint64(serial));
@@ -48,27 +42,30 @@ QDate DateOfSerial(double serial)
 // the row map, transfers, purses and users directly.
 QString TableField(const TDataGrid& view, int row, int col)
 {
-    if (IsOperationTag(view.Tag) || view.Tag == TagVozvrat)
+    if (TableTraits(view.Tag).RowMapped)
         return ReadField(view.RowOf(row), col);
     return ReadField(view.Table.get(), row - 1, col);
 }
 
 TTableRow* TableRow(const TDataGrid& view, int row)
 {
-    if (IsOperationTag(view.Tag) || view.Tag == TagVozvrat)
+    if (TableTraits(view.Tag).RowMapped)
         return view.RowOf(row);
     return view.Table && row >= 1 && row - 1 < view.Table->RowCount() ? view.Table->GetRow(row - 1) : nullptr;
 }
 
+// The record a table grid shows (for the repayment grid the one on show).
 TDataGrid* ViewOfGrid(const TDrawGrid* grid)
 {
-    if (!grid)
-        return nullptr;
-    if (grid->Tag() == TagVozvrat) {
-        TMyType& my = MyType();
-        return my.RepaymentView(my.RepaymentShown);
-    }
-    return MyType().ViewByTag(grid->Tag());
+    return grid ? MyType().ViewByTag(grid->Tag()) : nullptr;
+}
+
+// Expenses and incomes: the input row comes dated, so whether a row is
+// begun shows in its kind (column 1), not in its date.
+bool DatedInputRow(int tag)
+{
+    const TTableCatalogEntry& table = TableTraits(tag);
+    return table.Operation && table.NewRowDated;
 }
 
 void PlaceEditor(QWidget* editor, TDrawGrid* grid, const QRect& rect)
@@ -116,7 +113,7 @@ void TGeneralUiClass::OpenCellEditor(TDrawGrid* grid, int col, const QString& ke
         if (!IsNotBlank(ReadField(r, debts.SumCol)) || !IsNotBlank(ReadField(r, debts.PurseCol())))
             return;
     }
-    const int dateCol = (tag == TagTransfer || tag == TagPurse || tag == TagUser) ? 0 : layout.indexOf(u'D');
+    const int dateCol = std::max(TableTraits(tag).DateCol, 0);
     grid->SetFocus();
     const QChar letter = layout[col];
     switch (EditorForLetter(letter)) {
@@ -163,7 +160,7 @@ void TGeneralUiClass::OpenCellEditor(TDrawGrid* grid, int col, const QString& ke
         return;
     TTableRow* r = view->RowOf(row);
     bool incomplete;
-    if (tag == TagRashod || tag == TagDohod)
+    if (DatedInputRow(tag))
         incomplete = !IsNotBlank(ReadField(r, 1));
     else
         incomplete = !IsNotBlank(ReadField(r, view->DateCol)) && !IsNotBlank(ReadField(r, view->DateCol + 1));
@@ -173,7 +170,8 @@ void TGeneralUiClass::OpenCellEditor(TDrawGrid* grid, int col, const QString& ke
     }
     AdvanceAfterEdit(grid);
     CellChanged(grid);
-    const bool noAppend = tag == TagDolg || tag == TagPlan || tag == TagPlanDohod;
+    // Debts and plans: their input row is not dated, so a date alone adds no row.
+    const bool noAppend = IsOperationTag(tag) && !DatedInputRow(tag);
     if (grid->Col() == dateCol && !noAppend) {
         const int gridRow = grid->Row();
         if (view->TableRowOf(gridRow) < 0 && view->Table) {
@@ -184,7 +182,7 @@ void TGeneralUiClass::OpenCellEditor(TDrawGrid* grid, int col, const QString& ke
                 view->RowMap[size_t(gridRow)] = view->RowCount;
             }
         }
-        if (!(tag == TagDolg && grid->Col() >= grid->ColCount() - 2))
+        if (!(TableTraits(tag).Debts && grid->Col() >= grid->ColCount() - 2))
             SelectNextCell(grid);
     }
     grid->SetFocus();
@@ -216,16 +214,19 @@ void TGeneralUiClass::ShowEditBox(TDrawGrid* grid, QLineEdit* box, const QString
         text = ReadField(my.BaseUserTable.get(), row - 1, 0);
     } else if (TDataGrid* view = ViewOfGrid(grid)) {
         const TTableRow* r = TableRow(*view, row);
-        if (tag == TagRashod || tag == TagDohod) {
+        const TTableCatalogEntry& table = TableTraits(tag);
+        // The sum and what follows it open only on a begun row; a row of
+        // purses, users or transfers only after its first column.
+        if (DatedInputRow(tag)) {
             if (!IsNotBlank(ReadField(r, 1)) && col >= view->SumCol)
                 return;
-        } else if (tag == TagDolg || tag == TagPlan || tag == TagPlanDohod) {
-            const int end = tag == TagDolg ? view->SumCol - 1 : view->SumCol;
+        } else if (table.Operation) {
+            const int end = table.Debts ? view->SumCol - 1 : view->SumCol;
             if (col >= view->SumCol)
                 for (int i = 0; i < end; ++i)
                     if (!IsNotBlank(ReadField(r, i)))
                         return;
-        } else if (tag == TagTransfer || tag == TagPurse || tag == TagUser) {
+        } else if (!table.RowMapped) {
             if (col != 0 && !IsNotBlank(ReadField(r, 0)))
                 return;
         }
@@ -253,11 +254,13 @@ void TGeneralUiClass::ShowComboBox(TDrawGrid* grid, TComboBox* combo, QChar lett
     const int tag = grid->Tag();
     TDataGrid* view = ViewOfGrid(grid);
     QString cell;
-    if (view && (IsOperationTag(tag) || tag == TagTransfer || tag == TagUser)) {
+    // A repayment row takes its purse at any time; the other tables' choices
+    // wait until the row has what comes before them.
+    if (view && tag != TagVozvrat) {
         RefreshGrid(grid);
         const TTableRow* r = TableRow(*view, row);
         const bool sumBlank = !IsNotBlank(ReadField(r, view->SumCol));
-        if (tag == TagDolg) {
+        if (TableTraits(tag).Debts) {
             if (sumBlank && (col == view->PurseCol() || col == DolgShowFlagCol))
                 return;
         } else if (tag == TagUser) {
@@ -504,7 +507,7 @@ void TGeneralUiClass::CellChanged(TDrawGrid* grid)
                 grid->SetTopRow(row + 2 - visible);
         }
     }
-    if (grid->Tag() == TagDolg) {
+    if (TableTraits(grid->Tag()).Debts) {
         const TDataGrid& debts = my.DolgView;
         const int row = grid->Row();
         const QString field = ReadField(debts.RowOf(row), DolgRepaymentField);

@@ -54,8 +54,7 @@ public:
 };
 
 TModelViewUi GModelView;  // trivial: no side effect at start-up
-IModelView* GPreviousView = nullptr;
-bool GViewInstalled = false;
+THostInstallation<IModelView> GViewInstallation;
 
 } // namespace
 
@@ -82,7 +81,7 @@ void TGeneralUiClass::FitTotalsGrids(const TDataGrid& view, const TDataGrid& tot
     TDrawGrid* totals = ui.ItogiGrid;
     if (!totals || !totalsView.TotalsRows)
         return;
-    const bool debts = totalsView.Tag == TagDolg;
+    const bool debts = TableTraits(totalsView.Tag).Debts;
     totals->SetColCount(debts ? 7 : 3);
     totals->SetRowCount(std::max(totalsView.TotalsRows->RowCount() + (debts ? 3 : 2), 2));
     // The scroll box and the columns as the totals panels' layout sizes
@@ -165,17 +164,10 @@ void GeneralUnitUi_Finalize()
 
 void InstallModelViewUi()
 {
-    if (GViewInstalled)
-        return;
-    GPreviousView = SetHost<IModelView>(&GModelView);
-    GViewInstalled = true;
+    GViewInstallation.Install(&GModelView);
 }
 
 void RemoveModelViewUi()
 {
-    if (!GViewInstalled)
-        return;
-    SetHost<IModelView>(GPreviousView);
-    GPreviousView = nullptr;
-    GViewInstalled = false;
+    GViewInstallation.Remove();
 }

@@ -5,8 +5,7 @@
 
 namespace {
 TModelMessagesUi GMessagesUi;
-IModelMessages* GPrevious = nullptr;
-bool GInstalled = false;
+THostInstallation<IModelMessages> GInstallation;
 } // namespace
 
 void TModelMessagesUi::ShowError(const QString& text)
@@ -31,17 +30,10 @@ void TModelMessagesUi::Beep()
 
 void InstallModelMessagesUi()
 {
-    if (GInstalled)
-        return;
-    GPrevious = SetHost<IModelMessages>(&GMessagesUi);
-    GInstalled = true;
+    GInstallation.Install(&GMessagesUi);
 }
 
 void RemoveModelMessagesUi()
 {
-    if (!GInstalled)
-        return;
-    SetHost<IModelMessages>(GPrevious);
-    GPrevious = nullptr;
-    GInstalled = false;
+    GInstallation.Remove();
 }

@@ -24,9 +24,9 @@ public:
     KD_CLASS(TFaultyDisk)
 
     // -- opening ------------------------------------------------------------------
-    int OpenError = 0;        // every open fails with this errno
-    int CreateError = 0;      // creating a new file (CREATE_NEW) fails with this errno
-    int ReadOpenError = 0;    // opening an existing file for reading fails (folders excepted)
+    int OpenError = 0;         // every open fails with this errno
+    int CreateError = 0;       // creating a new file (CREATE_NEW) fails with this errno
+    int ReadOpenError = 0;     // opening an existing file for reading fails (folders excepted)
     bool ThrowOnOpen = false;  // an open raises, as a broken file API would
 
     // -- reading ------------------------------------------------------------------
@@ -58,7 +58,7 @@ public:
     QString UnlistablePrefix;  // listing a pattern that starts so fails with EACCES
     int ListBreakAfter = -1;   // the listing breaks off (EIO) after this many entries
     int Listed = 0;
-    int AttributesError = 0;   // setting attributes fails with this errno
+    int AttributesError = 0;  // setting attributes fails with this errno
 
     // -- what happened ------------------------------------------------------------------
     // "open <creation> <name>", "flush", "close", "rename <new name>".

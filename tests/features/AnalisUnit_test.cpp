@@ -4,6 +4,8 @@
 // sqlite3 summing the same rows with GROUP BY.
 #include "AnalisUnit.h"
 
+#include "../model/ModelStateFixture.h"
+
 #include "AmountText.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "PelmarkGraph.h"
@@ -79,6 +81,8 @@ protected:
 
 TEST_F(AnalisTest, KindsAgainstPlansNumeric)
 {
+    // A record damaged beyond its fields: its sum counts as blank (0).
+    modeltest::AppendDamagedRow(Expenses.get(), {"06.03.2024", "Дом", "Газ"});
     const TAnalysisResult r = ComputeAnalysisResult(Src, P);
     ASSERT_TRUE(r.HasData);
     const QVector<QStringList> expected = {

@@ -346,6 +346,7 @@ TEST_F(TDolgTest, IndexFieldsThatAreNoNumbersNameNoFile)
 TEST_F(TDolgTest, DebtsOfThePreviousFormatAreConvertedOnce)
 {
     QStringList a = Debt(Lent, QStringLiteral("100"), Rub, Shown, QStringLiteral("05.03.2024"));
+    a[3] = QStringLiteral("Петр ") + testutil::FromUcs4({U'😀'});  // outside the BMP
     a << QStringLiteral("30") << Rub;
     QStringList b = Debt(Borrowed, QStringLiteral("10"), Usd, Hidden, QStringLiteral("06.03.2024"));
     b << QStringLiteral("4") << Usd;
@@ -356,6 +357,8 @@ TEST_F(TDolgTest, DebtsOfThePreviousFormatAreConvertedOnce)
         EXPECT_EQ(ReadFieldCount(debts->GetRow(r)), 10);
         EXPECT_EQ(ReadField(debts, r, 9), QString::number(r));
     }
+    // The converted row is stored as the table format stores text.
+    EXPECT_EQ(StoredFields(debts->GetRow(0)).value(3), WideToUtf8(QStringLiteral("Петр ")) + QByteArray::fromHex("eda0bdedb880"));
     int32_t i0 = DolgClass().RepaymentIndexOf(debts, 0);
     EXPECT_EQ(ReadField(My().RepaymentView(i0)->Table.get(), 0, 1), QStringLiteral("30"));
     // The shown debt's repayment is booked on its purse; both count as repaid.

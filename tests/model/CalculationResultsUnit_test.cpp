@@ -1,5 +1,6 @@
 #include "CalculationResultsUnit.h"
 
+#include "FilterUnit.h"
 #include "GeneralUnit.h"
 #include "ModelStateFixture.h"
 
@@ -78,6 +79,34 @@ protected:
             EXPECT_AMOUNT(a.TodayPurse.at(p), b.TodayPurse.at(p)) << p.toStdString();
             EXPECT_AMOUNT(a.LentPurse.at(p), b.LentPurse.at(p)) << p.toStdString();
             EXPECT_AMOUNT(a.TodayLentPurse.at(p), b.TodayLentPurse.at(p)) << p.toStdString();
+        }
+    }
+    // The filter totals of a view (and of the debts), as numbers.
+    struct TFilterSnapshot {
+        long double Total = 0, Lent = 0;
+        std::map<QString, long double> Purse, LentPurse, BorrowedPurse;
+    };
+    TFilterSnapshot TakeFilter(const TDataGrid& view)
+    {
+        TFilterSnapshot s;
+        s.Total = view.FilterTotal;
+        s.Lent = My().LentFilterTotal;
+        for (const QString p : {"рубль", "доллар", "евро"}) {
+            const int32_t i = CalculationResults().FindPurseRow(view.PurseFilterSums.get(), p);
+            s.Purse[p] = i >= 0 ? Num(ReadField(view.PurseFilterSums.get(), i, 2)) : 0;
+            s.LentPurse[p] = PurseAmount(My().DebtFilterLent.get(), p);
+            s.BorrowedPurse[p] = PurseAmount(My().DebtFilterBorrowed.get(), p);
+        }
+        return s;
+    }
+    static void ExpectSame(const TFilterSnapshot& a, const TFilterSnapshot& b)
+    {
+        EXPECT_AMOUNT(a.Total, b.Total);
+        EXPECT_AMOUNT(a.Lent, b.Lent);
+        for (const auto& [p, v] : a.Purse) {
+            EXPECT_AMOUNT(v, b.Purse.at(p)) << p.toStdString();
+            EXPECT_AMOUNT(a.LentPurse.at(p), b.LentPurse.at(p)) << p.toStdString();
+            EXPECT_AMOUNT(a.BorrowedPurse.at(p), b.BorrowedPurse.at(p)) << p.toStdString();
         }
     }
     long double Balance(const QString& purse)
@@ -226,19 +255,28 @@ TEST_F(TotalsTest, RecalculationEqualsAddingEveryRow)
     ExpectSame(Take(view), whole);
 }
 
-// Commits, date changes and deletions correct the totals row by row; after
-// any sequence of them every total equals a fresh recalculation, and what
-// the rows took from each purse plus its balance stays the same.
+// Commits, date changes and deletions correct the totals row by row;
+// after any sequence of them every total equals a fresh recalculation, and
+// what the rows took from each purse plus its balance stays the same. The
+// same holds when every edit goes through the one commit of a cell, whose
+// filter totals then also equal a fresh run of the filter.
 TEST_F(TotalsTest, IncrementalUpdatesMatchRecalculation)
 {
     const QStringList purses = {"рубль", "доллар", "евро", "нет такого", ""};
     const QStringList sums = {"10", "2,5", "0,01", "100", "abc", "", "7"};
     const QStringList dates = {"15.03.2024", "14.03.2024", "1.3.2024", "", "15.3.2024"};
+    const double periodFrom = Serial("01.01.2024");
+    const double periodTo = Serial("31.12.2024");
     TCalculationResults& calc = CalculationResults();
     TGeneralClass& general = GeneralClass();
+    for (const bool oneCommit : {false, true})
     for (int tag : {TagRashod, TagDohod, TagDolg, TagPlan}) {
         for (unsigned seed = 1; seed <= 4; ++seed) {
-            SCOPED_TRACE(testing::Message() << "tag " << tag << " seed " << seed);
+            // With the one commit, every other run shows a filtered view: the
+            // dates then stay (a date moves a row out of the filter, which
+            // only a new run of the filter shows) and no row is deleted.
+            const bool filtered = oneCommit && seed % 2 == 0;
+            SCOPED_TRACE(testing::Message() << "tag " << tag << " seed " << seed << " one commit " << oneCommit);
             std::mt19937 rng(seed);
             auto pick = [&](const QStringList& l) { return l[int(rng() % l.size())]; };
             SetPurses({{"рубль", "1", "1000", "1"}, {"доллар", "2", "100", "0"}, {"евро", "0,5", "50", "0"}});
@@ -259,6 +297,8 @@ TEST_F(TotalsTest, IncrementalUpdatesMatchRecalculation)
             My().SwitchCurrentView(&view);
             calc.RecalculateTable(view);
             general.SumPurses();
+            if (filtered)
+                FilterByPeriod(view, periodFrom, periodTo);
 
             auto held = [&]() {
                 std::map<QString, long double> h;
@@ -284,6 +324,10 @@ TEST_F(TotalsTest, IncrementalUpdatesMatchRecalculation)
                 switch (rng() % 5) {
                 case 0: {  // a sum typed
                     const QString s = pick(sums);
+                    if (oneCommit) {
+                        ASSERT_TRUE(general.CommitBookedCell(view, r, sumCol, s));
+                        break;
+                    }
                     general.UpdateRunningTotals(view, r, category, purse, s, sumCol);
                     calc.AddRowToPurseTotals(view, r, category, purse, s, false);
                     calc.AddRowToTodayTotals(view, r, false, category, date, purse, s);
@@ -292,6 +336,10 @@ TEST_F(TotalsTest, IncrementalUpdatesMatchRecalculation)
                 }
                 case 1: {  // a purse chosen
                     const QString p = pick(purses);
+                    if (oneCommit) {
+                        ASSERT_TRUE(general.CommitBookedCell(view, r, sumCol + 1, p));
+                        break;
+                    }
                     general.UpdateRunningTotals(view, r, category, p, sum, sumCol);
                     calc.AddRowToPurseTotals(view, r, category, p, sum, false);
                     calc.AddRowToTodayTotals(view, r, false, category, date, p, sum);
@@ -299,7 +347,13 @@ TEST_F(TotalsTest, IncrementalUpdatesMatchRecalculation)
                     break;
                 }
                 case 2: {  // a date picked
+                    if (filtered)
+                        break;
                     const QString d = pick(dates);
+                    if (oneCommit) {
+                        ASSERT_TRUE(general.CommitBookedCell(view, r, dateCol, d));
+                        break;
+                    }
                     general.ApplyRowDateChange(view, date, r, d);
                     WriteField(row, dateCol, d);
                     break;
@@ -308,6 +362,10 @@ TEST_F(TotalsTest, IncrementalUpdatesMatchRecalculation)
                     if (tag != TagDolg)
                         break;
                     const QString c = category == Lent ? Borrowed : Lent;
+                    if (oneCommit) {
+                        ASSERT_TRUE(general.CommitBookedCell(view, r, 0, c));
+                        break;
+                    }
                     general.UpdateRunningTotals(view, r, c, purse, sum, sumCol);
                     calc.AddRowToPurseTotals(view, r, c, purse, sum, false);
                     calc.AddRowToTodayTotals(view, r, false, c, date, purse, sum);
@@ -315,9 +373,15 @@ TEST_F(TotalsTest, IncrementalUpdatesMatchRecalculation)
                     break;
                 }
                 case 4:
-                    general.DeleteTableRow(view, r, true, view.TableRowOf(r));
+                    if (!filtered)
+                        general.DeleteTableRow(view, r, true, view.TableRowOf(r));
                     break;
                 }
+            }
+            if (filtered) {
+                const TFilterSnapshot incremental = TakeFilter(view);
+                FilterByPeriod(view, periodFrom, periodTo);
+                ExpectSame(incremental, TakeFilter(view));
             }
             const TSnapshot incremental = Take(view);
             const long double pursesTotal = My().PursesTotal;

@@ -75,6 +75,40 @@ inline QList<QStringList> Rows(const TMemTable* table)
     return rows;
 }
 
+// The stored bytes of a row's fields, as its table's file holds them.
+inline QList<QByteArray> StoredFields(const TTableRow* row)
+{
+    QList<QByteArray> fields;
+    row->ReadFields(fields, ReadFieldCount(row));
+    return fields;
+}
+
+// The bytes of a table file row whose record is damaged: the readable
+// fields, then one more whose length runs past the record's end, so the
+// field count reads but the last field does not.
+inline QByteArray DamagedRecordBytes(const QStringList& readable)
+{
+    QByteArray record;
+    record.append(char(readable.size() + 1));
+    for (const QString& field : readable) {
+        const QByteArray bytes = WideToUtf8(field);
+        record.append(char(bytes.size()));  // short fields: one length byte
+        record.append(bytes);
+    }
+    record.append(char(50));
+    record.append('x');
+    return char(record.size()) + record;
+}
+
+// The same row appended to a table.
+inline void AppendDamagedRow(TMemTable* table, const QStringList& readable)
+{
+    RefPtr<TMemoryStream> stream = MakeRef<TMemoryStream>();
+    stream->WriteBytes(DamagedRecordBytes(readable));
+    stream->SetPosition(0);
+    table->LoadFromStream(*stream);
+}
+
 // A field of bytes that are no UTF-8: it cannot be read.
 inline void PutUnreadable(TMemTable* table, int32_t row, int32_t field)
 {
@@ -82,7 +116,7 @@ inline void PutUnreadable(TMemTable* table, int32_t row, int32_t field)
     QList<QByteArray> fields;
     const int32_t n = std::max(ReadFieldCount(r), field + 1);
     for (int32_t i = 0; i < n; ++i)
-        fields.append(ReadField(r, i).toUtf8());
+        fields.append(WideToUtf8(ReadField(r, i)));
     fields[field] = QByteArray("\xff\xfe", 2);
     r->WriteFields(fields, n);
 }

@@ -2,9 +2,12 @@
 
 #include "ModelStateFixture.h"
 
+#include "../common/TestUtils.h"
+
 #include <QDate>
 #include <QDir>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,27 @@ TEST_F(MyTypeTest, CatalogRules)
         EXPECT_EQ(IsOperationTag(e.Tag), money);
         // Only the tables every base shares lie in BASE itself.
         EXPECT_EQ(e.Shared, e.Tag == TagUser || e.Tag == TagBaseUser);
+        // The traits agree with the columns they speak of.
+        EXPECT_EQ(e.UserCol, int(layout.indexOf(u'P')));
+        EXPECT_EQ(e.KindTag != 0, layout.contains(u'V'));
+        if (e.KindCol >= 0) {
+            EXPECT_TRUE(layout[e.KindCol] == u'V' || (e.Debts && layout[e.KindCol] == u'K'));
+        }
+        if (e.NameCol >= 0) {
+            EXPECT_TRUE(layout[e.NameCol] == u'V' || layout[e.NameCol] == u'S');
+        }
+        if (e.NewRowDated) {
+            EXPECT_EQ(e.DateCol, 0);  // the date the input row gets is its first field
+        }
+        if (e.EditMovesPurse) {
+            EXPECT_NE(e.PurseEffect, 0);
+        }
+        if (e.Operation) {
+            EXPECT_TRUE(e.RowMapped && e.Sortable);
+        }
+        // Every table whose rows book on purses is named in the purse questions.
+        EXPECT_EQ(e.PurseEffect != 0 || e.Operation, e.NameInMessages != nullptr);
+        EXPECT_EQ(e.Debts, e.Tag == TagDolg);
     }
     // Hidden fields lie past the shown columns, within the fields a new row gets.
     const std::pair<int, int> hidden[] = {
@@ -211,6 +235,53 @@ TEST_F(MyTypeTest, FieldsThatCannotBeReadAreBlank)
     EXPECT_FALSE(WriteField(nullptr, 0, QStringLiteral("x")));
     EXPECT_TRUE(EnsureFieldCount(table->GetRow(1), 2));
     EXPECT_EQ(ReadFieldCount(table->GetRow(1)), 4);  // more are kept
+}
+
+// A character outside the BMP is stored as the table format stores text
+// (each UTF-16 unit on its own: ED A0 BD ED B8 80 for U+1F600), whichever
+// routine writes the row: a field written into a damaged record, the fields
+// such a record keeps, the names of a kind row that loses an entry.
+TEST_F(MyTypeTest, RowFieldsAreStoredByTheTableFormatOnEveryPath)
+{
+    const QString grin = testutil::FromUcs4({U'😀'});
+    const QByteArray grinBytes = QByteArray::fromHex("eda0bdedb880");
+    ASSERT_EQ(WideToUtf8(grin), grinBytes);
+
+    // Two fields: the first readable, the second's length runs past the record.
+    RefPtr<TMemoryStream> stream = MakeRef<TMemoryStream>();
+    stream->WriteBytes(QByteArray::fromHex("0a" "02" "06eda0bdedb880" "3278"));
+    stream->SetPosition(0);
+    RefPtr<TMemTable> table = MakeRef<TMemTable>();
+    table->LoadFromStream(*stream);
+    ASSERT_EQ(ReadField(table.get(), 0, 0), grin);
+    ASSERT_TRUE(WriteField(table->GetRow(0), 1, QStringLiteral("b") + grin));
+    EXPECT_EQ(StoredFields(table->GetRow(0)), (QList<QByteArray>{grinBytes, "b" + grinBytes}));
+
+    TDataVidGrid& kinds = My().VidRashodView;
+    kinds.Table = MakeRef<TMemTable>();
+    Fill(kinds.Table.get(), {{QStringLiteral("Еда") + grin, QStringLiteral("хлеб"), grin + QStringLiteral("сыр")}, {}});
+    GeneralClass().DeleteKindCell(kinds, 0, 1);
+    EXPECT_EQ(StoredFields(kinds.Table->GetRow(0)),
+              (QList<QByteArray>{WideToUtf8(QStringLiteral("Еда")) + grinBytes, grinBytes + WideToUtf8(QStringLiteral("сыр"))}));
+}
+
+// A copied row keeps the stored bytes of each field, also of one that cannot
+// be read; a record damaged beyond its fields gives what can be read of it.
+TEST_F(MyTypeTest, CopiesOfDamagedRowsKeepWhatCanBeRead)
+{
+    RefPtr<TMemTable> from = MakeRef<TMemTable>();
+    Fill(from.get(), {{"a", "b", "c"}});
+    PutUnreadable(from.get(), 0, 1);
+    AppendDamagedRow(from.get(), {"x", "y"});
+    ASSERT_THROW(from->GetRow(1)->GetField(2), EDamagedRecord);
+
+    RefPtr<TMemTable> to = MakeRef<TMemTable>();
+    for (int32_t i = 0; i < from->RowCount(); ++i)
+        ASSERT_NE(AppendCopyOf(to.get(), from->GetRow(i)), nullptr);
+    EXPECT_EQ(StoredFields(to->GetRow(0)), StoredFields(from->GetRow(0)));
+    EXPECT_EQ(RowFields(to.get(), 1), QStringList({"x", "y", ""}));
+    QTemporaryDir dir;
+    EXPECT_TRUE(to->SaveToFile(dir.filePath("copy")));
 }
 
 TEST_F(MyTypeTest, RepaymentIndexIsADecimalNumberOnly)

@@ -35,6 +35,12 @@ QByteArray TableBytes(const QList<QStringList>& rows)
     return ReadText(path);
 }
 
+// U+1F600, a character outside the BMP.
+QString Grin()
+{
+    return testutil::FromUcs4({U'😀'});
+}
+
 QList<QStringList> FileRows(const QString& path)
 {
     auto t = MakeRef<TMemTable>();
@@ -100,7 +106,7 @@ TEST_F(TSaveLoadTest, RowsAreShapedOnLoadAndOnlyCompleteRowsAreSaved)
 {
     WriteText(Base("purse"), TableBytes({{"рубль", "1", "100", "1"}, {"  ", "1", "0", "0"}, {"euro", "90", "5", "0"}}));
     WriteText(Base("rashod"),
-              TableBytes({{"20.03.2024", "Еда", "хлеб", "10", "рубль", "", "Иван", "x", "y"},
+              TableBytes({{"20.03.2024", "Еда", QStringLiteral("хлеб") + Grin(), "10", "рубль", "", "Иван", "x", "y"},
                           {"01.03.2024", "Еда", "сыр", "5", "euro"},
                           {"10.03.2024", "Еда", " ", "1", "рубль", "", "Иван"},
                           {"11.03.2024", "", "", "2", "рубль", "", "Иван"}}));
@@ -115,6 +121,8 @@ TEST_F(TSaveLoadTest, RowsAreShapedOnLoadAndOnlyCompleteRowsAreSaved)
     EXPECT_EQ(Column(rashod, 0), (QStringList{"01.03.2024", "10.03.2024", "11.03.2024", "20.03.2024", "15.03.2024"}));
     for (int32_t i = 0; i < rashod->RowCount(); ++i)
         EXPECT_EQ(ReadFieldCount(rashod->GetRow(i)), 7);
+    // The row cut to 7 fields is stored as the table format stores text.
+    EXPECT_EQ(StoredFields(rashod->GetRow(3)).value(2), WideToUtf8(QStringLiteral("хлеб")) + QByteArray::fromHex("eda0bdedb880"));
     // Totals in base-purse units: 10 + 5 x 90 + 1 + 2.
     EXPECT_DOUBLE_EQ(double(My().RashodView.Total), 463.0);
     EXPECT_EQ(Column(My().DolgView.Table.get(), DolgRepaymentField, false), (QStringList{"0", "5"}));
@@ -131,6 +139,30 @@ TEST_F(TSaveLoadTest, RowsAreShapedOnLoadAndOnlyCompleteRowsAreSaved)
     EXPECT_EQ(saved[1][2], QStringLiteral(" "));
     EXPECT_EQ(FileRows(Shared("user"))[0], (QStringList{"Иван", "Base1", "Администратор", "d1"}));
     EXPECT_TRUE(FMessages.Lines().isEmpty()) << FMessages.Lines().join('|').toStdString();
+}
+
+// A record damaged inside a table file that loads: its fields that cannot be
+// read show "Ошибка" and count as blank, and the table is saved again (with
+// what can be read of the record) instead of ending the program.
+TEST_F(TSaveLoadTest, ADamagedRecordShowsAnErrorAndIsSavedWithWhatCanBeRead)
+{
+    WriteText(Base("purse"), TableBytes({{"рубль", "1", "100", "1"}}));
+    WriteText(Base("rashod"), TableBytes({{"01.03.2024", "Еда", "хлеб", "10", "рубль", "", "Иван"}}) +
+                                  DamagedRecordBytes({"02.03.2024", "Еда", "сыр", "5", "рубль", ""}));
+    WriteText(Base("vidrashod"), TableBytes({{"Еда", "хлеб"}}) + DamagedRecordBytes({"Дом"}));
+    SaveLoadBase().LoadDatabase();
+
+    TDataGrid& view = My().RashodView;
+    ASSERT_EQ(view.Table->RowCount(), 3);
+    EXPECT_EQ(GeneralClass().CellText(TagRashod, 6, false, 2), QStringLiteral("Ошибка"));
+    EXPECT_EQ(GeneralClass().CellText(TagRashod, 2, false, 2), QStringLiteral("сыр"));
+    EXPECT_DOUBLE_EQ(double(view.Total), 15.0);
+    EXPECT_EQ(ReadField(My().VidRashodView.Table.get(), 1, 0), QStringLiteral("Дом"));
+
+    SaveLoadBase().SaveBase();
+    const QList<QStringList> saved = FileRows(Base("rashod"));
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[1], QStringList({"02.03.2024", "Еда", "сыр", "5", "рубль", "", ""}));
 }
 
 // Every kind of table with a damaged file: the message, what is shown, and
