@@ -224,15 +224,13 @@ TKindPickPlan KindPickPlan(int tag)
         return plan;
     const QString layout = QString::fromUtf16(entry->Layout);
     const int v = int(layout.indexOf(u'V'));
-    switch (tag) {
-    case TagRashod:
-    case TagPlan:
+    switch (entry->KindTag) {
+    case TagVidRashod:
         // The kind, then the name under it.
         plan.KindCol = v;
         plan.TextCol = v + 1;
         break;
-    case TagDohod:
-    case TagPlanDohod:
+    case TagVidDohod:
         // Income rows keep the picked name alone.
         plan.TextCol = v;
         break;

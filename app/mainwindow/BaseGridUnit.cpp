@@ -31,16 +31,6 @@ namespace {
 TBaseGridClass* GBaseGrid = nullptr;
 int GBaseGridStarts = 0;
 
-bool IsExpenseKindTag(int tag)
-{
-    return tag == TagVidRashod || tag == TagVidPlan || tag == TagBaseVidRashod;
-}
-
-bool IsIncomeKindTag(int tag)
-{
-    return tag == TagVidDohod || tag == TagVidPlanDohod || tag == TagBaseVidDohod;
-}
-
 // -- the program state (every use of the state object by this unit) -------------------
 
 TDataVidGrid& ExpenseKinds()
@@ -405,10 +395,10 @@ TKindEntryResult TBaseGridClass::CommitKindCell(TDrawGrid* grid, int col, int ro
     const int tag = grid ? grid->Tag() : 0;
     if (tag != TagBaseVidRashod && tag != TagBaseVidDohod)
         return TKindEntryResult::NoKind;
-    TDataVidGrid* kinds = GeneralClass().KindViewByTag(tag);
+    TDataVidGrid* kinds = MyType().KindViewByTag(tag);
     if (!kinds || !kinds->Table)
         return TKindEntryResult::NoKind;
-    const bool incomeKinds = tag == TagBaseVidDohod;
+    const bool incomeKinds = TableTraits(tag).Tag == TagVidDohod;
     const TKindEntryCommit commit =
         CommitKindEntry(kinds->Table.get(), col, row, typed, incomeKinds, ViewsNamingKinds(incomeKinds));
     switch (commit.Result) {
@@ -458,7 +448,7 @@ void TBaseGridClass::KindGridKeyPress(TDrawGrid* grid, QChar& key)
 
 void TBaseGridClass::KindKeyPress(int tag, QChar key)
 {
-    if (!IsExpenseKindTag(tag) && !IsIncomeKindTag(tag))
+    if (!IsKindTag(tag))
         return;
     switch (key.unicode()) {
     case 8:

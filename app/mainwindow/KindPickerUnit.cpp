@@ -37,17 +37,7 @@ bool IsNotBlank(const QString& text)
     return OperationsWithNumbers().IsNotBlank(text);
 }
 
-bool IsExpensePicker(int tag)
-{
-    return tag == TagVidRashod || tag == TagVidPlan;
-}
-
-bool IsPickerTag(int tag)
-{
-    return IsExpensePicker(tag) || tag == TagVidDohod || tag == TagVidPlanDohod;
-}
-
-// The table a picker feeds.
+// The table a picker feeds; 0 for a kind grid that feeds none (the bases page's).
 int TableTagOfPicker(int tag)
 {
     switch (tag) {
@@ -59,9 +49,20 @@ int TableTagOfPicker(int tag)
     }
 }
 
+bool IsPickerTag(int tag)
+{
+    return TableTagOfPicker(tag) != 0;
+}
+
+// A picker of expense kinds: the kind, then the name under it.
+bool IsExpensePicker(int tag)
+{
+    return IsPickerTag(tag) && TableTraits(tag).Tag == TagVidRashod;
+}
+
 TDataVidGrid* KindsOf(const TDrawGrid* kindGrid)
 {
-    return kindGrid ? GeneralClass().KindViewByTag(kindGrid->Tag()) : nullptr;
+    return kindGrid ? MyType().KindViewByTag(kindGrid->Tag()) : nullptr;
 }
 
 QString KindField(const TDataVidGrid* kinds, int col, int row)

@@ -95,7 +95,7 @@ protected:
     {
         SaveLoadBase_Initialize();
         ArhiveUnit_Initialize();
-        FPrevHost = SetHost<IArhiveHost>(&FHost);
+        FHostInstalled.Install(&FHost);
         My().DataRoot = FDir.path() + QStringLiteral("/root");
         My().BaseName = QStringLiteral("Base1");
         My().BaseFolder = Base();
@@ -120,7 +120,7 @@ protected:
     }
     ~TArhiveTest() override
     {
-        SetHost<IArhiveHost>(FPrevHost);
+        FHostInstalled.Remove();
         ArhiveUnit_Finalize();
         SaveLoadBase_Finalize();
     }
@@ -171,7 +171,7 @@ protected:
     QTemporaryDir FDir;
     testutil::TEnvGuard FXdg;
     TRecordingHost FHost;
-    IArhiveHost* FPrevHost = nullptr;
+    THostInstallation<IArhiveHost> FHostInstalled;
 };
 
 // ---------------------------------------------------------------------------

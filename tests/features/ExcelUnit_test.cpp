@@ -126,9 +126,10 @@ TEST_F(ExportHandOff, EmptyTableAndOtherPages)
     struct TPercentPage : IExportHost {
         bool PercentFormat() override { return true; }
     } page;
-    IExportHost* previous = SetHost<IExportHost>(&page);
-    ExcelClass().ExportTable(analysis, nullptr, false);
-    SetHost<IExportHost>(previous);
+    {
+        THostInstallation<IExportHost> installed(&page);
+        ExcelClass().ExportTable(analysis, nullptr, false);
+    }
     messages.Take();
     const QStringList lines = JobLines();
     for (const char16_t* key : {u"Analis=1", u"Vozvrat_Dolg=0", u"AnalisProz=1", u"NameCols=Вид;Сумма;"})

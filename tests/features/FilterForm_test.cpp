@@ -75,7 +75,7 @@ protected:
         Ui().SearchForwardButton = FForward.get();
 
         FForm = std::make_unique<TFilterForm>();
-        FPreviousHost = SetHost<IFilterHost>(&FMenu);
+        FHostInstalled.Install(&FMenu);
         FForm->DoCreate();
         FForm->AttachPresetEvents();
         QObject::connect(FSearch.get(), &QLineEdit::textChanged, [this] { FForm->SearchTextChange(); });
@@ -83,7 +83,7 @@ protected:
     ~FilterFormTest() override
     {
         FForm.reset();
-        SetHost<IFilterHost>(FPreviousHost);
+        FHostInstalled.Remove();
         FilterUnit_Finalize();
     }
 
@@ -111,7 +111,7 @@ protected:
         bool& operator[](int index) { return Checked[index]; }
         std::map<int, bool> Checked;
     } FMenu;
-    IFilterHost* FPreviousHost = nullptr;
+    THostInstallation<IFilterHost> FHostInstalled;
 };
 
 TEST_F(FilterFormTest, DialogAppliesTheTypedFilterOnAccept)

@@ -111,12 +111,12 @@ TEST_F(HelperFormTest, AConnectedMainWindowFitsTheColumnsOfANewKind)
         }
         TDataVidGrid* Fitted = nullptr;
     } host;
-    IUserFormHost* previous = SetHost<IUserFormHost>(&host);
+    THostInstallation<IUserFormHost> installed(&host);
     for (int c = 0; c < FKindGrid->ColCount(); ++c)
         FKindGrid->SetColWidths(c, 50 + c);
     Open(1);
     Ok(QStringLiteral("Транспорт"));
-    SetHost<IUserFormHost>(previous);
+    installed.Remove();
     EXPECT_EQ(host.Fitted, &Kinds());
     // The host's fit stands: the dialog does not spread them again.
     EXPECT_EQ(FKindGrid->ColWidths(0), 50);

@@ -434,7 +434,7 @@ public:
 TEST_F(PurseTest, RenameGoesThroughTheHookAndIsUndoneWhenItFails)
 {
     TRecordingRenameHook hook;
-    IPurseRenameHook* previous = SetHost<IPurseRenameHook>(&hook);
+    THostInstallation<IPurseRenameHook> installed(&hook);
     EXPECT_TRUE(PurseClass().RenamePurse(My().PurseView, 1, "рубли"));
     EXPECT_EQ(My().BasePurseName, QStringLiteral("рубли"));
     EXPECT_FALSE(PurseClass().RenamePurse(My().PurseView, 2, "доллар")) << "a taken name";
@@ -442,7 +442,6 @@ TEST_F(PurseTest, RenameGoesThroughTheHookAndIsUndoneWhenItFails)
     EXPECT_FALSE(PurseClass().RenamePurse(My().PurseView, 2, "евры"));
     EXPECT_EQ(hook.Calls, QStringList({"рубль->рубли", "евро->евры"}));
     EXPECT_EQ(Column(My().PurseTable(), 0, false), QStringList({"рубли", "евро", "доллар"}));
-    SetHost<IPurseRenameHook>(previous);
 }
 
 } // namespace

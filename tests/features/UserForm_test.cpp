@@ -101,12 +101,12 @@ protected:
         : FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg")), FTmp("TMPDIR", FDir.path())
     {
         ArhiveUnit_Initialize();
-        FPreviousHost = SetHost<IUserFormHost>(&FHost);
+        FHostInstalled.Install(&FHost);
     }
     ~UserFormTest() override
     {
         FForm.reset();
-        SetHost<IUserFormHost>(FPreviousHost);
+        FHostInstalled.Remove();
         ArhiveUnit_Finalize();
     }
 
@@ -148,7 +148,7 @@ protected:
     TScriptedMessageBox FBoxes;
     TScriptedBeep FBeeps;
     TRecordingHost FHost;
-    IUserFormHost* FPreviousHost = nullptr;
+    THostInstallation<IUserFormHost> FHostInstalled;
     std::unique_ptr<TUserForm> FForm;
 };
 

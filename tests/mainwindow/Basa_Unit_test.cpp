@@ -74,9 +74,9 @@ protected:
     {
         mainWindow.setFont(QFont(u"DejaVu Sans"_qs, 9));
         mainWindow.setGeometry(100, 100, 700, 500);
-        FPreviousLogIn = SetHost<ILogInFormHost>(&FLogInForm);
+        FLogInInstalled.Install(&FLogInForm);
     }
-    void TearDown() override { SetHost<ILogInFormHost>(FPreviousLogIn); }
+    void TearDown() override { FLogInInstalled.Remove(); }
 
     // The log-in form counts how often it is shown.
     struct TLogInForm : ILogInFormHost {
@@ -97,7 +97,7 @@ protected:
     std::unique_ptr<TBase_Form> form;
     int logIns = 0;
     TLogInForm FLogInForm{logIns};
-    ILogInFormHost* FPreviousLogIn = nullptr;
+    THostInstallation<ILogInFormHost> FLogInInstalled;
 };
 
 TEST_F(BaseForm, CreationBuildsTextsAndBothSets)

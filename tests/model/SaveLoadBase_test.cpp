@@ -352,7 +352,7 @@ public:
 TEST_F(TSaveLoadTest, SettingsRoundTrip)
 {
     TFakeHost host;
-    SetHost<ISettingsHost>(&host);
+    THostInstallation<ISettingsHost> installed(&host);
     host.Shown.Maximized = false;
     host.Shown.Width = 800;
     host.Shown.Height = 500;
@@ -404,7 +404,6 @@ TEST_F(TSaveLoadTest, SettingsRoundTrip)
     EXPECT_EQ(My().DolgView.CustomFilter.SumTo, 12.5L);
     EXPECT_EQ(My().DolgView.CustomFilter.Name, QStringLiteral("Петр и Олег"));
     EXPECT_EQ(My().PlanView.FilterMode, 0);
-    SetHost<ISettingsHost>(nullptr);
 }
 
 // The custom filter is one line of TAB-separated values; empty leading
@@ -412,7 +411,7 @@ TEST_F(TSaveLoadTest, SettingsRoundTrip)
 TEST_F(TSaveLoadTest, CustomFiltersReadBackInPlace)
 {
     TFakeHost host;
-    SetHost<ISettingsHost>(&host);
+    THostInstallation<ISettingsHost> installed(&host);
     const auto fields = [](const TCustomFilterValues& f) {
         return std::make_tuple(f.DateFrom, f.DateTo, f.SumFrom, f.SumTo, f.Kind, f.Name, f.Purse, f.User);
     };
@@ -451,13 +450,12 @@ TEST_F(TSaveLoadTest, CustomFiltersReadBackInPlace)
         EXPECT_EQ(My().RashodView.FilterMode, 6);
         EXPECT_EQ(fields(My().RashodView.CustomFilter), fields(c.Filter));
     }
-    SetHost<ISettingsHost>(nullptr);
 }
 
 TEST_F(TSaveLoadTest, FirstRunAndHandEditedSettingsFilesGiveTheDefaults)
 {
     TFakeHost host;
-    SetHost<ISettingsHost>(&host);
+    THostInstallation<ISettingsHost> installed(&host);
     host.Shown.Width = 1000;
     host.Shown.Height = 700;
     host.Shown.DataS = "05.05.2024";  // what the picker shows now
@@ -496,7 +494,6 @@ TEST_F(TSaveLoadTest, FirstRunAndHandEditedSettingsFilesGiveTheDefaults)
     WriteText(Base("Corvello.ini"), "[Mine]\r\nkey=1\r\n");
     SaveLoadBase().SaveSettings();
     EXPECT_FALSE(ReadText(Base("Corvello.ini")).contains("Mine"));
-    SetHost<ISettingsHost>(nullptr);
 }
 
 TEST_F(TSaveLoadTest, LastUserRoundTripAndFailedWrite)
@@ -709,14 +706,14 @@ public:
 TEST_F(TUserRowsTest, RenamingAUserChangesTheUserColumnOnlyInMemoryAndInTheFiles)
 {
     TCaptionHooks hooks;
-    SetHost<ISaveLoadHooks>(&hooks);
+    THostInstallation<ISaveLoadHooks> installed(&hooks);
     // A repayment index that happens to equal the old name stays.
     WriteText(InOther("dolg"), TableBytes({{"дано в долг", "01.02.2024", "", "Иван", "1", "рубль", "", "отображать", "Иван", "Иван"}}));
     My().UserName = QStringLiteral("Иван");
     SaveLoadBase().RenameUserInTables("Иван", "Иоанн", true, true, "Base1");
     SaveLoadBase().RenameUserInTables("Иван", "Иоанн", false, false, Other);
     SaveLoadBase().RenameUserInTables("", "Кто", true, true, "Base1");  // nothing happens
-    SetHost<ISaveLoadHooks>(nullptr);
+    installed.Remove();
 
     EXPECT_EQ(hooks.Caption, QStringLiteral("Corvello      Пользователь: Иоанн"));
     EXPECT_EQ(My().UserName, QStringLiteral("Иоанн"));
@@ -733,11 +730,11 @@ TEST_F(TUserRowsTest, RenamingAUserChangesTheUserColumnOnlyInMemoryAndInTheFiles
 TEST_F(TUserRowsTest, RenamingAPurseFollowsInEveryPurseColumn)
 {
     TCaptionHooks hooks;
-    SetHost<ISaveLoadHooks>(&hooks);
+    THostInstallation<ISaveLoadHooks> installed(&hooks);
     SaveLoadBase().RenamePurse("euro", "евро");
     SaveLoadBase().RenamePurse("рубль", "руб");
     SaveLoadBase().RenamePurse("", "пусто");  // empty purse fields keep empty
-    SetHost<ISaveLoadHooks>(nullptr);
+    installed.Remove();
     EXPECT_EQ(Column(My().RashodView.Table.get(), 4, false), (QStringList{"евро", "руб", "руб"}));
     EXPECT_EQ(ReadField(My().RashodView.Table.get(), 3, 4), QString());
     EXPECT_EQ(ReadField(My().TransferView.Table.get(), 0, TransferFromCol), QStringLiteral("евро"));

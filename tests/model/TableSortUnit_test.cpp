@@ -57,7 +57,7 @@ TEST_F(TableSortTest, SortTableByColumn)
         int Column = -1;
         bool Descending = true;
     } sortMenu;
-    ISortHost* previousHost = SetHost<ISortHost>(&sortMenu);
+    THostInstallation<ISortHost> installed(&sortMenu);
 
     menu.SortTableByColumn(view, 0);
     // Blank, " " and 31.02 count as 0 and keep their order; 1.3 equals 01.03.
@@ -87,7 +87,6 @@ TEST_F(TableSortTest, SortTableByColumn)
     EXPECT_EQ(Column(view.Table.get(), 1, false), QStringList({"Дом", "Дом", "Дом", "Еда", "Еда", "Еда", "Еда"}));
     EXPECT_EQ(view.Table->RowCount(), 8);
     EXPECT_EQ(ReadField(view.Table.get(), 7, 0), "15.03.2024");
-    SetHost<ISortHost>(previousHost);
 }
 
 TEST_F(TableSortTest, ViewsWithoutASortLayoutAreLeftAlone)
