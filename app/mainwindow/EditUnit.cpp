@@ -96,9 +96,11 @@ void TEditClass::LeaveEditor(QWidget* editor, TDrawGrid* grid)
     if (!editor || !editor->isVisible())
         return;
     grid->SetFocus();
-    if (TControlEvents* events = EventsOf(editor))
+    // The exit hides the editor, or opens it again over its cell with the
+    // focus back in it; only an exit the focus change did not bring runs here.
+    TControlEvents* events = EventsOf(editor);
+    if (events && events->Entered() && !editor->hasFocus())
         events->DoExit();
-    HideEditor(editor);
 }
 
 // ---------------------------------------------------------------------------

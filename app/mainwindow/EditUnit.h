@@ -67,9 +67,9 @@ public:
     static void HideEditor(QWidget* editor);
 
 private:
-    // Leaves the editor for the grid: the grid takes the focus (the exit
-    // commits), the editor hides; an exit the focus change did not bring
-    // (an inactive window) runs here.
+    // Leaves the editor for the grid: the grid takes the focus and the exit
+    // commits (an exit the focus change did not bring, in an inactive
+    // window, runs here).
     void LeaveEditor(QWidget* editor, TDrawGrid* grid);
 
     bool FInExit = false;
