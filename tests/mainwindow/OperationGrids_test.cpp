@@ -25,6 +25,8 @@
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -525,4 +527,73 @@ TEST_F(GridsTest, PictureWithSortMarkAndOpenEditor)
     const QRect editor = My().TextEdit->geometry().translated(origin);
     EXPECT_GT(uitest::CountPixelsNot(shot, editor, 0xFFFFFF), 0);  // its text
     EXPECT_EQ(shot.pixelColor(editor.right() - 2, editor.bottom() - 1), QColor(Qt::white));
+}
+
+// The page's commands reach the tool-bar buttons and the menu items at their
+// places; the users tab keeps "Удалить строку" and "Исправить запись".
+TEST_F(GridsTest, CommandsReachButtonsAndMenus)
+{
+    TMyType& my = My();
+    QWidget* bar = new QWidget(FForm.get());
+    QPushButton* pravka = new QPushButton(bar);
+    QPushButton* del = new QPushButton(bar);
+    QPushButton* addVid = new QPushButton(bar);
+    QPushButton* parol = new QPushButton(bar);
+    my.PravkaButton = pravka;
+    my.DeleteButton = del;
+    my.AddVidButton = addVid;
+    my.ParolButton = parol;
+    QMenuBar* menu = new QMenuBar(FForm.get());
+    my.MyMenu = menu;
+    const QList<QStringList> items = {
+        {"Калькулятор", "-", "Выгрузить", "Выгрузить как", "-", "Копия", "Восстановить", "-", "Выход"},
+        {"Исправить запись", "Удалить", "-", "Добавить вид", "Удалить вид", "Переименовать", "Базы", "Пароль", "-",
+         "Фильтр", "-", "Печать"},
+        {"Очистить таблицы"},
+        {"Дата"},
+        {"Помощь"}};
+    for (const QStringList& list : items) {
+        QMenu* sub = menu->addMenu(list.first());
+        for (const QString& text : list)
+            text == "-" ? (void)sub->addSeparator() : (void)sub->addAction(text);
+    }
+    TTabControl* tabs = new TTabControl(FForm.get());
+    tabs->SetTabs({"База расходов", "База доходов", "Кошельки", "Пользователи"});
+    my.TabBase = tabs;
+    SetView(TagUser, {{"петр", "база", "Администратор", ""}, {"иван", "база", "Обычный пользователь", ""}, {}});
+    FForm->show();
+    auto operation = [&](int i) { return menu->actions()[1]->menu()->actions()[i]; };
+
+    my.Administrator = false;
+    GeneralClass().UpdateCommandsForPage(PageAnalis);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_FALSE(menu->actions()[1]->isVisible());
+    EXPECT_FALSE(menu->actions()[3]->isVisible());
+    EXPECT_FALSE(menu->actions()[2]->isEnabled());
+    EXPECT_TRUE(menu->actions()[0]->menu()->actions()[2]->isEnabled());
+
+    tabs->SetTabIndex(3);
+    GeneralClass().UpdateCommandsForPage(PageBase);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_TRUE(del->isVisible());
+    EXPECT_TRUE(pravka->isVisible());
+    EXPECT_FALSE(pravka->isEnabled());  // another user's row, no rights
+    EXPECT_TRUE(parol->isVisible());
+    EXPECT_FALSE(addVid->isVisible());
+    EXPECT_FALSE(operation(3)->isVisible());
+    EXPECT_TRUE(operation(7)->isVisible());
+    EXPECT_FALSE(operation(9)->isVisible());   // no filter on the bases page
+    EXPECT_FALSE(menu->actions()[0]->menu()->actions()[2]->isEnabled());
+
+    tabs->SetTabIndex(0);
+    SetButtonTag(pravka, 2);
+    GeneralClass().UpdateCommandsForPage(PageBase);
+    EXPECT_TRUE(addVid->isVisible());
+    EXPECT_FALSE(addVid->isEnabled());
+    EXPECT_FALSE(operation(3)->isEnabled());
+    EXPECT_FALSE(parol->isVisible());
+    for (QPointer<QAbstractButton>* b : {&my.PravkaButton, &my.DeleteButton, &my.AddVidButton, &my.ParolButton})
+        *b = nullptr;
+    my.MyMenu = nullptr;
+    my.TabBase = nullptr;
 }
