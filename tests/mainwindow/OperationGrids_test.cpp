@@ -597,3 +597,25 @@ TEST_F(GridsTest, CommandsReachButtonsAndMenus)
     my.MyMenu = nullptr;
     my.TabBase = nullptr;
 }
+
+// Moving onto the last row scrolls the grid so that row shows whole; the row
+// added for the moment is gone again.
+TEST_F(GridsTest, LastRowScrolledIntoView)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append({"01.03.2024", "Еда", "Хлеб", QString::number(i + 1), "рубль", "", ""});
+    rows.append({"15.03.2024", "", "", "", "", "", ""});
+    TDataGrid& view = Expenses(rows);
+    ShowActive();
+    const int last = FGrid->RowCount() - 1;
+    FGrid->SetRow(last);
+    FGrid->SetTopRow(1);
+    GeneralClass().CellChanged(FGrid);
+    EXPECT_EQ(FGrid->RowCount(), 42);
+    EXPECT_EQ(view.GridRowCount(), 42);
+    const QRect cell = FGrid->CellRect(0, last);
+    EXPECT_FALSE(cell.isEmpty());
+    EXPECT_LE(cell.bottom(), FGrid->ClientHeight());
+    EXPECT_EQ(FGrid->TopRow(), last - FGrid->VisibleRowCount() + 1);
+}
