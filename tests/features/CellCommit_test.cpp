@@ -612,3 +612,29 @@ TEST_F(CommitTest, AnySequenceKeepsTotalsAndMoney)
         }
     }
 }
+
+// A base name typed into the bases grid is checked before it is written: no
+// folder tricks, no name twice (whatever the case).
+TEST_F(CommitTest, BaseNamesAreCheckedBeforeTheyAreWritten)
+{
+    My().BaseUserTable = MakeRef<TMemTable>();
+    Fill(My().BaseUserTable.get(), {{"Base1"}, {"Дом"}, {""}});
+    struct TCase {
+        int Row;
+        const char* Text;
+        bool Written;
+    };
+    const TCase cases[] = {
+        {2, "..", false}, {2, "a/b", false}, {2, " Дача", false}, {2, "BASE1", false}, {2, "user", false},
+        {2, "", false},   {3, "", false},    {2, "Дача", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TCommitOutcome out = Typed(TagBaseUser, 0, c.Row, c.Text, false);
+        EXPECT_EQ(out.End == TCommitEnd::Written, c.Written);
+        EXPECT_EQ(FMessages.Take().size(), c.Written || (c.Row == 3) ? 0 : 1);
+        EXPECT_EQ(Cell(TagBaseUser, 0, c.Row), c.Written ? QString::fromUtf8(c.Text) : (c.Row == 2 ? "Дом" : ""));
+    }
+    EXPECT_TRUE(EditState().BaseNameChanged);
+    EXPECT_TRUE(EditState().EditCommitted);
+}
