@@ -5,6 +5,7 @@
 #include "GeneralUnit.h"
 
 #include "CellLogic.h"
+#include "CommandMatrix.h"
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
 
@@ -18,6 +19,8 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 
@@ -285,37 +288,63 @@ void TGeneralClass::UpdateCommandsForPage(int page)
     QWidget* bar = my.PravkaButton ? my.PravkaButton->parentWidget() : nullptr;
     if (bar)
         bar->hide();
-    auto set = [](QAbstractButton* b, bool visible, bool enabled) {
+    TCommandContext context;
+    context.Page = page;
+    context.BaseTab = my.TabBase ? my.TabBase->TabIndex() : 0;
+    context.PravkaTag = ButtonTag(my.PravkaButton);
+    context.Administrator = my.Administrator;
+    if (my.UserView.Grid)
+        context.OwnUserRow = ReadField(my.UserView.RowOf(my.UserView.Grid->Row()), 0) == my.UserName;
+    const TPageCommands c = CommandsForPage(context);
+
+    auto set = [](QAbstractButton* b, TCommandState state) {
         if (b) {
-            b->setVisible(visible);
-            b->setEnabled(enabled);
+            b->setVisible(state.Visible);
+            b->setEnabled(state.Enabled);
         }
     };
-    const bool editing = ButtonTag(my.PravkaButton) == 1;
-    if (page >= PageRashod && page <= PagePlan) {
-        if (my.DeleteButton)
-            my.DeleteButton->setText(T(ModelTexts::DeleteRowCaption));
-        for (QAbstractButton* b : {my.AddVidButton.data(), my.DelVidButton.data(), my.RenameVidButton.data(),
-                                   my.BaseUserButton.data(), my.ParolButton.data(), my.TransferMoneyButton.data()})
-            set(b, false, false);
-        set(my.DeleteButton, true, !editing);
-        set(my.PravkaButton, true, true);
-    } else if (page == PageBase) {
-        set(my.TransferMoneyButton, false, false);
-        const int tab = my.TabBase ? my.TabBase->TabIndex() : 0;
-        const bool kindTab = tab == 0;
-        const bool kindActions = kindTab && ButtonTag(my.PravkaButton) != 2;
-        for (QAbstractButton* b : {my.AddVidButton.data(), my.DelVidButton.data(), my.RenameVidButton.data()})
-            set(b, kindTab, kindActions);
-        set(my.DeleteButton, tab != 3, tab != 3);
-        set(my.PravkaButton, tab != 3, tab != 3);
-        set(my.BaseUserButton, tab == 3, tab == 3);
-        bool ownRow = false;
-        if (tab == 3 && my.UserView.Grid)
-            ownRow = ReadField(my.UserView.Table.get(), my.UserView.Grid->Row() - 1, 0) == my.UserName;
-        set(my.ParolButton, tab == 3, tab == 3 && (my.Administrator || ownRow));
+    if (my.DeleteButton && page >= PageRashod && page <= PagePlan)
+        my.DeleteButton->setText(T(ModelTexts::DeleteRowCaption));
+    set(my.PravkaButton, c.Pravka);
+    set(my.DeleteButton, c.Delete);
+    set(my.AddVidButton, c.AddVid);
+    set(my.DelVidButton, c.DelVid);
+    set(my.RenameVidButton, c.RenameVid);
+    set(my.BaseUserButton, c.BaseUser);
+    set(my.ParolButton, c.Parol);
+    set(my.TransferMoneyButton, c.TransferMoney);
+
+    // The menus, item by item at their places (File, Actions, Administration, Sort, Help).
+    if (my.MyMenu) {
+        const QList<QAction*> top = my.MyMenu->actions();
+        auto apply = [](QAction* a, TCommandState state) {
+            if (a) {
+                a->setVisible(state.Visible);
+                a->setEnabled(state.Enabled);
+            }
+        };
+        auto item = [&top](int menu, int index) -> QAction* {
+            if (menu >= top.size() || !top[menu]->menu())
+                return nullptr;
+            const QList<QAction*> items = top[menu]->menu()->actions();
+            return index < items.size() ? items[index] : nullptr;
+        };
+        apply(top.value(1), c.OperationMenu);
+        apply(top.value(2), c.AdministrationMenu);
+        apply(top.value(3), c.SortMenu);
+        apply(item(0, 2), c.Export);
+        apply(item(0, 3), c.Export);
+        apply(item(1, 0), c.Pravka);
+        apply(item(1, 1), c.Delete);
+        apply(item(1, 3), c.AddVid);
+        apply(item(1, 4), c.DelVid);
+        apply(item(1, 5), c.RenameVid);
+        apply(item(1, 6), c.BaseUser);
+        apply(item(1, 7), c.Parol);
+        apply(item(1, 9), c.Filter);
+        apply(item(1, 11), c.Print);
     }
-    if (bar)
+    if (bar && c.ToolBar)
         bar->show();
 }
 
