@@ -27,6 +27,8 @@ TPageCommands CommandsForPage(const TCommandContext& c)
         p.Filter = Shown;
         p.Print = Shown;
         p.Export = Shown;
+        if (c.Page == PageDolg && c.RepaymentsCurrent)
+            p.AdministrationMenu = p.SortMenu = Hidden;
     } else if (c.Page == PageAnalis) {
         p.ToolBar = false;
         p.Export = Shown;

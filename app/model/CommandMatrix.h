@@ -10,6 +10,8 @@
 //    "Исправить запись" and "Удалить строку" (not while a kind entry is being
 //    edited, Tag 1); the kind, user and transfer buttons hidden; filter,
 //    print and export usable.
+//    While the debts page shows a repayment table as the current view, the
+//    Administration and Sort menus are hidden: they do not act on repayments.
 //  - Analysis: no tool bar, no Actions or Sort menu; export of the result.
 //  - Bases page: the Actions and Sort menus, no filter, print or export, no
 //    transfer button; by tab: 0 expense kinds with the three kind buttons
@@ -50,6 +52,7 @@ struct TCommandContext {
     int PravkaTag = 0;      // 0 normal, 1 a kind entry to edit, 2 an entry being confirmed
     bool Administrator = false;
     bool OwnUserRow = false;  // the users grid's current row is the logged-in user's
+    bool RepaymentsCurrent = false;  // the current view is a debt's repayment table
 };
 
 TPageCommands CommandsForPage(const TCommandContext& context);

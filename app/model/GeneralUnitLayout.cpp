@@ -293,6 +293,7 @@ void TGeneralClass::UpdateCommandsForPage(int page)
     context.BaseTab = my.TabBase ? my.TabBase->TabIndex() : 0;
     context.PravkaTag = ButtonTag(my.PravkaButton);
     context.Administrator = my.Administrator;
+    context.RepaymentsCurrent = my.CurrentView() && my.CurrentView()->Tag == TagVozvrat;
     if (my.UserView.Grid)
         context.OwnUserRow = ReadField(my.UserView.RowOf(my.UserView.Grid->Row()), 0) == my.UserName;
     const TPageCommands c = CommandsForPage(context);

@@ -27,6 +27,9 @@ TEST(CommandMatrix, PagesTabsModesAndRights)
         {{PagePlan, 0, 0, false, false}, true, Off, On, On, On, On, Gone, Gone, Gone, On, On, On},
         // A kind entry to edit: no deleting.
         {{PageDohod, 0, 1, true, false}, true, On, On, On, On, Off, Gone, Gone, Gone, On, On, On},
+        // Repayments as the current view: no Administration or Sort menu.
+        {{PageDolg, 0, 0, true, false, true}, true, Gone, On, Gone, On, On, Gone, Gone, Gone, On, On, On},
+        {{PageDolg, 0, 0, true, false, false}, true, On, On, On, On, On, Gone, Gone, Gone, On, On, On},
         // Analysis: no tool bar, no Actions or Sort menu, the result exported.
         {{PageAnalis, 0, 0, true, false}, false, On, Gone, Gone, Gone, Gone, Gone, Gone, Gone, Gone, Gone, On},
         // Bases page: the kind buttons on tab 0, held while an entry is confirmed.
