@@ -1,5 +1,7 @@
 #include "FilterUnit.h"
 
+#include "GeneralUnit.h"
+
 #include "AmountText.h"
 #include "ModelTexts.h"
 #include "OperationsWithNumbers_Unit.h"
@@ -461,11 +463,23 @@ int FilterNameColumn(int tag)
 int RemoveIncompleteRows(TDataGrid& view)
 {
     TMemTable* table = view.Table.get();
-    if (!table)
+    // A debt row owns a repayment table and its file: an incomplete one
+    // stays (a filter only hides it) rather than leave them orphaned.
+    if (!table || view.Tag == TagDolg)
         return 0;
+    // What a removed row carries leaves the totals and the purse first; the
+    // rows are walked from the end, so grid row i + 1 of an identity map
+    // shows table row i until that row goes.
+    const bool booked = IsOperationTag(view.Tag);
+    if (booked)
+        view.ResetRowMap(table->RowCount() + 1);
     int removed = 0;
     for (int32_t i = table->RowCount() - 2; i >= 0; --i)
         if (!KeyFieldsFilled(view, i, 1)) {
+            if (booked) {
+                GeneralClass().RemoveRowFromTotals(view, i + 1, true);
+                GeneralClass().RemoveRowFromTodayTotals(view, i + 1);
+            }
             table->DeleteRow(i);
             ++removed;
         }

@@ -69,7 +69,8 @@ struct TFilterRunResult {
 };
 
 // Removes every table row but the last that has a blank field in columns 1 to
-// the last key column; returns how many went.
+// the last key column, its sum taken out of the totals and the purse first;
+// debts keep theirs (their repayments stay tied to them). Returns how many went.
 int RemoveIncompleteRows(TDataGrid& view);
 
 // Every row shown: incomplete rows removed, row map identity over the table

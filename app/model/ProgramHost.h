@@ -55,6 +55,14 @@ THost& Host()
     return installed ? *installed : none;
 }
 
+// Whether an implementation is installed (a caller that does the work
+// itself when nobody else would).
+template <class THost>
+bool HostInstalled()
+{
+    return ProgramHostDetail::GInstalled<THost> != nullptr;
+}
+
 // Installs host (nullptr: the null object again) and returns the previous
 // one (nullptr when that was the null object). The caller keeps ownership.
 template <class THost>

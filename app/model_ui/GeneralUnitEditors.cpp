@@ -499,13 +499,18 @@ void TGeneralUiClass::CellChanged(TDrawGrid* grid)
     TMyTypeUi& ui = MyTypeUi();
     TDataGrid* current = my.CurrentView();
     if (current && current->Table) {
-        // The row under the current one shows too.
+        // The row under the current one shows too; on the last row a row is
+        // added for the moment to scroll by (the grid keeps its last row at
+        // the bottom once it goes again).
         const int row = grid->Row();
-        if (row + 1 < grid->RowCount()) {
-            const int visible = std::max(1, grid->VisibleRowCount());
-            if (row + 1 >= grid->TopRow() + visible)
-                grid->SetTopRow(row + 2 - visible);
-        }
+        const bool last = row + 1 >= grid->RowCount();
+        if (last)
+            grid->SetRowCount(grid->RowCount() + 1);
+        const int visible = std::max(1, grid->VisibleRowCount());
+        if (row + 1 >= grid->TopRow() + visible)
+            grid->SetTopRow(row + 2 - visible);
+        if (last)
+            grid->SetRowCount(grid->RowCount() - 1);
     }
     if (TableTraits(grid->Tag()).Debts) {
         const TDataGrid& debts = my.DolgView;

@@ -6,6 +6,7 @@
 
 #include "CellLogic.h"
 #include "CellPaint.h"
+#include "CommandMatrix.h"
 #include "GeneralUnit.h"
 #include "ModelTexts.h"
 #include "MyTypeUi.h"
@@ -21,6 +22,8 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 
@@ -290,37 +293,64 @@ void TGeneralUiClass::UpdateCommandsForPage(int page)
     QWidget* bar = ui.PravkaButton ? ui.PravkaButton->parentWidget() : nullptr;
     if (bar)
         bar->hide();
-    auto set = [](QAbstractButton* b, bool visible, bool enabled) {
+    TCommandContext context;
+    context.Page = page;
+    context.BaseTab = ui.TabBase ? ui.TabBase->TabIndex() : 0;
+    context.PravkaTag = ButtonTag(ui.PravkaButton);
+    context.Administrator = my.Administrator;
+    context.RepaymentsCurrent = my.CurrentView() && my.CurrentView()->Tag == TagVozvrat;
+    if (const TDrawGrid* users = GridOf(my.UserView.Grid))
+        context.OwnUserRow = ReadField(my.UserView.RowOf(users->Row()), 0) == my.UserName;
+    const TPageCommands c = CommandsForPage(context);
+
+    auto set = [](QAbstractButton* b, TCommandState state) {
         if (b) {
-            b->setVisible(visible);
-            b->setEnabled(enabled);
+            b->setVisible(state.Visible);
+            b->setEnabled(state.Enabled);
         }
     };
-    const bool editing = ButtonTag(ui.PravkaButton) == 1;
-    if (page >= PageRashod && page <= PagePlan) {
-        if (ui.DeleteButton)
-            ui.DeleteButton->setText(T(ModelTexts::DeleteRowCaption));
-        for (QAbstractButton* b : {ui.AddVidButton.data(), ui.DelVidButton.data(), ui.RenameVidButton.data(),
-                                   ui.BaseUserButton.data(), ui.ParolButton.data(), ui.TransferMoneyButton.data()})
-            set(b, false, false);
-        set(ui.DeleteButton, true, !editing);
-        set(ui.PravkaButton, true, true);
-    } else if (page == PageBase) {
-        set(ui.TransferMoneyButton, false, false);
-        const int tab = ui.TabBase ? ui.TabBase->TabIndex() : 0;
-        const bool kindTab = tab == 0;
-        const bool kindActions = kindTab && ButtonTag(ui.PravkaButton) != 2;
-        for (QAbstractButton* b : {ui.AddVidButton.data(), ui.DelVidButton.data(), ui.RenameVidButton.data()})
-            set(b, kindTab, kindActions);
-        set(ui.DeleteButton, tab != 3, tab != 3);
-        set(ui.PravkaButton, tab != 3, tab != 3);
-        set(ui.BaseUserButton, tab == 3, tab == 3);
-        bool ownRow = false;
-        if (const TDrawGrid* users = GridOf(my.UserView.Grid); tab == 3 && users)
-            ownRow = ReadField(my.UserView.Table.get(), users->Row() - 1, 0) == my.UserName;
-        set(ui.ParolButton, tab == 3, tab == 3 && (my.Administrator || ownRow));
+    if (ui.DeleteButton && page >= PageRashod && page <= PagePlan)
+        ui.DeleteButton->setText(T(ModelTexts::DeleteRowCaption));
+    set(ui.PravkaButton, c.Pravka);
+    set(ui.DeleteButton, c.Delete);
+    set(ui.AddVidButton, c.AddVid);
+    set(ui.DelVidButton, c.DelVid);
+    set(ui.RenameVidButton, c.RenameVid);
+    set(ui.BaseUserButton, c.BaseUser);
+    set(ui.ParolButton, c.Parol);
+    set(ui.TransferMoneyButton, c.TransferMoney);
+
+    // The menus, item by item at their places (File, Actions, Administration, Sort, Help).
+    if (ui.MyMenu) {
+        const QList<QAction*> top = ui.MyMenu->actions();
+        auto apply = [](QAction* a, TCommandState state) {
+            if (a) {
+                a->setVisible(state.Visible);
+                a->setEnabled(state.Enabled);
+            }
+        };
+        auto item = [&top](int menu, int index) -> QAction* {
+            if (menu >= top.size() || !top[menu]->menu())
+                return nullptr;
+            const QList<QAction*> items = top[menu]->menu()->actions();
+            return index < items.size() ? items[index] : nullptr;
+        };
+        apply(top.value(1), c.OperationMenu);
+        apply(top.value(2), c.AdministrationMenu);
+        apply(top.value(3), c.SortMenu);
+        apply(item(0, 2), c.Export);
+        apply(item(0, 3), c.Export);
+        apply(item(1, 0), c.Pravka);
+        apply(item(1, 1), c.Delete);
+        apply(item(1, 3), c.AddVid);
+        apply(item(1, 4), c.DelVid);
+        apply(item(1, 5), c.RenameVid);
+        apply(item(1, 6), c.BaseUser);
+        apply(item(1, 7), c.Parol);
+        apply(item(1, 9), c.Filter);
+        apply(item(1, 11), c.Print);
     }
-    if (bar)
+    if (bar && c.ToolBar)
         bar->show();
 }
 

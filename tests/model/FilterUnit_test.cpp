@@ -219,6 +219,31 @@ TEST_F(FilterTest, TextCriteriaColumnsFollowTheTable)
     EXPECT_EQ(PurseSum(My().DebtFilterBorrowed.get(), Ruble, 1), "50");
 }
 
+// A removed incomplete row takes its sum out of the totals and gives the
+// purse back what it took; a debt keeps its incomplete rows (and so their
+// repayment tables).
+TEST_F(FilterTest, RemovedIncompleteRowsLeaveTheTotals)
+{
+    TDataGrid& v = Expenses();
+    My().EnsureTotalsTables();
+    CalculationResults().RecalculateTable(v);
+    WriteField(v.Table->GetRow(1), 2, u"");  // Молоко, 80 rub, dated yesterday, loses its name
+    WriteField(v.Table->GetRow(0), 1, u"");  // Хлеб, 50 rub today, loses its kind
+    FilterShowAllRows(v, false);
+    const long double total = v.Total;
+    const long double today = v.TodayTotal;
+    EXPECT_EQ(ReadField(My().PurseTable(), 0, PurseBalanceField), "130");
+    CalculationResults().RecalculateTable(v);
+    EXPECT_DOUBLE_EQ(double(total), double(v.Total));
+    EXPECT_DOUBLE_EQ(double(today), double(v.TodayTotal));
+
+    TDataGrid& d = SetView(TagDolg, {{"", "01.03.2024", "", "Петр", "100", Ruble, "", "отображать", "", "0"},
+                                     {"", "", "", "", "", "", "", "", "", "1"}});
+    FilterShowAllRows(d, false);
+    EXPECT_EQ(d.Table->RowCount(), 2);
+    EXPECT_EQ(ReadField(d.Table.get(), 0, DolgRepaymentField), "0");
+}
+
 TEST_F(FilterTest, ShowAllRowsRemovesIncompleteRowsAndTurnsTheFilterOff)
 {
     TDataGrid& v = Expenses();

@@ -1,0 +1,483 @@
+// TEditClass: the in-place editors of the main window around the commits.
+#include "EditUnit.h"
+
+#include "CellCommit.h"
+
+#include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
+#include "GridLink.h"
+#include "MyTypeUi.h"
+#include "MyTypeUnit.h"
+#include "OperationsWithNumbers_Unit.h"
+
+#include "vclControls.h"
+#include "vclGrids.h"
+
+#include "wpExceptions.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+// The key set of the numeric box; it lives with the editor dispatch, which
+// resets it whenever the box opens.
+TNumberKeySet& NumberBoxKeys();
+
+namespace {
+
+TEditClass* GEditClass = nullptr;
+int GStarts = 0;
+
+constexpr const char* TagProperty = "Tag";
+
+bool IsNumberEditor(const QWidget* editor)
+{
+    return editor && editor->property(TagProperty).toInt() == 1;
+}
+
+bool IsNotBlank(const QString& text)
+{
+    return OperationsWithNumbers().IsNotBlank(text);
+}
+
+// Runs the exit handler at most once at a time: a message box or a focus
+// change made from inside an exit would otherwise run another exit.
+class TExitGuard {
+public:
+    explicit TExitGuard(bool& flag) : FFlag(flag), FEntered(!flag) { FFlag = true; }
+    ~TExitGuard()
+    {
+        if (FEntered)
+            FFlag = false;
+    }
+    bool Entered() const { return FEntered; }
+
+private:
+    bool& FFlag;
+    bool FEntered;
+};
+
+TControlEvents* EventsOf(QWidget* editor)
+{
+    if (auto* combo = qobject_cast<TComboBox*>(editor))
+        return combo->Events();
+    if (auto* picker = qobject_cast<TDateTimePicker*>(editor))
+        return picker->Events();
+    return TControlEvents::Find(editor);
+}
+
+// Opens the editor again over the grid's current cell with the text, all
+// of it selected.
+void ReopenEditor(QLineEdit* edit, TDrawGrid* grid, const QString& text)
+{
+    GeneralUi().ShowEditBox(grid, edit, text, false, grid->Row(), grid->Col());
+    if (!edit->isVisible())
+        return;
+    edit->setText(text);
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
+} // namespace
+
+TDrawGrid* TEditClass::GridOf(const QWidget* editor)
+{
+    const QWidget* viewport = editor ? editor->parentWidget() : nullptr;
+    auto* grid = viewport ? qobject_cast<TDrawGrid*>(viewport->parentWidget()) : nullptr;
+    return grid && grid->Viewport() == viewport ? grid : nullptr;
+}
+
+void TEditClass::HideEditor(QWidget* editor)
+{
+    if (!editor)
+        return;
+    editor->hide();
+    editor->setEnabled(false);
+}
+
+void TEditClass::LeaveEditor(QWidget* editor, TDrawGrid* grid)
+{
+    if (!editor || !editor->isVisible())
+        return;
+    grid->SetFocus();
+    // The exit hides the editor, or opens it again over its cell with the
+    // focus back in it; only an exit the focus change did not bring runs here.
+    TControlEvents* events = EventsOf(editor);
+    if (events && events->Entered() && !editor->hasFocus())
+        events->DoExit();
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+void TEditClass::CreateCellEditors(QWidget* mainForm)
+{
+    auto makeEdit = [mainForm](int tag) {
+        auto* edit = new QLineEdit(mainForm);
+        edit->setProperty(TagProperty, tag);
+        edit->setFrame(false);
+        edit->setFocusPolicy(Qt::ClickFocus);
+        edit->resize(edit->width(), 20);
+        edit->hide();
+        TControlEvents* events = TControlEvents::Attach(edit);
+        events->OnExit() = [](QObject* sender) { EditClass().EditExit(sender); };
+        events->OnKeyPress() = [](QObject* sender, QChar& key) { EditClass().EditKeyPress(sender, key); };
+        events->OnKeyDown() = [](QObject* sender, int& key, TShiftState shift) {
+            EditClass().EditKeyDown(sender, key, shift);
+        };
+        return edit;
+    };
+    MyTypeUi().TextEdit = makeEdit(0);
+    MyTypeUi().NumberEdit = makeEdit(1);
+
+    auto* combo = new TComboBox(mainForm);
+    combo->SetStyle(csDropDownList);
+    combo->resize(combo->width(), 18);
+    combo->hide();
+    combo->OnExit = [](QObject* sender) { EditClass().ComboExit(sender); };
+    combo->OnCloseUp = [](QObject* sender) { EditClass().ComboCloseUp(sender); };
+    combo->OnKeyPress = [](QObject* sender, QChar& key) { EditClass().ComboKeyPress(sender, key); };
+    combo->OnKeyDown = [](QObject* sender, int& key, TShiftState shift) {
+        EditClass().ComboKeyDown(sender, key, shift);
+    };
+    MyTypeUi().ComboEdit = combo;
+
+    auto* picker = new TDateTimePicker(mainForm);
+    picker->resize(picker->width(), 18);
+    picker->hide();
+    picker->OnExit = [](QObject* sender) { EditClass().DatePickerExit(sender); };
+    picker->OnKeyPress = [](QObject* sender, QChar& key) { EditClass().DatePickerKeyPress(sender, key); };
+    picker->OnKeyDown = [](QObject* sender, int& key, TShiftState shift) {
+        EditClass().DatePickerKeyDown(sender, key, shift);
+    };
+    MyTypeUi().DateEdit = picker;
+
+    EditState().CommitAccepted = true;
+    EditState().AdministratorRefused = false;
+}
+
+// ---------------------------------------------------------------------------
+// Text and number editors
+
+void TEditClass::EditExit(QObject* sender)
+{
+    auto* edit = qobject_cast<QLineEdit*>(sender);
+    TDrawGrid* grid = GridOf(edit);
+    if (!grid)
+        return;
+    TExitGuard guard(FInExit);
+    if (!guard.Entered())
+        return;
+    TTypedEntry entry;
+    entry.Tag = grid->Tag();
+    entry.Col = grid->Col();
+    entry.Row = grid->Row();
+    entry.Text = edit->text();
+    entry.NumberEditor = IsNumberEditor(edit);
+    entry.EditorVisible = edit->isVisible();
+    const TCommitOutcome out = CellCommit().CommitTyped(entry);
+    switch (out.Editor) {
+    case TEditorAfter::Hide:
+        HideEditor(edit);
+        break;
+    case TEditorAfter::KeepOpen:
+        edit->setText(out.EditorText);
+        if (edit->isVisible()) {
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+        }
+        break;
+    case TEditorAfter::Reopen:
+        HideEditor(edit);
+        ReopenEditor(edit, grid, out.EditorText);
+        break;
+    }
+    grid->InvalidateCell(entry.Col, entry.Row);
+}
+
+void TEditClass::EditKeyPress(QObject* sender, QChar& key)
+{
+    FilterEditKey(qobject_cast<QLineEdit*>(sender), key);
+}
+
+void TEditClass::FilterEditKey(QLineEdit* edit, QChar& key)
+{
+    TDrawGrid* grid = GridOf(edit);
+    if (!grid)
+        return;
+    TMyType& my = MyType();
+    TEditState& st = EditState();
+    const int tag = grid->Tag();
+    if (key == QChar(13)) {
+        key = QChar(0);
+        if (tag <= 0) {
+            LeaveEditor(edit, grid);
+        } else if (tag == TagUser) {
+            LeaveEditor(edit, grid);
+            if (st.CommitAccepted)
+                GeneralUi().SelectNextCell(grid);
+            if (my.Administrator) {
+                GeneralUi().OpenCellEditor(grid, grid->Col(), QString(), false, grid->Row());
+            } else {
+                LeaveEditor(edit, grid);
+                if (MyTypeUi().PravkaButton)
+                    MyTypeUi().PravkaButton->setEnabled(false);
+            }
+        } else {
+            LeaveEditor(edit, grid);
+            TDataGrid* view = my.ViewByTag(tag);
+            if (tag == TagDolg && view && grid->Col() == view->LastCol)
+                st.CommitAccepted = false;
+            if (st.CommitAccepted && !edit->isVisible()) {
+                GeneralUi().SelectNextCell(grid);
+                // A purse the default put in place needs no stop.
+                if (view && (IsOperationTag(tag) || tag == TagVozvrat) && grid->Col() == view->PurseCol() &&
+                    CellCommit().DefaultPurseWanted() && IsNotBlank(ReadField(view->RowOf(grid->Row()), view->PurseCol())))
+                    GeneralUi().SelectNextCell(grid);
+                GeneralUi().OpenCellEditor(grid, grid->Col(), QString(), false, grid->Row());
+            }
+        }
+    } else if (key == QChar(27)) {
+        key = QChar(0);
+        LeaveEditor(edit, grid);
+    } else if (IsNumberEditor(edit)) {
+        OperationsWithNumbers().FilterNumberKey(key, edit->text(), edit->cursorPosition(), NumberBoxKeys());
+    }
+    GeneralUi().RefreshGrid(grid);
+}
+
+void TEditClass::EditKeyDown(QObject* sender, int& key, TShiftState shift)
+{
+    (void)shift;
+    auto* edit = qobject_cast<QLineEdit*>(sender);
+    TDrawGrid* grid = GridOf(edit);
+    if (!grid)
+        return;
+    TMyType& my = MyType();
+    const bool vertical = key == VK_UP || key == VK_DOWN;
+    const bool horizontal = key == VK_LEFT || key == VK_RIGHT;
+    if (vertical || (horizontal && !IsNotBlank(edit->text()))) {
+        const int rowBefore = grid->Row();
+        const int move = key;
+        key = 0;
+        LeaveEditor(edit, grid);
+        // The selection moves only past an accepted commit: a refused entry
+        // stays open over its own cell.
+        if (OperationsWithNumbers().CheckParentheses(edit->text()) && EditState().CommitAccepted &&
+            !edit->isVisible())
+            GeneralUi().MoveSelectionByKey(grid, move);
+        GeneralUi().CancelEditRecordMode(grid->Col(), grid->Row());
+        if (grid->Tag() == TagUser) {
+            if (!my.Administrator && MyTypeUi().PravkaButton)
+                MyTypeUi().PravkaButton->setEnabled(false);
+            if (((move == VK_UP && rowBefore != 1) || move == VK_DOWN) && MyTypeUi().ParolButton)
+                MyTypeUi().ParolButton->setEnabled(false);
+        }
+    } else if (key == VK_ESCAPE) {
+        edit->setText(CellCommit().StoredText(grid->Tag(), grid->Col(), grid->Row()));
+        LeaveEditor(edit, grid);
+        grid->InvalidateCell(grid->Col(), grid->Row());
+    }
+    GeneralUi().RefreshGrid(grid);
+}
+
+// ---------------------------------------------------------------------------
+// Choice box
+
+void TEditClass::CommitComboChoice(const QString& choice, TDrawGrid* grid)
+{
+    if (grid)
+        CellCommit().CommitComboChoice(grid->Tag(), grid->Col(), grid->Row(), choice);
+}
+
+void TEditClass::ComboExit(QObject* sender)
+{
+    auto* combo = qobject_cast<TComboBox*>(sender);
+    TDrawGrid* grid = GridOf(combo);
+    if (!grid) {
+        HideEditor(combo);
+        return;
+    }
+    TExitGuard guard(FInExit);
+    if (!guard.Entered())
+        return;
+    // Escape settled it: the dropped choice is never written.
+    if (!FComboEscaped)
+        CommitComboChoice(combo->Text(), grid);
+    FComboEscaped = false;
+    HideEditor(combo);
+    grid->InvalidateCell(grid->Col(), grid->Row());
+}
+
+void TEditClass::ComboCloseUp(QObject* sender)
+{
+    auto* combo = qobject_cast<TComboBox*>(sender);
+    TDrawGrid* grid = GridOf(combo);
+    if (!grid || !combo->isVisible())
+        return;
+    LeaveEditor(combo, grid);
+}
+
+void TEditClass::ComboKeyDown(QObject* sender, int& key, TShiftState shift)
+{
+    (void)shift;
+    auto* combo = qobject_cast<TComboBox*>(sender);
+    TDrawGrid* grid = GridOf(combo);
+    if (!grid || key != VK_ESCAPE)
+        return;
+    // Before the list closes: the stored value goes back into the box.
+    FComboEscaped = true;
+    combo->SetText(CellCommit().StoredText(grid->Tag(), grid->Col(), grid->Row()));
+}
+
+void TEditClass::ComboKeyPress(QObject* sender, QChar& key)
+{
+    auto* combo = qobject_cast<TComboBox*>(sender);
+    TDrawGrid* grid = GridOf(combo);
+    if (!grid || (key != QChar(13) && key != QChar(27)))
+        return;
+    TMyType& my = MyType();
+    const int tag = grid->Tag();
+    if (key == QChar(13)) {
+        key = QChar(0);
+        LeaveEditor(combo, grid);
+        const TDataGrid* view = my.ViewByTag(tag);
+        const int col = grid->Col();
+        const int last = view ? view->LastCol : -1;
+        const bool moveOn = !(tag == TagDolg && col == last) && last != col + 1 && grid->ColCount() != col + 1;
+        if (EditState().AdministratorRefused || !moveOn) {
+            grid->SetFocus();
+            return;
+        }
+        GeneralUi().SelectNextCell(grid);
+        if (tag == TagTransfer)
+            GeneralUi().SelectNextCell(grid);  // past the rate the choice filled
+        GeneralUi().OpenCellEditor(grid, grid->Col(), QString(), false, grid->Row());
+        return;
+    }
+    key = QChar(0);
+    const QString stored = CellCommit().StoredText(tag, grid->Col(), grid->Row());
+    FComboEscaped = true;
+    combo->SetText(stored);
+    CommitComboChoice(stored, grid);
+    LeaveEditor(combo, grid);
+    FComboEscaped = false;
+    grid->InvalidateCell(grid->Col(), grid->Row());
+}
+
+// ---------------------------------------------------------------------------
+// Date picker
+
+void TEditClass::DatePickerExit(QObject* sender)
+{
+    auto* picker = qobject_cast<TDateTimePicker*>(sender);
+    TDrawGrid* grid = GridOf(picker);
+    if (!grid) {
+        HideEditor(picker);
+        return;
+    }
+    TExitGuard guard(FInExit);
+    if (!guard.Entered())
+        return;
+    if (!FDateEscaped)
+        CellCommit().CommitDate(grid->Tag(), grid->Col(), grid->Row(), picker->Text());
+    FDateEscaped = false;
+    HideEditor(picker);
+}
+
+void TEditClass::DatePickerKeyDown(QObject* sender, int& key, TShiftState shift)
+{
+    auto* picker = qobject_cast<TDateTimePicker*>(sender);
+    TDrawGrid* grid = GridOf(picker);
+    if (!grid)
+        return;
+    if (key == VK_ESCAPE) {
+        key = 0;
+        // The picked date is dropped, as Escape does in the other editors.
+        FDateEscaped = true;
+        LeaveEditor(picker, grid);
+        FDateEscaped = false;
+        grid->SetFocus();
+    } else if (key == VK_DOWN && !(shift & ssAlt)) {
+        key = 0;
+        picker->DropDown();
+    }
+}
+
+void TEditClass::DatePickerKeyPress(QObject* sender, QChar& key)
+{
+    auto* picker = qobject_cast<TDateTimePicker*>(sender);
+    TDrawGrid* grid = GridOf(picker);
+    if (!grid || key != QChar(13))
+        return;
+    key = QChar(0);
+    LeaveEditor(picker, grid);
+    GeneralUi().SelectNextCell(grid);
+    if (grid->Tag() == TagDolg) {
+        const TDataGrid& debts = MyType().DolgView;
+        if (IsNotBlank(ReadField(debts.RowOf(grid->Row()), grid->Col())))
+            return;
+    }
+    GeneralUi().OpenCellEditor(grid, grid->Col(), QString(), false, grid->Row());
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+void TEditClass::CheckDebtDueDate(TDataGrid& view, int gridRow)
+{
+    CellCommit().CheckDebtDueDate(view, gridRow);
+}
+
+void TEditClass::CommitTypedValue(TDataGrid& view)
+{
+    if (view.Grid)
+        CellCommit().CommitTypedValue(view, ::GridOf(view.Grid)->Col(), ::GridOf(view.Grid)->Row());
+}
+
+void TEditClass::ApplyTransferPurseChange(TDataGrid& view, int col, int gridRow)
+{
+    CellCommit().ApplyTransferPurseChange(view, col, gridRow);
+}
+
+void TEditClass::ResortAfterEdit(TDataGrid& view)
+{
+    if (view.Grid)
+        CellCommit().ResortAfterEdit(view, ::GridOf(view.Grid)->Col(), ::GridOf(view.Grid)->Row());
+}
+
+int TEditClass::FindRowByKey(const TDataGrid& view, const QString& key, const QString& sortValue) const
+{
+    return CellCommit().FindRowByKey(view, key, sortValue);
+}
+
+bool TEditClass::HasAnotherAdministrator() const
+{
+    const TDataGrid* view = MyType().CurrentView();
+    return view && CellCommit().HasAnotherAdministrator(*view);
+}
+
+// ---------------------------------------------------------------------------
+// Unit
+
+TEditClass& EditClass()
+{
+    KD_ASSERT(GEditClass != nullptr, "EditUnit is not started");
+    return *GEditClass;
+}
+
+void EditUnit_Initialize()
+{
+    if (GStarts++ == 0) {
+        CellCommit_Initialize();
+        GEditClass = new TEditClass();
+    }
+}
+
+void EditUnit_Finalize()
+{
+    if (GStarts > 0 && --GStarts == 0) {
+        delete GEditClass;
+        GEditClass = nullptr;
+        CellCommit_Finalize();
+    }
+}
