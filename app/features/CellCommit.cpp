@@ -194,7 +194,7 @@ QString Quoted(const char16_t* before, const QString& name, const char16_t* afte
     return T(before) + name + T(after);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The totals step
@@ -318,7 +318,7 @@ TCommitOutcome CommitBaseName(const TTypedEntry& in, const QString& old)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TCommitOutcome TCellCommit::CommitTyped(const TTypedEntry& in)
 {
@@ -407,8 +407,8 @@ TCommitOutcome TCellCommit::CommitTyped(const TTypedEntry& in)
     } else if ((tag == TagPurse || tag == TagUser) && col == 0) {
         const int32_t other = g.FindOtherRowByField(view->Table.get(), in.Text, view->TableRowOf(row), 0);
         if (other >= 0) {
-            ModelMessages().ShowError(
-                Quoted(tag == TagPurse ? EditTexts::PurseTaken1 : EditTexts::UserTaken1, in.Text, EditTexts::AlreadyExists));
+            ModelMessages().ShowError(Quoted(tag == TagPurse ? EditTexts::PurseTaken1 : EditTexts::UserTaken1, in.Text,
+                                             EditTexts::AlreadyExists));
             Refresh(tag, view);
             const int otherRow = GridRowOf(*view, other);
             out.Selected = QPoint(0, otherRow);
@@ -819,7 +819,8 @@ void TCellCommit::EmptyIncompleteRow(TDataGrid& view, int gridRow)
         g.RemoveRowFromTodayTotals(view, gridRow);
         if (view.Tag == TagDolg) {
             TDolgClass& dolg = DolgClass();
-            if (TDataGrid* pays = MyType().RepaymentView(dolg.RepaymentIndexOf(view.Table.get(), view.TableRowOf(gridRow)))) {
+            if (TDataGrid* pays =
+                    MyType().RepaymentView(dolg.RepaymentIndexOf(view.Table.get(), view.TableRowOf(gridRow)))) {
                 dolg.UnbookRepayments(row, *pays, true);
                 if (pays->Table) {
                     pays->Table->Clear();
@@ -841,7 +842,9 @@ void TCellCommit::EmptyIncompleteRow(TDataGrid& view, int gridRow)
     // The shown fields go; a debt keeps the index of its repayment table.
     for (int c = 0; c < view.ColCount(); ++c)
         WriteField(row, c, QString());
-    if ((view.Tag == TagRashod || view.Tag == TagDohod) && gridRow == view.GridRowCount() - 1)
+    // The input row of a dated money table gets its set-up date back.
+    const TTableCatalogEntry& table = TableTraits(view.Tag);
+    if (table.Operation && table.NewRowDated && gridRow == view.GridRowCount() - 1)
         WriteField(row, view.DateCol, DateText(view.SetupDate));
     if (IsOperationTag(view.Tag)) {
         CalculationResults().SumDebtTotals();

@@ -77,7 +77,7 @@ void ReopenEditor(QLineEdit* edit, TDrawGrid* grid, const QString& text)
     edit->selectAll();
 }
 
-} // namespace
+}  // namespace
 
 TDrawGrid* TEditClass::GridOf(const QWidget* editor)
 {
@@ -176,9 +176,7 @@ void TEditClass::EditExit(QObject* sender)
     entry.EditorVisible = edit->isVisible();
     const TCommitOutcome out = CellCommit().CommitTyped(entry);
     switch (out.Editor) {
-    case TEditorAfter::Hide:
-        HideEditor(edit);
-        break;
+    case TEditorAfter::Hide: HideEditor(edit); break;
     case TEditorAfter::KeepOpen:
         edit->setText(out.EditorText);
         if (edit->isVisible()) {
@@ -231,7 +229,8 @@ void TEditClass::FilterEditKey(QLineEdit* edit, QChar& key)
                 GeneralUi().SelectNextCell(grid);
                 // A purse the default put in place needs no stop.
                 if (view && (IsOperationTag(tag) || tag == TagVozvrat) && grid->Col() == view->PurseCol() &&
-                    CellCommit().DefaultPurseWanted() && IsNotBlank(ReadField(view->RowOf(grid->Row()), view->PurseCol())))
+                    CellCommit().DefaultPurseWanted() &&
+                    IsNotBlank(ReadField(view->RowOf(grid->Row()), view->PurseCol())))
                     GeneralUi().SelectNextCell(grid);
                 GeneralUi().OpenCellEditor(grid, grid->Col(), QString(), false, grid->Row());
             }
@@ -262,8 +261,7 @@ void TEditClass::EditKeyDown(QObject* sender, int& key, TShiftState shift)
         LeaveEditor(edit, grid);
         // The selection moves only past an accepted commit: a refused entry
         // stays open over its own cell.
-        if (OperationsWithNumbers().CheckParentheses(edit->text()) && EditState().CommitAccepted &&
-            !edit->isVisible())
+        if (OperationsWithNumbers().CheckParentheses(edit->text()) && EditState().CommitAccepted && !edit->isVisible())
             GeneralUi().MoveSelectionByKey(grid, move);
         GeneralUi().CancelEditRecordMode(grid->Col(), grid->Row());
         if (grid->Tag() == TagUser) {

@@ -72,7 +72,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { RashodGridClass().SplitterMouseUp(); }
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Set-up
@@ -336,7 +336,8 @@ void TRashodGridClass::PlanTabChange(QObject* sender)
     }
     TGeneralClass& g = GeneralClass();
     g.ShowTotals(&view);
-    GeneralUi().ArrangePanelControls(MyTypeUi().LowerPanel, MyTypeUi().ItogiGroupBox, MyTypeUi().FilterCheckListBox, MyTypeUi().FilterItogiBox, MyTypeUi().SearchBox);
+    GeneralUi().ArrangePanelControls(MyTypeUi().LowerPanel, MyTypeUi().ItogiGroupBox, MyTypeUi().FilterCheckListBox,
+                                     MyTypeUi().FilterItogiBox, MyTypeUi().SearchBox);
     if (Hooks.LayoutLowerPanel)
         Hooks.LayoutLowerPanel();
     view.Repaint();
@@ -352,7 +353,7 @@ TSplitBounds TRashodGridClass::SplitBounds() const
     TSplitBounds b;
     QWidget* main = FSplitter ? FSplitter->parentWidget() : MyTypeUi().MainForm.data();
     QWidget* notebook = MyTypeUi().MainNotebook ? static_cast<QWidget*>(MyTypeUi().MainNotebook.data())
-                                        : (FLower ? FLower->parentWidget() : nullptr);
+                                                : (FLower ? FLower->parentWidget() : nullptr);
     if (notebook && main) {
         b.NotebookTop = notebook->mapTo(main, QPoint(0, 0)).y();
         b.NotebookHeight = notebook->height();
