@@ -234,9 +234,11 @@ int main(int argc, char** argv)
     ParolUnit_Initialize();
     PathBaseUnit_Initialize();
     MyTypeUnit_Initialize();
+    MyTypeUi_Initialize();
     TableSortUnit_Initialize();
     CalculationResultsUnit_Initialize();
     GeneralUnit_Initialize();
+    GeneralUnitUi_Initialize();
     MenuUnit_Initialize();
     SaveLoadBase_Initialize();
     DolgUnit_Initialize();
@@ -268,9 +270,11 @@ int main(int argc, char** argv)
     DolgUnit_Finalize();
     SaveLoadBase_Finalize();
     MenuUnit_Finalize();
+    GeneralUnitUi_Finalize();
     GeneralUnit_Finalize();
     CalculationResultsUnit_Finalize();
     TableSortUnit_Finalize();
+    MyTypeUi_Finalize();
     MyTypeUnit_Finalize();
     PathBaseUnit_Finalize();
     ParolUnit_Finalize();
