@@ -34,6 +34,9 @@ xkb-data
 x11proto-dev
 xvfb
 xauth
+openbox
+xdotool
+x11-utils
 clang-14
 libclang-rt-14-dev
 mingw-w64-common
