@@ -252,7 +252,6 @@ void THestovarForm::CreatePages()
     // Page 2: debts, and beside them the repayments of the current debt.
     DolgPanel = Panel(Pages[PageDolg], clGradientInactiveCaption);
     DolgPanel->resize(DolgPanel->width(), NameVidGridPanel->height());
-    TitleLabel(DolgPanel, T(MainWindowTexts::DebtsPanelCaption));
     VozvratDolgPanel = Panel(Pages[PageDolg], clGradientInactiveCaption);
     VozvratDolgPanel->resize(VozvratDolgPanel->width(), NameVidGridPanel->height());
     VozvratDolgLabel = TitleLabel(VozvratDolgPanel, QString());

@@ -35,7 +35,6 @@ inline constexpr const char16_t* PopupRenameCol = u"Переименовать �
 inline constexpr const char16_t* PlanTabs[2] = {u"Планирование расходов", u"Планирование доходов"};
 inline constexpr const char16_t* BaseTabs[4] = {u"База расходов", u"База доходов", u"Кошельки", u"Пользователи"};
 inline constexpr const char16_t* NoAnalysisData = u"Данных для анализа в указанном диапазоне дат не существует";
-inline constexpr const char16_t* DebtsPanelCaption = u"Таблица долгов";
 inline constexpr const char16_t* WholeWordBox = u"целое слово";
 inline constexpr const char16_t* CaseBox = u"с учетом регистра";
 // The Sort menu's item that reverses the order.
