@@ -15,6 +15,8 @@
 #include "SaveLoadBase.h"
 #include "VistaAltFixUnit.h"
 
+#include "kdAtomicFile.h"
+
 #include "LabelW.h"
 #include "MessageBoxUnit.h"
 #include "vclColors.h"
@@ -973,22 +975,33 @@ void THestovarForm::FormResize()
 // ---------------------------------------------------------------------------
 // Close
 
-QStringList THestovarForm::SaveEverything()
+QStringList THestovarForm::SaveTables()
 {
     TLoadState& state = LoadState();
     state.FailedSaves.clear();
     state.CollectSaveFailures = true;
     GeneralClass().HideEditors();
-    TSaveLoadBaseClass& io = SaveLoadBase();
-    io.SaveBase();
-    io.SaveKindTables();
-    io.SavePurseTable(QStringLiteral("purse"));
-    io.SaveLastUser();
-    const bool copied = ArhiveType().AutoCopyOnClose(false);
+    QStringList unflushed;
+    {
+        // Every file is flushed before its rename; each folder once, at the end.
+        TFolderFlushBatch batch;
+        TSaveLoadBaseClass& io = SaveLoadBase();
+        io.SaveBase();
+        io.SaveKindTables();
+        io.SavePurseTable(QStringLiteral("purse"));
+        io.SaveLastUser();
+        unflushed = batch.Flush();
+    }
     state.CollectSaveFailures = false;
-    QStringList failed = state.FailedSaves;
+    QStringList failed = state.FailedSaves + unflushed;
     state.FailedSaves.clear();
-    if (!copied)
+    return failed;
+}
+
+QStringList THestovarForm::SaveEverything()
+{
+    QStringList failed = SaveTables();
+    if (!ArhiveType().AutoCopyOnClose(false))
         failed.append(T(MainWindowTexts::AutoCopyFailed));
     return failed;
 }

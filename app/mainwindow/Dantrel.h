@@ -137,9 +137,10 @@ public:
     // nothing that exists.
     bool RunLoadSequence();
     // The save sequence of the close: every table with its repayments, the
-    // kind tables, the purses, the settings, the last user, the automatic
-    // copy. The files that could not be written are returned (nothing is
-    // freed either way).
+    // kind tables, the purses, the settings, the last user (SaveTables),
+    // then the automatic copy. What could not be written is returned
+    // (nothing is freed either way).
+    QStringList SaveTables();
     QStringList SaveEverything();
 
     // The kind grids beside the tables show one column per kind and one row

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // A file stream on the temporary file. Write to it, then Commit. Released
 // without a successful Commit, it removes the temporary file and the target
@@ -40,6 +41,30 @@ private:
     QString FTarget;
     bool FCommitted = false;
     bool FAbandoned = false;
+};
+
+// While a batch is open on this thread, a Commit leaves the flush of its
+// folder to the batch, which flushes every folder once when it ends: a save
+// of two hundred files into three folders flushes three folders, not two
+// hundred. Each file is still flushed before its rename. Batches nest; the
+// outermost flushes.
+class TFolderFlushBatch {
+public:
+    TFolderFlushBatch();
+    ~TFolderFlushBatch();
+    TFolderFlushBatch(const TFolderFlushBatch&) = delete;
+    TFolderFlushBatch& operator=(const TFolderFlushBatch&) = delete;
+
+    // Flushes the folders noted so far (an inner batch hands them to the
+    // outer one); returns those that could not be flushed. Never raises.
+    QStringList Flush();
+
+private:
+    friend class TAtomicFileWriter;
+    void Note(const QString& folder);
+
+    TFolderFlushBatch* FOuter;
+    QStringList FFolders;
 };
 
 // Writes bytes as the whole new content of path. On failure returns false with

@@ -98,6 +98,10 @@ def main():
     args = parser.parse_args()
 
     name = "with-" + args.wm if args.wm else "without-wm"
+    # The program's folder: the default tables and the printer beside it.
+    folder = os.path.dirname(os.path.abspath(args.program))
+    assert os.path.isdir(os.path.join(folder, "DATA")), "DATA beside the program"
+    assert os.access(os.path.join(folder, "Vesdrin"), os.X_OK), "Vesdrin beside the program"
     shots = os.path.join(args.artifacts, name)
     shutil.rmtree(shots, ignore_errors=True)
     os.makedirs(shots)
