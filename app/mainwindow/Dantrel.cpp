@@ -344,6 +344,7 @@ void THestovarForm::CreateLowerPanel()
     FilterCheckListBox = new TRadioGroup(Panel1);
     FilterCheckListBox->SetItems(FilterPresetItems());
     FilterGroupBox = new QGroupBox(Panel1);
+    FilterGroupBox->installEventFilter(this);
 }
 
 void THestovarForm::CollectPanelButtons()
@@ -540,14 +541,23 @@ bool THestovarForm::eventFilter(QObject* watched, QEvent* e)
         GeneralClass().ListBoxPurseMouseDown();
         return true;
     }
-    // The scroll boxes fill their group below its caption.
-    if (e->type() == QEvent::Resize && (watched == ItogiGroupBox || watched == SeathGroupBox)) {
-        auto* group = static_cast<QWidget*>(watched);
-        QScrollArea* box = watched == ItogiGroupBox ? ScrollBox1 : ScrollBox2;
-        const int top = QFontMetrics(font()).height() + 4;
-        box->setGeometry(5, top, std::max(0, group->width() - 10), std::max(0, group->height() - top - 5));
-    }
+    if (e->type() == QEvent::Resize &&
+        (watched == ItogiGroupBox || watched == SeathGroupBox || watched == FilterGroupBox))
+        FitGroupScrollBoxes();
     return TVclForm::eventFilter(watched, e);
+}
+
+void THestovarForm::FitGroupScrollBoxes()
+{
+    // The scroll boxes fill their group below its caption.
+    const int top = QFontMetrics(font()).height() + 4;
+    const auto fill = [top](QWidget* group, QWidget* box) {
+        if (group && box)
+            box->setGeometry(5, top, std::max(0, group->width() - 10), std::max(0, group->height() - top - 5));
+    };
+    fill(ItogiGroupBox, ScrollBox1);
+    fill(SeathGroupBox, ScrollBox2);
+    fill(FilterGroupBox, ItogiObject().FilterScrollBox());
 }
 
 // ---------------------------------------------------------------------------
@@ -687,6 +697,8 @@ bool THestovarForm::RunLoadSequence()
     ApplyButtonFonts();
     GeneralClass().ArrangePanelControls(Panel1, ItogiGroupBox, FilterCheckListBox, FilterGroupBox, SeathGroupBox);
     panel.LayoutLowerPanel(PageRashod);
+    FitGroupScrollBoxes();
+    ItogiObject().ResizeTotalsPanels();
     panel.TotalsCaption(PageRashod);
     FLoaded = true;
     // 19. A first start shows the information dialog once, over the
@@ -797,6 +809,9 @@ void THestovarForm::ShowPlanTab(int tab)
 void THestovarForm::ShowBasesTab(int tab)
 {
     TMyType& my = MyType();
+    // The lower panel first: the purses and users tabs take its place.
+    if (MainNotebook->currentIndex() == PageBase)
+        MainBtnPanelClass().LayoutLowerPanel(PageBase);
     TabBase->setGeometry(0, 0, Pages[PageBase]->width(), Pages[PageBase]->height());
     const QRect inner = TabBase->DisplayRect();
     for (size_t i = 0; i < BaseTabPanels.size(); ++i) {
@@ -813,7 +828,9 @@ void THestovarForm::ShowBasesTab(int tab)
                 child->show();
             }
     if (TDrawGrid* purses = my.PurseView.Grid) {
-        purses->setGeometry(0, purses->y(), inner.width() - 3, std::max(inner.height() / 3, my.GridRowHeight * 3));
+        // Under the base purse box and its check box.
+        const int top = PursePanel.CheckBox ? PursePanel.CheckBox->y() + PursePanel.CheckBox->height() + 8 : 70;
+        purses->setGeometry(0, top, inner.width() - 3, std::max(inner.height() / 3, my.GridRowHeight * 3));
         GeneralClass().ApplyColumnWeights(my.PurseView);
     }
     if (TDrawGrid* transfers = my.TransferView.Grid) {
@@ -842,7 +859,6 @@ void THestovarForm::ShowBasesTab(int tab)
         break;
     }
     GeneralClass().UpdateCommandsForPage(PageBase);
-    MainBtnPanelClass().LayoutLowerPanel(PageBase);
 }
 
 // ---------------------------------------------------------------------------

@@ -178,6 +178,7 @@ private:
     TDrawGrid* CreateKindGrid(QWidget* parent, int tag);
     void ComputeMetrics();
     void WireSearchControls();
+    void FitGroupScrollBoxes();
     void OfferRestoreWhenDamaged();
     void RefreshShownPage();
 

@@ -40,8 +40,7 @@ inline constexpr const char16_t* CaseBox = u"с учетом регистра";
 // The Sort menu's item that reverses the order.
 inline constexpr const char16_t* SortReverse = u"В обратном порядке";
 
-// The page panel: the purse total, then the totals caption by page.
-inline constexpr const char16_t* PurseTotal = u"Общая сумма в кошельке : ";
+// The totals group's caption by page.
 inline constexpr const char16_t* TotalsCaptions[5] = {u"Итоги по расходам", u"Итоги по доходам", u"Итоги по долгам",
                                                       u"Итоги по планам", u"Итоги"};
 

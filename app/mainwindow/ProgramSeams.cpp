@@ -443,6 +443,7 @@ void TProgramSeams::TablesReloaded(int page)
     if (!f)
         return;
     PurseClass().FillPurseBox(f->PursePanel, f->BaseTabPanels[2]);
+    f->FitKindGrids();
     ShowPage(page);
 }
 

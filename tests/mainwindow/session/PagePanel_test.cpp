@@ -10,7 +10,9 @@
 #include "vclControls.h"
 #include "vclGrids.h"
 
+#include <QDir>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 
@@ -170,6 +172,30 @@ TEST_F(PagePanel, TheHoverFollowsTheCursorAndEndsWithinATickAfterItLeaves)
     EXPECT_EQ(next->BackgroundColor(), panelColour);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !My().MainBtnPanelTimer->isActive(); }, 200));
     MainBtnPanelClass().CursorPos = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Every page and every bases tab with the fixture's rows, kept as pictures
+// for a person to look at (build folder, tests/mainwindow/session/artifacts).
+TEST_F(PagePanel, PicturesOfEveryPageWithRows)
+{
+    const QString folder = U(u"" CORVELLO_BINARY_DIR) + U(u"/tests/mainwindow/session/artifacts");
+    QDir().mkpath(folder);
+    const Qt::Key keys[] = {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7};
+    for (int page = 0; page < 6; ++page) {
+        Key(keys[page]);
+        const QImage image = Main()->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(folder + QStringLiteral("/page-%1.png").arg(page)));
+    }
+    for (int tab = 1; tab < 4; ++tab) {
+        My().TabBase->TabBar()->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Main()->grab().toImage().save(folder + QStringLiteral("/page-5-tab-%1.png").arg(tab)));
+    }
 }
 
 } // namespace
