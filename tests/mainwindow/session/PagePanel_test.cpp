@@ -145,6 +145,31 @@ TEST_F(PagePanel, LeavingTheKindTabsWritesBothKindTablesAndReloadsTheKindGrids)
     EXPECT_EQ(Main()->VidRashodGrid->ColCount(), 3) << "the expenses page's kind grid read it back";
 }
 
+TEST_F(PagePanel, AResizeLaysTheWindowOutAndTheLastEntryStaysVisible)
+{
+    for (const QSize size : {QSize(900, 700), QSize(1200, 900)}) {
+        Main()->resize(size);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(size.width());
+        const QWidget* panel = Main()->MainBtnPanel;
+        // The page right of the panel, its lower panel under it down to the
+        // panel's bottom, all as wide as the tool bar.
+        EXPECT_EQ(Main()->MainNotebook->x(), panel->width());
+        EXPECT_EQ(Main()->MainNotebook->width(), Main()->ClientArea->width() - panel->width() - 5);
+        EXPECT_EQ(Main()->Panel1->y(), Main()->MainNotebook->y() + Main()->MainNotebook->height());
+        EXPECT_EQ(Main()->Panel1->y() + Main()->Panel1->height(), panel->height());
+        EXPECT_EQ(Main()->ToolBar->width(), Main()->MainNotebook->width());
+        // The table fills the page (the column rescale makes it as wide as
+        // the window less the page panel, the page keeps a 5-pixel margin).
+        EXPECT_GE(Main()->RashodGrid->width(), Main()->MainNotebook->width());
+        EXPECT_LE(Main()->RashodGrid->width(), Main()->MainNotebook->width() + 5);
+        EXPECT_LE(Main()->RashodGrid->y() + Main()->RashodGrid->height(), Main()->VidRashodGrid->y());
+    }
+    // The minimum height keeps the last entry on the screen.
+    const QWidget* last = Entry(PageBase);
+    EXPECT_GE(Main()->minimumHeight(), last->mapTo(Main(), QPoint(0, last->height())).y());
+}
+
 TEST_F(PagePanel, TheHoverFollowsTheCursorAndEndsWithinATickAfterItLeaves)
 {
     QPoint cursor(-1, -1);
