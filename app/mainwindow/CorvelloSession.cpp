@@ -1,5 +1,6 @@
 #include "CorvelloSession.h"
 
+#include "AnalisPanel.h"
 #include "ArhiveUnit.h"
 #include "Basa_Unit.h"
 #include "CRCunit.h"
@@ -11,10 +12,12 @@
 #include "FilterFormUnit.h"
 #include "FilterUnit.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "ItogiUnit.h"
 #include "LogInLink.h"
 #include "MainBtnPanelUnit.h"
 #include "MenuUnit.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
@@ -26,10 +29,6 @@
 #include "SaveLoadBase.h"
 #include "TableSortUnit.h"
 #include "TransferMoneyUnit.h"
-
-#include "MyTypeUi.h"
-#include "GeneralUnitUi.h"
-#include "AnalisPanel.h"
 
 #include "kdApplication.h"
 #include "vclApplication.h"

@@ -7,25 +7,25 @@
 #include "DolgUnit.h"
 #include "FilterFormUnit.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "ItogiUnit.h"
 #include "MainBtnPanelUnit.h"
 #include "MainWindowTexts.h"
 #include "MenuUnit.h"
 #include "ModelTexts.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "SaveLoadBase.h"
 #include "VistaAltFixUnit.h"
 
-#include "kdTextLiteral.h"
 #include "kdAtomicFile.h"
+#include "kdTextLiteral.h"
 
 #include "LabelW.h"
 #include "MessageBoxUnit.h"
 #include "vclColors.h"
 #include "vclControls.h"
 #include "vclGrids.h"
-#include "MyTypeUi.h"
-#include "GeneralUnitUi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,7 +46,6 @@ namespace {
 
 QPointer<THestovarForm> GForm;
 IMainWindowLink* GLink = nullptr;
-
 
 // Design sizes of the form resource.
 constexpr int DesignClientWidth = 1136;

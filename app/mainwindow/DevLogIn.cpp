@@ -3,15 +3,15 @@
 #include "GeneralUnit.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
-#include "MyTypeUnit.h"
 #include "MyTypeUi.h"
+#include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "ParolUnit.h"
 #include "PathBaseUnit.h"
 #include "SaveLoadBase.h"
 
-#include "kdTextLiteral.h"
 #include "kdMemTable.h"
+#include "kdTextLiteral.h"
 #include "vclForms.h"
 #include "vclGrids.h"
 #include "wpFileUtils.h"
@@ -19,7 +19,6 @@
 #include <utility>
 
 namespace {
-
 
 const QString FirstUserName = QStringLiteral("Новый пользователь");
 const QString FirstBaseName = QStringLiteral("Base1");

@@ -3,11 +3,11 @@
 // header and the controls' header name their event types alike).
 #include "DevLogIn.h"
 
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "PathBaseUnit.h"
 
 #include "vclApplication.h"
-#include "MyTypeUi.h"
 
 namespace {
 

@@ -5,20 +5,20 @@
 #include "Dantrel.h"
 #include "FilterFormUnit.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "ItogiUnit.h"
 #include "MainWindowTexts.h"
 #include "ModelTexts.h"
+#include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "SaveLoadBase.h"
 
-#include "kdTextLiteral.h"
 #include "LabelW.h"
+#include "kdTextLiteral.h"
 #include "vclColors.h"
 #include "vclControls.h"
 #include "vclGrids.h"
 #include "wpExceptions.h"
-#include "MyTypeUi.h"
-#include "GeneralUnitUi.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -39,7 +39,6 @@ int GUnitCount = 0;
 std::unique_ptr<TMainBtnPanelClass> GInstance;
 
 constexpr int ImageSize = 60;
-
 
 // Any icon will do for the entries: the style's own, one per page.
 QPixmap EntryImage(int page)

@@ -9,20 +9,19 @@
 #include "FilterFormUnit.h"
 #include "FilterUnit.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "LogInLink.h"
 #include "MainBtnPanelUnit.h"
 #include "MainWindowTexts.h"
 #include "MenuUnit.h"
 #include "ModelMessagesUi.h"
-#include "PurseUnit.h"
 #include "ModelTexts.h"
-#include "MyTypeUnit.h"
-
 #include "MyTypeUi.h"
-#include "GeneralUnitUi.h"
+#include "MyTypeUnit.h"
+#include "PurseUnit.h"
 
-#include "kdTextLiteral.h"
 #include "LabelW.h"
+#include "kdTextLiteral.h"
 #include "vclControls.h"
 #include "vclGrids.h"
 
@@ -37,7 +36,6 @@
 #include <QStackedWidget>
 
 namespace {
-
 
 // The item of a choice box a read text selects: itself when it is one of
 // the items, else the first.

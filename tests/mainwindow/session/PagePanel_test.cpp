@@ -4,12 +4,12 @@
 #include "SessionFixture.h"
 
 #include "ItogiUnit.h"
+#include "MyTypeUi.h"
 
 #include "LabelW.h"
 #include "vclColors.h"
 #include "vclControls.h"
 #include "vclGrids.h"
-#include "MyTypeUi.h"
 
 #include <QDir>
 #include <QGroupBox>

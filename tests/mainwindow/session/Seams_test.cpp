@@ -9,12 +9,12 @@
 #include "FilterFormUnit.h"
 #include "HandOffFiles.h"
 #include "MenuUnit.h"
+#include "MyTypeUi.h"
 #include "ProgramSeams.h"
 #include "PurseUnit.h"
 
 #include "LabelW.h"
 #include "vclGrids.h"
-#include "MyTypeUi.h"
 
 #include <QCheckBox>
 #include <QMenu>

@@ -2,16 +2,16 @@
 // load sequence exactly once per log-in, a first start, a damaged table.
 
 #include "SessionFixture.h"
-#include "ProgramHost.h"
 
 #include "Basa_Unit.h"
 #include "CalcUnit.h"
 #include "FilterFormUnit.h"
+#include "MyTypeUi.h"
+#include "ProgramHost.h"
 #include "TransferMoneyUnit.h"
 
 #include "ProgramSeams.h"
 #include "vclGrids.h"
-#include "MyTypeUi.h"
 
 #include <QPushButton>
 #include <QScreen>
