@@ -19,11 +19,12 @@
 
 #include "PurseUnit.h"
 
+#include <QFrame>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 
-class QFrame;
+
 class QMenu;
 class TDrawGrid;
 class TTabControl;

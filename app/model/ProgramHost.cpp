@@ -1,6 +1,7 @@
 #include "ProgramHost.h"
 
 #include "MyTypeUnit.h"
+#include "SaveLoadBase.h"
 
 #include <cstdio>
 #include <set>
@@ -34,6 +35,7 @@ bool ITableSaver::SaveShownTable(TDataGrid& view, const QString& path)
 {
     ReportNotConnected("ITableSaver::SaveShownTable");
     // An absent table is not "saved": handing over an old file would print or
-    // export rows the user no longer sees.
-    return view.Table && view.Table->SaveToFile(path);
+    // export rows the user no longer sees. The one save rule of the tables
+    // applies: only complete rows, and never over a file that could not be read.
+    return SaveViewRows(view, path);
 }

@@ -188,6 +188,9 @@ public:
         ReportNotConnected("ISaveLoadHooks::SaveRepaymentTables");
         return true;
     }
+    // LoadTable has read the debts: the repayment tables of those debts are
+    // read (the debts code). Not connected: the debts have no repayments.
+    virtual void LoadRepaymentTables(TDataGrid& debts) { ReportNotConnected("ISaveLoadHooks::LoadRepaymentTables"); }
 };
 
 // ---------------------------------------------------------------------------

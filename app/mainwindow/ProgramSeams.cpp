@@ -1,0 +1,506 @@
+#include "ProgramSeams.h"
+
+#include "AmountText.h"
+#include "ArhiveNameForm.h"
+#include "Basa_Unit.h"
+#include "Dantrel.h"
+#include "DolgUnit.h"
+#include "ExcelUnit.h"
+#include "FilterFormUnit.h"
+#include "FilterUnit.h"
+#include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
+#include "LogInLink.h"
+#include "MainBtnPanelUnit.h"
+#include "MainWindowTexts.h"
+#include "MenuUnit.h"
+#include "ModelMessagesUi.h"
+#include "ModelTexts.h"
+#include "MyTypeUi.h"
+#include "MyTypeUnit.h"
+#include "PurseUnit.h"
+
+#include "LabelW.h"
+#include "kdTextLiteral.h"
+#include "vclControls.h"
+#include "vclGrids.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+
+namespace {
+
+// The item of a choice box a read text selects: itself when it is one of
+// the items, else the first.
+QString ChoiceOrFirst(const QString& text, std::span<const char16_t* const> items)
+{
+    for (const char16_t* item : items)
+        if (text == T(item))
+            return text;
+    return T(items[0]);
+}
+
+// A menu of the menu bar (or below it) whose actions include these texts.
+QMenu* FindMenuWith(QMenuBar* bar, const QStringList& texts)
+{
+    if (!bar)
+        return nullptr;
+    for (QMenu* menu : bar->findChildren<QMenu*>()) {
+        int found = 0;
+        for (const QAction* a : menu->actions())
+            if (texts.contains(a->text()))
+                ++found;
+        if (found == texts.size())
+            return menu;
+    }
+    return nullptr;
+}
+
+THestovarForm* Form()
+{
+    return HestovarForm();
+}
+
+// The table grid of a page's view and its kind grid, by settings page
+// (expenses, incomes, expense plans, income plans).
+struct TPageGrids {
+    TDrawGrid* Table;
+    TDrawGrid* Kinds;
+};
+
+TPageGrids GridsOfSettingsPage(THestovarForm& f, int p)
+{
+    switch (p) {
+    case 0: return {f.RashodGrid, f.VidRashodGrid};
+    case 1: return {f.DohodGrid, f.VidDohodGrid};
+    case 2: return {f.PlanGrid, f.VidPlanGrid};
+    default: return {f.PlanDohodGrid, f.VidPlanDohodGrid};
+    }
+}
+
+// The filter choice of the lower panel back to its first item, quietly.
+void ResetFilterBox()
+{
+    if (TRadioGroup* group = MyTypeUi().FilterCheckListBox) {
+        TRadioGroupMute mute(group);
+        group->SetItemIndex(0);
+    }
+}
+
+} // namespace
+
+bool TAnalysisChoices::Percent() const
+{
+    return Format == T(ModelTexts::AnalisFormatItems[1]);
+}
+
+TSettingsSeam::TSettingsSeam()
+{
+    const double today = TodayDate();
+    Analysis.DataS = DateText(today - 30);
+    Analysis.DataDo = DateText(today);
+    Analysis.Vid = T(ModelTexts::AnalisModeItems[0]);
+    Analysis.Format = T(ModelTexts::AnalisFormatItems[0]);
+    Analysis.VidChart = T(ModelTexts::AnalisChartKindItems[0]);
+}
+
+TProgramSeams::TProgramSeams(ILogInStep* logIn)
+    : FLocation(logIn), FArhive(logIn), FExport(FSettings)
+{
+    Install<ISettingsHost>(&FSettings);
+    Install<ISaveLoadHooks>(&FSaveLoad);
+    Install<IDatabaseLocationHost>(&FLocation);
+    Install<IArhiveHost>(&FArhive);
+    Install<ITableSaver>(&FSaver);
+    Install<IPurseRenameHook>(&FRename);
+    Install<IFilterHost>(&FFilter);
+    Install<ISortHost>(&FSort);
+    Install<ILogInFormHost>(&FLogInForm);
+    Install<IExportHost>(&FExport);
+    InstallModelMessagesUi();
+    InstallModelViewUi();
+}
+
+TProgramSeams::~TProgramSeams()
+{
+    RemoveModelViewUi();
+    RemoveModelMessagesUi();
+    for (auto it = FUninstall.rbegin(); it != FUninstall.rend(); ++it)
+        (*it)();
+}
+
+// ---------------------------------------------------------------------------
+// Filter and sort
+
+void TFilterSeam::CheckFilterMenuItem(int index, bool checked)
+{
+    QMenu* menu = FindMenuWith(MyTypeUi().MyMenu, FilterPresetItems());
+    if (!menu)
+        return;
+    const QList<QAction*> actions = menu->actions();
+    if (index >= 0 && index < actions.size()) {
+        actions[index]->setCheckable(true);
+        actions[index]->setChecked(checked);
+    }
+}
+
+void TFilterSeam::ShowPageCaption(const QString& text)
+{
+    if (THestovarForm* f = Form(); f && f->NameGridLabel)
+        GeneralUi().SetLabelCaption(f->NameGridLabel, text);
+}
+
+QString TFilterSeam::PageCaption()
+{
+    const QStackedWidget* book = MyTypeUi().MainNotebook;
+    return PageTitles().value(book ? book->currentIndex() : 0);
+}
+
+// The income plans are captioned by their own tab.
+QString TFilterSeam::TableCaption()
+{
+    const TMyType& my = MyType();
+    if (my.CurrentView() == &my.PlanDohodView)
+        return T(MainWindowTexts::PlanTabs[1]);
+    return PageCaption();
+}
+
+void TSortSeam::ClearSearchHighlight()
+{
+    if (TFilterForm* f = FilterForm())
+        f->ClearSearchHighlight();
+}
+
+void TSortSeam::ReapplyCurrentFilter()
+{
+    if (TFilterForm* f = FilterForm())
+        f->ReapplyCurrentFilter();
+}
+
+void TSortSeam::CheckSortMenu(int column, bool descending)
+{
+    THestovarForm* f = Form();
+    QMenu* menu = f ? f->TopMenus[3] : nullptr;
+    if (!menu)
+        return;
+    const QString reverse = T(MainWindowTexts::SortReverse);
+    int item = 0;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->text() == reverse) {
+            a->setCheckable(true);
+            a->setChecked(descending);
+        } else if (a->isCheckable()) {
+            a->setChecked(item == column);
+            ++item;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The first-start dialog and the export
+
+void TLogInFormSeam::ShowLogInForm()
+{
+    // Only before a log-in: over a loaded window the log-in form would
+    // offer a second log-in into the same session.
+    if (MyType().UserName.isEmpty() && MyTypeUi().UserForm)
+        MyTypeUi().UserForm->show();
+}
+
+bool TExportSeam::PercentFormat()
+{
+    return FSettings.Analysis.Percent();
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void TSettingsSeam::Collect(TSettingsValues& v)
+{
+    if (MyTypeUi().AnalisDateFrom)
+        Analysis.DataS = MyTypeUi().AnalisDateFrom->Text();
+    if (MyTypeUi().AnalisDateTo)
+        Analysis.DataDo = MyTypeUi().AnalisDateTo->Text();
+    v.DataS = Analysis.DataS;
+    v.DataDo = Analysis.DataDo;
+    v.Vid = Analysis.Vid;
+    v.Format = Analysis.Format;
+    v.VidChart = Analysis.VidChart;
+    if (MyTypeUi().PurseCheckBox)
+        PurseDefault = MyTypeUi().PurseCheckBox->isChecked();
+    v.PurseDefault = PurseDefault;
+    THestovarForm* f = Form();
+    if (!f)
+        return;
+    v.Maximized = f->isMaximized();
+    const QRect frame = f->frameGeometry();
+    v.Width = frame.width();
+    v.Height = frame.height();
+    v.Left = frame.x();
+    v.Top = frame.y();
+    if (const QScreen* screen = f->screen()) {
+        v.ScreenWidth = screen->availableGeometry().width();
+        v.ScreenHeight = screen->availableGeometry().height();
+    }
+    for (int p = 0; p < 4; ++p) {
+        const TPageGrids g = GridsOfSettingsPage(*f, p);
+        v.Pages[p] = {g.Table->height(), g.Kinds->height(), g.Kinds->y()};
+    }
+    v.LowerPanelHeight = f->Panel1->height();
+    v.LowerPanelTop = f->Panel1->y();
+    v.NotebookClientHeight = f->MainNotebook->height();
+    v.GridWidth = f->width() - f->MainBtnPanel->width();
+}
+
+void TSettingsSeam::Apply(const TSettingsValues& v)
+{
+    TMyType& my = MyType();
+    if (!v.DataS.isEmpty())
+        Analysis.DataS = v.DataS;
+    if (!v.DataDo.isEmpty())
+        Analysis.DataDo = v.DataDo;
+    double date = 0;
+    if (MyTypeUi().AnalisDateFrom && ParseDateText(Analysis.DataS, date))
+        MyTypeUi().AnalisDateFrom->SetDate(QDate(1899, 12, 30).addDays(qint64(date)));
+    if (MyTypeUi().AnalisDateTo && ParseDateText(Analysis.DataDo, date))
+        MyTypeUi().AnalisDateTo->SetDate(QDate(1899, 12, 30).addDays(qint64(date)));
+    Analysis.Vid = ChoiceOrFirst(v.Vid, ModelTexts::AnalisModeItems);
+    Analysis.Format = ChoiceOrFirst(v.Format, ModelTexts::AnalisFormatItems);
+    Analysis.VidChart = ChoiceOrFirst(v.VidChart, ModelTexts::AnalisChartKindItems);
+    PurseDefault = v.PurseDefault;
+    if (MyTypeUi().PurseCheckBox)
+        MyTypeUi().PurseCheckBox->setChecked(v.PurseDefault);
+
+    THestovarForm* f = Form();
+    if (!f)
+        return;
+    if (v.Maximized) {
+        f->setWindowState(f->windowState() | Qt::WindowMaximized);
+    } else {
+        f->setWindowState(f->windowState() & ~Qt::WindowMaximized);
+        // Never off the screen: a stored place from another screen is
+        // pulled back into the available area.
+        QRect area = f->screen() ? f->screen()->availableGeometry() : QRect(0, 0, v.ScreenWidth, v.ScreenHeight);
+        const int w = std::clamp(v.Width, f->minimumWidth(), std::max(f->minimumWidth(), area.width()));
+        const int h = std::clamp(v.Height, f->minimumHeight(), std::max(f->minimumHeight(), area.height()));
+        f->SetFrameSize(w, h);
+        const int x = std::clamp(v.Left, area.left(), std::max(area.left(), area.right() + 1 - w));
+        const int y = std::clamp(v.Top, area.top(), std::max(area.top(), area.bottom() + 1 - h));
+        f->move(x, y);
+    }
+    f->LayoutMainWindow();
+    // The lower panel, never lower than the reader allows, right under the notebook.
+    f->Panel1->resize(f->Panel1->width(), v.LowerPanelHeight);
+    MyTypeUi().LowerPanelHeight = v.LowerPanelHeight;
+    f->LayoutMainWindow();
+    // The kind grids of the four table pages; the table fills the space above.
+    for (int p = 0; p < 4; ++p) {
+        const TPageGrids g = GridsOfSettingsPage(*f, p);
+        const int top = std::max(0, v.Pages[p].VidGridTop);
+        g.Kinds->setGeometry(g.Kinds->x(), top, g.Kinds->width(), std::max(0, v.Pages[p].VidGridHeight));
+        g.Table->resize(g.Table->width(), std::max(0, top - f->NameVidGridPanel->height()));
+    }
+    // Stored column widths that fit; the weights otherwise.
+    TDataGrid* views[5] = {&my.RashodView, &my.DohodView, &my.DolgView, &my.PlanView, &my.PlanDohodView};
+    for (int i = 0; i < 5; ++i) {
+        TDataGrid& view = *views[i];
+        TDrawGrid* grid = GridOf(view.Grid);
+        if (v.DefaultWidths[i] || !grid) {
+            GeneralUi().ApplyColumnWeights(view);
+            continue;
+        }
+        for (size_t c = 0; c < view.ColWidths.size() && int(c) < grid->ColCount(); ++c)
+            grid->SetColWidths(int(c), view.ColWidths[c]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Loading and saving
+
+void TSaveLoadSeam::SetMainCaption(const QString& caption)
+{
+    if (THestovarForm* f = Form())
+        f->setWindowTitle(caption);
+}
+
+QString TSaveLoadSeam::ProgramTitle()
+{
+    return T(MainWindowTexts::MainCaption);
+}
+
+void TSaveLoadSeam::SelectPurse(const QString& name)
+{
+    if (THestovarForm* f = Form(); f && f->BasesPage.Panel.Box)
+        f->BasesPage.Panel.Box->SetText(name);
+}
+
+void TSaveLoadSeam::SwitchFilterOff(TDataGrid& view)
+{
+    if (TFilterForm* filter = FilterForm())
+        filter->ShowAllRows(view, true);
+}
+
+void TSaveLoadSeam::ResetFilterChoice()
+{
+    ResetFilterBox();
+}
+
+void TSaveLoadSeam::ReleaseDebtRow(TDataGrid& view, int gridRow)
+{
+    DolgClass().ReleaseDebtRow(view, gridRow, true);
+}
+
+bool TSaveLoadSeam::SaveRepaymentTables()
+{
+    return DolgClass().SaveRepaymentTables(MyType().DolgView);
+}
+
+void TSaveLoadSeam::LoadRepaymentTables(TDataGrid& debts)
+{
+    DolgClass().LoadRepaymentTables(debts, DolgRepaymentField);
+}
+
+// ---------------------------------------------------------------------------
+// Database location
+
+void TDatabaseLocationSeam::HideEditors()
+{
+    GeneralUi().HideEditors();
+}
+
+void TDatabaseLocationSeam::ShowLogInForm()
+{
+    if (THestovarForm* f = Form())
+        f->setEnabled(false);
+    if (FLogIn)
+        FLogIn->ShowInMode(0);
+}
+
+void TDatabaseLocationSeam::ResetFilterChoice()
+{
+    ResetFilterBox();
+}
+
+void TDatabaseLocationSeam::ResetPageLayout()
+{
+    THestovarForm* f = Form();
+    if (!f)
+        return;
+    MyType().SwitchCurrentView(&MyType().RashodView);
+    MainBtnPanelClass().SwitchPage(f->Entries[PageRashod]);
+}
+
+// ---------------------------------------------------------------------------
+// Backup and restore
+
+TArhiveSeam::~TArhiveSeam()
+{
+    delete FWaitPanel.data();
+}
+
+bool TArhiveSeam::AskNewBaseName(QString& name)
+{
+    TArhiveNameForm form(MyTypeUi().MainForm.data());
+    return form.Ask(name);
+}
+
+void TArhiveSeam::ClearFilters()
+{
+    if (TFilterForm* filter = FilterForm()) {
+        filter->ClearAllFilters();
+        filter->ClearSearchHighlight();
+    }
+    ResetFilterBox();
+}
+
+void TArhiveSeam::ShowWaitPanel(const QString& text)
+{
+    THestovarForm* f = Form();
+    if (!f)
+        return;
+    if (!FWaitPanel) {
+        FWaitPanel = new QFrame(f);
+        FWaitPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        FWaitPanel->setAutoFillBackground(true);
+        new TLabelW(FWaitPanel);
+    }
+    auto* label = FWaitPanel->findChild<TLabelW*>();
+    label->SetTextW(text);
+    label->AdjustSize();
+    FWaitPanel->resize(label->width() + 40, label->height() + 30);
+    label->move(20, 15);
+    FWaitPanel->move((f->width() - FWaitPanel->width()) / 2, (f->height() - FWaitPanel->height()) / 2);
+    FWaitPanel->show();
+    FWaitPanel->raise();
+    f->setEnabled(false);
+    FWaitPanel->repaint();
+}
+
+void TArhiveSeam::HideWaitPanel()
+{
+    if (FWaitPanel)
+        FWaitPanel->hide();
+    if (THestovarForm* f = Form())
+        f->setEnabled(true);
+}
+
+void TArhiveSeam::ShowPage(int page)
+{
+    THestovarForm* f = Form();
+    if (f && page >= 0 && page < int(f->Entries.size()))
+        MainBtnPanelClass().SwitchPage(f->Entries[size_t(page)]);
+}
+
+void TArhiveSeam::SetUserCaption(const QString& userName)
+{
+    if (THestovarForm* f = Form())
+        f->SetUserCaption(userName);
+}
+
+void TArhiveSeam::ShowChangeUserForm()
+{
+    if (FLogIn)
+        FLogIn->ShowInMode(2);
+}
+
+void TArhiveSeam::HideLoginForm()
+{
+    if (FLogIn)
+        FLogIn->HideForm();
+}
+
+void TArhiveSeam::TablesReloaded(int page)
+{
+    THestovarForm* f = Form();
+    if (!f)
+        return;
+    PurseClass().FillPurseBox(f->BasesPage.Panel, f->BasesPage.PursePanel);
+    f->FitKindGrids();
+    ShowPage(page);
+}
+
+// ---------------------------------------------------------------------------
+// Hand-offs and purses
+
+bool TTableSaverSeam::SaveShownTable(TDataGrid& view, const QString& path)
+{
+    const bool saved = SaveViewRows(view, path);
+    if (saved)
+        GeneralClass().RefreshGrid(view.Tag);
+    return saved;
+}
+
+bool TPurseRenameSeam::RenamePurse(const QString& oldName, const QString& newName)
+{
+    SaveLoadBase().RenamePurse(oldName, newName);
+    return true;
+}
