@@ -37,6 +37,8 @@ x11proto-dev
 xvfb
 xauth
 util-linux
+openbox
+xdotool
 x11-utils
 clang-14
 libclang-rt-14-dev

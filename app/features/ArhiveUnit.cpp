@@ -197,16 +197,18 @@ int32_t TArhiveType::FindRowByColumn(const TMemTable* table, int column, const Q
 // Writing archives
 
 bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder, const QString& baseName,
-                               const QString& userName, bool quiet)
+                               const QString& userName, bool quiet, bool saveFirst)
 {
     (void)folder;  // the zipper makes its temporary file beside the archive itself
     TMyType& my = MyType();
-    GeneralClass().HideEditors();
-    SaveLoadBase().SaveBase();
-    SaveLoadBase().SaveKindTables();
-    SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
-    SaveLoadBase().SaveLastUser();
-    ReappendEntryRows();
+    if (saveFirst) {
+        GeneralClass().HideEditors();
+        SaveLoadBase().SaveBase();
+        SaveLoadBase().SaveKindTables();
+        SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
+        SaveLoadBase().SaveLastUser();
+        ReappendEntryRows();
+    }
 
     QString baseFolder;
     bool written = PathBase().BaseFolderOf(my.DataRoot, baseName, baseFolder) && IsExistingFolder(baseFolder);
@@ -280,7 +282,7 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst)
     // They are then pruned as if before it was written: the 30 newest stay,
     // plus today's when it is the day's first.
     const bool firstToday = !IsExistingFile(file);
-    if (!WriteArchive(file, folder, my.BaseName, my.UserName, true))
+    if (!WriteArchive(file, folder, my.BaseName, my.UserName, true, false))
         return false;
     OperationsWithNumbers().DeleteOldestFiles(folder, firstToday ? name : QString());
     return true;

@@ -57,10 +57,11 @@ public:
     // The menu's backup: a save dialog, then the archive.
     void BackupBase();
     void RestoreFromMenu();
-    // The main window's close, after it has saved the tables itself: today's
-    // copy in the automatic-copies folder, then the copies beyond the newest
-    // 30 deleted. False when today's copy could not be written (nothing is
-    // deleted then).
+    // The main window's close: today's copy in the automatic-copies folder,
+    // then the copies beyond the newest 30 deleted. saveFirst saves the
+    // tables first; without it the caller has just saved them (they are not
+    // written twice). False when today's copy could not be written (nothing
+    // is deleted then).
     bool AutoCopyOnClose(bool saveFirst);
     // The main window's activation after a damaged table was found.
     void RestoreFromAutoCopy();
@@ -71,11 +72,12 @@ public:
     // <application data>/HestovarCopy/<base name>, created when missing;
     // empty when the base name is no valid base name.
     QString GetAutoCopyFolder();
-    // Saves the tables, writes the info table into the base folder and zips
-    // the folder into archiveFile. False (reported unless quiet) when the
-    // archive was not written; an older file of that name then stays.
+    // Saves the tables (unless the caller just did: saveFirst false), writes
+    // the info table into the base folder and zips the folder into
+    // archiveFile. False (reported unless quiet) when the archive was not
+    // written; an older file of that name then stays.
     bool WriteArchive(const QString& archiveFile, const QString& folder, const QString& baseName,
-                      const QString& userName, bool quiet = false);
+                      const QString& userName, bool quiet = false, bool saveFirst = true);
     void ReplaceCurrentBase(const QString& archiveFile);
     bool AskNewBaseName(QString& name);
     bool RestoreAsNewBase(const QString& archiveFile, const QString& targetFolder, const QString& name);

@@ -3,6 +3,7 @@
 #include "HandOffTexts.h"
 #include "MyTypeUnit.h"
 #include "kdAtomicFile.h"
+#include "SaveLoadBase.h"
 #include "kdIniFile.h"
 #include "winExec.h"
 #include "wpFileUtils.h"
@@ -31,10 +32,9 @@ bool SaveShownTable(TDataGrid& view, const QString& path)
     if (GTableSaver)
         return GTableSaver->SaveShownTable(view, path);
     // An absent table is not "saved": handing over an old file would print or
-    // export rows the user no longer sees.
-    if (!view.Table)
-        return false;
-    return view.Table->SaveToFile(path);
+    // export rows the user no longer sees. The one save rule of the tables
+    // applies: only complete rows, and never over a file that could not be read.
+    return SaveViewRows(view, path);
 }
 
 QString MakeHandOffFolder()

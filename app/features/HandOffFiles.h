@@ -25,7 +25,8 @@ class TDataGrid;
 
 // Saves the shown table to its file before a hand-off names or copies it.
 // The table saving of the program installs one; with none installed the
-// view's own rows are written to the file the hand-off names.
+// view's complete rows are written to the file the hand-off names, by the
+// same rule as every save (SaveViewRows).
 class ITableSaver {
 public:
     virtual ~ITableSaver() = default;

@@ -5,6 +5,7 @@
 #include "HandOffTexts.h"
 #include "ModelMessages.h"
 #include "MyTypeUnit.h"
+#include "SaveLoadBase.h"
 #include "kdIniFile.h"
 #include "vclControls.h"
 #include "vclForms.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -133,12 +135,28 @@ bool TPrintClass::WritePrintHandOff(const QString& folder, const QString& tableF
     if (view.Grid)
         gridWidth = view.Grid->width();
 
-    // Entry 0 is the title row; only the grid's rows (a filter shows fewer
-    // rows than the map holds).
+    // Entry 0 is the title row; then the grid's rows (a filter shows fewer
+    // rows than the map holds), each as its 1-based row in the saved file.
+    // The file holds only the complete rows, so rows that were not written
+    // (the empty input row with its default date among them) are left out
+    // and the others are counted among the written ones.
+    std::vector<int> savedRow;
+    if (view.Table) {
+        savedRow.assign(size_t(view.Table->RowCount()), 0);
+        int written = 0;
+        for (int32_t i = 0; i < view.Table->RowCount(); ++i)
+            if (RowIsComplete(view.Table->GetRow(i), view.LastKeyCol))
+                savedRow[size_t(i)] = ++written;
+    }
     QList<int> rows;
     const int gridRows = std::min<int>(view.GridRowCount(), int(view.RowMap.size()));
-    for (int r = 0; r < gridRows; ++r)
-        rows.append(view.RowMap[size_t(r)]);
+    for (int r = 0; r < gridRows; ++r) {
+        const int entry = view.RowMap[size_t(r)];
+        if (r == 0)
+            rows.append(entry);
+        else if (entry >= 1 && size_t(entry) <= savedRow.size() && savedRow[size_t(entry - 1)] > 0)
+            rows.append(savedRow[size_t(entry - 1)]);
+    }
 
     State().Printer.PrepareTimer(mainForm, WatchInterval(), [this] { PrintWatchTimer(); });
     // A job that is not ours is neither read nor replaced.

@@ -19,6 +19,7 @@
 
 #include "PurseUnit.h"
 
+#include <QFrame>
 #include <QObject>
 #include <QPointer>
 #include <QRect>

@@ -115,12 +115,21 @@ TTableLoadResult LoadInto(TMemTable* table, const QString& path, QString* kept =
 
 bool SaveTo(TMemTable* table, const QString& path)
 {
-    if (path.isEmpty() || IsHeld(path))
+    if (path.isEmpty())
         return false;
+    if (IsHeld(path)) {
+        // What was typed into a table that could not be read stays unwritten.
+        if (GState->CollectSaveFailures && table->RowCount() > 0)
+            GState->FailedSaves.append(path);
+        return false;
+    }
     if (table->SaveToFile(path))
         return true;
-    ModelMessages().ShowError(T(ModelTexts::SaveFailed) + Quoted(path) + QLatin1Char('\n') +
-                              T(ModelTexts::FileKeptAsWas));
+    if (GState && GState->CollectSaveFailures)
+        GState->FailedSaves.append(path);
+    else
+        ModelMessages().ShowError(T(ModelTexts::SaveFailed) + Quoted(path) + QLatin1Char('\n') +
+                                  T(ModelTexts::FileKeptAsWas));
     return false;
 }
 
@@ -130,10 +139,7 @@ RefPtr<TMemTable> CompleteRows(const TMemTable* table, int lastKey)
     auto out = MakeRef<TMemTable>();
     for (int32_t i = 0; i < table->RowCount(); ++i) {
         const TTableRow* row = table->GetRow(i);
-        bool complete = true;
-        for (int k = 0; k <= lastKey && complete; ++k)
-            complete = !ReadField(row, k).isEmpty();
-        if (!complete)
+        if (!RowIsComplete(row, lastKey))
             continue;
         QList<QByteArray> fields;
         const int32_t n = ReadFieldCount(row);
@@ -336,6 +342,8 @@ bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
         CalculationResults().RecalculateTable(view);
         SortTableByDate(view);
     }
+    if (tag == TagDolg && GHooks)
+        GHooks->LoadRepaymentTables(view);
     if (tag == TagUser)
         my.UserTableLoaded = true;
     return true;
@@ -567,7 +575,7 @@ bool TSaveLoadBaseClass::SaveTable(TDataGrid& view, const QString& name)
     QString path;
     if (!TablePath(name, name == u"user", path))
         return false;
-    return SaveTo(CompleteRows(view.Table.get(), view.LastKeyCol).get(), path);
+    return SaveViewRows(view, path);
 }
 
 void TSaveLoadBaseClass::LoadBase()
@@ -616,6 +624,9 @@ void TSaveLoadBaseClass::SaveBase(bool)
     SaveTable(my.RashodView, QStringLiteral("rashod"));
     SaveTable(my.DohodView, QStringLiteral("dohod"));
     SaveTable(my.DolgView, QStringLiteral("dolg"));
+    // Each debt's repayments belong with it: written right after the debts.
+    if (GHooks)
+        GHooks->SaveRepaymentTables();
     SaveTable(my.PlanView, QStringLiteral("planrashod"));
     SaveTable(my.PlanDohodView, QStringLiteral("plandohod"));
     SaveTable(my.UserView, QStringLiteral("user"));
@@ -820,6 +831,21 @@ bool SaveTableFile(TMemTable* table, const QString& path)
 QString KeepFileAside(const QString& path)
 {
     return KeepDamagedFile(path);
+}
+
+bool RowIsComplete(const TTableRow* row, int lastKey)
+{
+    for (int k = 0; k <= lastKey; ++k)
+        if (ReadField(row, k).isEmpty())
+            return false;
+    return true;
+}
+
+bool SaveViewRows(const TDataGrid& view, const QString& path)
+{
+    if (!view.Table)
+        return false;
+    return SaveTo(CompleteRows(view.Table.get(), view.LastKeyCol).get(), path);
 }
 
 TSaveLoadBaseClass& SaveLoadBase()

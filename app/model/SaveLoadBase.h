@@ -28,6 +28,7 @@ class TDataGrid;
 class TDataVidGrid;
 class TDrawGrid;
 class TMemTable;
+class TTableRow;
 class TIniFile;
 enum class TTableLoadResult : uint8_t;
 
@@ -42,6 +43,11 @@ struct TLoadState {
     QStringList HeldFiles;
     // The names damaged files were kept under.
     QStringList KeptDamagedFiles;
+    // While set, a save that fails is noted in FailedSaves instead of being
+    // shown at once (the close shows all of them in one box); a held file
+    // counts as failed when there were rows to write into it.
+    bool CollectSaveFailures = false;
+    QStringList FailedSaves;
 };
 
 // Window and page layout the settings file remembers. The program's forms
@@ -107,6 +113,8 @@ public:
     virtual void ReleaseDebtRow(TDataGrid& view, int gridRow) { (void)view; (void)gridRow; }
     // The repayment records are written (the debts code); false on failure.
     virtual bool SaveRepaymentTables() { return true; }
+    // The repayment tables of the debts just loaded are read (the debts code).
+    virtual void LoadRepaymentTables(TDataGrid& debts) { (void)debts; }
 };
 
 class TSaveLoadBaseClass {
@@ -230,6 +238,14 @@ bool SaveTableFile(TMemTable* table, const QString& path);
 // as a damaged table is, so that nothing written later can destroy it. The
 // new name, or empty when it could not be renamed (the file is then held).
 QString KeepFileAside(const QString& path);
+// The save rule of every table: a row is written when its fields
+// 0..lastKey are all there and not empty (a blank is not empty), so the
+// empty input row never is.
+bool RowIsComplete(const TTableRow* row, int lastKey);
+// The complete rows of the view's table written to path under the session's
+// rules; the rows in memory stay as they are. Exports and prints hand over
+// exactly this file.
+bool SaveViewRows(const TDataGrid& view, const QString& path);
 TLoadState& LoadState();
 
 // The hooks (nil: none). Returns the previous one.

@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<uint32_t> GTempCounter{0};
+thread_local TFolderFlushBatch* GBatch = nullptr;
 
 constexpr int TempNameAttempts = 100;
 constexpr int TempNameStemLength = 64;
@@ -97,6 +98,21 @@ void TakeAccessOf(const QString& path, THandle handle)
         throw EFileAccessError(errno);
 }
 
+// Flushes a folder; false when it could not be opened or flushed (a file
+// system that cannot flush folders at all, EINVAL, counts as done).
+bool FlushFolder(const QString& path)
+{
+    TFileAPI& api = FileAPI();
+    const THandle folder = api.CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, INVALID_HANDLE_VALUE);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = api.FlushFileBuffers(folder);
+    const int code = errno;
+    api.CloseHandle(folder);
+    return flushed || code == EINVAL;
+}
+
 } // namespace
 
 QString AtomicTempTargetName(const QString& name)
@@ -118,6 +134,38 @@ THandOffFileState CheckHandOffFile(const QString& path)
     if (status.Owner != uint32_t(::geteuid()))
         return THandOffFileState::Foreign;
     return THandOffFileState::Own;
+}
+
+TFolderFlushBatch::TFolderFlushBatch() : FOuter(GBatch)
+{
+    GBatch = this;
+}
+
+TFolderFlushBatch::~TFolderFlushBatch()
+{
+    Flush();
+    GBatch = FOuter;
+}
+
+void TFolderFlushBatch::Note(const QString& folder)
+{
+    if (!FFolders.contains(folder))
+        FFolders.append(folder);
+}
+
+QStringList TFolderFlushBatch::Flush()
+{
+    QStringList failed;
+    if (FOuter) {
+        for (const QString& folder : std::as_const(FFolders))
+            FOuter->Note(folder);
+    } else {
+        for (const QString& folder : std::as_const(FFolders))
+            if (!FlushFolder(folder))
+                failed.append(folder);
+    }
+    FFolders.clear();
+    return failed;
 }
 
 TAtomicFileWriter::TAtomicFileWriter(const QString& target, const TAtomicFileOptions& options)
@@ -174,7 +222,11 @@ void TAtomicFileWriter::Commit()
     }
     FCommitted = true;
 
-    // Make the rename itself durable.
+    // Make the rename itself durable (now, or once for the batch).
+    if (GBatch) {
+        GBatch->Note(FolderOf(FReplaced));
+        return;
+    }
     TFileAPI& api = FileAPI();
     const THandle folder = api.CreateFile(FolderOf(FReplaced), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS, INVALID_HANDLE_VALUE);

@@ -37,6 +37,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -101,6 +102,30 @@ private:
 // one of the temporary names this writer gives (".<target>.<unique>.tmp",
 // the target cut to its first 64 characters), else empty.
 QString AtomicTempTargetName(const QString& name);
+
+// While a batch is open on this thread, a Commit leaves the flush of its
+// folder to the batch, which flushes every folder once when it ends: a save
+// of two hundred files into three folders flushes three folders, not two
+// hundred. Each file is still flushed before its rename. Batches nest; the
+// outermost flushes.
+class TFolderFlushBatch {
+public:
+    TFolderFlushBatch();
+    ~TFolderFlushBatch();
+    TFolderFlushBatch(const TFolderFlushBatch&) = delete;
+    TFolderFlushBatch& operator=(const TFolderFlushBatch&) = delete;
+
+    // Flushes the folders noted so far (an inner batch hands them to the
+    // outer one); returns those that could not be flushed. Never raises.
+    QStringList Flush();
+
+private:
+    friend class TAtomicFileWriter;
+    void Note(const QString& folder);
+
+    TFolderFlushBatch* FOuter;
+    QStringList FFolders;
+};
 
 // Writes bytes as the whole new content of path. On failure returns false with
 // a text for the user in *error (when given); the old file is then untouched

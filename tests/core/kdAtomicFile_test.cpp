@@ -120,6 +120,41 @@ TEST(WriteFileAtomic, ReplacesTheFileDurably)
     EXPECT_EQ(ReadText(dir.filePath("new")), "");
 }
 
+TEST(TFolderFlushBatch, EachFolderIsFlushedOnceWhenTheBatchEnds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("sub")));
+    RefPtr<TFaultyFileAPI> api = MakeRef<TFaultyFileAPI>();
+    TApiGuard guard(api);
+    const QString folderOpen = QStringLiteral("open %1 ").arg(OPEN_EXISTING);
+    {
+        TFolderFlushBatch batch;
+        {
+            TFolderFlushBatch inner;  // nested: handed to the outer batch
+            ASSERT_TRUE(WriteFileAtomic(dir.filePath("a"), "a"));
+        }
+        ASSERT_TRUE(WriteFileAtomic(dir.filePath("b"), "b"));
+        ASSERT_TRUE(WriteFileAtomic(dir.filePath("sub/c"), "c"));
+        // Every file flushed before its rename, no folder yet.
+        EXPECT_EQ(api->Log.filter("flush").size(), 3);
+        EXPECT_TRUE(api->Log.filter(folderOpen).isEmpty()) << api->Log.join(", ").toStdString();
+        api->Log.clear();
+        EXPECT_TRUE(batch.Flush().isEmpty());
+    }
+    EXPECT_EQ(api->Log, (QStringList{folderOpen + ExtractLastName(dir.path()), "flush", "close", folderOpen + "sub",
+                                     "flush", "close"}));
+    EXPECT_EQ(ReadText(dir.filePath("sub/c")), "c");
+
+    // A folder that cannot be flushed is named; the files stay written.
+    api->Log.clear();
+    TFolderFlushBatch batch;
+    ASSERT_TRUE(WriteFileAtomic(dir.filePath("d"), "d"));
+    api->FlushError = EIO;
+    EXPECT_EQ(batch.Flush(), QStringList{dir.path()});
+    EXPECT_EQ(ReadText(dir.filePath("d")), "d");
+    api->FlushError = 0;
+}
+
 TEST(WriteFileAtomic, FailuresLeaveTheOldFileAndNoTemporaryFile)
 {
     struct Case {

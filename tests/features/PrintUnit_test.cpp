@@ -44,11 +44,12 @@ TEST_F(PrintHandOff, JobNamesTheSavedTableAndOnlyTheShownRows)
     EXPECT_FALSE(PrintClass().StartTablePrinter(view, nullptr, From, To)) << "no printer in the folder";
     EXPECT_EQ(messages.Take(), QStringList{u"error: Печать не может быть выполнена"_qs});
 
-    // The table was saved first, whole: the job names the file, not a copy.
+    // The table was saved first, every complete row: the job names the file,
+    // not a copy; the empty input row is not written.
     const QString table = MyType().BaseFolder + u"/rashod"_qs;
     RefPtr<TMemTable> saved = MakeRef<TMemTable>();
     ASSERT_TRUE(saved->LoadFromFile(table));
-    EXPECT_EQ(saved->RowCount(), 6);
+    EXPECT_EQ(saved->RowCount(), 5);
 
     // Python's ini reader as the oracle of the file's form.
     const QByteArray out = testutil::RunPython(
@@ -68,7 +69,7 @@ TEST_F(PrintHandOff, JobNamesTheSavedTableAndOnlyTheShownRows)
         u"ColCount=7"_qs,
         u"DataS=01.02.2024"_qs,
         u"DataDo=29.02.2024"_qs,
-        u"NumberPresentRow=0;2;4;6;"_qs,
+        u"NumberPresentRow=0;2;4;"_qs,
         u"ColWidths=80;90;100;60;70;120;50;"_qs,
     };
     EXPECT_EQ(QString::fromUtf8(out).trimmed().split(u'\n'), expected);
@@ -77,6 +78,29 @@ TEST_F(PrintHandOff, JobNamesTheSavedTableAndOnlyTheShownRows)
     // nothing to stop and disarms without a box.
     EXPECT_TRUE(WaitFor([] { return !PrintClass().WatchArmed(); }));
     EXPECT_TRUE(messages.Take().isEmpty());
+}
+
+TEST_F(PrintHandOff, RowsLeftOutOfTheSavedFileAreNotNumberedInTheJob)
+{
+    // The second row lacks its name and the input row carries only its
+    // default date: neither is written, so the third row is the file's second.
+    QList<QStringList> rows = ExpenseRows(3);
+    rows[1][2].clear();
+    TDataGrid& view = Expenses(rows);
+    WriteField(view.Table->GetRow(3), view.DateCol, u"02.02.2024");
+    EXPECT_FALSE(PrintClass().StartTablePrinter(view, nullptr, From, To));
+    messages.Take();
+
+    RefPtr<TMemTable> saved = MakeRef<TMemTable>();
+    ASSERT_TRUE(saved->LoadFromFile(MyType().BaseFolder + u"/rashod"_qs));
+    ASSERT_EQ(saved->RowCount(), 2);
+    EXPECT_EQ(ReadField(saved.get(), 0, 2), u"Покупка 1"_qs);
+    EXPECT_EQ(ReadField(saved.get(), 1, 2), u"Покупка 3"_qs);
+    RefPtr<TIniFile> job = TIniFile::Create();
+    job->LoadFromFile(PrintFolder() + u"/path_printing"_qs);
+    EXPECT_EQ(job->ReadString(u"Printing"_qs, u"NumberPresentRow"_qs, QString()), u"0;1;2;"_qs);
+    // The rows in memory stay as they are.
+    EXPECT_EQ(view.Table->RowCount(), 4);
 }
 
 TEST_F(PrintHandOff, CaptionsByFilterAndRepaymentTablePath)
@@ -115,7 +139,10 @@ TEST_F(PrintHandOff, ATableThatCannotBeSavedIsNotHandedOver)
     WriteProgram(u"Vesdrin"_qs, "exec sleep 30\n");
 
     EXPECT_FALSE(PrintClass().StartTablePrinter(view, nullptr, From, To));
-    EXPECT_EQ(messages.Take(), QStringList{u"error: Печать не может быть выполнена"_qs});
+    const QStringList told = messages.Take();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].startsWith(u"error: Не удалось сохранить файл "_qs)) << told[0].toStdString();
+    EXPECT_EQ(told[1], u"error: Печать не может быть выполнена"_qs);
     EXPECT_EQ(PrintClass().PrinterPid(), 0) << "nothing started";
     EXPECT_FALSE(PrintClass().WatchArmed());
     EXPECT_FALSE(testutil::Exists(PrintFolder() + u"/path_printing"_qs));

@@ -231,6 +231,83 @@ TEST_F(TSaveLoadTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     EXPECT_TRUE(testutil::Entries(My().BaseFolder).filter(".tmp").isEmpty()) << testutil::Entries(My().BaseFolder).join(",").toStdString();
 }
 
+// The debts code reads and writes the repayment tables; the load and the
+// save of the base call it at the debts' place in their order.
+class TRepaymentOrderHooks : public ISaveLoadHooks {
+public:
+    void LoadRepaymentTables(TDataGrid& debts) override
+    {
+        Events << QStringLiteral("load %1 rows").arg(debts.Table->RowCount());
+    }
+    bool SaveRepaymentTables() override
+    {
+        // What the disk holds when the repayments are written.
+        Events << QStringLiteral("save: dolg %1 rows, planrashod %2 rows")
+                      .arg(FileRows(Dolg).size())
+                      .arg(FileRows(Plan).size());
+        return true;
+    }
+    QStringList Events;
+    QString Dolg, Plan;
+};
+
+TEST_F(TSaveLoadTest, RepaymentsAreLoadedWithTheDebtsAndWrittenRightAfterThem)
+{
+    WriteText(Base("dolg"), TableBytes({{"дано в долг", "01.03.2024", "01.04.2024", "Петр", "100", "рубль", "",
+                                         "отображать", "Иван", "0"}}));
+    WriteText(Base("planrashod"), TableBytes({}));
+    TRepaymentOrderHooks hooks;
+    hooks.Dolg = Base("dolg");
+    hooks.Plan = Base("planrashod");
+    ISaveLoadHooks* previous = SetSaveLoadHooks(&hooks);
+    SaveLoadBase().LoadDatabase();
+    EXPECT_EQ(hooks.Events, QStringList{"load 2 rows"}) << "once, for the debts only, with their input row";
+
+    // A second debt and a plan typed in: the debts are on disk before their
+    // repayments are written, the plans only after.
+    TMemTable* debts = My().DolgView.Table.get();
+    for (int f = 0; f < 9; ++f)
+        WriteField(debts->GetRow(1), f, f == 0 ? u"взято в долг" : f == 1 ? u"02.03.2024" : u"x");
+    WriteField(My().PlanView.Table->GetRow(0), 0, u"Еда");
+    WriteField(My().PlanView.Table->GetRow(0), 1, u"хлеб");
+    hooks.Events.clear();
+    SaveLoadBase().SaveBase();
+    EXPECT_EQ(hooks.Events, QStringList{"save: dolg 2 rows, planrashod 0 rows"});
+    EXPECT_EQ(FileRows(Base("planrashod")).size(), 1);
+    SetSaveLoadHooks(previous);
+}
+
+TEST_F(TSaveLoadTest, CollectedSaveFailuresAreNotedNotShown)
+{
+    SaveLoadBase().LoadDatabase();
+    FMessages.Take();
+    WriteField(My().RashodView.Table->GetRow(0), 1, u"Еда");
+    WriteField(My().RashodView.Table->GetRow(0), 2, u"хлеб");
+    auto api = MakeRef<TFailingFileAPI>();
+    api->DiskFull = true;
+    LoadState().CollectSaveFailures = true;
+    {
+        TApiGuard guard(api);
+        SaveLoadBase().SaveBase();
+        SaveLoadBase().SaveLastUser();
+    }
+    LoadState().CollectSaveFailures = false;
+    const QStringList failed = LoadState().FailedSaves;
+    EXPECT_TRUE(failed.contains(Base("rashod"))) << failed.join('|').toStdString();
+    EXPECT_TRUE(failed.contains(Base("Corvello.ini")));
+    EXPECT_TRUE(failed.contains(Shared("Corvello.ini")));
+    EXPECT_TRUE(FMessages.Take().isEmpty()) << "one box at the end, not one per file";
+
+    // A table that could not be read: what was typed into it is a failure,
+    // an untouched empty one is none.
+    LoadState().FailedSaves.clear();
+    LoadState().HeldFiles = {Base("rashod"), Base("dohod")};
+    LoadState().CollectSaveFailures = true;
+    SaveLoadBase().SaveBase();
+    LoadState().CollectSaveFailures = false;
+    EXPECT_EQ(LoadState().FailedSaves, QStringList{Base("rashod")});
+}
+
 TEST_F(TSaveLoadTest, PurseFileWithoutABaseFlagMakesItsFirstRowTheBase)
 {
     WriteText(Base("purse"), TableBytes({{"euro", "90", "5", "0"}, {"рубль", "1", "0", "0"}}));

@@ -1,0 +1,1072 @@
+#include "Dantrel.h"
+
+#include "ArhiveUnit.h"
+#include "Basa_Unit.h"
+#include "CellLogic.h"
+#include "DolgUnit.h"
+#include "FilterFormUnit.h"
+#include "GeneralUnit.h"
+#include "ItogiUnit.h"
+#include "MainBtnPanelUnit.h"
+#include "MainWindowTexts.h"
+#include "MenuUnit.h"
+#include "ModelTexts.h"
+#include "MyTypeUnit.h"
+#include "SaveLoadBase.h"
+#include "VistaAltFixUnit.h"
+
+#include "kdAtomicFile.h"
+
+#include "LabelW.h"
+#include "MessageBoxUnit.h"
+#include "vclColors.h"
+#include "vclControls.h"
+#include "vclGrids.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+
+QPointer<THestovarForm> GForm;
+IMainWindowLink* GLink = nullptr;
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+// Design sizes of the form resource.
+constexpr int DesignClientWidth = 1136;
+constexpr int DesignClientHeight = 641;
+constexpr int MinimumWidth = 650;
+constexpr int MinimumHeight = 488;
+constexpr int ButtonPanelWidth = 100;
+constexpr int AutoSaveInterval = 180000;
+// The width of the form's hidden up-down control: the general margin.
+constexpr int UpDownWidth = 17;
+// What a button needs beside its caption's characters.
+constexpr int ButtonTextMargin = 16;
+constexpr int DefaultLowerPanelHeight = 250;
+
+QWidget* Panel(QWidget* parent, TColor color = clBtnFace)
+{
+    auto* panel = new QWidget(parent);
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, ToQColor(color));
+    panel->setPalette(pal);
+    return panel;
+}
+
+// A title bar: a panel with its caption label at left 4, centred vertically.
+TLabelW* TitleLabel(QWidget* panel, const QString& text)
+{
+    auto* label = new TLabelW(panel);
+    label->SetTextW(text);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->AdjustSize();
+    label->move(4, std::max(0, (panel->height() - label->height()) / 2));
+    return label;
+}
+
+void PaintRepaymentCell(TDrawGrid* grid, QPainter& canvas, int col, int row, const QRect& rect)
+{
+    const TDataGrid* record = MyType().RepaymentView(MyType().RepaymentShown);
+    if (!record || record->Grid != grid)
+        return;
+    TextRect(canvas, rect, rect.left() + 2, rect.top() + 2, DolgClass().RepaymentCellText(*record, col, row));
+}
+
+} // namespace
+
+IMainWindowLink* MainWindowLink()
+{
+    return GLink;
+}
+
+void SetMainWindowLink(IMainWindowLink* link)
+{
+    GLink = link;
+}
+
+THestovarForm* HestovarForm()
+{
+    return GForm.data();
+}
+
+THestovarForm::THestovarForm(ILogInStep* logIn) : FLogIn(logIn)
+{
+    setObjectName(QStringLiteral("HestovarForm"));
+    setWindowTitle(T(MainWindowTexts::MainCaption));
+    resize(DesignClientWidth, DesignClientHeight);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    SetKeyPreview(true);
+    CreateComponents();
+    GForm = this;
+    SetMainWindowLink(this);
+}
+
+THestovarForm::~THestovarForm()
+{
+    if (GLink == this)
+        GLink = nullptr;
+    TMyType* my = MyTypeStarted() ? &MyType() : nullptr;
+    if (my && my->MainForm == this)
+        my->MainForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Components
+
+void THestovarForm::CreateComponents()
+{
+    CreateMenus();
+    ClientArea = new QWidget(this);
+    StatusBar1 = Panel(this);
+    StatusBar1->setFixedHeight(QFontMetrics(font()).height() + 8);
+    CreateToolBar();
+
+    MainBtnPanel = Panel(ClientArea, clGradientInactiveCaption);
+    MainBtnPanel->setObjectName(QStringLiteral("MainBtnPanel"));
+    CollectPanelButtons();
+
+    NameGridPanel = Panel(ClientArea, clGradientInactiveCaption);
+    NameGridPanel->setObjectName(QStringLiteral("NameGridPanel"));
+    NameGridPanel->resize(NameGridPanel->width(), QFontMetrics(font()).height() * 3 / 2 + 4);
+    NameGridLabel = TitleLabel(NameGridPanel, PageTitles().value(PageRashod));
+
+    MainNotebook = new QStackedWidget(ClientArea);
+    MainNotebook->setObjectName(QStringLiteral("MainNotebook"));
+    CreatePages();
+    CreateLowerPanel();
+
+    MainBtnPanelTimer = new QTimer(this);
+    MainBtnPanelTimer->setInterval(TMainBtnPanelClass::HoverInterval);
+    TimerAutoSave = new QTimer(this);
+    TimerAutoSave->setInterval(AutoSaveInterval);
+}
+
+void THestovarForm::CreateMenus()
+{
+    MyMenu = new QMenuBar(this);
+    const char16_t* const tops[] = {MainWindowTexts::MenuFile, MainWindowTexts::MenuOperation,
+                                    MainWindowTexts::MenuAdministration, MainWindowTexts::MenuSort,
+                                    MainWindowTexts::MenuHelp};
+    for (size_t i = 0; i < TopMenus.size(); ++i)
+        TopMenus[i] = MyMenu->addMenu(T(tops[i]));
+    MyPopupMenu = new QMenu(this);
+    for (const char16_t* item : {MainWindowTexts::PopupDelRow, MainWindowTexts::PopupPravka,
+                                 MainWindowTexts::PopupAddVid, MainWindowTexts::PopupDelVid,
+                                 MainWindowTexts::PopupRenameCol})
+        MyPopupMenu->addAction(T(item));
+}
+
+void THestovarForm::CreateToolBar()
+{
+    ToolBar = Panel(ClientArea);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    auto button = [this](const char16_t* caption, bool shown) {
+        auto* b = new QPushButton(T(caption), ToolBar);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setVisible(shown);
+        b->setEnabled(shown);
+        return b;
+    };
+    PravkaButton = button(ModelTexts::PravkaCaption, true);
+    DeleteButton = button(ModelTexts::DeleteRowCaption, true);
+    AddVidButton = button(ModelTexts::AddVidCaption, false);
+    DelVidButton = button(ModelTexts::DelVidCaption, false);
+    RenameVidButton = button(ModelTexts::RenameVidCaption, false);
+    BaseUserButton = button(MainWindowTexts::BaseUserButton, false);
+    ParolButton = button(MainWindowTexts::ParolButton, false);
+    TransferMoneyButton = button(MainWindowTexts::TransferMoneyButton, false);
+}
+
+TDrawGrid* THestovarForm::CreateTableGrid(QWidget* parent, int tag)
+{
+    auto* grid = new TDrawGrid(parent);
+    TDataGrid* view = MyType().ViewByTag(tag);
+    SetupTableView(*view, tag, grid);
+    grid->SetColCount(view->ColCount());
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(1);
+    grid->SetOptions(grid->Options() | goColSizing | goThumbTracking);
+    grid->SetFixedColor(ToQColor(clGradientInactiveCaption));
+    grid->OnDrawCell = [](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState) {
+        GeneralClass().DrawCell(g, canvas, col, false, row, rect);
+    };
+    return grid;
+}
+
+TDrawGrid* THestovarForm::CreateKindGrid(QWidget* parent, int tag)
+{
+    auto* grid = new TDrawGrid(parent);
+    grid->SetTag(tag);
+    grid->SetColCount(1);
+    grid->SetRowCount(2);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(1);
+    grid->SetFixedColor(ToQColor(clGradientInactiveCaption));
+    grid->OnDrawCell = [](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState) {
+        GeneralClass().DrawCell(g, canvas, col, false, row, rect);
+    };
+    return grid;
+}
+
+void THestovarForm::CreatePages()
+{
+    for (size_t i = 0; i < Pages.size(); ++i) {
+        Pages[i] = new QWidget(MainNotebook);
+        MainNotebook->addWidget(Pages[i]);
+    }
+    Pages[PageRashod]->setObjectName(QStringLiteral("RashodPage"));
+    Pages[PageDohod]->setObjectName(QStringLiteral("DohodPage"));
+    Pages[PageDolg]->setObjectName(QStringLiteral("DolgPage"));
+    Pages[PagePlan]->setObjectName(QStringLiteral("PlanPage"));
+    Pages[PageAnalis]->setObjectName(QStringLiteral("AnailsPage"));
+    Pages[PageBase]->setObjectName(QStringLiteral("BasePage"));
+
+    // Page 0 and 1: the table, the kinds title bar (one bar, moved to the
+    // page on show) and the kind grid under it.
+    RashodGrid = CreateTableGrid(Pages[PageRashod], TagRashod);
+    VidRashodGrid = CreateKindGrid(Pages[PageRashod], TagVidRashod);
+    NameVidGridPanel = Panel(Pages[PageRashod], clGradientInactiveCaption);
+    NameVidGridPanel->resize(NameVidGridPanel->width(), QFontMetrics(font()).height() * 3 / 2 + 4);
+    NameVidGridLabel = TitleLabel(NameVidGridPanel, KindTableTitles().value(0));
+    DohodGrid = CreateTableGrid(Pages[PageDohod], TagDohod);
+    VidDohodGrid = CreateKindGrid(Pages[PageDohod], TagVidDohod);
+
+    // Page 2: debts, and beside them the repayments of the current debt.
+    DolgPanel = Panel(Pages[PageDolg], clGradientInactiveCaption);
+    DolgPanel->resize(DolgPanel->width(), NameVidGridPanel->height());
+    VozvratDolgPanel = Panel(Pages[PageDolg], clGradientInactiveCaption);
+    VozvratDolgPanel->resize(VozvratDolgPanel->width(), NameVidGridPanel->height());
+    VozvratDolgLabel = TitleLabel(VozvratDolgPanel, QString());
+    DolgGrid = CreateTableGrid(Pages[PageDolg], TagDolg);
+    VozvratDolgGrid = new TDrawGrid(Pages[PageDolg]);
+    VozvratDolgGrid->SetTag(TagVozvrat);
+    VozvratDolgGrid->SetColCount(int(LayoutByTag(TagVozvrat).size()));
+    VozvratDolgGrid->SetFixedCols(0);
+    VozvratDolgGrid->SetFixedRows(1);
+    VozvratDolgGrid->SetFixedColor(ToQColor(clGradientInactiveCaption));
+    VozvratDolgGrid->OnDrawCell = [](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect,
+                                     TGridDrawState) { PaintRepaymentCell(g, canvas, col, row, rect); };
+
+    // Page 3: the plans, one panel per tab.
+    TabPlan = new TTabControl(Pages[PagePlan]);
+    TabPlan->SetTabs({T(MainWindowTexts::PlanTabs[0]), T(MainWindowTexts::PlanTabs[1])});
+    PanelPlanRashod = new QWidget(TabPlan);
+    PanelPlanDohod = new QWidget(TabPlan);
+    PanelPlanDohod->hide();
+    PlanGrid = CreateTableGrid(PanelPlanRashod, TagPlan);
+    VidPlanGrid = CreateKindGrid(PanelPlanRashod, TagVidPlan);
+    PlanDohodGrid = CreateTableGrid(PanelPlanDohod, TagPlanDohod);
+    VidPlanDohodGrid = CreateKindGrid(PanelPlanDohod, TagVidPlanDohod);
+    TabPlan->OnChange = [this](QObject*) { ShowPlanTab(TabPlan->TabIndex()); };
+
+    // Page 4: the analysis; its controls are built into ChartPanel.
+    ChartPanel = Panel(Pages[PageAnalis], clWindow);
+    AnalisLabel1 = new TLabelW(ChartPanel);
+    AnalisLabel1->SetTextW(T(MainWindowTexts::NoAnalysisData));
+    AnalisLabel1->AdjustSize();
+
+    // Page 5: kinds, purses and transfers, users.
+    TabBase = new TTabControl(Pages[PageBase]);
+    QStringList tabs;
+    for (const char16_t* t : MainWindowTexts::BaseTabs)
+        tabs << T(t);
+    TabBase->SetTabs(tabs);
+    for (QWidget*& panel : BaseTabPanels) {
+        panel = new QWidget(TabBase);
+        panel->hide();
+    }
+    BaseVidRashodGrid = CreateKindGrid(BaseTabPanels[0], TagBaseVidRashod);
+    BaseVidDohodGrid = CreateKindGrid(BaseTabPanels[1], TagBaseVidDohod);
+    TabBase->OnChange = [this](QObject*) { ShowBasesTab(TabBase->TabIndex()); };
+}
+
+void THestovarForm::CreateLowerPanel()
+{
+    Panel1 = Panel(ClientArea);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->resize(Panel1->width(), DefaultLowerPanelHeight);
+
+    ItogiGroupBox = new QGroupBox(Panel1);
+    ListBoxPurse = new QListWidget(ItogiGroupBox);
+    ListBoxPurse->hide();
+    ScrollBox1 = new QScrollArea(ItogiGroupBox);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setWidget(new QWidget);
+    ScrollBox1->setWidgetResizable(true);
+
+    SeathGroupBox = new QGroupBox(Panel1);
+    ScrollBox2 = new QScrollArea(SeathGroupBox);
+    ScrollBox2->setFrameShape(QFrame::NoFrame);
+    auto* searchArea = new QWidget;
+    ScrollBox2->setWidget(searchArea);
+    ScrollBox2->setWidgetResizable(true);
+    // Designer positions; the search layout places them for the box's size.
+    const int h = QFontMetrics(font()).height();
+    SearchEdit = new QLineEdit(searchArea);
+    SearchEdit->setGeometry(0, 0, 180, h + 8);
+    SearchForwardButton = new QPushButton(T(ModelTexts::SearchForward), searchArea);
+    SearchForwardButton->setGeometry(190, 0, 110, h + 8);
+    SearchBackButton = new QPushButton(T(ModelTexts::SearchBack), searchArea);
+    SearchBackButton->setGeometry(190, h + 11, 110, h + 8);
+    WholeCheckBox = new QCheckBox(T(MainWindowTexts::WholeWordBox), searchArea);
+    WholeCheckBox->setGeometry(0, h + 11, 180, h + 4);
+    RegisterCheckBox = new QCheckBox(T(MainWindowTexts::CaseBox), searchArea);
+    RegisterCheckBox->setGeometry(0, 2 * h + 18, 180, h + 4);
+    ResultSeathLabel = new TLabelW(searchArea);
+    ResultSeathLabel->move(0, 3 * h + 26);
+    for (QWidget* w : std::initializer_list<QWidget*>{SearchForwardButton, SearchBackButton, WholeCheckBox,
+                                                      RegisterCheckBox})
+        w->setFocusPolicy(Qt::NoFocus);
+
+    ItogiGroupBox->installEventFilter(this);
+    SeathGroupBox->installEventFilter(this);
+
+    FilterCheckListBox = new TRadioGroup(Panel1);
+    FilterCheckListBox->SetItems(FilterPresetItems());
+    FilterGroupBox = new QGroupBox(Panel1);
+    FilterGroupBox->installEventFilter(this);
+}
+
+void THestovarForm::CollectPanelButtons()
+{
+    for (int page = 0; page < int(Entries.size()); ++page)
+        Entries[size_t(page)] = new TPageEntry(page, MainBtnPanel);
+    Entries[PageRashod]->setObjectName(QStringLiteral("BtnRashod"));
+    Entries[PageDohod]->setObjectName(QStringLiteral("BtnDohod"));
+    Entries[PageDolg]->setObjectName(QStringLiteral("BtnDolg"));
+    Entries[PagePlan]->setObjectName(QStringLiteral("BtnPlan"));
+    Entries[PageAnalis]->setObjectName(QStringLiteral("BtnAnalis"));
+    Entries[PageBase]->setObjectName(QStringLiteral("BtnBase"));
+}
+
+void THestovarForm::SetupPanelButton(TPageEntry* entry, const QString& caption)
+{
+    entry->Label()->SetTextW(caption);
+    entry->Label()->AdjustSize();
+    entry->LayoutContents();
+}
+
+void THestovarForm::SetupButtonPanel()
+{
+    const QStringList captions = PageButtonCaptions();
+    const int height = std::max(Entries[0]->sizeHint().height(), 60 + 3 * QFontMetrics(font()).height());
+    for (TPageEntry* entry : Entries) {
+        entry->setGeometry(0, entry->Page() * height, ButtonPanelWidth, height);
+        SetupPanelButton(entry, captions.value(entry->Page()));
+    }
+}
+
+void THestovarForm::AttachPanelEntryEvents(TPageEntry* entry)
+{
+    connect(entry, &TPageEntry::MouseMoved, this, [] { MainBtnPanelClass().ImageMouseMove(); });
+    connect(entry, &QAbstractButton::clicked, this, [entry] { MainBtnPanelClass().SwitchPage(entry); });
+    connect(entry->Label(), &TLabelW::clicked, this,
+            [label = entry->Label()] { MainBtnPanelClass().SwitchPage(label); });
+}
+
+void THestovarForm::AttachButtonPanelEvents()
+{
+    TMyType& my = MyType();
+    my.MyArrayPanel.clear();
+    for (TPageEntry* entry : Entries) {
+        my.MyArrayPanel.emplace_back(entry);
+        AttachPanelEntryEvents(entry);
+    }
+    my.MainBtnPanelTimer = MainBtnPanelTimer;
+    connect(MainBtnPanelTimer, &QTimer::timeout, this, [] { MainBtnPanelClass().HoverTimer(); });
+}
+
+void THestovarForm::ComputeMetrics()
+{
+    TMyType& my = MyType();
+    const int h = QFontMetrics(font()).height();
+    my.GridRowHeight = h + h / 2;
+    my.LayoutMargin = UpDownWidth;
+    my.ButtonWidthMargin = ButtonTextMargin;
+    my.LowerPanelHeight = Panel1->height();
+}
+
+void THestovarForm::WireSearchControls()
+{
+    // The filter form is made after this window: the handlers find it when
+    // they run, never a form that does not exist yet.
+    connect(SearchEdit, &QLineEdit::textChanged, this, [] {
+        if (TFilterForm* f = FilterForm())
+            f->SearchTextChange();
+    });
+    TControlEvents::Attach(SearchEdit)->OnKeyPress() = [](QObject*, QChar& key) {
+        if (TFilterForm* f = FilterForm())
+            f->SearchEditKeyPress(key);
+    };
+    for (QCheckBox* box : {WholeCheckBox, RegisterCheckBox})
+        connect(box, &QCheckBox::clicked, this, [] {
+            if (TFilterForm* f = FilterForm())
+                f->SearchOptionClick();
+        });
+    for (QPushButton* button : {SearchForwardButton, SearchBackButton})
+        connect(button, &QPushButton::clicked, this, [button] {
+            if (TFilterForm* f = FilterForm())
+                f->SearchButtonClick(button);
+        });
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+void THestovarForm::FormCreate()
+{
+    TVclForm::FormCreate();
+    TMyType& my = MyType();
+    // 1. The bars, the form and the margin measure; no damaged table yet.
+    my.MainForm = this;
+    my.PursePagePanel = MainBtnPanel;
+    my.LayoutMargin = UpDownWidth;
+    LoadState().DamagedTableFound = false;
+    // 2.
+    FVistaAltFix = new TVistaAltFix(this);
+    // 3, 4. The lower panel's boxes.
+    my.ItogiScrollBox = ScrollBox1;
+    my.ListBoxPurse = ListBoxPurse;
+    ListBoxPurse->viewport()->installEventFilter(this);
+    my.SearchBox = SeathGroupBox;
+    my.FilterItogiBox = FilterGroupBox;
+    my.ItogiGroupBox = ItogiGroupBox;
+    my.FilterCheckListBox = FilterCheckListBox;
+    // 5. Search controls.
+    my.SearchEdit = SearchEdit;
+    my.SearchForwardButton = SearchForwardButton;
+    my.SearchBackButton = SearchBackButton;
+    my.WholeCheckBox = WholeCheckBox;
+    my.RegisterCheckBox = RegisterCheckBox;
+    WireSearchControls();
+    // 6.
+    FClosing = false;
+    my.SearchActive = false;
+    SearchEdit->clear();
+    SetTaskbarButton(true);
+    // 7.
+    my.MainNotebook = MainNotebook;
+    MainNotebook->setCurrentIndex(PageRashod);
+    AttachButtonPanelEvents();
+    my.LowerPanel = Panel1;
+    // 8.
+    ComputeMetrics();
+    // 9, 10. The table grids are set up with their views; the other grids
+    // and panels go into the state object.
+    for (TDrawGrid* g : {RashodGrid, DohodGrid, DolgGrid, PlanGrid, PlanDohodGrid})
+        g->SetDefaultRowHeight(my.GridRowHeight);
+    my.VozvratDolgGrid = VozvratDolgGrid;
+    VozvratDolgGrid->SetDefaultRowHeight(my.GridRowHeight);
+    my.VidRashodGrid = VidRashodGrid;
+    my.VidDohodGrid = VidDohodGrid;
+    my.VidPlanGrid = VidPlanGrid;
+    my.VidPlanDohodGrid = VidPlanDohodGrid;
+    my.VidRashodView.Grid = BaseVidRashodGrid;
+    my.VidRashodView.Panel = BaseTabPanels[0];
+    my.VidRashodView.Tag = TagBaseVidRashod;
+    my.VidRashodView.FileName = QStringLiteral("vidrashod");
+    my.VidDohodView.Grid = BaseVidDohodGrid;
+    my.VidDohodView.Panel = BaseTabPanels[1];
+    my.VidDohodView.Tag = TagBaseVidDohod;
+    my.VidDohodView.FileName = QStringLiteral("viddohod");
+    my.TabBase = TabBase;
+    my.TabPlan = TabPlan;
+    my.MyMenu = MyMenu;
+    my.MyPopupMenu = MyPopupMenu;
+    my.DolgPanel1 = DolgPanel;
+    my.DolgPanel2 = VozvratDolgPanel;
+    my.PageTitlePanel = NameVidGridPanel;
+    SetRepaymentCaptionLabel(VozvratDolgLabel);
+    // 11. The grid events, the cell editors, the menus, the tool-bar
+    // handlers and the bases page's kind grids are wired by their units.
+    my.PravkaButton = PravkaButton;
+    my.DeleteButton = DeleteButton;
+    my.AddVidButton = AddVidButton;
+    my.DelVidButton = DelVidButton;
+    my.RenameVidButton = RenameVidButton;
+    my.BaseUserButton = BaseUserButton;
+    my.ParolButton = ParolButton;
+    my.TransferMoneyButton = TransferMoneyButton;
+    // 12.
+    MainNotebook->setCurrentIndex(PageRashod);
+    // 16. Tables are saved at the moments the program names, never by a timer.
+    connect(TimerAutoSave, &QTimer::timeout, this, [] { SaveLoadBase().AutoSaveTimer(); });
+    TimerAutoSave->start();
+    // 17.
+    my.ResultSeathLabel = ResultSeathLabel;
+    ResultSeathLabel->SetTextW(QString());
+    FilterCheckListBox->SetMuted(false);
+    GeneralClass().CreateGroupCaptions();
+    // 18.
+    my.KindSearchActive = false;
+    my.KindSearchCell = QPoint(-1, -1);
+    SetupButtonPanel();
+    // 19. The tool-bar buttons share the height "Исправить запись" needs.
+    GeneralClass().FitControlHeight(PravkaButton, PravkaButton->text());
+    my.ButtonHeight = PravkaButton->height();
+    my.ActionAreaHeight = my.ButtonHeight + 8;
+    for (QPushButton* b : {DeleteButton, AddVidButton, DelVidButton, RenameVidButton, BaseUserButton, ParolButton,
+                           TransferMoneyButton})
+        b->resize(b->width(), my.ButtonHeight);
+    for (QPushButton* b : {PravkaButton, DeleteButton, AddVidButton, DelVidButton, RenameVidButton, BaseUserButton,
+                           ParolButton, TransferMoneyButton})
+        b->move(b->x(), 4);
+    ToolBar->resize(ToolBar->width(), my.ActionAreaHeight);
+    LayoutMainWindow();
+}
+
+bool THestovarForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonPress && ListBoxPurse && watched == ListBoxPurse->viewport()) {
+        GeneralClass().ListBoxPurseMouseDown();
+        return true;
+    }
+    if (e->type() == QEvent::Resize &&
+        (watched == ItogiGroupBox || watched == SeathGroupBox || watched == FilterGroupBox))
+        FitGroupScrollBoxes();
+    return TVclForm::eventFilter(watched, e);
+}
+
+void THestovarForm::FitGroupScrollBoxes()
+{
+    // The scroll boxes fill their group below its caption.
+    const int top = QFontMetrics(font()).height() + 4;
+    const auto fill = [top](QWidget* group, QWidget* box) {
+        if (group && box)
+            box->setGeometry(5, top, std::max(0, group->width() - 10), std::max(0, group->height() - top - 5));
+    };
+    fill(ItogiGroupBox, ScrollBox1);
+    fill(SeathGroupBox, ScrollBox2);
+    fill(FilterGroupBox, ItogiObject().FilterScrollBox());
+}
+
+// ---------------------------------------------------------------------------
+// Log-in
+
+void THestovarForm::SetUserCaption(const QString& userName)
+{
+    MyType().TitleText = userName;
+    setWindowTitle(T(MainWindowTexts::MainCaption) + T(ModelTexts::CaptionUser) + userName);
+}
+
+void THestovarForm::ShowAfterLogIn()
+{
+    setEnabled(true);
+    if (!isVisible())
+        showMaximized();
+    raise();
+    activateWindow();
+    // Without a window manager nothing may activate the window: the load
+    // then runs on the loop's first pass (still once: the mode guards it).
+    QTimer::singleShot(0, this, [this] {
+        if (FLogIn && FLogIn->Mode() == 0)
+            FormActivate();
+    });
+}
+
+void THestovarForm::SetWindowEnabled(bool enabled)
+{
+    setEnabled(enabled);
+}
+
+void THestovarForm::FormActivate()
+{
+    TVclForm::FormActivate();
+    if (FLogIn && FLogIn->Mode() == 0 && !MyType().BaseFolder.isEmpty()) {
+        // Later activations (after a dialog, after another window, or one
+        // while the load shows a dialog) skip the load.
+        FLogIn->SetMode(1);
+        RunLoadSequence();
+    }
+    OfferRestoreWhenDamaged();
+}
+
+void THestovarForm::OfferRestoreWhenDamaged()
+{
+    if (!LoadState().DamagedTableFound || !FLoaded)
+        return;
+    LoadState().DamagedTableFound = false;
+    ArhiveType().RestoreFromAutoCopy();
+}
+
+bool THestovarForm::RunLoadSequence()
+{
+    TMyType& my = MyType();
+    TSaveLoadBaseClass& io = SaveLoadBase();
+    TMainBtnPanelClass& panel = MainBtnPanelClass();
+    // 1. The last page entry stays visible.
+    const int entryBottom = Entries[PageBase]->mapTo(this, QPoint(0, Entries[PageBase]->height())).y();
+    setMinimumHeight(std::max(MinimumHeight - FrameHeight(), entryBottom + my.GridRowHeight));
+    // 2.
+    SetButtonTag(PravkaButton, 0);
+    FKindsLoading = true;
+    panel.ResetVisitedPages();
+    MainNotebook->setCurrentIndex(PageRashod);
+    // 3. Every kind grid at the standard row height.
+    for (TDrawGrid* g : {VidRashodGrid, VidDohodGrid, VidPlanGrid, VidPlanDohodGrid, BaseVidRashodGrid,
+                         BaseVidDohodGrid})
+        g->SetDefaultRowHeight(my.GridRowHeight);
+    SetupCaptionPanels();
+    // 4.
+    io.LoadKindTable(my.VidRashodView, QStringLiteral("vidrashod"));
+    io.LoadKindTable(my.VidDohodView, QStringLiteral("viddohod"));
+    FKindsLoading = false;
+    io.LoadKindGrid(TagBaseVidRashod, QStringLiteral("vidrashod"));
+    io.LoadKindGrid(TagBaseVidDohod, QStringLiteral("viddohod"));
+    // 5. Made once; a second load finds them.
+    BasesPage.Tabs = TabBase;
+    BasesPage.PursePanel = BaseTabPanels[2];
+    BasesPage.UsersPanel = BaseTabPanels[3];
+    PurseClass().SetupPurseTables(BasesPage, my.PurseView, my.UserView, my.TransferView);
+    // The purse and users grids come on holders of their own: they live in
+    // the purses and users tabs.
+    for (auto [grid, tab] : {std::pair{my.PurseView.Grid.data(), BaseTabPanels[2]},
+                             std::pair{my.UserView.Grid.data(), BaseTabPanels[3]}})
+        if (grid && grid->parentWidget() && grid->parentWidget()->parentWidget() != tab)
+            grid->parentWidget()->setParent(tab);
+    if (my.UserView.Grid && !my.UserView.Grid->OnKeyDown)
+        my.UserView.Grid->OnKeyDown = [this](QObject*, int& key, TShiftState shift) {
+            if (FLogIn)
+                FLogIn->UserGridKeyDown(key, shift);
+        };
+    // 6.
+    io.LoadPurseTable(QStringLiteral("purse"));
+    io.LoadTransferTable(my.TransferView, QStringLiteral("transfer_purse"));
+    PurseClass().FillPurseBox(PursePanel, BaseTabPanels[2]);
+    // 7.
+    LayoutMainWindow();
+    RashodGrid->resize(Pages[PageRashod]->width(), RashodGrid->height());
+    // 8. The tables and the settings.
+    io.LoadBase();
+    FitKindGrids();
+    // 9.
+    MainNotebook->resize(MainNotebook->width(),
+                         std::max(0, MainBtnPanel->height() - ToolBar->height() - NameGridPanel->height() -
+                                         Panel1->height()));
+    // 10.
+    my.SwitchCurrentView(&my.RashodView);
+    my.SwitchCurrentVidView(&my.VidRashodView);
+    // 11.
+    for (TDataGrid* view : {&my.RashodView, &my.DohodView, &my.DolgView, &my.PlanView})
+        GeneralClass().LayoutTablePage(*view);
+    VidPlanDohodGrid->resize(VidPlanGrid->width(), VidPlanDohodGrid->height());
+    GeneralClass().LayoutTablePage(my.PlanDohodView);
+    // 12.
+    if (MainNotebook->currentIndex() == PageRashod && RashodGrid->isVisible())
+        RashodGrid->SetFocus();
+    GeneralClass().LayoutTablePage(*my.CurrentView());
+    // 13. The tables come sorted by date from the load; the names of every
+    // kind are sorted ascending.
+    for (TDataVidGrid* kinds : {&my.VidRashodView, &my.VidDohodView})
+        if (kinds->Table)
+            for (int k = 0; k < kinds->Table->RowCount(); ++k)
+                MenuClass().ToggleSortDirection(*kinds, k, true);
+    // 14.
+    my.PursesTotal = GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
+    GeneralClass().ShowTotals(my.CurrentView());
+    // 15.
+    GeneralClass().UpdateCommandsForPage(PageRashod);
+    GeneralClass().SelectLastRowStart(RashodGrid);
+    panel.MarkPageVisited(PageRashod);
+    for (TPageEntry* entry : Entries)
+        entry->SetLowered(entry->Page() == PageRashod);
+    // 16.
+    ToolBar->move(ToolBar->x(), 0);
+    NameGridPanel->move(NameGridPanel->x(), ToolBar->height());
+    MainNotebook->move(MainNotebook->x(), NameGridPanel->y() + NameGridPanel->height());
+    // 17.
+    ShowBasesTab(TabBase->TabIndex() < 0 ? 0 : TabBase->TabIndex());
+    ItogiObject().CreateTotalsPanels();
+    ItogiObject().ResizeTotalsPanels();
+    GeneralClass().SyncPurseTotalsTables();
+    GeneralClass().ShowTotals(my.CurrentView());
+    GeneralClass().HideEditors();
+    // 18.
+    GeneralClass().ArrangeRecordButtons();
+    ApplyButtonFonts();
+    GeneralClass().ArrangePanelControls(Panel1, ItogiGroupBox, FilterCheckListBox, FilterGroupBox, SeathGroupBox);
+    panel.LayoutLowerPanel(PageRashod);
+    FitGroupScrollBoxes();
+    ItogiObject().ResizeTotalsPanels();
+    panel.TotalsCaption(PageRashod);
+    FLoaded = true;
+    // 19. A first start shows the information dialog once, over the
+    // loaded window (its "Ok" does not bring the log-in form back).
+    if (FLogIn && FLogIn->TakeFirstStart())
+        if (TBase_Form* info = Base_Form()) {
+            info->SetTag(0);
+            info->ShowModalOver(this);
+            info->SetTag(1);
+        }
+    // 20.
+    if (TDataGrid* view = my.CurrentView()) {
+        TRadioGroupMute mute(FilterCheckListBox);
+        FilterCheckListBox->SetItemIndex(view->FilterMode);
+    }
+    return true;
+}
+
+void THestovarForm::ReloadForUser()
+{
+    TMyType& my = MyType();
+    TSaveLoadBaseClass& io = SaveLoadBase();
+    // 6. Every grid emptied, the tables freed, the filters off.
+    io.ClearAllGrids();
+    io.FreeTables(false);
+    GeneralClass().ClearTableFilterFlags();
+    // 7.
+    io.LoadKindTable(my.VidRashodView, QStringLiteral("vidrashod"));
+    io.LoadKindTable(my.VidDohodView, QStringLiteral("viddohod"));
+    for (const auto& [tag, name] : {std::pair{TagBaseVidRashod, u"vidrashod"}, {TagBaseVidDohod, u"viddohod"},
+                                    {TagVidRashod, u"vidrashod"}, {TagVidDohod, u"viddohod"},
+                                    {TagVidPlan, u"vidrashod"}, {TagVidPlanDohod, u"viddohod"}})
+        io.LoadKindGrid(tag, QString::fromUtf16(name));
+    FitKindGrids();
+    io.LoadPurseTable(QStringLiteral("purse"));
+    io.LoadTransferTable(my.TransferView, QStringLiteral("transfer_purse"));
+    // 8.
+    my.LentTotal = 0;
+    my.TodayLentTotal = 0;
+    PurseClass().FillPurseBox(PursePanel, BaseTabPanels[2]);
+    my.SwitchCurrentView(nullptr);
+    my.AnalisView.EnsureStores();
+    // 9.
+    for (const auto& [view, name] : {std::pair{&my.RashodView, u"rashod"}, {&my.DohodView, u"dohod"},
+                                     {&my.DolgView, u"dolg"}, {&my.PlanView, u"planrashod"},
+                                     {&my.PlanDohodView, u"plandohod"}})
+        io.LoadTable(*view, QString::fromUtf16(name));
+    GeneralClass().SyncPurseTotalsTables();
+    // 10, 11. The page on show again (the analysis and bases pages go to the
+    // expenses), its totals and the purse total.
+    RefreshShownPage();
+}
+
+void THestovarForm::RefreshShownPage()
+{
+    TMyType& my = MyType();
+    int page = MainNotebook->currentIndex();
+    if (page == PageAnalis || page == PageBase)
+        page = PageRashod;
+    MainBtnPanelClass().SwitchPage(Entries[size_t(page)]);
+    my.PursesTotal = GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
+    if (page <= PagePlan)
+        GeneralClass().ShowTotals(my.CurrentView());
+}
+
+void THestovarForm::FitKindGrids()
+{
+    TMyType& my = MyType();
+    const auto fit = [](TDrawGrid* grid, const TDataVidGrid& kinds) {
+        const TMemTable* table = kinds.Table.get();
+        int levels = 2;
+        if (table)
+            for (int32_t k = 0; k < table->RowCount(); ++k)
+                levels = std::max<int>(levels, ReadFieldCount(table->GetRow(k)));
+        grid->SetColCount(std::max(1, table ? int(table->RowCount()) : 0));
+        grid->SetRowCount(levels);
+        grid->InvalidateGrid();
+    };
+    fit(VidRashodGrid, my.VidRashodView);
+    fit(VidPlanGrid, my.VidRashodView);
+    fit(VidDohodGrid, my.VidDohodView);
+    fit(VidPlanDohodGrid, my.VidDohodView);
+}
+
+// ---------------------------------------------------------------------------
+// Tabs of the plans and bases pages
+
+void THestovarForm::ShowPlanTab(int tab)
+{
+    TMyType& my = MyType();
+    const bool income = tab == 1;
+    PanelPlanRashod->setVisible(!income);
+    PanelPlanDohod->setVisible(income);
+    const QRect inner = TabPlan->DisplayRect();
+    PanelPlanRashod->setGeometry(inner);
+    PanelPlanDohod->setGeometry(inner);
+    if (MainNotebook->currentIndex() != PagePlan)
+        return;
+    my.SwitchCurrentView(income ? &my.PlanDohodView : &my.PlanView);
+    NameVidGridPanel->setParent(income ? PanelPlanDohod : PanelPlanRashod);
+    NameVidGridLabel->SetTextW(KindTableTitles().value(income ? 1 : 0));
+    NameVidGridPanel->show();
+    GeneralClass().LayoutTablePage(*my.CurrentView());
+    GeneralClass().ShowTotals(my.CurrentView());
+    GeneralClass().UpdateCommandsForPage(PagePlan);
+}
+
+void THestovarForm::ShowBasesTab(int tab)
+{
+    TMyType& my = MyType();
+    // The lower panel first: the purses and users tabs take its place.
+    if (MainNotebook->currentIndex() == PageBase)
+        MainBtnPanelClass().LayoutLowerPanel(PageBase);
+    TabBase->setGeometry(0, 0, Pages[PageBase]->width(), Pages[PageBase]->height());
+    const QRect inner = TabBase->DisplayRect();
+    for (size_t i = 0; i < BaseTabPanels.size(); ++i) {
+        BaseTabPanels[i]->setGeometry(inner);
+        BaseTabPanels[i]->setVisible(int(i) == tab);
+    }
+    BaseVidRashodGrid->setGeometry(0, 0, inner.width(), inner.height());
+    BaseVidDohodGrid->setGeometry(0, 0, inner.width(), inner.height());
+    // The purse and users grids sit on panels of their own in the tab.
+    for (QWidget* holder : {BaseTabPanels[2], BaseTabPanels[3]})
+        for (QWidget* child : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->findChild<TDrawGrid*>()) {
+                child->setGeometry(0, 0, inner.width(), inner.height());
+                child->show();
+            }
+    if (TDrawGrid* purses = my.PurseView.Grid) {
+        // Under the base purse box and its check box.
+        const int top = PursePanel.CheckBox ? PursePanel.CheckBox->y() + PursePanel.CheckBox->height() + 8 : 70;
+        purses->setGeometry(0, top, inner.width() - 3, std::max(inner.height() / 3, my.GridRowHeight * 3));
+        GeneralClass().ApplyColumnWeights(my.PurseView);
+    }
+    if (TDrawGrid* transfers = my.TransferView.Grid) {
+        const int top = my.PurseView.Grid ? my.PurseView.Grid->y() + my.PurseView.Grid->height() + 4 : 0;
+        transfers->setGeometry(0, top, inner.width() - 3, std::max(inner.height() - top, my.GridRowHeight * 2));
+        GeneralClass().ApplyColumnWeights(my.TransferView);
+    }
+    if (TDrawGrid* users = my.UserView.Grid) {
+        users->setGeometry(0, 0, inner.width() - 3, inner.height());
+        GeneralClass().ApplyColumnWeights(my.UserView);
+    }
+    if (MainNotebook->currentIndex() != PageBase)
+        return;
+    switch (tab) {
+    case 0:
+    case 1:
+        my.SwitchCurrentVidView(tab == 0 ? &my.VidRashodView : &my.VidDohodView);
+        break;
+    case 2:
+        my.SwitchCurrentView(&my.PurseView);
+        break;
+    case 3:
+        my.SwitchCurrentView(&my.UserView);
+        break;
+    default:
+        break;
+    }
+    GeneralClass().UpdateCommandsForPage(PageBase);
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void THestovarForm::FormKeyDown(uint16_t& key, TShiftState shift)
+{
+    TVclForm::FormKeyDown(key, shift);
+    if (key < VK_F2 || key > VK_F7)
+        return;
+    const int page = key - VK_F2;
+    if (MainNotebook->currentIndex() == page)
+        return;
+    // F4 drops the in-place date picker down instead.
+    if (key == VK_F4 && MyType().DateEdit && MyType().DateEdit->isVisible())
+        return;
+    Entries[size_t(page)]->click();
+    key = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void THestovarForm::LayoutMainWindow()
+{
+    TMyType& my = MyType();
+    const int menuHeight = MyMenu->sizeHint().height();
+    MyMenu->setGeometry(0, 0, width(), menuHeight);
+    StatusBar1->setGeometry(0, height() - StatusBar1->height(), width(), StatusBar1->height());
+    ClientArea->setGeometry(0, menuHeight, width(), std::max(0, height() - menuHeight - StatusBar1->height()));
+    MainBtnPanel->setGeometry(0, 0, ButtonPanelWidth, ClientArea->height());
+
+    const int left = MainBtnPanel->width();
+    const int width = std::max(0, ClientArea->width() - left - 5);
+    const bool analysis = MainNotebook->currentIndex() == PageAnalis && my.AnalisPagePanel;
+    ToolBar->setGeometry(left, 0, width, std::max(ToolBar->height(), my.ActionAreaHeight));
+    int top = ToolBar->height();
+    if (analysis)
+        top = my.AnalisPagePanel->y() + my.AnalisPagePanel->height();
+    NameGridPanel->setGeometry(left, top, width, NameGridPanel->height());
+    (analysis ? FNameGridTopAnalis : FNameGridTop) = top;
+    const int above = analysis ? my.AnalisPagePanel->height() : ToolBar->height();
+    const int lower = Panel1->isVisible() ? Panel1->height() : 0;
+    MainNotebook->setGeometry(left, top + NameGridPanel->height(), width,
+                              std::max(0, MainBtnPanel->height() - above - NameGridPanel->height() - lower));
+    Panel1->setGeometry(left, MainNotebook->y() + MainNotebook->height(), width, Panel1->height());
+    if (AnalisLabel1 && ChartPanel) {
+        ChartPanel->setGeometry(0, 0, MainNotebook->width(), MainNotebook->height());
+        AnalisLabel1->move(std::max(0, (MainNotebook->width() - AnalisLabel1->width()) / 2), AnalisLabel1->y());
+    }
+    FAvailablePageHeight = MainBtnPanel->height() - ToolBar->height() - NameGridPanel->height();
+}
+
+void THestovarForm::PositionLowerPanel()
+{
+    Panel1->setGeometry(MainNotebook->x(), MainNotebook->y() + MainNotebook->height(), MainNotebook->width(),
+                        Panel1->height());
+}
+
+void THestovarForm::SetupCaptionPanels()
+{
+    NameGridPanel->resize(NameGridPanel->width(), QFontMetrics(font()).height() * 3 / 2 + 4);
+    NameGridLabel->move(4, std::max(0, (NameGridPanel->height() - NameGridLabel->height()) / 2));
+    for (QWidget* panel : {NameVidGridPanel, DolgPanel, VozvratDolgPanel}) {
+        panel->resize(panel->width(), NameGridPanel->height());
+        for (TLabelW* label : panel->findChildren<TLabelW*>(QString(), Qt::FindDirectChildrenOnly))
+            label->move(4, std::max(0, (panel->height() - label->height()) / 2));
+    }
+}
+
+void THestovarForm::ApplyButtonFonts()
+{
+    for (QPushButton* b : {PravkaButton, DeleteButton, AddVidButton, DelVidButton, RenameVidButton, BaseUserButton,
+                           ParolButton, TransferMoneyButton})
+        b->setFont(font());
+}
+
+void THestovarForm::RedrawDebtPointer()
+{
+    TMyType& my = MyType();
+    if (!my.CurrentView() || MainNotebook->currentIndex() != PageDolg)
+        return;
+    const TDataGrid* view = my.CurrentView()->Tag == TagDolg ? my.CurrentView() : &my.DolgView;
+    if (view->Grid)
+        DolgClass().ShowDebtRepayments(view->Grid->Row(), view->Grid);
+}
+
+void THestovarForm::FormResize()
+{
+    TVclForm::FormResize();
+    if (FClosing || !MainNotebook)
+        return;
+    TMyType& my = MyType();
+    const int page = MainNotebook->currentIndex();
+    // 1, 2.
+    LayoutMainWindow();
+    // 3.
+    if (page == PageAnalis || page == PageBase) {
+        const int lower = Panel1->isVisible() ? Panel1->height() : 0;
+        MainNotebook->resize(MainNotebook->width(), std::max(0, MainBtnPanel->height() - MainNotebook->y() - lower));
+    }
+    if (!FLoaded)
+        return;
+    // 4. The shown table pages again.
+    if (TDataGrid* view = my.CurrentView()) {
+        if (page == PageRashod)
+            GeneralClass().LayoutTablePage(my.RashodView);
+        else if (page == PageDohod)
+            GeneralClass().LayoutTablePage(my.DohodView);
+        else if (page == PagePlan)
+            ShowPlanTab(TabPlan->TabIndex());
+        if (page <= PagePlan)
+            GeneralClass().LayoutTablePage(*view);
+        if (page == PageBase)
+            ShowBasesTab(TabBase->TabIndex());
+        GeneralClass().ArrangeRecordButtons();
+    }
+    // 5-8.
+    GeneralClass().ArrangePanelControls(Panel1, ItogiGroupBox, FilterCheckListBox, FilterGroupBox, SeathGroupBox);
+    if (TDataGrid* view = my.CurrentView(); view && view->Grid && page != PageAnalis)
+        GeneralClass().CellChanged(view->Grid);
+    PositionLowerPanel();
+    MainBtnPanelClass().LayoutLowerPanel(page);
+    ItogiObject().ResizeTotalsPanels();
+    // 9.
+    GeneralClass().ScrollShownKindGrid();
+    RedrawDebtPointer();
+}
+
+// ---------------------------------------------------------------------------
+// Close
+
+QStringList THestovarForm::SaveTables()
+{
+    TLoadState& state = LoadState();
+    state.FailedSaves.clear();
+    state.CollectSaveFailures = true;
+    GeneralClass().HideEditors();
+    QStringList unflushed;
+    {
+        // Every file is flushed before its rename; each folder once, at the end.
+        TFolderFlushBatch batch;
+        TSaveLoadBaseClass& io = SaveLoadBase();
+        io.SaveBase();
+        io.SaveKindTables();
+        io.SavePurseTable(QStringLiteral("purse"));
+        io.SaveLastUser();
+        unflushed = batch.Flush();
+    }
+    state.CollectSaveFailures = false;
+    QStringList failed = state.FailedSaves + unflushed;
+    state.FailedSaves.clear();
+    return failed;
+}
+
+QStringList THestovarForm::SaveEverything()
+{
+    QStringList failed = SaveTables();
+    if (!ArhiveType().AutoCopyOnClose(false))
+        failed.append(T(MainWindowTexts::AutoCopyFailed));
+    return failed;
+}
+
+void THestovarForm::FormCloseQuery(bool& canClose)
+{
+    TVclForm::FormCloseQuery(canClose);
+    canClose = false;
+    if (!MessageBoxClass()->Confirm(T(MainWindowTexts::CloseQuestion), mbYes))
+        return;
+    if (FLoaded) {
+        const QStringList failed = SaveEverything();
+        // Staying keeps every table in memory: the user can make room and
+        // close again.
+        if (!failed.isEmpty() &&
+            !MessageBoxClass()->Confirm(T(MainWindowTexts::SaveFailedAtClose) + QLatin1Char('\n') +
+                                            failed.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                                            T(MainWindowTexts::QuitWithoutSaving),
+                                        mbNo))
+            return;
+    }
+    canClose = true;
+}
+
+void THestovarForm::FormClose(TCloseAction& action)
+{
+    TVclForm::FormClose(action);
+    TMyType& my = MyType();
+    GeneralClass().HideEditors();
+    if (FLoaded)
+        SaveLoadBase().FreeTables(false);
+    FLoaded = false;
+    if (my.AnalisGraph) {
+        delete my.AnalisGraph.data();
+        my.AnalisGraph = nullptr;
+    }
+    FClosing = true;
+    TimerAutoSave->stop();
+    MainBtnPanelTimer->stop();
+    action = caHide;
+    if (FLogIn)
+        FLogIn->EndProgram();
+}

@@ -1,0 +1,465 @@
+#include "MainBtnPanelUnit.h"
+
+#include "CellLogic.h"
+#include "Dantrel.h"
+#include "FilterFormUnit.h"
+#include "GeneralUnit.h"
+#include "ItogiUnit.h"
+#include "MainWindowTexts.h"
+#include "ModelTexts.h"
+#include "MyTypeUnit.h"
+#include "SaveLoadBase.h"
+
+#include "LabelW.h"
+#include "vclColors.h"
+#include "vclControls.h"
+#include "vclGrids.h"
+#include "wpExceptions.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <qdrawutil.h>
+
+#include <memory>
+
+namespace {
+
+int GUnitCount = 0;
+std::unique_ptr<TMainBtnPanelClass> GInstance;
+
+constexpr int ImageSize = 60;
+
+QString T(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+// Any icon will do for the entries: the style's own, one per page.
+QPixmap EntryImage(int page)
+{
+    static constexpr QStyle::StandardPixmap Icons[] = {
+        QStyle::SP_ArrowDown, QStyle::SP_ArrowUp, QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogInfoView, QStyle::SP_DirIcon};
+    return QApplication::style()->standardIcon(Icons[page]).pixmap(ImageSize, ImageSize);
+}
+
+THestovarForm* Form()
+{
+    return HestovarForm();
+}
+
+TDataGrid* Current()
+{
+    return MyType().CurrentView();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TPageEntry
+
+TPageEntry::TPageEntry(int page, QWidget* parent) : QAbstractButton(parent), FPage(page)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    FImage = new QLabel(this);
+    FImage->setPixmap(EntryImage(page));
+    FImage->setScaledContents(true);
+    FImage->setMouseTracking(true);
+    FLabel = new TLabelW(this);
+    FLabel->setMouseTracking(true);
+}
+
+void TPageEntry::SetHovered(bool hovered)
+{
+    if (FHovered == hovered)
+        return;
+    FHovered = hovered;
+    FLabel->SetParentColor(!hovered);
+    FLabel->SetColor(hovered ? clHighlight : clGradientInactiveCaption);
+    FLabel->SetFontColor(hovered ? clHighlightText : clWindowText);
+    update();
+}
+
+QColor TPageEntry::BackgroundColor() const
+{
+    return ToQColor(FHovered ? clHighlight : clGradientInactiveCaption);
+}
+
+void TPageEntry::SetLowered(bool lowered)
+{
+    if (FLowered == lowered)
+        return;
+    FLowered = lowered;
+    update();
+}
+
+void TPageEntry::LayoutContents()
+{
+    FLabel->AdjustSize();
+    const int labelLeft = FLabel->width() > width() ? 2 : (width() - FLabel->width()) / 2;
+    const int labelTop = height() - 7 - FLabel->height();
+    FLabel->move(labelLeft, labelTop);
+    const int space = std::max(0, labelTop - 6);
+    const int side = std::min(ImageSize, space);
+    FImage->setGeometry((width() - side) / 2, (space - side) / 2, side, side);
+}
+
+QSize TPageEntry::sizeHint() const
+{
+    return QSize(100, ImageSize + FLabel->sizeHint().height() + 7 + 12);
+}
+
+void TPageEntry::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), BackgroundColor());
+    if (FLowered)
+        qDrawShadePanel(&p, rect().adjusted(2, 2, -2, -2), palette(), true, 1);
+}
+
+void TPageEntry::mouseMoveEvent(QMouseEvent* event)
+{
+    // The image and the caption pass their moves on to the entry.
+    QAbstractButton::mouseMoveEvent(event);
+    Q_EMIT MouseMoved();
+}
+
+void TPageEntry::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    LayoutContents();
+}
+
+// ---------------------------------------------------------------------------
+// Hover
+
+bool TMainBtnPanelClass::HoverPanel(TPageEntry* entry)
+{
+    if (!entry)
+        return false;
+    const QPoint cursor = CursorPos ? CursorPos() : QCursor::pos();
+    const QRect onScreen(entry->mapToGlobal(QPoint(0, 0)), entry->size());
+    const bool hovered = entry->isVisible() && onScreen.contains(cursor);
+    entry->SetHovered(hovered);
+    return hovered;
+}
+
+bool TMainBtnPanelClass::HoverAnyPanel()
+{
+    bool any = false;
+    for (const QPointer<QAbstractButton>& b : MyType().MyArrayPanel)
+        if (HoverPanel(qobject_cast<TPageEntry*>(b.data())))
+            any = true;
+    return any;
+}
+
+void TMainBtnPanelClass::ImageMouseMove()
+{
+    QTimer* timer = MyType().MainBtnPanelTimer;
+    if (timer && !timer->isActive() && HoverAnyPanel())
+        timer->start();
+}
+
+void TMainBtnPanelClass::HoverTimer()
+{
+    if (!HoverAnyPanel())
+        if (QTimer* timer = MyType().MainBtnPanelTimer)
+            timer->stop();
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+void TMainBtnPanelClass::MarkPageVisited(int page)
+{
+    if (page >= 0 && page < PageCount)
+        FVisited.set(size_t(page));
+}
+
+void TMainBtnPanelClass::LeavePage(int page)
+{
+    TMyType& my = MyType();
+    // The views are the tables' own records: nothing is copied back. The
+    // kind tables edited on the bases page are written and the four kind
+    // grids read them again.
+    if (page == PageBase && my.TabBase && my.TabBase->TabIndex() <= 1) {
+        SaveLoadBase().SaveKindTables();
+        SaveLoadBase().LoadKindGrid(TagVidRashod, QStringLiteral("vidrashod"));
+        SaveLoadBase().LoadKindGrid(TagVidPlan, QStringLiteral("vidrashod"));
+        SaveLoadBase().LoadKindGrid(TagVidDohod, QStringLiteral("viddohod"));
+        SaveLoadBase().LoadKindGrid(TagVidPlanDohod, QStringLiteral("viddohod"));
+        if (THestovarForm* form = Form())
+            form->FitKindGrids();
+    }
+    if (page == PageBase && my.TabBase && my.TabBase->TabIndex() == 2 && Current())
+        FPursesShown = Current()->Tag != TagTransfer;
+    if (page >= PageRashod && page <= PagePlan) {
+        my.PurseView.Repaint();
+        GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
+    }
+}
+
+void TMainBtnPanelClass::EnterPage(int page)
+{
+    TMyType& my = MyType();
+    THestovarForm* form = Form();
+    switch (page) {
+    case PageRashod:
+    case PageDohod:
+        my.SwitchCurrentView(page == PageRashod ? &my.RashodView : &my.DohodView);
+        my.SwitchCurrentVidView(page == PageRashod ? &my.VidRashodView : &my.VidDohodView);
+        if (form) {
+            // One kinds title bar, on the page on show.
+            form->NameVidGridPanel->setParent(form->Pages[size_t(page)]);
+            form->NameVidGridPanel->show();
+        }
+        break;
+    case PageDolg:
+        my.SwitchCurrentView(&my.DolgView);
+        break;
+    case PagePlan:
+        if (form)
+            form->ShowPlanTab(my.TabPlan ? my.TabPlan->TabIndex() : 0);
+        break;
+    case PageAnalis:
+        if (form)
+            form->ToolBar->hide();
+        if (my.AnalisPagePanel)
+            my.AnalisPagePanel->show();
+        if (my.SearchBox)
+            my.SearchBox->setEnabled(false);
+        if (my.SearchEdit)
+            my.SearchEdit->clear();
+        break;
+    case PageBase: {
+        const int tab = my.TabBase ? std::max(0, my.TabBase->TabIndex()) : 0;
+        if (tab == 2)
+            my.SwitchCurrentView(FPursesShown ? &my.PurseView : &my.TransferView);
+        if (my.SearchEdit)
+            my.SearchEdit->clear();
+        if (form)
+            form->ShowBasesTab(tab);
+        break;
+    }
+    default:
+        break;
+    }
+    if (page != PageAnalis && my.SearchBox)
+        my.SearchBox->setEnabled(true);
+}
+
+void TMainBtnPanelClass::SetLowerGroups(int page)
+{
+    TMyType& my = MyType();
+    const bool tablePage = page >= PageRashod && page <= PagePlan;
+    if (!tablePage) {
+        const bool kindTab = page == PageBase && my.TabBase && my.TabBase->TabIndex() <= 1;
+        if (my.SearchBox)
+            my.SearchBox->setVisible(kindTab);
+        if (my.FilterCheckListBox)
+            my.FilterCheckListBox->hide();
+        return;
+    }
+    TDataGrid* view = Current();
+    if (!view)
+        return;
+    GeneralClass().ShowTotals(view);
+    for (QWidget* w : {static_cast<QWidget*>(my.SearchBox.data()), static_cast<QWidget*>(my.ItogiGroupBox.data()),
+                       static_cast<QWidget*>(my.FilterCheckListBox.data())})
+        if (w)
+            w->show();
+    FPreviousFilterMode = view->FilterMode;
+    const bool editRecord = ButtonTag(my.PravkaButton) == 2 && my.EditRecordGrid;
+    if (editRecord) {
+        my.EditRecordGrid->SetFocus();
+        GeneralClass().SelectCell(my.EditRecordGrid, my.EditRecordCell.y(), my.EditRecordCell.x());
+    } else if (view->Grid && view->Grid->isVisible() && my.MainForm && my.MainForm->isEnabled()) {
+        view->Grid->SetFocus();
+    }
+    if (my.FilterCheckListBox) {
+        {
+            TRadioGroupMute mute(my.FilterCheckListBox);
+            my.FilterCheckListBox->SetItemIndex(view->FilterMode);
+        }
+        // The stored filter is applied again; a page switch never opens the
+        // custom filter dialog by itself.
+        if (TFilterForm* filter = FilterForm()) {
+            const bool allowed = filter->DialogAllowed();
+            filter->SetDialogAllowed(false);
+            filter->FilterPresetClick();
+            filter->SetDialogAllowed(allowed);
+        }
+    }
+}
+
+void TMainBtnPanelClass::SwitchPage(QObject* sender)
+{
+    TMyType& my = MyType();
+    THestovarForm* form = Form();
+    // 2. The entry is the sender or the sender's parent.
+    auto* entry = qobject_cast<TPageEntry*>(sender);
+    if (!entry && sender)
+        entry = qobject_cast<TPageEntry*>(sender->parent());
+    if (!entry || !form || !my.MainNotebook)
+        return;
+    // 1.
+    if (TFilterForm* filter = FilterForm())
+        filter->ClearSearchHighlight();
+    FSwitching = true;
+    const int page = entry->Page();
+    for (const QPointer<QAbstractButton>& b : my.MyArrayPanel)
+        if (auto* e = qobject_cast<TPageEntry*>(b.data()))
+            e->SetLowered(e == entry);
+    // 3, 4. The page left.
+    LeavePage(my.MainNotebook->currentIndex());
+    // 5. The new page, the tool bar, the page title.
+    my.MainNotebook->setCurrentIndex(page);
+    form->ToolBar->show();
+    if (my.AnalisPagePanel)
+        my.AnalisPagePanel->hide();
+    form->NameGridLabel->SetTextW(PageTitles().value(page));
+    form->NameGridLabel->AdjustSize();
+    form->NameGridPanel->move(form->NameGridPanel->x(), form->NameGridTop(page == PageAnalis));
+    // 6.
+    EnterPage(page);
+    // 7.
+    LayoutLowerPanel(page);
+    if (page == PageRashod || page == PageDohod)
+        form->NameVidGridLabel->SetTextW(KindTableTitles().value(page));
+    if (page == PageAnalis)
+        form->AnalisLabel1->move(std::max(0, (my.MainNotebook->width() - form->AnalisLabel1->width()) / 2),
+                                 form->AnalisLabel1->y());
+    // 8, 9.
+    form->LayoutMainWindow();
+    if (page == PageAnalis || page == PageBase) {
+        const int bottom = form->Panel1->isVisible() ? form->Panel1->y() : form->MainBtnPanel->height();
+        my.MainNotebook->resize(my.MainNotebook->width(), std::max(0, bottom - my.MainNotebook->y()));
+    }
+    if (page <= PagePlan && Current() && IsOperationTag(Current()->Tag))
+        GeneralClass().LayoutTablePage(*Current());
+    // 10.
+    SetLowerGroups(page);
+    // 11, 12. (Both show the tool bar again when they are done: the
+    // analysis page has none.)
+    GeneralClass().UpdateCommandsForPage(page);
+    SetButtonTag(my.PravkaButton, 0);
+    GeneralClass().ArrangeRecordButtons();
+    form->ToolBar->setVisible(page != PageAnalis);
+    // 13. Only the first visit since the load jumps to the last row.
+    if (page != PageBase && !PageVisited(page)) {
+        if (TDataGrid* view = Current(); view && view->Grid && page != PageAnalis)
+            GeneralClass().SelectLastRowStart(view->Grid);
+        MarkPageVisited(page);
+    }
+    // 14.
+    FSwitching = false;
+    const bool usersTab = page == PageBase && my.TabBase && my.TabBase->TabIndex() == 3;
+    if ((page <= PagePlan || usersTab) && Current() && Current()->Grid)
+        GeneralClass().CellChanged(Current()->Grid);
+    // 15. The boxes placed, then shown as the page wants them.
+    GeneralClass().ArrangePanelControls(my.LowerPanel, my.ItogiGroupBox, my.FilterCheckListBox, my.FilterItogiBox,
+                                        my.SearchBox);
+    LayoutLowerPanel(page);
+    ItogiObject().ResizeTotalsPanels();
+    GeneralClass().ScrollShownKindGrid();
+    // 16.
+    TotalsCaption(page);
+    if (page == PageDolg)
+        form->RedrawDebtPointer();
+    if (QWidget* hint = ItogiObject().HintPanel())
+        hint->hide();
+}
+
+void TMainBtnPanelClass::LayoutLowerPanel(int page)
+{
+    TMyType& my = MyType();
+    THestovarForm* form = Form();
+    QWidget* lower = my.LowerPanel;
+    if (!lower || !form)
+        return;
+    const auto show = [](QWidget* w, bool on) {
+        if (w)
+            w->setVisible(on);
+    };
+    if (page >= PageRashod && page <= PagePlan) {
+        lower->show();
+        show(my.ItogiGroupBox, true);
+        show(my.FilterCheckListBox, true);
+        show(my.FilterItogiBox, true);
+        show(my.SearchBox, true);
+        show(my.ItogiGrid, true);
+        ItogiObject().CenterTotalsGrids();
+    } else if (page == PageAnalis) {
+        lower->show();
+        show(my.ItogiGroupBox, true);
+        show(my.SearchBox, false);
+        show(my.FilterCheckListBox, false);
+        show(my.FilterItogiBox, false);
+        show(my.ItogiGrid, false);
+        if (my.PurseBalanceGrid)
+            my.PurseBalanceGrid->move(my.PurseBalanceGrid->x(), 0);
+        const int analysis = my.AnalisPagePanel ? my.AnalisPagePanel->height() : 0;
+        if (my.MainNotebook)
+            my.MainNotebook->resize(my.MainNotebook->width(),
+                                    std::max(0, form->MainBtnPanel->height() - analysis -
+                                                    form->NameGridPanel->height() - lower->height()));
+    } else if (page == PageBase) {
+        const int tab = my.TabBase ? std::max(0, my.TabBase->TabIndex()) : 0;
+        if (tab >= 2) {
+            lower->hide();
+            if (my.MainNotebook)
+                my.MainNotebook->resize(my.MainNotebook->width(), form->AvailablePageHeight());
+        } else {
+            lower->show();
+            if (my.TabBase && my.MainNotebook)
+                my.TabBase->resize(my.TabBase->width(), my.MainNotebook->height());
+            show(my.ItogiGroupBox, false);
+            show(my.FilterCheckListBox, false);
+            show(my.FilterItogiBox, false);
+            show(my.SearchBox, true);
+        }
+    }
+}
+
+void TMainBtnPanelClass::TotalsCaption(int page)
+{
+    TMyType& my = MyType();
+    if (page < PageRashod || page > PageAnalis || !my.ItogiLabel)
+        return;
+    my.ItogiLabel->SetTextW(T(MainWindowTexts::TotalsCaptions[page]));
+    my.ItogiLabel->AdjustSize();
+}
+
+// ---------------------------------------------------------------------------
+// Unit
+
+TMainBtnPanelClass& MainBtnPanelClass()
+{
+    KD_ASSERT(GInstance != nullptr, "MainBtnPanelUnit not started");
+    return *GInstance;
+}
+
+bool MainBtnPanelStarted()
+{
+    return GInstance != nullptr;
+}
+
+void MainBtnPanelUnit_Initialize()
+{
+    if (GUnitCount++ == 0)
+        GInstance = std::make_unique<TMainBtnPanelClass>();
+}
+
+void MainBtnPanelUnit_Finalize()
+{
+    if (GUnitCount > 0 && --GUnitCount == 0)
+        GInstance.reset();
+}

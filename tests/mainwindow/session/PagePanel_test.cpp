@@ -1,0 +1,226 @@
+// The page panel: F2-F7 and clicks switch pages with everything that
+// follows the page; the hover highlight through the 20 ms timer.
+
+#include "SessionFixture.h"
+
+#include "ItogiUnit.h"
+
+#include "LabelW.h"
+#include "vclColors.h"
+#include "vclControls.h"
+#include "vclGrids.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
+
+using namespace sessiontest;
+
+namespace {
+
+class PagePanel : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        WriteBase();
+        Start();
+        Main()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+    }
+    void Key(Qt::Key key)
+    {
+        QTest::keyClick(Main(), key);
+        QCoreApplication::processEvents();
+    }
+    TPageEntry* Entry(int page) const { return Main()->Entries[size_t(page)]; }
+};
+
+TEST_F(PagePanel, FunctionKeysSwitchToTheirPageWithTitleViewLowerPanelAndTotalsCaption)
+{
+    const struct {
+        Qt::Key key;
+        int page;
+        const char16_t* title;
+        const TDataGrid* view;
+        const char16_t* totals;
+        bool lowerPanel;
+    } cases[] = {
+        {Qt::Key_F3, PageDohod, u"Таблица доходов", &My().DohodView, u"Итоги по доходам", true},
+        {Qt::Key_F4, PageDolg, u"Таблица долгов", &My().DolgView, u"Итоги по долгам", true},
+        {Qt::Key_F5, PagePlan, u"Таблица планов", &My().PlanView, u"Итоги по планам", true},
+        {Qt::Key_F6, PageAnalis, u"Анализ", nullptr, u"Итоги", true},
+        {Qt::Key_F7, PageBase, u"Базы", nullptr, u"Итоги", true},
+        {Qt::Key_F2, PageRashod, u"Таблица расходов", &My().RashodView, u"Итоги по расходам", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        Key(c.key);
+        EXPECT_EQ(Page(), c.page);
+        EXPECT_EQ(Main()->NameGridLabel->TextW(), U(c.title));
+        if (c.view) {
+            EXPECT_EQ(My().CurrentView(), c.view);
+        }
+        EXPECT_EQ(My().ItogiLabel->TextW(), U(c.totals)) << "the bases page keeps the caption it had";
+        EXPECT_EQ(Main()->Panel1->isVisibleTo(Main()), c.lowerPanel);
+        for (int p = 0; p < 6; ++p)
+            EXPECT_EQ(Entry(p)->Lowered(), p == c.page);
+        // The tool bar goes on the analysis page only.
+        EXPECT_EQ(Main()->ToolBar->isVisibleTo(Main()), c.page != PageAnalis);
+    }
+    // F2 on the expenses page changes nothing.
+    const int row = Main()->RashodGrid->Row();
+    Key(Qt::Key_F2);
+    EXPECT_EQ(Page(), PageRashod);
+    EXPECT_EQ(Main()->RashodGrid->Row(), row);
+}
+
+TEST_F(PagePanel, LowerPanelGroupsFollowThePageAndTheBasesTabs)
+{
+    Key(Qt::Key_F6);
+    EXPECT_FALSE(My().SearchBox->isVisibleTo(Main()));
+    EXPECT_FALSE(My().FilterCheckListBox->isVisibleTo(Main()));
+    EXPECT_TRUE(My().ItogiGroupBox->isVisibleTo(Main()));
+    Key(Qt::Key_F7);
+    ASSERT_EQ(My().TabBase->TabIndex(), 0);
+    EXPECT_TRUE(Main()->Panel1->isVisibleTo(Main()));
+    EXPECT_TRUE(My().SearchBox->isVisibleTo(Main())) << "the kind tabs keep the search";
+    EXPECT_FALSE(My().ItogiGroupBox->isVisibleTo(Main()));
+    // The purses tab has no lower panel; its grid is the view.
+    My().TabBase->TabBar()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Main()->Panel1->isVisibleTo(Main()));
+    EXPECT_EQ(My().CurrentView(), &My().PurseView);
+    EXPECT_TRUE(My().PurseView.Grid->isVisibleTo(Main()));
+    EXPECT_GT(My().PurseView.Grid->height(), 0);
+    My().TabBase->TabBar()->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(My().CurrentView(), &My().UserView);
+    EXPECT_TRUE(My().UserView.Grid->isVisibleTo(Main()));
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(Main()->Panel1->isVisibleTo(Main()));
+    EXPECT_TRUE(My().FilterCheckListBox->isVisibleTo(Main()));
+}
+
+TEST_F(PagePanel, OnlyTheFirstVisitSelectsTheLastRowAndAClickOnImageOrCaptionSwitchesToo)
+{
+    QTest::mouseClick(Entry(PageDolg)->Image(), Qt::LeftButton);
+    ASSERT_EQ(Page(), PageDolg);
+    EXPECT_EQ(Main()->DolgGrid->Row(), Main()->DolgGrid->RowCount() - 1);
+    Main()->DolgGrid->SetRow(1);
+    QTest::mouseClick(Entry(PageRashod)->Label(), Qt::LeftButton);
+    ASSERT_EQ(Page(), PageRashod);
+    QTest::mouseClick(Entry(PageDolg), Qt::LeftButton);
+    ASSERT_EQ(Page(), PageDolg);
+    EXPECT_EQ(Main()->DolgGrid->Row(), 1) << "a second visit keeps the selection";
+    // The repayments of the current debt are on show beside it.
+    EXPECT_EQ(My().RepaymentShown, 0);
+    EXPECT_EQ(Main()->VozvratDolgGrid->RowCount(), 4) << "two repayments, the input row, the title";
+}
+
+TEST_F(PagePanel, F4IsLeftToAShownDatePicker)
+{
+    TDateTimePicker picker(Main()->RashodGrid->Viewport());
+    My().DateEdit = &picker;
+    picker.show();
+    Key(Qt::Key_F4);
+    EXPECT_EQ(Page(), PageRashod);
+    picker.hide();
+    Key(Qt::Key_F4);
+    EXPECT_EQ(Page(), PageDolg);
+    My().DateEdit = nullptr;
+}
+
+TEST_F(PagePanel, LeavingTheKindTabsWritesBothKindTablesAndReloadsTheKindGrids)
+{
+    Key(Qt::Key_F7);
+    ASSERT_EQ(My().TabBase->TabIndex(), 0);
+    // A kind typed on the bases page.
+    TTableRow* row = AppendEmptyRow(My().VidRashodView.Table.get(), 1);
+    WriteField(row, 0, U(u"Транспорт"));
+    Key(Qt::Key_F2);
+    EXPECT_EQ(ReadTable(Base(U(u"vidrashod"))).last(), QStringList{U(u"Транспорт")});
+    EXPECT_EQ(Main()->VidRashodGrid->ColCount(), 3) << "the expenses page's kind grid read it back";
+}
+
+TEST_F(PagePanel, AResizeLaysTheWindowOutAndTheLastEntryStaysVisible)
+{
+    for (const QSize size : {QSize(900, 700), QSize(1200, 900)}) {
+        Main()->resize(size);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(size.width());
+        const QWidget* panel = Main()->MainBtnPanel;
+        // The page right of the panel, its lower panel under it down to the
+        // panel's bottom, all as wide as the tool bar.
+        EXPECT_EQ(Main()->MainNotebook->x(), panel->width());
+        EXPECT_EQ(Main()->MainNotebook->width(), Main()->ClientArea->width() - panel->width() - 5);
+        EXPECT_EQ(Main()->Panel1->y(), Main()->MainNotebook->y() + Main()->MainNotebook->height());
+        EXPECT_EQ(Main()->Panel1->y() + Main()->Panel1->height(), panel->height());
+        EXPECT_EQ(Main()->ToolBar->width(), Main()->MainNotebook->width());
+        // The table fills the page (the column rescale makes it as wide as
+        // the window less the page panel, the page keeps a 5-pixel margin).
+        EXPECT_GE(Main()->RashodGrid->width(), Main()->MainNotebook->width());
+        EXPECT_LE(Main()->RashodGrid->width(), Main()->MainNotebook->width() + 5);
+        EXPECT_LE(Main()->RashodGrid->y() + Main()->RashodGrid->height(), Main()->VidRashodGrid->y());
+    }
+    // The minimum height keeps the last entry on the screen.
+    const QWidget* last = Entry(PageBase);
+    EXPECT_GE(Main()->minimumHeight(), last->mapTo(Main(), QPoint(0, last->height())).y());
+}
+
+TEST_F(PagePanel, TheHoverFollowsTheCursorAndEndsWithinATickAfterItLeaves)
+{
+    QPoint cursor(-1, -1);
+    MainBtnPanelClass().CursorPos = [&cursor] { return cursor; };
+    TPageEntry* entry = Entry(PageDohod);
+    const QColor panelColour = ToQColor(clGradientInactiveCaption);
+    EXPECT_EQ(entry->BackgroundColor(), panelColour);
+
+    cursor = entry->mapToGlobal(entry->rect().center());
+    QTest::mouseMove(entry->Image(), entry->Image()->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(entry->Hovered());
+    EXPECT_EQ(entry->BackgroundColor(), ToQColor(clHighlight));
+    EXPECT_TRUE(My().MainBtnPanelTimer->isActive());
+    EXPECT_EQ(My().MainBtnPanelTimer->interval(), 20);
+
+    // Straight to the next entry: the timer moves the highlight.
+    TPageEntry* next = Entry(PageDolg);
+    cursor = next->mapToGlobal(next->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->Hovered() && !entry->Hovered(); }, 200));
+
+    // Off the panel: the last entry loses its highlight and the timer stops.
+    cursor = Main()->mapToGlobal(Main()->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next->Hovered(); }, 200));
+    EXPECT_EQ(next->BackgroundColor(), panelColour);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !My().MainBtnPanelTimer->isActive(); }, 200));
+    MainBtnPanelClass().CursorPos = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Every page and every bases tab with the fixture's rows, kept as pictures
+// for a person to look at (build folder, tests/mainwindow/session/artifacts).
+TEST_F(PagePanel, PicturesOfEveryPageWithRows)
+{
+    const QString folder = U(u"" CORVELLO_BINARY_DIR) + U(u"/tests/mainwindow/session/artifacts");
+    QDir().mkpath(folder);
+    const Qt::Key keys[] = {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7};
+    for (int page = 0; page < 6; ++page) {
+        Key(keys[page]);
+        const QImage image = Main()->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(folder + QStringLiteral("/page-%1.png").arg(page)));
+    }
+    for (int tab = 1; tab < 4; ++tab) {
+        My().TabBase->TabBar()->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Main()->grab().toImage().save(folder + QStringLiteral("/page-5-tab-%1.png").arg(tab)));
+    }
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#pragma once
+// A whole program built in-process: a private data folder with a base, the
+// program's start-up through the session factory (the dev log-in stands in
+// for the log-in window), scripted message boxes, file dialogs and beeps.
+// Nothing enters the program's loop: the tests drive the event queue.
+
+#include "../../common/TestUtils.h"
+
+#include "CorvelloSession.h"
+#include "Dantrel.h"
+#include "DevLogIn.h"
+#include "MainBtnPanelUnit.h"
+#include "MyTypeUnit.h"
+#include "AmountText.h"
+#include "SaveLoadBase.h"
+
+#include "kdMemTable.h"
+#include "uiFileDialogSeam.h"
+#include "uiSeams.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace sessiontest {
+
+inline QString U(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+inline void WriteTable(const QString& path, const QList<QStringList>& rows)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    auto table = MakeRef<TMemTable>();
+    for (const QStringList& fields : rows) {
+        TTableRow* row = table->AddRow();
+        row->SetFieldCount(int32_t(fields.size()));
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            row->SetField(int32_t(i), fields[i]);
+    }
+    ASSERT_TRUE(table->SaveToFile(path)) << path.toStdString();
+}
+
+inline QList<QStringList> ReadTable(const QString& path)
+{
+    auto table = MakeRef<TMemTable>();
+    table->LoadFromFile(path);
+    QList<QStringList> rows;
+    for (int32_t i = 0; i < table->RowCount(); ++i) {
+        QStringList fields;
+        for (int32_t f = 0; f < ReadFieldCount(table->GetRow(i)); ++f)
+            fields << ReadField(table.get(), i, f);
+        rows << fields;
+    }
+    return rows;
+}
+
+// Every file under a folder with its bytes: what "nothing changed" compares.
+inline QMap<QString, QByteArray> Snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path.mid(folder.size())] = testutil::ReadText(path);
+    }
+    return files;
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    testutil::TEnvGuard xdg{"XDG_DATA_HOME", root.path() + U(u"/data")};
+    testutil::TEnvGuard tmp{"TMPDIR", root.path() + U(u"/tmp")};
+    testutil::TEnvGuard home{"HOME", root.path() + U(u"/home")};
+    TScriptedMessageBox boxes;
+    TScriptedFileDialog dialogs;
+    TScriptedBeep beeps;
+    std::unique_ptr<TDevLogInStep> logIn;
+    std::unique_ptr<TCorvelloSession> session;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        QDir().mkpath(root.path() + U(u"/tmp"));
+        QDir().mkpath(root.path() + U(u"/home"));
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        logIn.reset();
+        QCoreApplication::processEvents();
+    }
+
+    QString DataRoot() const { return root.path() + U(u"/data/Hestovar"); }
+    QString Shared(const QString& name = QString()) const
+    {
+        return DataRoot() + U(u"/BASE") + (name.isEmpty() ? QString() : u'/' + name);
+    }
+    QString Base(const QString& name = QString()) const
+    {
+        return Shared(U(u"Base1")) + (name.isEmpty() ? QString() : u'/' + name);
+    }
+    QString CopyFolder() const { return root.path() + U(u"/data/HestovarCopy/Base1"); }
+
+    // One administrator "Иван" in Base1; expenses, a debt with two
+    // repayments, two purses; the window at a known place.
+    void WriteBase()
+    {
+        WriteTable(Shared(U(u"user")), {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")}});
+        WriteTable(Shared(U(u"baseuser")), {{U(u"Base1")}});
+        WriteTable(Base(U(u"purse")), {{U(u"рубль"), U(u"1"), U(u"1000"), U(u"1")},
+                                       {U(u"евро"), U(u"90"), U(u"10"), U(u"0")}});
+        WriteTable(Base(U(u"rashod")),
+                   {{U(u"05.03.2024"), U(u"Еда"), U(u"хлеб"), U(u"40"), U(u"рубль"), U(u""), U(u"Иван")},
+                    {U(u"01.03.2024"), U(u"Дом"), U(u"свет"), U(u"300"), U(u"рубль"), U(u"март"), U(u"Иван")},
+                    {U(u"03.03.2024"), U(u"Еда"), U(u"сыр"), U(u"2"), U(u"евро"), U(u""), U(u"Иван")}});
+        WriteTable(Base(U(u"dohod")), {{U(u"01.03.2024"), U(u"Зарплата"), U(u"5000"), U(u"рубль"), U(u""),
+                                        U(u"Иван")}});
+        WriteTable(Base(U(u"dolg")), {{U(u"дано в долг"), U(u"01.03.2024"), U(u"01.05.2024"), U(u"Петр"),
+                                       U(u"500"), U(u"рубль"), U(u""), U(u"отображать"), U(u"Иван"), U(u"0")}});
+        WriteTable(Base(U(u"Debt/debt0")), {{U(u"02.03.2024"), U(u"100"), U(u"рубль"), U(u"400")},
+                                            {U(u"04.03.2024"), U(u"50"), U(u"рубль"), U(u"350")}});
+        WriteTable(Base(U(u"vidrashod")), {{U(u"Еда"), U(u"хлеб"), U(u"сыр")}, {U(u"Дом"), U(u"свет")}});
+        WriteTable(Base(U(u"viddohod")), {{U(u"Зарплата")}});
+        testutil::WriteText(Base(U(u"Corvello.ini")), "[MainForm]\r\nMaximized=0\r\nWidth=1100\r\nHeight=800\r\n"
+                                                      "Left=40\r\nTop=30\r\n");
+    }
+
+    // The program's start-up and the log-in; returns once the base is loaded.
+    void Start(const QString& user = U(u"Иван"))
+    {
+        logIn = std::make_unique<TDevLogInStep>(user);
+        session = std::make_unique<TCorvelloSession>(*logIn);
+        SetDefaultTablesFolder(U(u"" CORVELLO_SOURCE_DIR) + U(u"/DATA"));
+        session->Begin();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Main() && Main()->Loaded(); }, 5000));
+    }
+
+    THestovarForm* Main() const { return session ? session->MainWindow() : nullptr; }
+    int Page() const { return Main()->MainNotebook->currentIndex(); }
+    TMyType& My() const { return MyType(); }
+
+    // The main window's close box; answers are scripted before.
+    void CloseMain()
+    {
+        Main()->close();
+        QCoreApplication::processEvents();
+    }
+
+    QStringList BoxTexts() const { return boxes.Texts(); }
+};
+
+} // namespace sessiontest
