@@ -36,8 +36,6 @@ xkb-data
 x11proto-dev
 xvfb
 xauth
-util-linux
-
 openbox
 xdotool
 x11-utils
