@@ -33,6 +33,9 @@
 #include "kdApplication.h"
 #include "vclApplication.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <iterator>
 
 // The kind grids' units; their headers bring the toolkit's event types, which
@@ -149,4 +152,21 @@ int TCorvelloSession::Run()
 {
     FApp->Run();
     return ExitCode();
+}
+
+QWidget* TCorvelloSession::ActivateShownWindow()
+{
+    QWidget* window = nullptr;
+    if (FLogInForm && FLogInForm->isVisible())
+        window = FLogInForm;
+    else if (FMain && FMain->isVisible())
+        window = FMain;
+    if (!window)
+        return nullptr;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+    QApplication::alert(window);
+    return window;
 }

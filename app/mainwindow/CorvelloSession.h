@@ -19,6 +19,7 @@
 #include <memory>
 
 class ILogInStep;
+class QWidget;
 class TBase_Form;
 class TCalcForm;
 class TFilterForm;
@@ -48,6 +49,11 @@ public:
     void Begin();
     // The loop, until the log-in form closes; the process's exit code.
     int Run();
+    // A later copy of the program asked to be shown: the log-in form when it
+    // is on show (it stands over the main window), else the main window, is
+    // restored from the task bar, raised, activated and alerted. Returns that
+    // window; nullptr when neither is on show (nothing to bring forward).
+    QWidget* ActivateShownWindow();
 
     TVCLApplication* App() const { return FApp; }
     // The application's state, for code that cannot name its class (its

@@ -1,8 +1,11 @@
-// Corvello: the program's main(). The library's units, the Qt application
-// object and the framework's units first; then the start-up block of the
-// session, its loop until the log-in form closes, and the end in reverse.
+// Corvello: the program's main(). The library's units and the Qt application
+// object first; then the single-instance decision, before any file or form
+// work (a second copy asks the running one to show itself and ends with 0);
+// then the framework's units, the start-up block of the session, its loop
+// until the log-in form closes, and the end in reverse.
 #include "CorvelloSession.h"
 #include "DevLogIn.h"
+#include "SingleInstance.h"
 
 #include "kdStartup.h"
 #include "kdUiStartup.h"
@@ -14,13 +17,20 @@ int main(int argc, char** argv)
     SetApplicationArguments(argc, argv);
     TVclQtApplication qt(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Corvello"));
+    TSingleInstance instance;
+    if (!instance.Acquire(QString::fromUtf16(SingleInstanceName))) {
+        instance.ActivateRunningCopy();
+        return 0;
+    }
     TUiUnits uiUnits;
     TDevLogInStep logIn;
     int code = 0;
     {
         TCorvelloSession session(logIn);
+        instance.SetActivationHandler([&session] { session.ActivateShownWindow(); });
         session.Begin();
         code = session.Run();
+        instance.SetActivationHandler({});
     }
     return code;
 }

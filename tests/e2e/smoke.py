@@ -107,10 +107,13 @@ def main():
     os.makedirs(shots)
     root = tempfile.mkdtemp(prefix="corvello-e2e-")
     env = dict(os.environ)
+    # A runtime folder of its own: the single-instance lock of a Corvello the
+    # developer runs must not turn this copy into a second one.
     env.update({"XDG_DATA_HOME": os.path.join(root, "data"), "TMPDIR": os.path.join(root, "tmp"),
-                "HOME": os.path.join(root, "home"), "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8"})
-    for d in ("tmp", "home"):
-        os.makedirs(os.path.join(root, d))
+                "HOME": os.path.join(root, "home"), "XDG_RUNTIME_DIR": os.path.join(root, "run"),
+                "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8"})
+    for d in ("tmp", "home", "run"):
+        os.makedirs(os.path.join(root, d), mode=0o700)
 
     wm = None
     if args.wm:
@@ -142,6 +145,18 @@ def main():
             screenshot(path)
             sizes.add(os.path.getsize(path))
         assert len(sizes) >= 5, "the pages look alike: %r" % sizes
+
+        # A second copy asks the first to show itself and ends with 0 at once;
+        # with a window manager the minimised main window comes back.
+        before = run("xdotool", "search", "--onlyvisible", "--name", "Tolvaria").stdout.split()
+        if args.wm:
+            run("xdotool", "windowminimize", "--sync", main_window, check=False)
+        second = subprocess.run([args.program], env=env, capture_output=True, timeout=15)
+        assert second.returncode == 0, "second copy: exit code %d" % second.returncode
+        assert wait_window("Tolvaria", timeout=10) == main_window, "the first copy's window"
+        windows = run("xdotool", "search", "--onlyvisible", "--name", "Tolvaria").stdout.split()
+        assert sorted(windows) == sorted(before), "no window of a second copy: %r" % windows
+        focus(main_window, args.wm)
 
         # The close: the question, Enter for its default "Да"; the program ends.
         request_close(main_window)

@@ -42,6 +42,28 @@ TEST_F(StartUp, TheFormsComeInTheProgramsOrderAndTheLogInFormIsTheMainForm)
     EXPECT_TRUE(Main()->KeyPreview());
 }
 
+// A later copy's request: the window on show comes forward, the log-in form
+// before the main window it stands over; a minimised window is restored.
+TEST_F(StartUp, ALaterCopysRequestBringsTheShownWindowForward)
+{
+    WriteBase();
+    Start();
+    Main()->showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Main()->isMinimized());
+    EXPECT_EQ(session->ActivateShownWindow(), Main());
+    EXPECT_FALSE(Main()->isMinimized());
+    EXPECT_TRUE(Main()->isVisible());
+
+    session->LogInForm()->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(session->ActivateShownWindow(), session->LogInForm());
+    session->LogInForm()->hide();
+
+    Main()->hide();
+    EXPECT_EQ(session->ActivateShownWindow(), nullptr) << "nothing on show, nothing shown";
+}
+
 TEST_F(StartUp, TheFirstActivationLoadsTheBaseOnceSortedByDateOnTheExpensesPage)
 {
     WriteBase();
