@@ -1,5 +1,6 @@
 #include "Dantrel.h"
 
+#include "AnalisPanel.h"
 #include "ArhiveUnit.h"
 #include "Basa_Unit.h"
 #include "CellLogic.h"
@@ -519,6 +520,27 @@ void THestovarForm::FormCreate()
     my.KindSearchActive = false;
     my.KindSearchCell = QPoint(-1, -1);
     SetupButtonPanel();
+    {
+        TAnalisHost host;
+        host.MainForm = this;
+        host.TopParent = ToolBar->parentWidget();
+        host.TopReference = ToolBar;
+        host.ChartPanel = ChartPanel;
+        host.NoDataLabel = AnalisLabel1;
+        host.Notebook = MainNotebook;
+        host.CaptionLabel = NameGridLabel;
+        host.ExpensesGrid = RashodGrid;
+        // The notebook reaches down to the lower panel on this page.
+        host.LayoutAroundPage = [this] {
+            LayoutMainWindow();
+            const int lower = Panel1->isVisible() ? Panel1->height() : 0;
+            MainNotebook->resize(MainNotebook->width(),
+                                 std::max(0, MainBtnPanel->height() - MainNotebook->y() - lower));
+            ChartPanel->setGeometry(0, 0, MainNotebook->width(), MainNotebook->height());
+        };
+        AnalisClass().BuildNameChooser(host);
+        AnalisClass().BuildAnalysisPanel(host);
+    }
     // 19. The tool-bar buttons share the height "Исправить запись" needs.
     GeneralUi().FitControlHeight(PravkaButton, PravkaButton->text());
     MyTypeUi().ButtonHeight = PravkaButton->height();
@@ -989,6 +1011,8 @@ void THestovarForm::FormResize()
     PositionLowerPanel();
     MainBtnPanelClass().LayoutLowerPanel(page);
     ItogiObject().ResizeTotalsPanels();
+    if (page == PageAnalis)
+        AnalisClass().DrawChart();
     // 9.
     GeneralUi().ScrollShownKindGrid();
     RedrawDebtPointer();

@@ -1,5 +1,6 @@
 #include "MainBtnPanelUnit.h"
 
+#include "AnalisPanel.h"
 #include "CellLogic.h"
 #include "CellPaint.h"
 #include "Dantrel.h"
@@ -332,9 +333,11 @@ void TMainBtnPanelClass::SwitchPage(QObject* sender)
     LayoutLowerPanel(page);
     if (page == PageRashod || page == PageDohod)
         form->NameVidGridLabel->SetTextW(KindTableTitles().value(page));
-    if (page == PageAnalis)
+    if (page == PageAnalis) {
+        AnalisClass().ComputeAnalysis();
         form->AnalisLabel1->move(std::max(0, (MyTypeUi().MainNotebook->width() - form->AnalisLabel1->width()) / 2),
                                  form->AnalisLabel1->y());
+    }
     // 8, 9.
     form->LayoutMainWindow();
     if (page == PageAnalis || page == PageBase) {

@@ -1,6 +1,7 @@
 #include "ProgramSeams.h"
 
 #include "AmountText.h"
+#include "AnalisPanel.h"
 #include "ArhiveNameForm.h"
 #include "Basa_Unit.h"
 #include "Dantrel.h"
@@ -226,10 +227,16 @@ bool TExportSeam::PercentFormat()
 
 void TSettingsSeam::Collect(TSettingsValues& v)
 {
-    if (MyTypeUi().AnalisDateFrom)
-        Analysis.DataS = MyTypeUi().AnalisDateFrom->Text();
-    if (MyTypeUi().AnalisDateTo)
-        Analysis.DataDo = MyTypeUi().AnalisDateTo->Text();
+    // What the analysis page shows wins over what was loaded.
+    if (AnalisClassStarted() && AnalisClass().TopPanel()) {
+        TSettingsValues shown;
+        AnalisClass().CollectSettings(shown);
+        Analysis.DataS = shown.DataS;
+        Analysis.DataDo = shown.DataDo;
+        Analysis.Vid = shown.Vid;
+        Analysis.Format = shown.Format;
+        Analysis.VidChart = shown.VidChart;
+    }
     v.DataS = Analysis.DataS;
     v.DataDo = Analysis.DataDo;
     v.Vid = Analysis.Vid;
@@ -268,14 +275,15 @@ void TSettingsSeam::Apply(const TSettingsValues& v)
         Analysis.DataS = v.DataS;
     if (!v.DataDo.isEmpty())
         Analysis.DataDo = v.DataDo;
-    double date = 0;
-    if (MyTypeUi().AnalisDateFrom && ParseDateText(Analysis.DataS, date))
-        MyTypeUi().AnalisDateFrom->SetDate(QDate(1899, 12, 30).addDays(qint64(date)));
-    if (MyTypeUi().AnalisDateTo && ParseDateText(Analysis.DataDo, date))
-        MyTypeUi().AnalisDateTo->SetDate(QDate(1899, 12, 30).addDays(qint64(date)));
     Analysis.Vid = ChoiceOrFirst(v.Vid, ModelTexts::AnalisModeItems);
     Analysis.Format = ChoiceOrFirst(v.Format, ModelTexts::AnalisFormatItems);
     Analysis.VidChart = ChoiceOrFirst(v.VidChart, ModelTexts::AnalisChartKindItems);
+    if (AnalisClassStarted()) {
+        TSettingsValues shown = v;
+        shown.DataS = Analysis.DataS;
+        shown.DataDo = Analysis.DataDo;
+        AnalisClass().ApplySettings(shown);
+    }
     PurseDefault = v.PurseDefault;
     if (MyTypeUi().PurseCheckBox)
         MyTypeUi().PurseCheckBox->setChecked(v.PurseDefault);

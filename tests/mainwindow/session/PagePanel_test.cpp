@@ -3,6 +3,7 @@
 
 #include "SessionFixture.h"
 
+#include "AnalisPanel.h"
 #include "ItogiUnit.h"
 #include "MyTypeUi.h"
 
@@ -11,6 +12,7 @@
 #include "vclControls.h"
 #include "vclGrids.h"
 
+#include <QDate>
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
@@ -52,7 +54,8 @@ TEST_F(PagePanel, FunctionKeysSwitchToTheirPageWithTitleViewLowerPanelAndTotalsC
         {Qt::Key_F3, PageDohod, u"Таблица доходов", &My().DohodView, u"Итоги по доходам", true},
         {Qt::Key_F4, PageDolg, u"Таблица долгов", &My().DolgView, u"Итоги по долгам", true},
         {Qt::Key_F5, PagePlan, u"Таблица планов", &My().PlanView, u"Итоги по планам", true},
-        {Qt::Key_F6, PageAnalis, u"Анализ", nullptr, u"Итоги", true},
+        // The analysis page computes on entry and shows its caption.
+        {Qt::Key_F6, PageAnalis, u"  Анализ по видам расходов за период с ", nullptr, u"Итоги", true},
         {Qt::Key_F7, PageBase, u"Базы", nullptr, u"Итоги", true},
         {Qt::Key_F2, PageRashod, u"Таблица расходов", &My().RashodView, u"Итоги по расходам", true},
     };
@@ -60,7 +63,10 @@ TEST_F(PagePanel, FunctionKeysSwitchToTheirPageWithTitleViewLowerPanelAndTotalsC
         SCOPED_TRACE(c.page);
         Key(c.key);
         EXPECT_EQ(Page(), c.page);
-        EXPECT_EQ(Main()->NameGridLabel->TextW(), U(c.title));
+        if (c.page == PageAnalis)
+            EXPECT_TRUE(Main()->NameGridLabel->TextW().startsWith(U(c.title))) << Main()->NameGridLabel->TextW().toStdString();
+        else
+            EXPECT_EQ(Main()->NameGridLabel->TextW(), U(c.title));
         if (c.view) {
             EXPECT_EQ(My().CurrentView(), c.view);
         }
@@ -198,6 +204,39 @@ TEST_F(PagePanel, TheHoverFollowsTheCursorAndEndsWithinATickAfterItLeaves)
     EXPECT_EQ(next->BackgroundColor(), panelColour);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !MyTypeUi().MainBtnPanelTimer->isActive(); }, 200));
     MainBtnPanelClass().CursorPos = nullptr;
+}
+
+// The analysis page computes on entry: the fixture's March expenses by kind
+// fill the result grid (title row, one row per kind, the total row).
+TEST_F(PagePanel, AnalysisPageShowsTheExpensesOfThePeriodByKind)
+{
+    TAnalisClass& page = AnalisClass();
+    ASSERT_NE(page.TopPanel(), nullptr) << "the main window builds the page";
+    ASSERT_NE(page.ResultGrid(), nullptr);
+    page.DateFrom()->SetDate(QDate(2024, 3, 1));
+    page.DateTo()->SetDate(QDate(2024, 3, 31));
+    const int computed = page.ComputeCount();
+    Key(Qt::Key_F6);
+    ASSERT_EQ(Page(), PageAnalis);
+    EXPECT_EQ(page.ComputeCount(), computed + 1);
+    ASSERT_TRUE(page.HasAnalysisData());
+    EXPECT_TRUE(page.ResultGrid()->isVisibleTo(Main()));
+    EXPECT_TRUE(page.TopPanel()->isVisibleTo(Main()));
+    EXPECT_EQ(page.ResultGrid()->RowCount(), 4);
+    // Largest first: Дом 300, then Еда.
+    EXPECT_EQ(page.ResultCellText(1, 1), U(u"Дом"));
+    EXPECT_EQ(page.ResultCellText(1, 2), U(u"300"));
+    EXPECT_EQ(page.ResultCellText(2, 1), U(u"Еда"));
+    // The chart and grid stay inside the page after a resize.
+    Main()->resize(Main()->width() - 100, Main()->height() - 60);
+    QCoreApplication::processEvents();
+    const QRect chart = Main()->ChartPanel->rect();
+    ASSERT_EQ(page.GridPanel()->parentWidget(), Main()->ChartPanel);
+    EXPECT_TRUE(chart.contains(page.GridPanel()->geometry())) << chart.width() << "x" << chart.height();
+    // Another page and back computes again.
+    Key(Qt::Key_F2);
+    Key(Qt::Key_F6);
+    EXPECT_EQ(page.ComputeCount(), computed + 2);
 }
 
 } // namespace
