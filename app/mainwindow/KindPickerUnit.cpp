@@ -334,6 +334,16 @@ void TKindPickerClass::KindGridMouseUp(TDrawGrid* kindGrid, TMouseButton button)
 
 void TKindPickerClass::ExpenseKindKeyPress(TDrawGrid* kindGrid, QChar& key)
 {
+    KindKeyPress(kindGrid, key, TagRashod);
+}
+
+void TKindPickerClass::IncomeKindKeyPress(TDrawGrid* kindGrid, QChar& key)
+{
+    KindKeyPress(kindGrid, key, TagDohod);
+}
+
+void TKindPickerClass::KindKeyPress(TDrawGrid* kindGrid, QChar& key, int operationTag)
+{
     const TDataVidGrid* kinds = KindsOf(kindGrid);
     if (!kinds)
         return;
@@ -345,28 +355,11 @@ void TKindPickerClass::ExpenseKindKeyPress(TDrawGrid* kindGrid, QChar& key)
     TDataGrid* view = FedView(kindGrid);
     if (!view)
         return;
-    if (view->Tag == TagRashod)
+    // The picker feeds its operation table or the plan table beside it.
+    if (view->Tag == operationTag)
         ApplyKindByKey(kindGrid, *view, kind, name, key);
     else
         ApplyPlanKindByKey(kindGrid, *view, key, name, kind);
-}
-
-void TKindPickerClass::IncomeKindKeyPress(TDrawGrid* kindGrid, QChar& key)
-{
-    const TDataVidGrid* kinds = KindsOf(kindGrid);
-    if (!kinds)
-        return;
-    const QString text = KindField(kinds, kindGrid->Col(), kindGrid->Row());
-    if (!IsNotBlank(text))
-        return;
-    const QString kind = KindField(kinds, kindGrid->Col(), 0);
-    TDataGrid* view = FedView(kindGrid);
-    if (!view)
-        return;
-    if (view->Tag == TagDohod)
-        ApplyKindByKey(kindGrid, *view, kind, text, key);
-    else
-        ApplyPlanKindByKey(kindGrid, *view, key, text, kind);
 }
 
 void TKindPickerClass::ExpenseKindDblClick(TDrawGrid* kindGrid)

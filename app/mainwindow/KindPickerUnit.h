@@ -107,6 +107,9 @@ public:
     QFrame* DragPanel() const { return FDragPanel; }
 
 private:
+    // Enter or a character on a picker, for the pickers of expenses (and their
+    // plans) or of incomes (and theirs).
+    void KindKeyPress(TDrawGrid* kindGrid, QChar& key, int operationTag);
     void ClearTypeAhead(TDrawGrid* kindGrid);
     void ShowHint(TDrawGrid* kindGrid, const QString& text);
     void HideHint();
