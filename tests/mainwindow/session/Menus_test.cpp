@@ -1,0 +1,308 @@
+// The main menu, its popups and the clear-tables dialog in the running
+// program: items and shortcuts, the Sort menu per table, the filter presets,
+// the clear dialog's period, print to PDF through the real table printer,
+// and help through the shell seam.
+
+#include "SessionFixture.h"
+
+#include "ClearDialogUnit.h"
+#include "FilterFormUnit.h"
+#include "HandOffFiles.h"
+#include "MainMenuUnit.h"
+#include "MyTypeUi.h"
+#include "PrintUnit.h"
+#include "ShellOpen.h"
+
+#include "winExec.h"
+
+#include "vclControls.h"
+#include "vclForms.h"
+#include "vclGrids.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace sessiontest;
+
+namespace {
+
+class Menus : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        WriteBase();
+        Start();
+        Main()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+        boxes.Clear();
+    }
+    void Key(Qt::Key key)
+    {
+        QTest::keyClick(Main(), key);
+        QCoreApplication::processEvents();
+    }
+    QMenu* Top(int i) const { return Main()->TopMenus[size_t(i)]; }
+    QAction* Item(int menu, int index) const { return Top(menu)->actions().value(index); }
+    QMenu* SortMenu() const
+    {
+        Q_EMIT Top(3)->aboutToShow();  // as when it opens
+        return Top(3);
+    }
+    QStringList Texts(const QMenu* menu) const
+    {
+        QStringList texts;
+        for (const QAction* a : menu->actions())
+            texts << (a->isSeparator() ? U(u"-") : a->text());
+        return texts;
+    }
+    QStringList Dates(const TDataGrid& view) const
+    {
+        QStringList dates;
+        for (int row = 1; row < view.GridRowCount() - 1; ++row)
+            dates << ReadField(view.Table.get(), view.TableRowOf(row), view.DateCol);
+        return dates;
+    }
+};
+
+TEST_F(Menus, TheMainMenuHasItsItemsInPlaceWithTheirShortcuts)
+{
+    EXPECT_EQ(Texts(Top(0)), (QStringList{U(u"Калькулятор"), U(u"-"),
+                                          U(u"Выгрузить в электронную таблицу (Excel, OpenOffice и т.п.)"),
+                                          U(u"Выгрузить в электронную таблицу как..."), U(u"-"),
+                                          U(u"Создать резервную копию баз пользователя"),
+                                          U(u"Восстановить резервную копию"), U(u"-"), U(u"Выход")}));
+    EXPECT_EQ(Texts(Top(1)),
+              (QStringList{U(u"Исправить запись"), U(u"Удалить"), U(u"-"), U(u"Добавить вид расхода"),
+                           U(u"Удалить вид расхода"), U(u"Переименовать столбец"), U(u"Базы пользователей"),
+                           U(u"Сменить пароль"), U(u"-"), U(u"Фильтр"), U(u"-"), U(u"Печать таблицы")}));
+    EXPECT_EQ(Texts(Top(2)), (QStringList{U(u"Очистить таблицы"), U(u"Сменить пользователя"),
+                                          U(u"Где хранятся базы программы")}));
+    // The help captions are built at run time.
+    EXPECT_EQ(Texts(Top(4)), (QStringList{U(u"Помощь"), U(u"О программе")}));
+    EXPECT_EQ(Item(0, 0)->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(Item(0, 8)->shortcut(), QKeySequence(Qt::Key_F10));
+    EXPECT_EQ(Item(4, 0)->shortcut(), QKeySequence(Qt::Key_F1));
+
+    QMenu* filter = Item(1, 9)->menu();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter, MainMenu()->FilterMenu());
+    EXPECT_EQ(Texts(filter), (QStringList{U(u"Нет"), U(u"Сегодня"), U(u"Текущая неделя"), U(u"Последние 7 дней"),
+                                          U(u"Текущий месяц"), U(u"Последний месяц"), U(u"Настраиваемый")}));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(filter->actions()[i]->isChecked(), i == 0) << i;
+}
+
+TEST_F(Menus, TheSortMenuShowsTheTableOnShowAndItsDirection)
+{
+    const struct {
+        Qt::Key key;
+        const TDataGrid* view;
+    } pages[] = {{Qt::Key_F3, &My().DohodView}, {Qt::Key_F4, &My().DolgView}, {Qt::Key_F5, &My().PlanView},
+                 {Qt::Key_F2, &My().RashodView}};
+    for (const auto& p : pages) {
+        Key(p.key);
+        ASSERT_EQ(My().CurrentView(), p.view);
+        const QList<QAction*> items = SortMenu()->actions();
+        ASSERT_EQ(items.size(), p.view->Captions.size() + 2);
+        for (int col = 0; col < p.view->Captions.size(); ++col) {
+            EXPECT_EQ(items[col]->text(), p.view->Captions[col]);
+            EXPECT_EQ(items[col]->isChecked(), col == p.view->SortColumn) << col;
+        }
+        EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+        EXPECT_EQ(items.last()->text(), U(u"В обратном порядке"));
+        EXPECT_EQ(items.last()->isChecked(), p.view->SortDirection != 1);
+    }
+
+    // On the expenses: the sort column again reverses, the reverse item
+    // follows, another column sorts ascending.
+    TDataGrid& view = My().RashodView;
+    const struct {
+        int item;  // -1: "В обратном порядке"
+        int column;
+        bool descending;
+        QStringList dates;
+    } steps[] = {
+        {0, 0, true, {U(u"05.03.2024"), U(u"03.03.2024"), U(u"01.03.2024")}},
+        {-1, 0, false, {U(u"01.03.2024"), U(u"03.03.2024"), U(u"05.03.2024")}},
+        {1, 1, false, {U(u"01.03.2024"), U(u"05.03.2024"), U(u"03.03.2024")}},  // Дом, then Еда by date
+        {-1, 1, true, {}},
+    };
+    for (const auto& s : steps) {
+        QList<QAction*> items = SortMenu()->actions();
+        (s.item < 0 ? items.last() : items[s.item])->trigger();
+        SCOPED_TRACE(s.item);
+        EXPECT_EQ(view.SortColumn, s.column);
+        EXPECT_EQ(view.SortDirection != 1, s.descending);
+        items = SortMenu()->actions();
+        EXPECT_TRUE(items[s.column]->isChecked());
+        EXPECT_EQ(items.last()->isChecked(), s.descending);
+        if (!s.dates.isEmpty() && s.column == 0) {
+            EXPECT_EQ(Dates(view), s.dates);
+        }
+        if (s.column == 1) {
+            EXPECT_EQ(ReadField(view.Table.get(), view.TableRowOf(1), 1), s.descending ? U(u"Еда") : U(u"Дом"));
+        }
+    }
+
+    // Nothing to sort on the analysis page.
+    Key(Qt::Key_F6);
+    SortMenu();
+    EXPECT_FALSE(Top(3)->menuAction()->isEnabled() && Top(3)->menuAction()->isVisible());
+}
+
+TEST_F(Menus, AFilterPresetFromTheMenuFiltersTheTableAndIsChecked)
+{
+    TDataGrid& view = My().RashodView;
+    const int all = view.GridRowCount();
+    QMenu* filter = MainMenu()->FilterMenu();
+    // The base's rows are of March 2024: the current month shows none.
+    filter->actions()[4]->trigger();
+    EXPECT_EQ(view.FilterMode, 4);
+    EXPECT_TRUE(view.FilterActive);
+    EXPECT_LT(view.GridRowCount(), all);
+    EXPECT_EQ(MyTypeUi().FilterCheckListBox->ItemIndex(), 4);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(filter->actions()[i]->isChecked(), i == 4) << i;
+
+    filter->actions()[0]->trigger();
+    EXPECT_EQ(view.FilterMode, 0);
+    EXPECT_EQ(view.GridRowCount(), all);
+    EXPECT_EQ(MyTypeUi().FilterCheckListBox->ItemIndex(), 0);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(filter->actions()[i]->isChecked(), i == 0) << i;
+
+    // "Настраиваемый" clears the choice below and asks for the filter.
+    bool shownModal = false;
+    int choice = 0;
+    QTimer::singleShot(0, Main(), [&] {
+        TFilterForm* form = FilterForm();
+        shownModal = form->isVisible() && form->IsModal();
+        choice = MyTypeUi().FilterCheckListBox->ItemIndex();
+        form->CancelButtonF_Click();
+    });
+    filter->actions()[6]->trigger();
+    EXPECT_TRUE(shownModal);
+    EXPECT_EQ(choice, -1);
+    EXPECT_FALSE(FilterForm()->isVisible());
+}
+
+TEST_F(Menus, AMenuCommandOfADisabledButtonDoesNothing)
+{
+    QAbstractButton* button = MyTypeUi().DeleteButton;
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    button->setEnabled(false);
+    Item(1, 1)->trigger();
+    EXPECT_EQ(clicks.count(), 0);
+    button->setEnabled(true);
+    Item(1, 1)->trigger();
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST_F(Menus, TheClearDialogDeletesExactlyTheChosenPeriodInTheTickedTables)
+{
+    const auto run = [this](bool yes) {
+        TClearDialog* dialog = MainMenu()->ClearDialog();
+        bool keptAfterReactivation = false;
+        QTimer::singleShot(0, Main(), [&] {
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->DateFrom->Date(), QDate::currentDate()) << "a new clear starts from today";
+            dialog->DateFrom->SetDate(QDate(2024, 3, 1));
+            dialog->DateTo->SetDate(QDate(2024, 3, 3));
+            dialog->TableBoxes[0]->setChecked(true);
+            dialog->RecalcBox->setChecked(true);
+            // Coming back from the question box activates the dialog again.
+            dialog->DoActivate();
+            keptAfterReactivation =
+                dialog->DateFrom->Date() == QDate(2024, 3, 1) && dialog->RecalcBox->isChecked();
+            yes ? boxes.AnswerYes() : boxes.AnswerNo();
+            dialog->AcceptButton->click();
+        });
+        Item(2, 0)->trigger();
+        EXPECT_TRUE(keptAfterReactivation);
+        EXPECT_FALSE(dialog->isVisible());
+    };
+
+    run(false);
+    ASSERT_EQ(boxes.Records().size(), 1u);
+    EXPECT_EQ(boxes.Records()[0].DefaultButton, mbNo);
+    for (const char16_t* line : {u"Будет произведено удаление всех записей",
+                                 u"в выделенных таблицах в указанном диапазоне дат",
+                                 u"Восстановление будет невозможно.", u"Продолжить?"})
+        EXPECT_TRUE(boxes.Records()[0].Text.contains(U(line))) << U(line).toStdString();
+    EXPECT_EQ(Dates(My().RashodView).size(), 3) << "Нет deletes nothing";
+
+    run(true);
+    EXPECT_EQ(Dates(My().RashodView), QStringList{U(u"05.03.2024")});
+    EXPECT_EQ(Dates(My().DohodView), QStringList{U(u"01.03.2024")}) << "an unticked table keeps its rows";
+    EXPECT_EQ(Dates(My().DolgView).size(), 1);
+}
+
+TEST_F(Menus, HelpOpensTheHelpFileThroughTheShellWhenItExists)
+{
+    TScriptedShellOpen shell;
+    const QString path = TMainMenuClass::HelpFilePath();
+    ASSERT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    Key(Qt::Key_F1);
+    EXPECT_TRUE(shell.Opened.isEmpty()) << "no help file: nothing happens";
+
+    testutil::WriteText(path, "<html></html>");
+    Key(Qt::Key_F1);
+    QFile::remove(path);
+    EXPECT_EQ(shell.Opened, QStringList{path});
+    EXPECT_TRUE(path.endsWith(U(u"/Corvello.html")));
+}
+
+TEST_F(Menus, PrintTableHandsTheTableToTheTablePrinterWhichPrintsToPdf)
+{
+    const QString printer = U(u"" CORVELLO_BINARY_DIR "/app");  // beside the program
+    if (!QFileInfo(printer + U(u"/Vesdrin")).isExecutable())
+        GTEST_SKIP() << "the table printer is not built";
+    My().PrinterFolder = printer;
+    QDir(root.path()).mkdir(U(u"run"));
+    QFile::setPermissions(root.path() + U(u"/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // No printer for the child: the pages go to the PDF beside the job.
+    testutil::TEnvGuard env[] = {{"CUPS_SERVER", root.path() + U(u"/no-cups")},
+                                 {"XDG_RUNTIME_DIR", root.path() + U(u"/run")},
+                                 {"VESDRIN_PDF", QString()}};
+    SetWatchInterval(600000);
+
+    Item(1, 11)->trigger();
+    auto* dialog = qobject_cast<TVclForm*>(MyTypeUi().PrintDialog.data());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    const auto pickers = dialog->findChildren<TDateTimePicker*>();
+    ASSERT_EQ(pickers.size(), 2);
+    pickers[0]->SetDate(QDate(2024, 3, 1));
+    pickers[1]->SetDate(QDate(2024, 3, 31));
+    QPushButton* accept = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == U(u"Принять"))
+            accept = b;
+    ASSERT_NE(accept, nullptr);
+    accept->click();
+
+    const int pid = PrintClass().PrinterPid();
+    ASSERT_GT(pid, 0) << BoxTexts().join(u'|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([pid] { return !IsProgramRunning(pid); }, 60000));
+    const QString folder = ExistingPrintFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(ReadReply(folder + U(u"/success")), TReplyState::True);
+    const QString pdf = folder + U(u"/Vesdrin.pdf");
+    ASSERT_GT(QFileInfo(pdf).size(), 0);
+    int code = -1;
+    const QString text = QString::fromUtf8(testutil::RunTool(U(u"pdftotext"), {U(u"-layout"), pdf, U(u"-")}, &code));
+    ASSERT_EQ(code, 0) << "pdftotext (poppler-utils) is needed";
+    EXPECT_TRUE(text.contains(U(u"Таблица расходов. Интервал дат: с 01.03.2024 по 31.03.2024")))
+        << text.toStdString();
+    for (const char16_t* name : {u"хлеб", u"свет", u"сыр"})
+        EXPECT_TRUE(text.contains(U(name))) << U(name).toStdString();
+    SetWatchInterval(DefaultWatchInterval);
+}
+
+} // namespace
