@@ -243,6 +243,98 @@ TEST_F(Menus, TheClearDialogDeletesExactlyTheChosenPeriodInTheTickedTables)
     EXPECT_EQ(Dates(My().DolgView).size(), 1);
 }
 
+TEST_F(Menus, TheGridsPopupShowsTheItemsOfTheGridAndTab)
+{
+    QMenu* popup = MyTypeUi().MyPopupMenu;
+    ASSERT_EQ(popup->actions().size(), 5);
+    const auto state = [popup] {
+        QString s;
+        for (const QAction* a : popup->actions())
+            s += a->isVisible() ? (a->isEnabled() ? u'E' : u'd') : u'-';
+        return s;
+    };
+    Key(Qt::Key_F7);
+    const struct {
+        TDrawGrid* grid;
+        int tab;
+        bool header;
+        int row;
+        const char* items;  // E shown and enabled, d shown and disabled, - hidden
+        const char16_t* first;
+    } cases[] = {
+        {Main()->RashodGrid, 0, false, 1, "EE---", u"Удалить строку"},
+        {Main()->PlanDohodGrid, 0, false, 1, "EE---", u"Удалить строку"},
+        {Main()->BaseVidRashodGrid, 0, true, 0, "ddEEE", u"Удалить строку"},
+        {Main()->BaseVidRashodGrid, 0, false, 1, "EE---", u"Удалить ячейку"},
+        {Main()->BaseVidDohodGrid, 1, false, 1, "EE---", u"Удалить строку"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        for (QAction* a : popup->actions())
+            a->setVisible(true);
+        MyTypeUi().TabBase->TabBar()->setCurrentIndex(c.tab);
+        MainMenu()->PrepareGridPopup(c.grid, c.header, c.row);
+        EXPECT_EQ(state(), QString::fromLatin1(c.items));
+        EXPECT_EQ(popup->actions()[0]->text(), U(c.first));
+    }
+}
+
+TEST_F(Menus, AKindColumnDeletedFromTheTitlePopupLeavesTheOthersEqualWidths)
+{
+    Key(Qt::Key_F7);
+    MyTypeUi().TabBase->TabBar()->setCurrentIndex(0);
+    TDrawGrid* grid = Main()->BaseVidRashodGrid;
+    ASSERT_EQ(grid->ColCount(), 2);
+    grid->SetCol(1);
+    const QPoint away(-1000, -1000);
+    PopupKindMenu(grid, true, away);
+    MyTypeUi().MyPopupMenu->hide();
+    EXPECT_EQ(MainMenu()->KindColumn(), 1);
+    boxes.AnswerNo();
+    MyTypeUi().MyPopupMenu->actions()[3]->trigger();
+    EXPECT_EQ(grid->ColCount(), 2) << "Нет keeps the column";
+    EXPECT_EQ(MainMenu()->KindColumn(), -1);
+
+    PopupKindMenu(grid, true, away);
+    MyTypeUi().MyPopupMenu->hide();
+    boxes.AnswerYes();
+    MyTypeUi().MyPopupMenu->actions()[3]->trigger();
+    EXPECT_EQ(boxes.Texts().last(), U(u"Вы действительно хотите удалить столбец?"));
+    ASSERT_EQ(grid->ColCount(), 1);
+    EXPECT_EQ(ReadField(My().VidRashodView.Table.get(), 0, 0), U(u"Еда"));
+    EXPECT_EQ(grid->ColWidths(0), grid->width() - 30);
+}
+
+TEST_F(Menus, ThePickerAndPurseUserPopupsAreMadeWithTheirItems)
+{
+    QMenu* picker = MyTypeUi().PopupMenu2;
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(Texts(picker), (QStringList{U(u"Добавить запись"), U(u"Исправить запись")}));
+    PopupPickerMenu(Main()->VidRashodGrid, QPoint(-1000, -1000));
+    EXPECT_EQ(MyTypeUi().PopupGrid.data(), Main()->VidRashodGrid);
+    picker->hide();
+
+    QMenu* purses = MyTypeUi().PopupMenu3;
+    ASSERT_NE(purses, nullptr);
+    EXPECT_EQ(Texts(purses), (QStringList{U(u"Исправить запись"), U(u"Удалить запись"), U(u"Перенести деньги"),
+                                          U(u"Базы пользователей"), U(u"Сменить пароль")}));
+    // "Базы пользователей" is for administrators only, and says nothing.
+    My().Administrator = false;
+    const int mode = logIn->Mode();
+    purses->actions()[3]->trigger();
+    EXPECT_TRUE(Main()->isEnabled());
+    EXPECT_EQ(logIn->Mode(), mode);
+    EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
+TEST_F(Menus, F10AsksBeforeTheProgramEnds)
+{
+    boxes.AnswerNo();
+    Key(Qt::Key_F10);
+    ASSERT_EQ(BoxTexts(), QStringList{U(u"Выйти из программы?")});
+    EXPECT_TRUE(Main()->isVisible());
+}
+
 TEST_F(Menus, HelpOpensTheHelpFileThroughTheShellWhenItExists)
 {
     TScriptedShellOpen shell;
