@@ -20,6 +20,7 @@
 #include "vclGrids.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -333,6 +334,51 @@ TEST_F(Menus, F10AsksBeforeTheProgramEnds)
     Key(Qt::Key_F10);
     ASSERT_EQ(BoxTexts(), QStringList{U(u"Выйти из программы?")});
     EXPECT_TRUE(Main()->isVisible());
+}
+
+TEST_F(Menus, ExportHandsTheShownTableOverAndTellsWhenNoExportProgramIsThere)
+{
+    My().ExportFolder = root.path();  // no export program in it
+    Item(0, 3)->trigger();            // "...как..."
+    EXPECT_EQ(BoxTexts(), QStringList{U(u"Выгрузка не может быть выполнена")});
+    const QString folder = MakeHandOffFolder();
+    const QString job = QString::fromUtf8(testutil::ReadText(folder + U(u"/path_unloaded")));
+    EXPECT_TRUE(job.contains(U(u"Dialog=1"))) << job.toStdString();
+    EXPECT_TRUE(job.contains(U(u"Analis=0"))) << job.toStdString();
+    EXPECT_GT(QFileInfo(folder + U(u"/unloaded_base.txt")).size(), 0);
+
+    // The analysis page hands its result grid over; the bases page nothing.
+    boxes.Clear();
+    Key(Qt::Key_F6);
+    Item(0, 2)->trigger();
+    EXPECT_EQ(BoxTexts(), QStringList{U(u"Выгрузка не может быть выполнена")});
+    const QString analysis = QString::fromUtf8(testutil::ReadText(folder + U(u"/path_unloaded")));
+    EXPECT_TRUE(analysis.contains(U(u"Analis=1"))) << analysis.toStdString();
+    EXPECT_TRUE(analysis.contains(U(u"Dialog=0"))) << analysis.toStdString();
+    boxes.Clear();
+    Key(Qt::Key_F7);
+    Item(0, 2)->trigger();
+    EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
+TEST_F(Menus, TheCalculatorAndTheInformationDialogOpenModallyOverTheWindow)
+{
+    const struct {
+        int menu;
+        int item;
+        const char* form;
+    } cases[] = {{0, 0, "TCalcForm"}, {4, 1, "TBase_Form"}};
+    for (const auto& c : cases) {
+        QString shown;
+        QTimer::singleShot(0, Main(), [&] {
+            if (auto* f = qobject_cast<TVclForm*>(QApplication::activeModalWidget())) {
+                shown = QString::fromLatin1(f->metaObject()->className());
+                f->SetModalResult(mrCancel);
+            }
+        });
+        Item(c.menu, c.item)->trigger();
+        EXPECT_EQ(shown, QString::fromLatin1(c.form));
+    }
 }
 
 TEST_F(Menus, HelpOpensTheHelpFileThroughTheShellWhenItExists)
