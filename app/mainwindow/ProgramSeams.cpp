@@ -49,7 +49,6 @@ QString ChoiceOrFirst(const QString& text, std::span<const char16_t* const> item
     return T(items[0]);
 }
 
-// A menu of the menu bar (or below it) whose actions include these texts.
 THestovarForm* Form()
 {
     return HestovarForm();

@@ -203,6 +203,10 @@ TEST_F(Menus, AMenuCommandOfADisabledButtonDoesNothing)
     button->setEnabled(true);
     Item(1, 1)->trigger();
     EXPECT_EQ(clicks.count(), 1);
+    // The grids' popup deletes a table row through the same button.
+    MyTypeUi().PopupGrid = Main()->RashodGrid;
+    MyTypeUi().MyPopupMenu->actions()[0]->trigger();
+    EXPECT_EQ(clicks.count(), 2);
 }
 
 TEST_F(Menus, TheClearDialogDeletesExactlyTheChosenPeriodInTheTickedTables)
