@@ -99,6 +99,49 @@ TEST_F(Menus, TheMainMenuHasItsItemsInPlaceWithTheirShortcuts)
         EXPECT_EQ(filter->actions()[i]->isChecked(), i == 0) << i;
 }
 
+TEST_F(Menus, EachPageShowsItsCommandsInTheMenusAsOnTheToolBar)
+{
+    // Shown items of: Действия (Исправить запись, Удалить, the three kind
+    // items, Базы пользователей, Сменить пароль, Фильтр, Печать таблицы),
+    // then the two export items, then the Действия and Сортировка menus.
+    const struct {
+        Qt::Key key;
+        int tab;
+        const char* shown;
+    } cases[] = {
+        {Qt::Key_F3, -1, "110000011 11 11"}, {Qt::Key_F4, -1, "110000011 11 11"},
+        {Qt::Key_F5, -1, "110000011 11 11"}, {Qt::Key_F6, -1, "000000000 11 00"},
+        {Qt::Key_F7, 0, "111110000 00 11"},  {Qt::Key_F7, 1, "110000000 00 11"},
+        {Qt::Key_F7, 2, "110000000 00 11"},  {Qt::Key_F7, 3, "110001100 00 11"},
+        {Qt::Key_F2, -1, "110000011 11 11"},
+    };
+    const int actionItems[] = {0, 1, 3, 4, 5, 6, 7, 9, 11};
+    QAbstractButton* const buttons[] = {MyTypeUi().PravkaButton, MyTypeUi().DeleteButton, MyTypeUi().AddVidButton,
+                                        MyTypeUi().DelVidButton, MyTypeUi().RenameVidButton,
+                                        MyTypeUi().BaseUserButton, MyTypeUi().ParolButton};
+    for (const auto& c : cases) {
+        Key(c.key);
+        if (c.tab >= 0)
+            MyTypeUi().TabBase->TabBar()->setCurrentIndex(c.tab);
+        SCOPED_TRACE(testing::Message() << Page() << " tab " << c.tab);
+        QString shown;
+        for (int i : actionItems)
+            shown += Item(1, i)->isVisible() ? u'1' : u'0';
+        shown += u' ';
+        for (int i : {2, 3})
+            shown += Item(0, i)->isVisible() ? u'1' : u'0';
+        shown += u' ';
+        for (int i : {1, 3})
+            shown += Top(i)->menuAction()->isVisible() ? u'1' : u'0';
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+        // The tool bar's buttons and their items agree, shown and usable.
+        for (size_t b = 0; b < std::size(buttons); ++b) {
+            EXPECT_EQ(Item(1, actionItems[b])->isVisible(), !buttons[b]->isHidden()) << b;
+            EXPECT_EQ(Item(1, actionItems[b])->isEnabled(), buttons[b]->isEnabled()) << b;
+        }
+    }
+}
+
 TEST_F(Menus, TheSortMenuShowsTheTableOnShowAndItsDirection)
 {
     const struct {
