@@ -375,6 +375,13 @@ TEST_F(Menus, ThePickerAndPurseUserPopupsAreMadeWithTheirItems)
     EXPECT_TRUE(BoxTexts().isEmpty());
 }
 
+TEST_F(Menus, ChangeUserShowsTheLogInFormInItsChangeUserMode)
+{
+    ASSERT_NE(logIn->Mode(), 2);
+    Item(2, 1)->trigger();
+    EXPECT_EQ(logIn->Mode(), 2);
+}
+
 TEST_F(Menus, F10AsksBeforeTheProgramEnds)
 {
     boxes.AnswerNo();
