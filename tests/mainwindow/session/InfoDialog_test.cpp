@@ -55,6 +55,38 @@ TEST_F(InfoDialog, StartUpLeavesTheTextsAndTheMeasureInTheState)
     EXPECT_EQ(info->W(), MyTypeUi().MeasureW);
 }
 
+TEST(HelpFile, IsTheGuideAsHtmlWhoseInnerLinksAllLead)
+{
+    // Python's own HTML parser reads the file the build put beside the
+    // program: every tag closed, every "#..." link names an id of the page.
+    const QString path = ProgramFolder() + u'/' + StoredText(TStoredText::HelpFile);
+    ASSERT_TRUE(QFileInfo(path).isFile());
+    const QByteArray out = testutil::RunPython(R"(
+import sys
+from html.parser import HTMLParser
+class P(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.ids, self.links, self.open, self.text = set(), [], [], []
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if "id" in a: self.ids.add(a["id"])
+        if tag == "a": self.links.append(a.get("href", ""))
+        if tag not in ("meta", "hr", "br"): self.open.append(tag)
+    def handle_endtag(self, tag):
+        assert self.open and self.open.pop() == tag, tag
+    def handle_data(self, d): self.text.append(d)
+p = P()
+p.feed(open(sys.stdin.read().strip(), encoding="utf-8").read())
+assert not p.open, p.open
+bad = [l for l in p.links if l.startswith("#") and l[1:] not in p.ids]
+text = "".join(p.text)
+print("ok" if not bad and "make run" in text and "pathbase.ini" in text and "HestovarCopy" in text else bad)
+)",
+                                               path.toUtf8());
+    EXPECT_EQ(out.trimmed(), QByteArray("ok"));
+}
+
 TEST_F(InfoDialog, EachSetFitsItsFrameOverTheWindowAndTheLinkOpensThroughTheShell)
 {
     WriteBase();
