@@ -5,7 +5,9 @@
 #include "SessionFixture.h"
 
 #include "Basa_Unit.h"
+#include "Coding.h"
 #include "ExcelUnit.h"
+#include "LabelUnit.h"
 #include "LabelW.h"
 #include "MyTypeUi.h"
 #include "PrintUnit.h"
@@ -53,6 +55,13 @@ TEST_F(InfoDialog, StartUpLeavesTheTextsAndTheMeasureInTheState)
     EXPECT_GT(MyTypeUi().MeasureW, 0);
     EXPECT_EQ(MyTypeUi().MeasureW, QFontMetrics(Main()->font()).horizontalAdvance(U(u"9999")));
     EXPECT_EQ(info->W(), MyTypeUi().MeasureW);
+
+    // The dialog's units' empty instances live as long as the program.
+    EXPECT_NE(Coding(), nullptr);
+    EXPECT_NE(LabelClass(), nullptr);
+    session.reset();
+    EXPECT_EQ(Coding(), nullptr);
+    EXPECT_EQ(LabelClass(), nullptr);
 }
 
 TEST(HelpFile, IsTheGuideAsHtmlWhoseInnerLinksAllLead)
