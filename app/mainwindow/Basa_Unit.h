@@ -26,18 +26,18 @@ class TLabelW;
 
 // Every text kept scrambled, by what it is.
 enum class TStoredText {
-    Caption,         // the dialog's caption
-    About1,          // the first set's lines 1, 2 and 4 (line 2 is also the second set's line 3)
+    Caption,  // the dialog's caption
+    About1,   // the first set's lines 1, 2 and 4 (line 2 is also the second set's line 3)
     Version,
     About4,
-    Link,            // the link of both sets
-    Welcome1,        // the second set's lines 1 and 2
+    Link,      // the link of both sets
+    Welcome1,  // the second set's lines 1 and 2
     Welcome2,
-    ExportProgram,   // the state object's four strings
+    ExportProgram,  // the state object's four strings
     ExportTitle,
     PrinterTitle,
     PrinterProgram,
-    HelpFile,        // the help file's name in the program's folder
+    HelpFile,  // the help file's name in the program's folder
 };
 inline constexpr int StoredTextCount = int(TStoredText::HelpFile) + 1;
 

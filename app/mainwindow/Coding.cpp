@@ -5,7 +5,7 @@ namespace {
 TCoding* GCoding = nullptr;
 int GInitCount = 0;
 
-} // namespace
+}  // namespace
 
 TCoding* Coding()
 {

@@ -5,7 +5,7 @@ namespace {
 TLabelClass* GLabelClass = nullptr;
 int GInitCount = 0;
 
-} // namespace
+}  // namespace
 
 TLabelClass* LabelClass()
 {

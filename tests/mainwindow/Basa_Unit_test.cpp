@@ -180,10 +180,11 @@ TEST_F(BaseForm, CreationBuildsTextsAndBothSets)
     // the system message font once creation ends)
     EXPECT_EQ(form->W(), QFontMetrics(mainWindow.font()).horizontalAdvance(u"9999"_qs));
     EXPECT_EQ(MyTypeUi().MeasureW, form->W());
-    for (const auto& [field, which] :
-         {std::pair{&TMyType::ExportProgram, TStoredText::ExportProgram}, {&TMyType::ExportTitle, TStoredText::ExportTitle},
-          {&TMyType::PrinterTitle, TStoredText::PrinterTitle}, {&TMyType::PrinterProgram, TStoredText::PrinterProgram},
-          {&TMyType::HelpFileName, TStoredText::HelpFile}})
+    for (const auto& [field, which] : {std::pair{&TMyType::ExportProgram, TStoredText::ExportProgram},
+                                       {&TMyType::ExportTitle, TStoredText::ExportTitle},
+                                       {&TMyType::PrinterTitle, TStoredText::PrinterTitle},
+                                       {&TMyType::PrinterProgram, TStoredText::PrinterProgram},
+                                       {&TMyType::HelpFileName, TStoredText::HelpFile}})
         EXPECT_EQ(MyType().*field, StoredText(which));
 
     const int lengthsA[] = {24, 13, 20, 49};

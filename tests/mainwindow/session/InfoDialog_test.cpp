@@ -135,4 +135,4 @@ TEST_F(InfoDialog, EachSetFitsItsFrameOverTheWindowAndTheLinkOpensThroughTheShel
     EXPECT_FALSE(info->isVisible());
 }
 
-} // namespace
+}  // namespace
