@@ -3,7 +3,8 @@
 arrays. Each text is code page 1251; value i (counting from 1) holds
 ((byte + 52) mod 256) XOR (low byte of 99 * i + 1100) in its low byte and
 noise in its high byte, which the reader ignores. Paste the output over the
-block between the "stored texts" markers."""
+block between the "stored texts" markers, then `git clang-format`. The tests
+read every text back with Python's own code page 1251 codec."""
 
 import random
 
