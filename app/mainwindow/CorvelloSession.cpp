@@ -6,6 +6,7 @@
 #include "CRCunit.h"
 #include "CalcUnit.h"
 #include "CalculationResultsUnit.h"
+#include "Coding.h"
 #include "Dantrel.h"
 #include "DolgUnit.h"
 #include "ExcelUnit.h"
@@ -14,6 +15,7 @@
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
 #include "ItogiUnit.h"
+#include "LabelUnit.h"
 #include "LogInLink.h"
 #include "MainBtnPanelUnit.h"
 #include "MenuUnit.h"
@@ -78,6 +80,8 @@ const TUnitEntry GBookkeepingUnits[] = {
     {&BaseGridUnit_Initialize, &BaseGridUnit_Finalize},
     {&KindPickerUnit_Initialize, &KindPickerUnit_Finalize},
     {&MainBtnPanelUnit_Initialize, &MainBtnPanelUnit_Finalize},
+    {&Coding_Initialize, &Coding_Finalize},
+    {&LabelUnit_Initialize, &LabelUnit_Finalize},
 };
 
 } // namespace

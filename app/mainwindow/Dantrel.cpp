@@ -721,6 +721,7 @@ bool THestovarForm::RunLoadSequence()
     if (FLogIn && FLogIn->TakeFirstStart())
         if (TBase_Form* info = Base_Form()) {
             info->SetTag(0);
+            info->Relayout(0);
             info->ShowModalOver(this);
             info->SetTag(1);
         }

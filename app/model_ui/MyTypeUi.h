@@ -139,6 +139,9 @@ public:
     int SelectedCellColor = 0;
     int SelectedCellFontColor = 0;
     QPoint MouseCell{-1, -1};
+    // W: the width of "9999" in the main window's font, the margin of the
+    // information and clear-tables dialogs.
+    int MeasureW = 0;
 };
 
 // The global widget state (asserts when the unit has not started).
