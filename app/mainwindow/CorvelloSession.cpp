@@ -3,6 +3,7 @@
 #include "AnalisPanel.h"
 #include "ArhiveUnit.h"
 #include "Basa_Unit.h"
+#include "ButtonUnit.h"
 #include "CRCunit.h"
 #include "CalcUnit.h"
 #include "CalculationResultsUnit.h"
@@ -44,6 +45,8 @@ void BaseGridUnit_Initialize();
 void BaseGridUnit_Finalize();
 void KindPickerUnit_Initialize();
 void KindPickerUnit_Finalize();
+void RashodGridUnit_Initialize();
+void RashodGridUnit_Finalize();
 
 namespace {
 
@@ -78,6 +81,8 @@ const TUnitEntry GBookkeepingUnits[] = {
     {&BaseGridUnit_Initialize, &BaseGridUnit_Finalize},
     {&KindPickerUnit_Initialize, &KindPickerUnit_Finalize},
     {&MainBtnPanelUnit_Initialize, &MainBtnPanelUnit_Finalize},
+    {&RashodGridUnit_Initialize, &RashodGridUnit_Finalize},
+    {&ButtonUnit_Initialize, &ButtonUnit_Finalize},
 };
 
 } // namespace
