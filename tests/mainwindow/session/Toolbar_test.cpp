@@ -5,10 +5,12 @@
 #include "SessionFixture.h"
 
 #include "ButtonUnit.h"
+#include "DolgUnit.h"
 #include "CellPaint.h"
 #include "HelperFormUnit.h"
 #include "ItogiUnit.h"
 #include "MyTypeUi.h"
+#include "ParolUnit.h"
 
 #include "kdMemTable.h"
 #include "vclControls.h"
@@ -259,6 +261,81 @@ TEST_F(Toolbar, DeletingAnExpenseAsksAndTakesItOutOfTheTotals)
     ButtonClass().DeleteButtonClick();
     EXPECT_TRUE(BoxTexts().isEmpty());
     EXPECT_EQ(view.Table->RowCount(), rows - 1);
+}
+
+TEST_F(Toolbar, DeleteActsOnTheRecordOfThePageAndTabOnShow)
+{
+    StartAs(U(u"Иван"));
+    // A repayment of the debt on the debts page (the repayment grid's record
+    // is the view while that grid has the focus).
+    Key(Qt::Key_F4);
+    Main()->DolgGrid->SetRow(1);
+    DolgClass().ShowDebtRepayments(1, Main()->DolgGrid);
+    ASSERT_EQ(My().RepaymentShown, 0);
+    TDataGrid* repayments = My().RepaymentView(0);
+    ASSERT_TRUE(repayments && repayments->Table);
+    const int32_t repaymentRows = repayments->Table->RowCount();
+    const int32_t debtRows = My().DolgView.Table->RowCount();
+    My().SwitchCurrentView(repayments);
+    Main()->VozvratDolgGrid->SetRow(1);
+    boxes.AnswerYes();
+    Main()->DeleteButton->click();
+    EXPECT_EQ(repayments->Table->RowCount(), repaymentRows - 1);
+    EXPECT_EQ(ReadField(repayments->Table.get(), 0, 0), U(u"04.03.2024"));
+    EXPECT_EQ(My().DolgView.Table->RowCount(), debtRows) << "the debt stays";
+
+    // The second name of "Еда" on the bases page's first tab.
+    Key(Qt::Key_F7);
+    Main()->BaseVidRashodGrid->SetCol(0);
+    Main()->BaseVidRashodGrid->SetRow(2);
+    const QString first = ReadField(My().VidRashodView.Table.get(), 0, 1);
+    boxes.AnswerYes();
+    Main()->DeleteButton->click();
+    EXPECT_EQ(ReadField(My().VidRashodView.Table.get(), 0, 1), first);
+    EXPECT_TRUE(ReadField(My().VidRashodView.Table.get(), 0, 2).isEmpty());
+
+    // A user on the users tab; the logged-in one never.
+    MyTypeUi().TabBase->TabBar()->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    TDrawGrid* users = GridOf(My().UserView.Grid);
+    ASSERT_TRUE(users);
+    users->SetRow(2);
+    ASSERT_EQ(ReadField(My().UserView.RowOf(2), 0), U(u"Петр"));
+    boxes.AnswerYes();
+    Main()->DeleteButton->click();
+    EXPECT_EQ(My().UserView.Table->RowCount(), 2) << "Иван and the input row";
+    EXPECT_EQ(ReadField(My().UserView.Table.get(), 0, 0), U(u"Иван"));
+}
+
+TEST_F(Toolbar, ThePasswordButtonChangesTheDigestOfTheUsersRow)
+{
+    StartAs(U(u"Иван"));
+    Key(Qt::Key_F7);
+    MyTypeUi().TabBase->TabBar()->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    GridOf(My().UserView.Grid)->SetRow(1);
+    ASSERT_TRUE(Main()->ParolButton->isVisible() && Main()->ParolButton->isEnabled());
+    // The old password is empty; the new one typed twice.
+    auto* timer = new QTimer(Main());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, ticks = 0]() mutable {
+        THelperForm* helper = Helper();
+        if (!helper || !helper->isVisible() || (!helper->isActiveWindow() && ++ticks < 50))
+            return;
+        helper->DialogActivate();
+        timer->stop();
+        timer->deleteLater();
+        helperShown = {helper->windowTitle(), QString::number(helper->Tag())};
+        helper->Edit->clear();
+        helper->ParolEdit->setText(U(u"щи"));
+        helper->ParolEdit1->setText(U(u"щи"));
+        helper->OkButton->click();
+    });
+    timer->start();
+    Main()->ParolButton->click();
+    EXPECT_EQ(helperShown.first, U(u"Введите пароль"));
+    EXPECT_EQ(helperShown.second, U(u"3"));
+    EXPECT_EQ(ReadField(My().UserView.RowOf(1), 3), ParolClass().PasswordDigest(U(u"щи")));
 }
 
 TEST_F(Toolbar, EditRecordModeTakesThePickedEntryToTheBasesPageAndPrinyatBringsItBack)
