@@ -84,7 +84,6 @@ void SetEditRecordCaption(bool accept)
     }
 }
 
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -377,6 +376,7 @@ void TMainBtnPanelClass::SwitchPage(QObject* sender)
     // analysis page has none.)
     GeneralUi().UpdateCommandsForPage(page);
     SetButtonTag(MyTypeUi().PravkaButton, 0);
+    SetEditRecordCaption(false);
     GeneralUi().ArrangeRecordButtons();
     form->ToolBar->setVisible(page != PageAnalis);
     // 13. Only the first visit since the load jumps to the last row.

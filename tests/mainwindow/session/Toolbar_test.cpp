@@ -17,6 +17,7 @@
 #include "vclGrids.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -348,12 +349,18 @@ TEST_F(Toolbar, EditRecordModeTakesThePickedEntryToTheBasesPageAndPrinyatBringsI
     picker->SetRow(2);
     MyTypeUi().PopupGrid = picker;
     SetButtonTag(pravka, 1);
+    // The Actions menu's first item follows the button.
+    QMenu* actions = Main()->TopMenus[1];
+    if (actions->actions().isEmpty())
+        actions->addAction(U(u"Исправить запись"));
+    QAction* first = actions->actions().first();
 
     pravka->click();
     ASSERT_EQ(Page(), PageBase);
     EXPECT_EQ(MyTypeUi().TabBase->TabIndex(), 0);
     EXPECT_EQ(ButtonTag(pravka), 2);
     EXPECT_EQ(pravka->text(), U(u"Принять"));
+    EXPECT_EQ(first->text(), U(u"Принять"));
     EXPECT_EQ(Main()->BaseVidRashodGrid->Col(), 0);
     EXPECT_EQ(Main()->BaseVidRashodGrid->Row(), 2);
     // The kind buttons wait until the entry is accepted.
@@ -379,6 +386,7 @@ TEST_F(Toolbar, EditRecordModeTakesThePickedEntryToTheBasesPageAndPrinyatBringsI
     Key(Qt::Key_F3);
     EXPECT_EQ(ButtonTag(pravka), 0);
     EXPECT_EQ(pravka->text(), U(u"Исправить запись"));
+    EXPECT_EQ(first->text(), U(u"Исправить запись"));
 }
 
 TEST_F(Toolbar, AddingFromTheIncomePickerOpensTheIncomeKindTab)
