@@ -164,6 +164,11 @@ void TButtonClass::AttachLowerPanelEvents(THestovarForm* form)
     if (!form || !form->Panel1 || FPanelEvents)
         return;
     form->Panel1->setMouseTracking(true);
+    // The boxes on the panel keep the plain cursor when the panel shows
+    // the border's.
+    for (QWidget* child : form->Panel1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->testAttribute(Qt::WA_SetCursor))
+            child->setCursor(Qt::ArrowCursor);
     FPanelEvents = new TLowerPanelEvents(form->Panel1);
 }
 

@@ -412,6 +412,7 @@ TEST_F(Toolbar, TheLowerPanelBorderDragsWithinItsLimitsAndThePageFollows)
     // The cursor tells the grip strip.
     QTest::mouseMove(panel, QPoint(50, 2));
     EXPECT_EQ(panel->cursor().shape(), Qt::SplitVCursor);
+    EXPECT_EQ(MyTypeUi().ItogiGroupBox->cursor().shape(), Qt::ArrowCursor) << "not the panel's";
     QTest::mouseMove(panel, QPoint(50, 7));  // above the boxes, below the strip
     EXPECT_EQ(panel->cursor().shape(), Qt::ArrowCursor);
 
