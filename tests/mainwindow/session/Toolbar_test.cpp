@@ -389,17 +389,35 @@ TEST_F(Toolbar, EditRecordModeTakesThePickedEntryToTheBasesPageAndPrinyatBringsI
     EXPECT_EQ(first->text(), U(u"Исправить запись"));
 }
 
-TEST_F(Toolbar, AddingFromTheIncomePickerOpensTheIncomeKindTab)
+TEST_F(Toolbar, AddingFromAPickerOpensItsKindTabAtTheFirstFreeEntry)
 {
     StartAs(U(u"Иван"));
-    Key(Qt::Key_F3);
-    MyTypeUi().PopupGrid = Main()->VidDohodGrid;
-    MainBtnPanelClass().AddVidMenuClick();
-    ASSERT_EQ(Page(), PageBase);
-    EXPECT_EQ(MyTypeUi().TabBase->TabIndex(), 1);
-    EXPECT_EQ(My().CurrentVidView(), &My().VidDohodView);
-    EXPECT_EQ(Main()->BaseVidDohodGrid->Col(), 0);
-    EXPECT_EQ(Main()->BaseVidDohodGrid->Row(), 1) << "the first free entry under the kind";
+    const struct {
+        Qt::Key pageKey;
+        TDrawGrid* picker;
+        int pickerCol;
+        int tab;
+        TDataVidGrid* kinds;
+        TDrawGrid* baseGrid;
+        int col;
+        int row;
+    } cases[] = {
+        // "Дом" has one name: the free entry is its second level.
+        {Qt::Key_F2, Main()->VidRashodGrid, 1, 0, &My().VidRashodView, Main()->BaseVidRashodGrid, 1, 2},
+        {Qt::Key_F3, Main()->VidDohodGrid, 0, 1, &My().VidDohodView, Main()->BaseVidDohodGrid, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        Key(c.pageKey);
+        c.picker->SetCol(c.pickerCol);
+        MyTypeUi().PopupGrid = c.picker;
+        MainBtnPanelClass().AddVidMenuClick();
+        ASSERT_EQ(Page(), PageBase);
+        EXPECT_EQ(MyTypeUi().TabBase->TabIndex(), c.tab);
+        EXPECT_EQ(My().CurrentVidView(), c.kinds);
+        EXPECT_EQ(c.baseGrid->Col(), c.col);
+        EXPECT_EQ(c.baseGrid->Row(), c.row);
+    }
 }
 
 TEST_F(Toolbar, TheLowerPanelBorderDragsWithinItsLimitsAndThePageFollows)
