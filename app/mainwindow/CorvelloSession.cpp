@@ -3,6 +3,7 @@
 #include "AnalisPanel.h"
 #include "ArhiveUnit.h"
 #include "Basa_Unit.h"
+#include "ButtonUnit.h"
 #include "CRCunit.h"
 #include "CalcUnit.h"
 #include "CalculationResultsUnit.h"
@@ -46,6 +47,8 @@ void BaseGridUnit_Initialize();
 void BaseGridUnit_Finalize();
 void KindPickerUnit_Initialize();
 void KindPickerUnit_Finalize();
+void RashodGridUnit_Initialize();
+void RashodGridUnit_Finalize();
 
 namespace {
 
@@ -82,6 +85,8 @@ const TUnitEntry GBookkeepingUnits[] = {
     {&MainBtnPanelUnit_Initialize, &MainBtnPanelUnit_Finalize},
     {&Coding_Initialize, &Coding_Finalize},
     {&LabelUnit_Initialize, &LabelUnit_Finalize},
+    {&RashodGridUnit_Initialize, &RashodGridUnit_Finalize},
+    {&ButtonUnit_Initialize, &ButtonUnit_Finalize},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "AnalisPanel.h"
 #include "ArhiveUnit.h"
 #include "Basa_Unit.h"
+#include "ButtonUnit.h"
 #include "CellLogic.h"
 #include "CellPaint.h"
 #include "DolgUnit.h"
@@ -498,6 +499,8 @@ void THestovarForm::FormCreate()
     MyTypeUi().BaseUserButton = BaseUserButton;
     MyTypeUi().ParolButton = ParolButton;
     MyTypeUi().TransferMoneyButton = TransferMoneyButton;
+    ButtonClass().AttachToolbarButtons(this);
+    connect(PravkaButton, &QPushButton::clicked, this, [] { MainBtnPanelClass().PravkaButtonClick(); });
     // 12.
     MainNotebook->setCurrentIndex(PageRashod);
     // 16. Tables are saved at the moments the program names, never by a timer.
@@ -533,6 +536,7 @@ void THestovarForm::FormCreate()
         AnalisClass().BuildNameChooser(host);
         AnalisClass().BuildAnalysisPanel(host);
     }
+    ButtonClass().AttachLowerPanelEvents(this);
     // 19. The tool-bar buttons share the height "Исправить запись" needs.
     GeneralUi().FitControlHeight(PravkaButton, PravkaButton->text());
     MyTypeUi().ButtonHeight = PravkaButton->height();

@@ -252,7 +252,8 @@ void TGeneralUiClass::ArrangeRecordButtons()
     const bool barShown = bar && bar->isVisible();
     if (bar)
         bar->hide();
-    const bool editing = ButtonTag(ui.PravkaButton) == 1;
+    // Tag 2: a kind entry is being confirmed in edit-record mode.
+    const bool editing = ButtonTag(ui.PravkaButton) == 2;
     std::vector<QAbstractButton*> row = {ui.PravkaButton, ui.DeleteButton, ui.AddVidButton, ui.DelVidButton,
                                          ui.RenameVidButton};
     const int limit = (ui.MainForm ? ui.MainForm->width() : 0) - (ui.PursePagePanel ? ui.PursePagePanel->width() : 0);

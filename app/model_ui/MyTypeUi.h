@@ -132,6 +132,9 @@ public:
     int GridRowHeight = 0;
     int ButtonWidthMargin = 0;
     int LowerPanelHeight = 0;
+    // The lower panel's border is never dragged below this (the search
+    // group's layout computes it; 200 until then).
+    int LowerPanelMinHeight = 200;
     int LayoutMargin = 0;
     int ActionAreaHeight = 0;
     int LowerPanelTop1 = 0;
