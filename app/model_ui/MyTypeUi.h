@@ -115,6 +115,7 @@ public:
     QPointer<QGroupBox> ItogiGroupBox;
     QPointer<QGroupBox> FilterItogiBox;
     QPointer<QScrollArea> ItogiScrollBox;
+    QPointer<QScrollArea> FilterScrollBox;  // in FilterItogiBox: the filter totals or "Фильтр отсутствует"
     QPointer<TDrawGrid> ItogiGrid;          // totals grid
     QPointer<TDrawGrid> PurseBalanceGrid;   // purse balances grid
     QPointer<TDrawGrid> FilterItogiGrid;    // filter totals grid
@@ -132,6 +133,7 @@ public:
     int GridRowHeight = 0;
     int ButtonWidthMargin = 0;
     int LowerPanelHeight = 0;
+    int LowerPanelMinHeight = 200;  // the lower panel's splitter stops here (the search panel's need)
     int LayoutMargin = 0;
     int ActionAreaHeight = 0;
     int LowerPanelTop1 = 0;
