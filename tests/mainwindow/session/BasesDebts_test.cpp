@@ -17,12 +17,14 @@
 #include "vclControls.h"
 #include "vclGrids.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -63,6 +65,9 @@ protected:
         SessionTest::SetUp();
         FOldToday = SetTodaySource(&FifthOfMarch);
         WriteBase();
+        WriteTable(Base(U(u"transfer_purse")),
+                   {{U(u"03.03.2024"), U(u"рубль"), U(u"1"), U(u"евро"), U(u"90"), U(u"90"), U(u"")},
+                    {U(u"01.03.2024"), U(u"евро"), U(u"90"), U(u"рубль"), U(u"1"), U(u"1"), U(u"")}});
         Start();
         Main()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
@@ -161,6 +166,59 @@ TEST_F(BasesDebts, PurseTabPutsTheTransferCaptionBetweenTheGridsAndPaintsTheSele
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(Main()->BaseVidRashodGrid->isVisible());
     EXPECT_EQ(Main()->BaseVidRashodGrid->size(), Main()->TabBase->DisplayRect().size());
+}
+
+TEST_F(BasesDebts, PurseGridSortsByTitleClickAndTheTransferBorderDrags)
+{
+    Key(Qt::Key_F7);
+    ClickBasesTab(2);
+    TDrawGrid* purses = Grid(My().PurseView);
+    TDrawGrid* transfers = Grid(My().TransferView);
+    QWidget* caption = Main()->BasesPage.TransferCaption;
+    ASSERT_TRUE(purses && transfers && caption);
+
+    // Clicks on a title of the transfer grid sort the transfers by that
+    // column, one way and back; the purse grid's titles sort nothing.
+    const auto sources = [this] {
+        return QStringList{ReadField(My().TransferView.RowOf(1), 1), ReadField(My().TransferView.RowOf(2), 1)};
+    };
+    const QStringList ascending = {U(u"евро"), U(u"рубль")};
+    const QStringList descending = {U(u"рубль"), U(u"евро")};
+    const QPoint sourceTitle = transfers->CellRect(1, 0).center();
+    QTest::mouseClick(transfers->Viewport(), Qt::LeftButton, {}, sourceTitle);
+    EXPECT_EQ(sources(), ascending);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // a second click, not a double click
+    QTest::mouseClick(transfers->Viewport(), Qt::LeftButton, {}, sourceTitle);
+    EXPECT_EQ(sources(), descending);
+    const QString firstPurse = ReadField(My().PurseView.RowOf(1), 0);
+    QTest::mouseClick(purses->Viewport(), Qt::LeftButton, {}, purses->CellRect(0, 0).center());
+    EXPECT_EQ(ReadField(My().PurseView.RowOf(1), 0), firstPurse);
+
+    // The cell selection follows the purse grid: "Исправить запись" off on its
+    // last column.
+    GeneralUi().SelectCell(purses, 1, purses->ColCount() - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Main()->PravkaButton->isEnabled());
+    GeneralUi().SelectCell(purses, 1, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Main()->PravkaButton->isEnabled());
+
+    // The transfer grid's top border dragged 40 pixels down: the purse grid
+    // grows, the caption follows, the transfer grid keeps its bottom.
+    const int purseHeight = purses->height();
+    const int bottom = transfers->y() + transfers->height();
+    QWidget* port = transfers->Viewport();
+    const QPoint top(20, 1);
+    QTest::mousePress(port, Qt::LeftButton, {}, top);
+    QMouseEvent move(QEvent::MouseMove, QPointF(top + QPoint(0, 40)), port->mapToGlobal(QPointF(top + QPoint(0, 40))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &move);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, top + QPoint(0, 40));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(purses->height(), purseHeight + 40);
+    EXPECT_EQ(caption->y(), purses->y() + purses->height() + 3);
+    EXPECT_EQ(transfers->y(), caption->y() + caption->height());
+    EXPECT_EQ(transfers->y() + transfers->height(), bottom);
 }
 
 TEST_F(BasesDebts, DebtsPageShowsTheCurrentDebtsRepaymentsWithThePointer)
