@@ -719,7 +719,8 @@ void TFilterForm::SetupSearchControls(QLineEdit* edit, QAbstractButton* forward,
     caseBox->setGeometry(l.Case);
     wholeBox->setText(T(l.ShortBoxCaptions ? ModelTexts::SearchWholeShort : ModelTexts::SearchWhole));
     caseBox->setText(T(l.ShortBoxCaptions ? ModelTexts::SearchCaseShort : ModelTexts::SearchCase));
-    label->move(l.Label);
+    // No wider than the boxes above it: it must not cover the back button.
+    label->setGeometry(l.Label.x(), l.Label.y(), l.Whole.width(), label->height());
     FResultPrefix = T(l.LongResultPrefix ? ModelTexts::SearchHitsLong : ModelTexts::SearchHitsShort);
     if (!FCountText.isEmpty() && FCountText != QStringLiteral("0") && MyType().SearchActive)
         label->SetCaption(FResultPrefix + FCountText);

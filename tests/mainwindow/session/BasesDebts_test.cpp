@@ -291,6 +291,8 @@ TEST_F(BasesDebts, SearchPanelIsLaidOutForItsBoxAndStepsThroughHits)
               (Main()->RegisterCheckBox->y() + 2 * Main()->RegisterCheckBox->height()) * 2);
     const QStringList wholeCaptions = {U(u"слово целиком"), U(u"целиком")};
     EXPECT_TRUE(wholeCaptions.contains(Main()->WholeCheckBox->text()));
+    // Nothing covers the buttons.
+    EXPECT_LE(Main()->ResultSeathLabel->x() + Main()->ResultSeathLabel->width(), Main()->SearchBackButton->x());
     // Every control inside the box.
     for (QWidget* w : std::initializer_list<QWidget*>{Main()->SearchEdit, Main()->SearchForwardButton,
                                                       Main()->SearchBackButton, Main()->WholeCheckBox,
