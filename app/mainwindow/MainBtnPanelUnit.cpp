@@ -394,6 +394,9 @@ void TMainBtnPanelClass::SwitchPage(QObject* sender)
     GeneralUi().ArrangePanelControls(MyTypeUi().LowerPanel, MyTypeUi().ItogiGroupBox, MyTypeUi().FilterCheckListBox, MyTypeUi().FilterItogiBox,
                                         MyTypeUi().SearchBox);
     LayoutLowerPanel(page);
+    form->LayoutSearchPanel();
+    if (page == PageBase)
+        form->LayoutBasesTabs(MyTypeUi().TabBase ? std::max(0, MyTypeUi().TabBase->TabIndex()) : 0);
     ItogiObject().ResizeTotalsPanels();
     GeneralUi().ScrollShownKindGrid();
     // 16.

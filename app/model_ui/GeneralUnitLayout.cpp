@@ -388,8 +388,10 @@ void TGeneralUiClass::CreateGroupCaptions()
     CreateCaptionLabel(ui.SearchBox, T(ModelTexts::SearchCaption));
     CreateCaptionLabel(ui.FilterCheckListBox, T(ModelTexts::FilterCaption));
     CreateCaptionLabel(ui.FilterItogiBox, T(ModelTexts::FilterItogiCaption));
-    if (ui.ItogiScrollBox && !ui.NoFilterLabel) {
-        QWidget* parent = ui.ItogiScrollBox->widget() ? ui.ItogiScrollBox->widget() : ui.ItogiScrollBox.data();
+    // "Фильтр отсутствует" stands where the filter totals would: in the
+    // filter totals' box, never under the totals grid.
+    if (ui.FilterScrollBox && !ui.NoFilterLabel) {
+        QWidget* parent = ui.FilterScrollBox->widget() ? ui.FilterScrollBox->widget() : ui.FilterScrollBox.data();
         TLabelW* label = new TLabelW(parent);
         label->SetTextW(T(ModelTexts::NoFilter));
         label->setFont(parent->font());

@@ -115,6 +115,7 @@ public:
     QPointer<QGroupBox> ItogiGroupBox;
     QPointer<QGroupBox> FilterItogiBox;
     QPointer<QScrollArea> ItogiScrollBox;
+    QPointer<QScrollArea> FilterScrollBox;  // in FilterItogiBox: the filter totals or "Фильтр отсутствует"
     QPointer<TDrawGrid> ItogiGrid;          // totals grid
     QPointer<TDrawGrid> PurseBalanceGrid;   // purse balances grid
     QPointer<TDrawGrid> FilterItogiGrid;    // filter totals grid
@@ -133,7 +134,7 @@ public:
     int ButtonWidthMargin = 0;
     int LowerPanelHeight = 0;
     // The lower panel's border is never dragged below this (the search
-    // group's layout computes it; 200 until then).
+    // group's layout computes it (SetupSearchControls)).
     int LowerPanelMinHeight = 200;
     int LayoutMargin = 0;
     int ActionAreaHeight = 0;

@@ -451,14 +451,18 @@ TEST_F(Toolbar, TheLowerPanelBorderDragsWithinItsLimitsAndThePageFollows)
     // Down, never below the minimum.
     DragLowerBorder(2, {150, 400});
     EXPECT_EQ(panel->height(), 247);
-    DragLowerBorder(2, {47});
+    // The search group's layout gives the minimum; the panel stays above it.
+    const int minimum = MyTypeUi().LowerPanelMinHeight;
+    ASSERT_GT(minimum, 0);
+    ASSERT_LT(minimum, 246);
+    DragLowerBorder(2, {247 - minimum});
     EXPECT_EQ(panel->height(), 247);
-    DragLowerBorder(2, {46});
-    EXPECT_EQ(panel->height(), 201);
+    DragLowerBorder(2, {246 - minimum});
+    EXPECT_EQ(panel->height(), minimum + 1);
 
     // Up again by 119: the page is fitted above the panel.
     DragLowerBorder(2, {-119});
-    ASSERT_EQ(panel->height(), 320);
+    ASSERT_EQ(panel->height(), minimum + 120);
     const QWidget* notebook = Main()->MainNotebook;
     EXPECT_EQ(notebook->y() + notebook->height(), panel->y());
     const TDrawGrid* kinds = Main()->VidRashodGrid;
@@ -466,12 +470,13 @@ TEST_F(Toolbar, TheLowerPanelBorderDragsWithinItsLimitsAndThePageFollows)
     EXPECT_LE(Main()->RashodGrid->y() + Main()->RashodGrid->height(), kinds->y());
     EXPECT_FALSE(ButtonClass().Splitter()->isVisible());
     // The boxes of the lower panel fill its new height.
-    EXPECT_EQ(MyTypeUi().ItogiGroupBox->height(), 320 - 25);
+    EXPECT_EQ(MyTypeUi().ItogiGroupBox->height(), minimum + 120 - 25);
 
     // The analysis page's chart takes the page above the panel.
     Key(Qt::Key_F6);
-    DragLowerBorder(2, {40});
-    EXPECT_EQ(panel->height(), 280);
+    DragLowerBorder(2, {-40});
+    const int chosen = minimum + 160;  // a stored height under 250 is read as 250
+    EXPECT_EQ(panel->height(), chosen);
     EXPECT_EQ(notebook->y() + notebook->height(), panel->y());
     EXPECT_EQ(Main()->ChartPanel->height(), notebook->height());
 
@@ -483,7 +488,7 @@ TEST_F(Toolbar, TheLowerPanelBorderDragsWithinItsLimitsAndThePageFollows)
     logIn.reset();
     ownHelper.reset();
     Start(U(u"Иван"));
-    EXPECT_EQ(Main()->Panel1->height(), 280);
+    EXPECT_EQ(Main()->Panel1->height(), chosen);
 }
 
 } // namespace
