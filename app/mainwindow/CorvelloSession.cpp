@@ -44,6 +44,10 @@ void BaseGridUnit_Initialize();
 void BaseGridUnit_Finalize();
 void KindPickerUnit_Initialize();
 void KindPickerUnit_Finalize();
+void RashodGridUnit_Initialize();
+void RashodGridUnit_Finalize();
+void MainKindGridsHost_Initialize();
+void MainKindGridsHost_Finalize();
 
 namespace {
 
@@ -77,6 +81,8 @@ const TUnitEntry GBookkeepingUnits[] = {
     {&ExcelUnit_Initialize, &ExcelUnit_Finalize},
     {&BaseGridUnit_Initialize, &BaseGridUnit_Finalize},
     {&KindPickerUnit_Initialize, &KindPickerUnit_Finalize},
+    {&RashodGridUnit_Initialize, &RashodGridUnit_Finalize},
+    {&MainKindGridsHost_Initialize, &MainKindGridsHost_Finalize},
     {&MainBtnPanelUnit_Initialize, &MainBtnPanelUnit_Finalize},
 };
 
