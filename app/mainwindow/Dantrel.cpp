@@ -777,6 +777,8 @@ void THestovarForm::ShowPlanTab(int tab)
     const bool income = tab == 1;
     PanelPlanRashod->setVisible(!income);
     PanelPlanDohod->setVisible(income);
+    // The tabs fill the page; the tab's panel their display area.
+    TabPlan->setGeometry(0, 0, Pages[PagePlan]->width(), Pages[PagePlan]->height());
     const QRect inner = TabPlan->DisplayRect();
     PanelPlanRashod->setGeometry(inner);
     PanelPlanDohod->setGeometry(inner);
@@ -805,8 +807,8 @@ void THestovarForm::ShowBasesTab(int tab)
         BaseTabPanels[i]->setGeometry(inner);
         BaseTabPanels[i]->setVisible(int(i) == tab);
     }
-    BaseVidRashodGrid->setGeometry(0, 0, inner.width(), inner.height());
-    BaseVidDohodGrid->setGeometry(0, 0, inner.width(), inner.height());
+    // The kind grids fill their panels with equal columns.
+    BaseGridClass().LayoutBasesPage();
     const int rowHeight = MyTypeUi().GridRowHeight;
     TDrawGrid* purses = GridOf(my.PurseView.Grid);
     if (purses) {

@@ -133,7 +133,9 @@ void TGeneralUiClass::LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindG
     TMyType& my = MyType();
     TMyTypeUi& ui = MyTypeUi();
     QWidget* page = kindGrid->parentWidget();
-    if (!page)
+    // The notebook sizes only the page it shows: a page not on show is laid
+    // out when it is shown, never from a size it no longer has.
+    if (!page || (ui.MainForm && !page->isVisibleTo(ui.MainForm)))
         return;
     const int titleH = titlePanel ? titlePanel->height() : 0;
     int pageH = page->height();

@@ -221,6 +221,8 @@ TEST_F(EditingGrids, BasesPageKindGridRenamesAName)
     ASSERT_EQ(Page(), PageBase);
     TDrawGrid* grid = Main()->BaseVidRashodGrid;
     ASSERT_TRUE(grid && grid->isVisible());
+    // Equal columns across the page.
+    EXPECT_GE(grid->ColWidths(0) * grid->ColCount(), grid->ClientWidth() * 3 / 4);
     const QPoint cell = KindCell(My().VidRashodView, U(u"Еда"), U(u"хлеб"));
     ASSERT_GE(cell.x(), 0);
     grid->SetFocus();
@@ -250,8 +252,10 @@ TEST_F(EditingGrids, TablePageLayout)
     EXPECT_EQ(w->RashodGrid->width(), w->VidRashodGrid->width());
     EXPECT_LE(w->RashodGrid->x() + w->RashodGrid->width(), w->Pages[PageRashod]->width());
 
-    // As short as the window goes: the table kept its height, which leaves
-    // no room for the kind grid, so the page is shared two thirds to one.
+    // The border dragged far down, then the window as short as it goes:
+    // the table's height leaves no room for the kind grid, so the page is
+    // shared two thirds to one.
+    w->RashodGrid->resize(w->RashodGrid->width(), w->Pages[PageRashod]->height() - w->NameVidGridPanel->height() - 80);
     const int tableBefore = w->RashodGrid->height();
     w->resize(1100, w->minimumHeight());
     QApplication::processEvents();
@@ -299,6 +303,10 @@ TEST_F(EditingGrids, PicturesOfTablePagesWithAnOpenEditor)
         QApplication::processEvents();
         ASSERT_EQ(Page(), c.page);
         TDrawGrid* grid = Main()->*c.grid;
+        // The table spreads over its page (on the plans page, inside the tabs).
+        EXPECT_GE(grid->width(), Main()->MainNotebook->width() * 2 / 3);
+        EXPECT_GT(grid->height(), 100);
+        EXPECT_GT(Main()->MainNotebook->height(), 140);
         grid->SetFocus();
         grid->SetCol(c.col);
         grid->SetRow(1);
