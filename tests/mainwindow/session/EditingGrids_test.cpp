@@ -1,7 +1,8 @@
 // The editing grids in the running program: a kind picked beside the table,
 // a sum typed with a formula and committed by Enter, Escape on a blank sum,
 // a title click, a name renamed on the bases page, the table page layout,
-// and a picture of each table page with an open editor.
+// the wheel, the border drag, and a picture of each table page with an
+// open editor.
 
 #include "SessionFixture.h"
 
@@ -10,14 +11,17 @@
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
 #include "MyTypeUi.h"
+#include "RashodGridUnit.h"
 
 #include "vclControls.h"
 #include "vclGrids.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFrame>
 #include <QImage>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 using namespace sessiontest;
 
@@ -319,4 +323,46 @@ TEST_F(EditingGrids, PicturesOfTablePagesWithAnOpenEditor)
         EXPECT_TRUE(shot.save(folder + u'/' + QString::fromLatin1(c.file)));
         Key(Qt::Key_Escape);
     }
+}
+
+// The mouse wheel over a table closes the open editor and gives the table
+// the focus.
+TEST_F(EditingGrids, WheelClosesTheEditor)
+{
+    TDrawGrid* table = Main()->RashodGrid;
+    table->SetFocus();
+    table->SetCol(5);
+    table->SetRow(1);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Focused(), MyTypeUi().TextEdit.data());
+    const QPointF at = table->CellRect(1, 1).center();
+    QWheelEvent wheel(at, table->Viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table->Viewport(), &wheel);
+    QApplication::processEvents();
+    EXPECT_FALSE(MyTypeUi().TextEdit->isVisible());
+    EXPECT_EQ(Focused(), table);
+}
+
+// The border between the table and its kind grid, dragged up from the kind
+// grid's top edge: the table shrinks, the kinds title bar and the kind grid
+// move up, the kind grid's bottom stays.
+TEST_F(EditingGrids, BorderDragMovesTheSplit)
+{
+    THestovarForm* w = Main();
+    TDrawGrid* table = w->RashodGrid;
+    TDrawGrid* kinds = w->VidRashodGrid;
+    const int tableH = table->height();
+    const int kindBottom = kinds->y() + kinds->height();
+    QTest::mousePress(kinds->Viewport(), Qt::LeftButton, {}, QPoint(40, 1));
+    QFrame* splitter = RashodGridClass().SplitterPanel();
+    ASSERT_TRUE(splitter && splitter->isVisible());
+    QTest::mouseMove(splitter, QPoint(10, 1 - 60));
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(10, 1 - 60));
+    QApplication::processEvents();
+    EXPECT_EQ(table->height(), tableH - 60);
+    EXPECT_EQ(w->NameVidGridPanel->y(), table->y() + table->height());
+    EXPECT_EQ(kinds->y(), w->NameVidGridPanel->y() + w->NameVidGridPanel->height());
+    EXPECT_EQ(kinds->y() + kinds->height(), kindBottom);
+    EXPECT_FALSE(RashodGridClass().SplitterPanel() && RashodGridClass().SplitterPanel()->isVisible());
 }
