@@ -366,3 +366,34 @@ TEST_F(EditingGrids, BorderDragMovesTheSplit)
     EXPECT_EQ(kinds->y() + kinds->height(), kindBottom);
     EXPECT_FALSE(RashodGridClass().SplitterPanel() && RashodGridClass().SplitterPanel()->isVisible());
 }
+
+// Delete on a row asks first; No keeps it, Yes takes it out with its sum.
+TEST_F(EditingGrids, DeleteAsksThenTakesTheRowAndItsSum)
+{
+    TDataGrid& view = My().RashodView;
+    TDrawGrid* table = Main()->RashodGrid;
+    int target = -1;
+    for (int r = 1; r < table->RowCount(); ++r)
+        if (RowOf(view, r)[2] == U(u"свет"))
+            target = r;
+    ASSERT_GT(target, 0);
+    const int rows = table->RowCount();
+    const long double total = view.Total;
+    const long double ruble = Balance(U(u"рубль"));
+    table->SetFocus();
+    table->SetRow(target);
+    QApplication::processEvents();
+
+    boxes.AnswerNo();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(BoxTexts(), QStringList{U(u"Вы действительно хотите удалить строку?")});
+    EXPECT_EQ(table->RowCount(), rows);
+
+    boxes.AnswerYes();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(table->RowCount(), rows - 1);
+    for (int r = 1; r < table->RowCount(); ++r)
+        EXPECT_NE(RowOf(view, r)[2], U(u"свет"));
+    EXPECT_AMOUNT(view.Total, total - 300);
+    EXPECT_AMOUNT(Balance(U(u"рубль")), ruble + 300);
+}
