@@ -49,6 +49,8 @@ void KindPickerUnit_Initialize();
 void KindPickerUnit_Finalize();
 void RashodGridUnit_Initialize();
 void RashodGridUnit_Finalize();
+void MainKindGridsHost_Initialize();
+void MainKindGridsHost_Finalize();
 
 namespace {
 
@@ -82,10 +84,11 @@ const TUnitEntry GBookkeepingUnits[] = {
     {&ExcelUnit_Initialize, &ExcelUnit_Finalize},
     {&BaseGridUnit_Initialize, &BaseGridUnit_Finalize},
     {&KindPickerUnit_Initialize, &KindPickerUnit_Finalize},
+    {&RashodGridUnit_Initialize, &RashodGridUnit_Finalize},
+    {&MainKindGridsHost_Initialize, &MainKindGridsHost_Finalize},
     {&MainBtnPanelUnit_Initialize, &MainBtnPanelUnit_Finalize},
     {&Coding_Initialize, &Coding_Finalize},
     {&LabelUnit_Initialize, &LabelUnit_Finalize},
-    {&RashodGridUnit_Initialize, &RashodGridUnit_Finalize},
     {&ButtonUnit_Initialize, &ButtonUnit_Finalize},
 };
 

@@ -4,6 +4,7 @@
 #include "ArhiveUnit.h"
 #include "Basa_Unit.h"
 #include "ButtonUnit.h"
+#include "BaseGridUnit.h"
 #include "CellLogic.h"
 #include "CellPaint.h"
 #include "DolgPage.h"
@@ -12,8 +13,10 @@
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
 #include "ItogiUnit.h"
+#include "KindPickerUnit.h"
 #include "MainBtnPanelUnit.h"
 #include "MainMenuUnit.h"
+#include "MainKindGridsHost.h"
 #include "MainWindowTexts.h"
 #include "MenuUnit.h"
 #include "ModelTexts.h"
@@ -184,35 +187,17 @@ void THestovarForm::CreateToolBar()
     TransferMoneyButton = button(MainWindowTexts::TransferMoneyButton, false);
 }
 
+// The grids are set up, tagged and wired by their units (creation steps 9-11).
 TDrawGrid* THestovarForm::CreateTableGrid(QWidget* parent, int tag)
 {
-    auto* grid = new TDrawGrid(parent);
-    TDataGrid* view = MyType().ViewByTag(tag);
-    SetupTableView(*view, tag, grid);
-    grid->SetColCount(view->ColCount());
-    grid->SetFixedCols(0);
-    grid->SetFixedRows(1);
-    grid->SetOptions(grid->Options() | goColSizing | goThumbTracking);
-    grid->SetFixedColor(ToQColor(clGradientInactiveCaption));
-    grid->OnDrawCell = [](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState) {
-        GeneralUi().DrawCell(g, canvas, col, false, row, rect);
-    };
-    return grid;
+    (void)tag;
+    return new TDrawGrid(parent);
 }
 
 TDrawGrid* THestovarForm::CreateKindGrid(QWidget* parent, int tag)
 {
-    auto* grid = new TDrawGrid(parent);
-    grid->SetTag(tag);
-    grid->SetColCount(1);
-    grid->SetRowCount(2);
-    grid->SetFixedCols(0);
-    grid->SetFixedRows(1);
-    grid->SetFixedColor(ToQColor(clGradientInactiveCaption));
-    grid->OnDrawCell = [](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState) {
-        GeneralUi().DrawCell(g, canvas, col, false, row, rect);
-    };
-    return grid;
+    (void)tag;
+    return new TDrawGrid(parent);
 }
 
 void THestovarForm::CreatePages()
@@ -278,15 +263,10 @@ void THestovarForm::CreatePages()
     for (const char16_t* t : MainWindowTexts::BaseTabs)
         tabs << T(t);
     TabBase->SetTabs(tabs);
-    // The kinds tabs' panels; the purses and users panels come with their
-    // grids at the first load (SetupPurseTables).
+    // The kinds tabs' panels and grids come at creation step 11
+    // (SetupKindGrids); the purses and users panels with their grids at the
+    // first load (SetupPurseTables).
     BasesPage.Tabs = TabBase;
-    for (size_t i = 0; i < 2; ++i) {
-        BaseTabPanels[i] = new QWidget(TabBase);
-        BaseTabPanels[i]->hide();
-    }
-    BaseVidRashodGrid = CreateKindGrid(BaseTabPanels[0], TagBaseVidRashod);
-    BaseVidDohodGrid = CreateKindGrid(BaseTabPanels[1], TagBaseVidDohod);
     TabBase->OnChange = [this](QObject*) { ShowBasesTab(TabBase->TabIndex()); };
 }
 
@@ -465,10 +445,9 @@ void THestovarForm::FormCreate()
     MyTypeUi().LowerPanel = Panel1;
     // 8.
     ComputeMetrics();
-    // 9, 10. The table grids are set up with their views; the other grids
-    // and panels go into the state object.
-    for (TDrawGrid* g : {RashodGrid, DohodGrid, DolgGrid, PlanGrid, PlanDohodGrid})
-        g->SetDefaultRowHeight(MyTypeUi().GridRowHeight);
+    // 9.
+    SetupMainTableGrids(*this);
+    // 10. The other grids and panels go into the state object.
     LinkRepaymentGrid(VozvratDolgGrid);
     // The selected cell's colours every owner-drawn grid reads (purses,
     // transfers, users, repayments); unset they paint black on black.
@@ -478,12 +457,8 @@ void THestovarForm::FormCreate()
     my.VidDohodGrid = LinkGrid(VidDohodGrid);
     my.VidPlanGrid = LinkGrid(VidPlanGrid);
     my.VidPlanDohodGrid = LinkGrid(VidPlanDohodGrid);
-    my.VidRashodView.Grid = LinkGrid(BaseVidRashodGrid);
     my.VidRashodView.Tag = TagBaseVidRashod;
-    my.VidRashodView.FileName = QStringLiteral("vidrashod");
-    my.VidDohodView.Grid = LinkGrid(BaseVidDohodGrid);
     my.VidDohodView.Tag = TagBaseVidDohod;
-    my.VidDohodView.FileName = QStringLiteral("viddohod");
     MyTypeUi().TabBase = TabBase;
     MyTypeUi().TabPlan = TabPlan;
     MyTypeUi().MyMenu = MyMenu;
@@ -491,9 +466,11 @@ void THestovarForm::FormCreate()
     MyTypeUi().DolgPanel1 = DolgPanel;
     MyTypeUi().DolgPanel2 = VozvratDolgPanel;
     MyTypeUi().PageTitlePanel = NameVidGridPanel;
+    RashodGridClass().SetGridTags(MainWindowGrids(*this));
     SetRepaymentCaptionLabel(VozvratDolgLabel);
-    // 11. The grid events, the cell editors, the menus, the tool-bar
-    // handlers and the bases page's kind grids are wired by their units.
+    // 11. The grid events, the cell editors and the bases page's kind
+    // grids; the menus and the tool-bar handlers are wired by their units.
+    AttachMainWindowGrids(*this);
     MyTypeUi().PravkaButton = PravkaButton;
     MyTypeUi().DeleteButton = DeleteButton;
     MyTypeUi().AddVidButton = AddVidButton;
@@ -697,12 +674,9 @@ bool THestovarForm::RunLoadSequence()
     if (MainNotebook->currentIndex() == PageRashod && RashodGrid->isVisible())
         RashodGrid->SetFocus();
     GeneralUi().LayoutTablePage(*my.CurrentView());
-    // 13. The tables come sorted by date from the load; the names of every
-    // kind are sorted ascending.
-    for (TDataVidGrid* kinds : {&my.VidRashodView, &my.VidDohodView})
-        if (kinds->Table)
-            for (int k = 0; k < kinds->Table->RowCount(); ++k)
-                MenuClass().ToggleSortDirection(*kinds, k, true);
+    // 13.
+    RashodGridClass().SortByDateAtStart(*my.CurrentView());
+    RashodGridClass().SortAllKindsAtStart();
     // 14.
     my.PursesTotal = GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
     GeneralClass().ShowTotals(my.CurrentView());
@@ -713,6 +687,7 @@ bool THestovarForm::RunLoadSequence()
     for (TPageEntry* entry : Entries)
         entry->SetLowered(entry->Page() == PageRashod);
     // 16.
+    RashodGridClass().ApplyGridColors(MainWindowGrids(*this));
     ToolBar->move(ToolBar->x(), 0);
     NameGridPanel->move(NameGridPanel->x(), ToolBar->height());
     MainNotebook->move(MainNotebook->x(), NameGridPanel->y() + NameGridPanel->height());
@@ -723,6 +698,7 @@ bool THestovarForm::RunLoadSequence()
     GeneralClass().SyncPurseTotalsTables();
     GeneralClass().ShowTotals(my.CurrentView());
     GeneralUi().HideEditors();
+    BaseGridClass().LayoutBasesPage();
     // 18.
     GeneralUi().ArrangeRecordButtons();
     ApplyButtonFonts();
@@ -798,21 +774,7 @@ void THestovarForm::RefreshShownPage()
 
 void THestovarForm::FitKindGrids()
 {
-    TMyType& my = MyType();
-    const auto fit = [](TDrawGrid* grid, const TDataVidGrid& kinds) {
-        const TMemTable* table = kinds.Table.get();
-        int levels = 2;
-        if (table)
-            for (int32_t k = 0; k < table->RowCount(); ++k)
-                levels = std::max<int>(levels, ReadFieldCount(table->GetRow(k)));
-        grid->SetColCount(std::max(1, table ? int(table->RowCount()) : 0));
-        grid->SetRowCount(levels);
-        grid->InvalidateGrid();
-    };
-    fit(VidRashodGrid, my.VidRashodView);
-    fit(VidPlanGrid, my.VidRashodView);
-    fit(VidDohodGrid, my.VidDohodView);
-    fit(VidPlanDohodGrid, my.VidDohodView);
+    KindPickerClass().SyncAllKindGrids();
 }
 
 // ---------------------------------------------------------------------------
@@ -824,6 +786,8 @@ void THestovarForm::ShowPlanTab(int tab)
     const bool income = tab == 1;
     PanelPlanRashod->setVisible(!income);
     PanelPlanDohod->setVisible(income);
+    // The tabs fill the page; the tab's panel their display area.
+    TabPlan->setGeometry(0, 0, Pages[PagePlan]->width(), Pages[PagePlan]->height());
     const QRect inner = TabPlan->DisplayRect();
     PanelPlanRashod->setGeometry(inner);
     PanelPlanDohod->setGeometry(inner);

@@ -98,10 +98,11 @@ std::array<TDrawGrid*, 4> PickerGrids()
 }
 
 // The type-ahead match as the cell painter sees it: (kind column, field).
-void PublishMatch(bool shown, QPoint cell)
+void PublishMatch(bool shown, QPoint cell, const QString& prefix)
 {
     MyType().KindSearchActive = shown;
     MyType().KindSearchCell = cell;
+    MyType().KindSearchPrefix = prefix;
 }
 
 void RememberClickedCell(QPoint cell)
@@ -601,10 +602,10 @@ void TKindPickerClass::TypeAheadInKindGrid(TDrawGrid* kindGrid, QChar key)
         HideHint();
         GeneralUi().SelectCell(kindGrid, 1, kind);
         kindGrid->SetTopRow(1);
-        PublishMatch(FTypeAhead.Shown, FTypeAhead.Found);
+        PublishMatch(FTypeAhead.Shown, FTypeAhead.Found, FTypeAhead.Prefix);
         kindGrid->InvalidateGrid();
     } else {
-        PublishMatch(true, FTypeAhead.Found);
+        PublishMatch(true, FTypeAhead.Found, FTypeAhead.Prefix);
         GeneralUi().SelectCell(kindGrid, FTypeAhead.Found.y(), FTypeAhead.Found.x());
         GeneralUi().CellChanged(kindGrid);
         kindGrid->InvalidateGrid();
@@ -617,7 +618,7 @@ void TKindPickerClass::ClearTypeAhead(TDrawGrid* kindGrid)
 {
     const bool shown = FTypeAhead.Shown;
     FTypeAhead.Clear();
-    PublishMatch(false, FTypeAhead.Found);
+    PublishMatch(false, FTypeAhead.Found, QString());
     HideHint();
     if (shown && kindGrid)
         kindGrid->InvalidateGrid();

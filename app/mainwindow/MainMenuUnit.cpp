@@ -10,6 +10,7 @@
 #include "FilterFormUnit.h"
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
+#include "MainBtnPanelUnit.h"
 #include "MainWindowTexts.h"
 #include "MenuUnit.h"
 #include "MyTypeUi.h"
@@ -234,8 +235,8 @@ void TMainMenuClass::AttachGridPopup()
 void TMainMenuClass::CreateKindPopupMenu()
 {
     auto* menu = new QMenu(FForm);
-    menu->addAction(T(MenuTexts::AddRecord))->setObjectName(QStringLiteral("AddVidMenu"));
-    menu->addAction(T(MenuTexts::EditRecord))->setObjectName(QStringLiteral("RenameVidMenu"));
+    AddItem(menu, MenuTexts::AddRecord, "AddVidMenu", [] { MainBtnPanelClass().AddVidMenuClick(); });
+    AddItem(menu, MenuTexts::EditRecord, "RenameVidMenu", [] { MainBtnPanelClass().RenameVidMenuClick(); });
     MyTypeUi().PopupMenu2 = menu;
 }
 

@@ -13,11 +13,11 @@
 //    sort column checked, then "В обратном порядке", checked exactly when
 //    the view is sorted descending. Rebuilt whenever it opens and when asked.
 //  - The grids' popup (MyPopupMenu), the kind pickers' popup (PopupMenu2,
-//    whose handlers the tool-bar unit attaches) and the purses' and users'
+//    whose items run the page panel unit's handlers) and the purses' and users'
 //    popup (PopupMenu3).
 //  - The clear-tables dialog (ClearDialogUnit.h), built once.
-// The help items' captions and the help file's name are kept scrambled and
-// built at run time.
+// The help items' captions are kept scrambled and built at run time; the
+// help file's name comes from the state object.
 
 #include <QObject>
 #include <QPoint>

@@ -166,7 +166,8 @@ bool TGeneralClass::FindKindPosition(const TMemTable* kinds, const QString& kind
     row = 1;
     if (!kinds)
         return false;
-    for (int32_t k = 0; k + 1 < kinds->RowCount(); ++k) {
+    // Kind tables keep no empty trailing kind: the last kind is searched too.
+    for (int32_t k = 0; k < kinds->RowCount(); ++k) {
         if (ReadField(kinds, k, 0) != kind)
             continue;
         col = int(k);

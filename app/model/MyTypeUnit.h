@@ -418,6 +418,7 @@ public:
     std::vector<QPoint> SearchMatches;   // (column, row)
     bool KindSearchActive = false;
     QPoint KindSearchCell{-1, -1};
+    QString KindSearchPrefix;            // what was typed to find it
     bool SortMenuUsed = false;
 
     // -- log-in ------------------------------------------------------------------------------

@@ -65,8 +65,9 @@ void TGeneralUiClass::DrawCell(TDrawGrid* grid, QPainter& canvas, int col, bool 
     if (TDrawGrid* expenses = GridOf(my.RashodView.Grid))
         canvas.setFont(expenses->font());
 
-    if (IsKindTag(tag) && my.KindSearchActive && my.KindSearchCell == QPoint(col, row) && ui.SearchEdit) {
-        DrawSelectedMatchCell(grid, canvas, col, ui.SearchEdit->text(), text, row, rect);
+    // The kind grid's own type-ahead match, not the search box's text.
+    if (IsKindTag(tag) && my.KindSearchActive && my.KindSearchCell == QPoint(col, row)) {
+        DrawSelectedMatchCell(grid, canvas, col, my.KindSearchPrefix, text, row, rect);
         return;
     }
 

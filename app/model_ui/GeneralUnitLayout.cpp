@@ -133,30 +133,52 @@ void TGeneralUiClass::LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindG
     TMyType& my = MyType();
     TMyTypeUi& ui = MyTypeUi();
     QWidget* page = kindGrid->parentWidget();
-    if (!page)
+    // The notebook sizes only the page it shows: a page not on show is laid
+    // out when it is shown, never from a size it no longer has.
+    if (!page || (ui.MainForm && !page->isVisibleTo(ui.MainForm)))
         return;
     const int titleH = titlePanel ? titlePanel->height() : 0;
-    const int pageH = page->height();
+    int pageH = page->height();
     int tableH = table->height();
     int kindTop = table->y() + tableH + titleH;
     int kindH = pageH - kindTop;
     if (tableH < 50 || kindH < 70) {
+        // The notebook re-fitted between the tool bar and the lower panel;
+        // the page follows it.
+        QWidget* notebook = ui.MainNotebook;
+        QWidget* lower = ui.LowerPanel;
+        const bool sameParent = notebook && lower && notebook->parentWidget() == lower->parentWidget();
+        if (sameParent && lower->isVisible()) {
+            const int fitted = std::max(0, lower->y() - notebook->y());
+            pageH += fitted - notebook->height();
+            notebook->resize(notebook->width(), fitted);
+        }
         if (pageH >= 150) {
             tableH = (pageH - titleH) * 2 / 3;
             kindH = pageH - titleH - tableH;
         } else {
+            // Too short even so: 140 pixels for the notebook, the grids 50
+            // each, and the lower panel up under the notebook.
+            if (notebook) {
+                pageH += 140 - notebook->height();
+                notebook->resize(notebook->width(), 140);
+                if (sameParent)
+                    lower->move(lower->x(), notebook->y() + notebook->height());
+            }
             tableH = 50;
             kindH = 50;
         }
         kindTop = table->y() + tableH + titleH;
     }
     kindGrid->setGeometry(kindGrid->x(), kindTop, page->width() - kindGrid->x(), kindH);
+    // The rescale makes each table as wide as the window's tables' area;
+    // the table on show then takes the kind grid's width.
+    RescaleAllColumnWidths();
     table->setGeometry(kindGrid->x(), table->y(), kindGrid->width(), kindTop - titleH - table->y());
     if (titlePanel) {
         titlePanel->setGeometry(kindGrid->x(), kindTop - titleH, kindGrid->width(), titleH);
         titlePanel->show();
     }
-    RescaleAllColumnWidths();
     if (TDataGrid* view = my.ViewByTag(table->Tag()))
         ApplyColumnWeights(*view);
     const int cols = std::max(1, kindGrid->ColCount());

@@ -437,7 +437,11 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, [this](int) { FireCloseUp(); });
 }
 
-TComboBox::~TComboBox() = default;
+TComboBox::~TComboBox()
+{
+    // The handlers are members: the focus loss of QWidget's teardown must not reach them.
+    delete FEvents;
+}
 
 void TComboBox::SetStyle(TComboBoxStyle style)
 {
@@ -622,7 +626,11 @@ TDateTimePicker::TDateTimePicker(QWidget* parent) : QDateEdit(parent)
     });
 }
 
-TDateTimePicker::~TDateTimePicker() = default;
+TDateTimePicker::~TDateTimePicker()
+{
+    // The handlers are members: the focus loss of QWidget's teardown must not reach them.
+    delete FEvents;
+}
 
 void TDateTimePicker::SetDate(const QDate& value)
 {

@@ -76,7 +76,11 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QWidget(parent)
     Layout();
 }
 
-TDrawGrid::~TDrawGrid() = default;
+TDrawGrid::~TDrawGrid()
+{
+    // The handlers are members: the focus loss of QWidget's teardown must not reach them.
+    delete FEvents;
+}
 
 QWidget* TDrawGrid::Viewport() const
 {

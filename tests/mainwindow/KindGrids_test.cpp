@@ -481,6 +481,36 @@ TEST_F(BasesPageTest, KindGridShowsTheTableTransposed)
     EXPECT_GT(FGrid->TopRow(), 1);
 }
 
+// A kind grid painted by the common cell painter underlines the kind
+// search's own prefix, whatever the search box holds.
+TEST_F(BasesPageTest, KindMatchUnderlinesTheTypedPrefix)
+{
+    Ui().SearchEdit = new QLineEdit(FWindow.get());
+    Ui().SearchEdit->hide();
+    ShowActive();
+    const auto redPixels = [this](const QString& searchText) {
+        Ui().SearchEdit->setText(searchText);
+        FGrid->InvalidateGrid();
+        QApplication::processEvents();
+        const QImage shot = FGrid->Viewport()->grab().toImage();
+        const QRect cell = FGrid->CellRect(0, 1);
+        int red = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return red;
+    };
+    My().KindSearchActive = true;
+    My().KindSearchCell = QPoint(0, 1);  // "Хлеб"
+    My().KindSearchPrefix = QStringLiteral("Хл");
+    EXPECT_GT(redPixels(QString()), 3);
+    EXPECT_GT(redPixels(QStringLiteral("Сыр")), 3);
+    My().KindSearchActive = false;
+    EXPECT_EQ(redPixels(QString()), 0);
+}
+
 TEST_F(BasesPageTest, NamesAreEditedInPlace)
 {
     // Entering the grid resets the search box.

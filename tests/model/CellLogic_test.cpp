@@ -155,7 +155,7 @@ TEST(CellLogic, Navigation)
 TEST_F(CellTextTest, FindKindPosition)
 {
     RefPtr<TMemTable> kinds = MakeRef<TMemTable>();
-    Fill(kinds.get(), {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет"}, {"Хвост", "x"}});  // the last row is not looked at
+    Fill(kinds.get(), {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет"}, {"Хвост", "x"}});
     int col = -1, row = -1;
     EXPECT_TRUE(GeneralClass().FindKindPosition(kinds.get(), "Дом", "Свет", col, row, false));
     EXPECT_EQ(QPoint(col, row), QPoint(1, 1));
@@ -164,7 +164,9 @@ TEST_F(CellTextTest, FindKindPosition)
     EXPECT_TRUE(GeneralClass().FindKindPosition(kinds.get(), "Еда", "Сыр", col, row, false));
     EXPECT_EQ(row, 2);
     EXPECT_FALSE(GeneralClass().FindKindPosition(kinds.get(), "Еда", "Рыба", col, row, false));
-    EXPECT_FALSE(GeneralClass().FindKindPosition(kinds.get(), "Хвост", "x", col, row, false));
+    // The newest kind, the table's last row, is found like the others.
+    EXPECT_TRUE(GeneralClass().FindKindPosition(kinds.get(), "Хвост", "x", col, row, false));
+    EXPECT_EQ(QPoint(col, row), QPoint(2, 1));
 }
 
 TEST(CellLogic, LayoutGeometry)

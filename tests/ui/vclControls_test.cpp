@@ -1,4 +1,5 @@
 #include "vclControls.h"
+#include "vclGrids.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -144,6 +145,31 @@ TEST_F(ControlsTest, ExitRunsOncePerVisit)
     b->setFocus();
     EXPECT_EQ(log, (Log{"exit a", "enter b"}));
     EXPECT_TRUE(b->hasFocus());
+}
+
+// A control that carries its own handlers and is freed while it has the
+// focus: the handlers go with it, and the focus loss of its teardown runs none.
+TEST_F(ControlsTest, AFocusedControlFreedRunsNoHandlerOfItsOwn)
+{
+    Edit("other", 250);
+    ShowActive();
+    const auto freeFocused = [](QWidget* control, TControlHandlers& handlers) {
+        auto runs = std::make_shared<int>(0);
+        handlers.OnExit = [runs](QObject*) { ++*runs; };
+        control->show();
+        control->setFocus();
+        QApplication::processEvents();
+        EXPECT_TRUE(control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()));
+        delete control;
+        QApplication::processEvents();
+        return *runs;
+    };
+    auto* grid = new TDrawGrid(window.get());
+    EXPECT_EQ(freeFocused(grid, *grid), 0) << "grid";
+    auto* combo = new TComboBox(window.get());
+    EXPECT_EQ(freeFocused(combo, *combo), 0) << "choice box";
+    auto* picker = new TDateTimePicker(window.get());
+    EXPECT_EQ(freeFocused(picker, *picker), 0) << "date picker";
 }
 
 // ---------------------------------------------------------------------------

@@ -166,10 +166,9 @@ TEST_F(PagePanel, AResizeLaysTheWindowOutAndTheLastEntryStaysVisible)
         EXPECT_EQ(Main()->Panel1->y(), Main()->MainNotebook->y() + Main()->MainNotebook->height());
         EXPECT_EQ(Main()->Panel1->y() + Main()->Panel1->height(), panel->height());
         EXPECT_EQ(Main()->ToolBar->width(), Main()->MainNotebook->width());
-        // The table fills the page (the column rescale makes it as wide as
-        // the window less the page panel, the page keeps a 5-pixel margin).
-        EXPECT_GE(Main()->RashodGrid->width(), Main()->MainNotebook->width());
-        EXPECT_LE(Main()->RashodGrid->width(), Main()->MainNotebook->width() + 5);
+        // The table fills the page at its kind grid's width.
+        EXPECT_EQ(Main()->RashodGrid->width(), Main()->MainNotebook->width());
+        EXPECT_EQ(Main()->RashodGrid->width(), Main()->VidRashodGrid->width());
         EXPECT_LE(Main()->RashodGrid->y() + Main()->RashodGrid->height(), Main()->VidRashodGrid->y());
     }
     // The minimum height keeps the last entry on the screen.
