@@ -158,6 +158,8 @@ protected:
     void FormCloseQuery(bool& canClose) override;
 
 private:
+    // The mode's set-up, once per showing (FormActivate's work).
+    void PrepareShowing();
     enum class TCheckOutcome { Accepted, Refused, Failed };
     TCheckOutcome CheckLogInPassword(const QString& name, const QString& password, const QString& tableName);
     void PasswordRefused();
@@ -173,6 +175,7 @@ private:
     bool FClosing = false;
     bool FFirstStart = false;
     bool FSetUp = false;       // the mode's set-up ran for this showing
+    int FShowings = 0;         // showings ended (hides), for late deactivations
     int FAttempts = 0;
     int FPendingAction = 0;    // 0 close box, 1 OK, 2 Cancel
     // The user-bases window: the names at opening, what was done since, in order.
