@@ -136,8 +136,6 @@ protected:
     // repayments, two purses; the window at a known place.
     void WriteBase()
     {
-        // This version ran here before: no first-start dialog.
-        WriteTable(DataRoot() + U(u"/path"), {{U(u"1")}});
         WriteTable(Shared(U(u"user")), {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")}});
         WriteTable(Shared(U(u"baseuser")), {{U(u"Base1")}});
         WriteTable(Base(U(u"purse")), {{U(u"рубль"), U(u"1"), U(u"1000"), U(u"1")},
@@ -161,6 +159,10 @@ protected:
     // The program's start-up up to the log-in form in mode 0.
     void StartSession()
     {
+        // A data folder that already has users comes from a program that
+        // ran here: a test that wants the first-start dialog has no users.
+        if (QFileInfo::exists(Shared(U(u"user"))) && !QFileInfo::exists(DataRoot() + U(u"/path")))
+            WriteTable(DataRoot() + U(u"/path"), {{U(u"1")}});
         logIn = std::make_unique<TUserLogInStep>();
         session = std::make_unique<TCorvelloSession>(*logIn);
         SetDefaultTablesFolder(U(u"" CORVELLO_SOURCE_DIR) + U(u"/DATA"));
