@@ -11,6 +11,7 @@
 #include "GeneralUnitUi.h"
 #include "ItogiUnit.h"
 #include "MainBtnPanelUnit.h"
+#include "MainMenuUnit.h"
 #include "MainWindowTexts.h"
 #include "MenuUnit.h"
 #include "ModelTexts.h"
@@ -163,17 +164,8 @@ void THestovarForm::CreateComponents()
 
 void THestovarForm::CreateMenus()
 {
-    MyMenu = new QMenuBar(this);
-    const char16_t* const tops[] = {MainWindowTexts::MenuFile, MainWindowTexts::MenuOperation,
-                                    MainWindowTexts::MenuAdministration, MainWindowTexts::MenuSort,
-                                    MainWindowTexts::MenuHelp};
-    for (size_t i = 0; i < TopMenus.size(); ++i)
-        TopMenus[i] = MyMenu->addMenu(T(tops[i]));
-    MyPopupMenu = new QMenu(this);
-    for (const char16_t* item : {MainWindowTexts::PopupDelRow, MainWindowTexts::PopupPravka,
-                                 MainWindowTexts::PopupAddVid, MainWindowTexts::PopupDelVid,
-                                 MainWindowTexts::PopupRenameCol})
-        MyPopupMenu->addAction(T(item));
+    // The menus, the popups and the clear-tables dialog; owned by this window.
+    new TMainMenuClass(this);
 }
 
 void THestovarForm::CreateToolBar()

@@ -54,4 +54,56 @@ inline constexpr const char16_t* SaveFailedAtClose = u"Не удалось со�
 inline constexpr const char16_t* AutoCopyFailed = u"автоматическую копию базы";
 inline constexpr const char16_t* QuitWithoutSaving = u"Выйти из программы без сохранения? (Нет - остаться в программе)";
 
+// The main menu's items (the help items' captions are built at run time).
+namespace MenuTexts {
+inline constexpr const char16_t* Calc = u"Калькулятор";
+inline constexpr const char16_t* Excel = u"Выгрузить в электронную таблицу (Excel, OpenOffice и т.п.)";
+inline constexpr const char16_t* ExcelAs = u"Выгрузить в электронную таблицу как...";
+inline constexpr const char16_t* CreateArhiv = u"Создать резервную копию баз пользователя";
+inline constexpr const char16_t* OpenArhiv = u"Восстановить резервную копию";
+inline constexpr const char16_t* Exit = u"Выход";
+inline constexpr const char16_t* Pravka = u"Исправить запись";
+inline constexpr const char16_t* Delete = u"Удалить";
+inline constexpr const char16_t* AddVid = u"Добавить вид расхода";
+inline constexpr const char16_t* DeleteVid = u"Удалить вид расхода";
+inline constexpr const char16_t* RenameVid = u"Переименовать столбец";
+inline constexpr const char16_t* BaseUser = u"Базы пользователей";
+inline constexpr const char16_t* ParolUser = u"Сменить пароль";
+inline constexpr const char16_t* Filter = u"Фильтр";
+inline constexpr const char16_t* Print = u"Печать таблицы";
+inline constexpr const char16_t* ClearBase = u"Очистить таблицы";
+inline constexpr const char16_t* NewUser = u"Сменить пользователя";
+inline constexpr const char16_t* PathBase = u"Где хранятся базы программы";
+inline constexpr const char16_t* FilterPresets[7] = {u"Нет",           u"Сегодня",         u"Текущая неделя",
+                                                     u"Последние 7 дней", u"Текущий месяц", u"Последний месяц",
+                                                     u"Настраиваемый"};
+// The grids' popup: item 0 on a kind cell of the expense-kind base.
+inline constexpr const char16_t* DeleteCell = u"Удалить ячейку";
+inline constexpr const char16_t* DeleteColumnQuestion = u"Вы действительно хотите удалить столбец?";
+inline constexpr const char16_t* KindNamePrompt = u"Введите название вида расхода";
+// The kind pickers' popup.
+inline constexpr const char16_t* AddRecord = u"Добавить запись";
+inline constexpr const char16_t* EditRecord = u"Исправить запись";
+// The purses' and users' popup.
+inline constexpr const char16_t* DeletePurseUser = u"Удалить запись";
+inline constexpr const char16_t* TransferMoney = u"Перенести деньги";
+}  // namespace MenuTexts
+
+// The clear-tables dialog.
+namespace ClearTexts {
+inline constexpr const char16_t* Caption = u"Очистить таблицы";
+inline constexpr const char16_t* FromLabel = u"С какой даты ";
+inline constexpr const char16_t* ToLabel = u"До какой даты ";
+inline constexpr const char16_t* TablesLabel = u"Очистить записи в таблицах";
+inline constexpr const char16_t* Tables[6] = {u"Таблица расходов",        u"Таблица доходов",
+                                              u"Таблица долгов",          u"Таблица планов-расходов",
+                                              u"Таблица планов-доходов", u"Таблица переноса денег"};
+inline constexpr const char16_t* Recalculate = u"Пересчитать сумму в кошельке";
+inline constexpr const char16_t* Accept = u"Принять";
+inline constexpr const char16_t* Cancel = u"Отмена";
+inline constexpr const char16_t* Confirm[4] = {u"Будет произведено удаление всех записей",
+                                               u"в выделенных таблицах в указанном диапазоне дат",
+                                               u"Восстановление будет невозможно.", u"Продолжить?"};
+}  // namespace ClearTexts
+
 }  // namespace MainWindowTexts

@@ -14,6 +14,7 @@
 #include "GeneralUnitUi.h"
 #include "LogInLink.h"
 #include "MainBtnPanelUnit.h"
+#include "MainMenuUnit.h"
 #include "MainWindowTexts.h"
 #include "MenuUnit.h"
 #include "ModelMessagesUi.h"
@@ -47,22 +48,6 @@ QString ChoiceOrFirst(const QString& text, std::span<const char16_t* const> item
         if (text == T(item))
             return text;
     return T(items[0]);
-}
-
-// A menu of the menu bar (or below it) whose actions include these texts.
-QMenu* FindMenuWith(QMenuBar* bar, const QStringList& texts)
-{
-    if (!bar)
-        return nullptr;
-    for (QMenu* menu : bar->findChildren<QMenu*>()) {
-        int found = 0;
-        for (const QAction* a : menu->actions())
-            if (texts.contains(a->text()))
-                ++found;
-        if (found == texts.size())
-            return menu;
-    }
-    return nullptr;
 }
 
 THestovarForm* Form()
@@ -144,7 +129,7 @@ TProgramSeams::~TProgramSeams()
 
 void TFilterSeam::CheckFilterMenuItem(int index, bool checked)
 {
-    QMenu* menu = FindMenuWith(MyTypeUi().MyMenu, FilterPresetItems());
+    QMenu* menu = MainMenu() ? MainMenu()->FilterMenu() : nullptr;
     if (!menu)
         return;
     const QList<QAction*> actions = menu->actions();

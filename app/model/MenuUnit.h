@@ -1,8 +1,8 @@
 #pragma once
 // MenuUnit: the commands of the main menu that act on the table views.
-// Here: sorting a table view by a column and the names of a kind. The menu
-// itself, the filter form and the search box are built later on top of the
-// model; they plug in through ISortHost (ProgramHost.h).
+// Here: sorting a table view by a column and the names of a kind. The menus
+// themselves are widgets (MainMenuUnit in the main window); they, the filter
+// form and the search box plug in through ISortHost (ProgramHost.h).
 
 class TDataGrid;
 class TDataVidGrid;
