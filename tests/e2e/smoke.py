@@ -6,7 +6,8 @@ and password are typed into it, the first-start dialog shows over the loaded
 window, every page is switched with F2-F7, and F10 (else the window's close
 request) answered with Enter (the default "Да") ends the program. The files
 it wrote are checked with Python's own readers (configparser, zipfile). A
-second start logs in as that user with the password and closes the same way.
+second start logs in as that user, a wrong password refused first, and
+closes the same way.
 Screenshots of the log-in window and of every page are kept in the
 artefacts folder.
 
@@ -140,10 +141,12 @@ def main():
     def start():
         return subprocess.Popen([args.program], env=env, stdout=log, stderr=subprocess.STDOUT)
 
-    def log_in(shot, first):
+    def log_in(shot, first, wrong=None):
         """The log-in window: on a first start the name is typed over the
         offered text; later the last user is offered. Tab to the password,
-        Enter. Returns the main window."""
+        Enter. A wrong password first is refused ("Неправильный пароль",
+        closed with Enter) and the password edit is ready for the next try.
+        Returns the main window."""
         window = wait_window("Выберите пользователя")
         time.sleep(0.5)
         screenshot(os.path.join(shots, shot))
@@ -151,6 +154,16 @@ def main():
         if first:
             type_text(user)
         key("Tab")
+        if wrong:
+            type_text(wrong)
+            key("Return")
+            error = wait_window("Ошибка", timeout=10)
+            screenshot(os.path.join(shots, "login-wrong-password.png"))
+            focus(error, args.wm)
+            key("Return")
+            wait_gone("Ошибка")
+            assert wait_window("Выберите пользователя") == window, "the log-in window stays"
+            focus(window, args.wm)
         type_text(password)
         key("Return")
         wait_gone("Выберите пользователя")
@@ -211,7 +224,7 @@ def main():
 
         # Again: the user now chosen from the list, the password typed.
         program = start()
-        main_window = log_in("login-again.png", False)
+        main_window = log_in("login-again.png", False, wrong="abc12")
         time.sleep(1.0)
         assert not run("xdotool", "search", "--onlyvisible", "--name", "О программе", check=False).stdout.strip(), \
             "the first-start dialog once only"
