@@ -609,6 +609,10 @@ void THestovarForm::FormActivate()
         // while the load shows a dialog) skip the load.
         FLogIn->SetMode(1);
         RunLoadSequence();
+    } else if (FLogIn && FLogIn->Mode() != 0) {
+        // Back from a change of user: "Базы пользователей" shows the form
+        // in its current mode, which is the bases of users again.
+        FLogIn->SetMode(1);
     }
     OfferRestoreWhenDamaged();
 }

@@ -265,6 +265,12 @@ TEST_F(LogIn, ChangingUserSavesTheOldBaseAndLoadsTheOtherOnceKeepingThePageOnSho
                              "IUserFormHost::ShowMainWindow", "IUserFormHost::UserSwitched",
                              "IUserFormHost::SwitchUserEnded"})
         EXPECT_FALSE(WasReportedNotConnected(seam)) << seam;
+
+    // Back in the main window the form's mode is the bases of users again:
+    // the command that shows it in its current mode opens them.
+    Main()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+    EXPECT_EQ(logIn->Mode(), 1);
 }
 
 // ---------------------------------------------------------------------------
