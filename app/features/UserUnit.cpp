@@ -150,11 +150,10 @@ void ReleaseAtClose()
     my.AnalisView.ReleaseStores();
 }
 
-// The change of user, once the old base is saved: the grids emptied, the
-// tables freed (the users, purses and transfers are loaded again below, the
-// users kept), the filters off, then the new base's kinds, purses,
-// transfers and the five tables. Loaded here once; the main window only
-// shows what was loaded (IUserFormHost::UserSwitched).
+// The change of user, once the old base is saved: the grids emptied, every
+// table but the users freed, the filters off, then the new base's kinds,
+// purses, transfers and the five tables. Loaded here once; the main window
+// only shows what was loaded (IUserFormHost::UserSwitched).
 void LoadNewBase()
 {
     TMyType& my = MyType();
