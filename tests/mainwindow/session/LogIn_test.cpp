@@ -323,4 +323,31 @@ TEST_F(LogIn, TheBasesOfUsersApplyDeletionsAndRenamesThroughTheForm)
                                               U(u"Продолжить удаление?")})}));
 }
 
+// The users grid's Delete key is the log-in form's (wired by the main
+// window at its load): the row goes after a confirmation, never the
+// logged-in user's.
+TEST_F(LogIn, TheUsersGridsDeleteKeyDeletesAUserAfterAConfirmation)
+{
+    WriteBase();
+    WriteTable(Shared(U(u"user")), {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")},
+                                    {U(u"Петр"), U(u"Base1"), U(u"Обычный пользователь"), U(u"0")}});
+    Start();
+    QTest::keyClick(Main(), Qt::Key_F7);
+    Main()->ShowBasesTab(3);
+    TDrawGrid* users = GridOf(My().UserView.Grid);
+    ASSERT_TRUE(users && users->isVisible());
+    users->SetRow(1);
+    boxes.AnswerYes();
+    QTest::keyClick(users, Qt::Key_Delete);
+    users->SetRow(2);
+    boxes.AnswerYes();
+    QTest::keyClick(users, Qt::Key_Delete);
+    // Asked, refused for the logged-in user; asked, done for the other.
+    ASSERT_EQ(BoxTexts().size(), 3) << BoxTexts().join(u'|').toStdString();
+    EXPECT_EQ(BoxTexts()[0], BoxTexts()[2]) << "the same question for each";
+    EXPECT_EQ(boxes.Records()[1].Kind, mtError);
+    EXPECT_EQ(ReadField(My().UserView.Table.get(), 0, 0), U(u"Иван")) << "the logged-in user stays";
+    EXPECT_EQ(My().UserView.Table->RowCount(), 2) << "Иван and the input row";
+}
+
 } // namespace
