@@ -1,5 +1,6 @@
 #include "FilterFormUnit.h"
 
+#include "DolgUnit.h"
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
 #include "LabelW.h"
@@ -23,6 +24,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -414,12 +419,36 @@ void TFilterForm::FilterPresetClick()
         FKeepFilterOnClose = true;
         if (isVisible())
             Close();
-        CheckMenu(preset, true);
     }
+    MarkPresetChosen(*view, preset);
     view->FilterMode = preset;
     if (preset != FilterNone)
         view->FilterActive = true;
     GeneralClass().ShowTotals(view);
+    ReselectDebtCell(*view);
+}
+
+void TFilterForm::MarkPresetChosen(TDataGrid& view, int preset)
+{
+    CheckMenu(preset, true);
+    const TMyTypeUi& ui = MyTypeUi();
+    TDrawGrid* grid = GridOf(view.Grid);
+    const int page = ui.MainNotebook ? ui.MainNotebook->currentIndex() : -1;
+    if (grid && grid->isEnabled() && ui.MainForm && ui.MainForm->isEnabled() && page >= PageRashod &&
+        page <= PagePlan)
+        grid->setFocus();
+}
+
+void TFilterForm::ReselectDebtCell(TDataGrid& view)
+{
+    TDrawGrid* grid = GridOf(view.Grid);
+    if (view.Tag != TagDolg || !grid)
+        return;
+    bool canSelect = true;
+    if (grid->OnSelectCell)
+        grid->OnSelectCell(grid, grid->Col(), grid->Row(), canSelect);
+    else
+        DolgClass().ShowDebtRepayments(grid->Row(), grid);
 }
 
 void TFilterForm::ReapplyFilter(TDataGrid& view)
@@ -451,6 +480,7 @@ void TFilterForm::ReapplyFilter(TDataGrid& view)
     if (preset >= 1 && preset <= 6)
         view.FilterActive = true;
     GeneralClass().ShowTotals(&view);
+    ReselectDebtCell(view);
 }
 
 void TFilterForm::ReapplyCurrentFilter()
@@ -609,4 +639,90 @@ void TFilterForm::SearchEditEnter()
                 a->setEnabled(false);
         }
     }
+}
+
+// -- the search panel's layout --------------------------------------------------------
+
+TSearchLayout SearchControlsLayout(const TSearchMeasures& m)
+{
+    TSearchLayout l;
+    const int editWidth = std::max(0, (m.BoxWidth - m.Margin) * 2 / 3 - m.Margin);
+    l.Edit = QRect(0, m.EditTop, editWidth, m.EditHeight);
+    const int buttonLeft = editWidth + 10;
+    int buttonWidth = 13 * m.DigitWidth + m.TextMargin;
+    if (buttonLeft + buttonWidth > m.BoxWidth)
+        buttonWidth = std::max(0, m.BoxWidth - 2 * m.Margin - editWidth);
+    l.Forward = QRect(buttonLeft, 0, buttonWidth, m.ButtonHeight);
+    l.Back = QRect(buttonLeft, l.Forward.y() + m.ButtonHeight + 3, buttonWidth, m.ButtonHeight);
+    l.ShortButtonCaptions = buttonWidth < m.ForwardTextWidth + 10;
+    l.ShortBoxCaptions = editWidth < m.CaseMeasureWidth + 5;
+    l.LongResultPrefix = m.HitsMeasureWidth + 5 <= editWidth;
+
+    // What the box has left over spreads between the edit, the boxes and the label.
+    const int d = m.BoxHeight - (m.EditHeight + m.WholeHeight + m.CaseHeight + m.LabelHeight);
+    int e = d - 15;
+    if (e < 0)
+        e = d - 8;
+    e = e < 0 ? 0 : e / 8;
+    const int boxWidth = std::max(0, editWidth - 2);
+    l.Whole = QRect(0, l.Edit.y() + l.Edit.height() + 2 * e, boxWidth, m.WholeHeight);
+    l.Case = QRect(0, l.Whole.y() + l.Whole.height() + e, boxWidth, m.CaseHeight);
+    l.Label = QPoint(l.Case.x(), l.Case.y() + l.Case.height() + e);
+    l.LowerPanelMinHeight =
+        m.CaptionLabelTop < 0 ? 200 : (l.Case.y() + 2 * m.CaseHeight) * 2 + 5 * m.CaptionLabelTop;
+    return l;
+}
+
+void TFilterForm::SetupSearchControls(QLineEdit* edit, QAbstractButton* forward, TLabelW* label, QCheckBox* caseBox,
+                                      QCheckBox* wholeBox, QAbstractButton* back)
+{
+    if (!edit || !forward || !label || !caseBox || !wholeBox || !back)
+        return;
+    // The edit lies on the scroll box's inner widget.
+    QScrollArea* box = nullptr;
+    for (QWidget* w = edit->parentWidget(); w && !box; w = w->parentWidget())
+        box = qobject_cast<QScrollArea*>(w);
+    if (!box)
+        return;
+    TMyTypeUi& ui = MyTypeUi();
+    const QFontMetrics fm(edit->font());
+    const QFontMetrics boxFm(caseBox->font());
+    TSearchMeasures m;
+    m.BoxWidth = box->width();
+    m.BoxHeight = box->height();
+    m.Margin = ui.LayoutMargin;
+    m.TextMargin = ui.ButtonWidthMargin;
+    m.ButtonHeight = ui.ButtonHeight > 0 ? ui.ButtonHeight : forward->height();
+    m.DigitWidth = QFontMetrics(forward->font()).horizontalAdvance(u'0');
+    m.ForwardTextWidth = QFontMetrics(forward->font()).horizontalAdvance(T(ModelTexts::SearchForward));
+    m.CaseMeasureWidth = boxFm.horizontalAdvance(T(ModelTexts::SearchCase) + QStringLiteral("0000"));
+    m.HitsMeasureWidth = fm.horizontalAdvance(T(ModelTexts::SearchHitsMeasure) + QStringLiteral("00000"));
+    m.EditTop = edit->y();
+    m.EditHeight = edit->height();
+    m.WholeHeight = wholeBox->height();
+    m.CaseHeight = caseBox->height();
+    m.LabelHeight = label->height();
+    // The search group's caption label (made with the group captions).
+    if (QWidget* group = box->parentWidget())
+        for (TLabelW* caption : group->findChildren<TLabelW*>(QString(), Qt::FindDirectChildrenOnly)) {
+            m.CaptionLabelTop = caption->y();
+            break;
+        }
+    const TSearchLayout l = SearchControlsLayout(m);
+
+    edit->setGeometry(l.Edit);
+    forward->setGeometry(l.Forward);
+    back->setGeometry(l.Back);
+    forward->setText(T(l.ShortButtonCaptions ? ModelTexts::SearchForwardShort : ModelTexts::SearchForward));
+    back->setText(T(l.ShortButtonCaptions ? ModelTexts::SearchBackShort : ModelTexts::SearchBack));
+    wholeBox->setGeometry(l.Whole);
+    caseBox->setGeometry(l.Case);
+    wholeBox->setText(T(l.ShortBoxCaptions ? ModelTexts::SearchWholeShort : ModelTexts::SearchWhole));
+    caseBox->setText(T(l.ShortBoxCaptions ? ModelTexts::SearchCaseShort : ModelTexts::SearchCase));
+    // No wider than the boxes above it: it must not cover the back button.
+    label->setGeometry(l.Label.x(), l.Label.y(), l.Whole.width(), label->height());
+    FResultPrefix = T(l.LongResultPrefix ? ModelTexts::SearchHitsLong : ModelTexts::SearchHitsShort);
+    if (!FCountText.isEmpty() && FCountText != QStringLiteral("0") && MyType().SearchActive)
+        label->SetCaption(FResultPrefix + FCountText);
+    ui.LowerPanelMinHeight = l.LowerPanelMinHeight;
 }

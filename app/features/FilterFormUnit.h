@@ -13,6 +13,7 @@
 #include "vclForms.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 class QAbstractButton;
@@ -23,6 +24,44 @@ class QPushButton;
 class TDateTimePicker;
 class TDrawGrid;
 class TLabelW;
+
+// What the search panel's layout is computed from: the scroll box the
+// controls lie in, the state object's margin, text margin and button height,
+// the widths of the measured texts in the panel's font, and the heights of
+// the edit, the two check boxes and the result label.
+struct TSearchMeasures {
+    int BoxWidth = 0;
+    int BoxHeight = 0;
+    int Margin = 0;
+    int TextMargin = 0;
+    int ButtonHeight = 0;
+    int DigitWidth = 0;         // "0"
+    int ForwardTextWidth = 0;   // "Искать вперед"
+    int CaseMeasureWidth = 0;   // "с учетом регистра0000"
+    int HitsMeasureWidth = 0;   // "Совпадений по запросу: 00000"
+    int EditTop = 0;
+    int EditHeight = 0;
+    int WholeHeight = 0;
+    int CaseHeight = 0;
+    int LabelHeight = 0;
+    int CaptionLabelTop = -1;   // the search group's caption label; -1: none yet
+};
+
+// Where the search controls go, which captions they take, and the lower
+// panel's minimum height that follows from them.
+struct TSearchLayout {
+    QRect Edit;
+    QRect Forward;
+    QRect Back;
+    QRect Whole;
+    QRect Case;
+    QPoint Label;
+    bool ShortButtonCaptions = false;  // "Вперед"/"Назад"
+    bool ShortBoxCaptions = false;     // "целиком"/"регистр"
+    bool LongResultPrefix = false;     // "Cовпадений по запросу: "
+    int LowerPanelMinHeight = 0;
+};
+TSearchLayout SearchControlsLayout(const TSearchMeasures& m);
 
 class TFilterForm : public TVclForm {
     Q_OBJECT
@@ -88,6 +127,12 @@ public:
     void SearchTextChange();
     void SearchEditEnter();
     void ClearSearchHighlight();
+    // Lays the search controls out in the scroll box that holds the edit
+    // (nothing when the edit lies in none), sets their captions, the result
+    // prefix (a shown count is written again with it) and the lower panel's
+    // minimum height in the state object.
+    void SetupSearchControls(QLineEdit* edit, QAbstractButton* forward, TLabelW* label, QCheckBox* caseBox,
+                             QCheckBox* wholeBox, QAbstractButton* back);
     int SearchDirection() const { return FDirection; }
     QString ResultPrefix() const { return FResultPrefix; }
 
@@ -99,6 +144,12 @@ private:
     void CheckMenu(int index, bool checked);
     void SelectFirstRowWhenNone(TDataGrid& view);
     void SetCaptionForPreset(int preset);
+    // The chosen preset's menu item checked, the view's grid focused when a
+    // table page is shown in an enabled window.
+    void MarkPresetChosen(TDataGrid& view, int preset);
+    // On the debts grid: its cell selection again, so the repayments and
+    // their pointer follow the current debt after a filter.
+    void ReselectDebtCell(TDataGrid& view);
     void LayoutOtherBox(TDataGrid& view);
     TDrawGrid* SearchTargetGrid() const;
 

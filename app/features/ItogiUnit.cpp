@@ -65,7 +65,6 @@ int CurrentPage()
 struct THint {
     QPointer<QFrame> Panel;
     QPointer<TLabelW> Label;
-    QPointer<QScrollArea> FilterBox;
 };
 
 std::unique_ptr<TItogi> GItogi;
@@ -352,11 +351,10 @@ void TItogi::CreateFilterTotals()
     TMyTypeUi& ui = MyTypeUi();
     if (ui.FilterItogiGrid)
         return;
-    if (!GHint->FilterBox) {
-        GHint->FilterBox = new QScrollArea(ui.FilterItogiBox);
-        GHint->FilterBox->setFrameShape(QFrame::NoFrame);
-    }
-    TDrawGrid* grid = NewTotalsGrid(GHint->FilterBox, 2, PurseCount() + 1);
+    // The main window's filter scroll box; without one the grid sits in
+    // the group itself.
+    QWidget* parent = ui.FilterScrollBox ? Inner(ui.FilterScrollBox) : static_cast<QWidget*>(ui.FilterItogiBox);
+    TDrawGrid* grid = NewTotalsGrid(parent, 2, PurseCount() + 1);
     grid->move(0, 0);
     grid->OnDrawCell = [this](TDrawGrid* s, QPainter& c, int col, int row, const QRect& r, TGridDrawState) {
         FilterTotalsDrawCell(s, c, col, row, r);
@@ -566,7 +564,7 @@ TLabelW* TItogi::HintLabel() const
 
 QWidget* TItogi::FilterScrollBox() const
 {
-    return GHint ? GHint->FilterBox.data() : nullptr;
+    return MyTypeUi().FilterScrollBox.data();
 }
 
 TItogi& ItogiObject()

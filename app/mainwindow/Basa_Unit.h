@@ -4,6 +4,11 @@
 // built at run time by UnscrambleText. Two label sets exist side by side:
 // the first for the Help menu (Tag 1), the second, bold, for the first-start
 // showing (Tag 0), after which "Ok" also shows the log-in form.
+//
+// The dialog's creation also fills the state object with the other texts
+// kept scrambled: the file names of the export program and of the table
+// printer (which the hand-offs start), their titles, and the help file's
+// name (which F1 opens); and it keeps the margin measure W there.
 
 #include "vclForms.h"
 
@@ -18,6 +23,28 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class TLabelW;
+
+// Every text kept scrambled, by what it is.
+enum class TStoredText {
+    Caption,  // the dialog's caption
+    About1,   // the first set's lines 1, 2 and 4 (line 2 is also the second set's line 3)
+    Version,
+    About4,
+    Link,      // the link of both sets
+    Welcome1,  // the second set's lines 1 and 2
+    Welcome2,
+    ExportProgram,  // the state object's four strings
+    ExportTitle,
+    PrinterTitle,
+    PrinterProgram,
+    HelpFile,  // the help file's name in the program's folder
+};
+inline constexpr int StoredTextCount = int(TStoredText::HelpFile) + 1;
+
+// The stored values of a text; UnscrambleText turns them into the text.
+std::span<const uint16_t> StoredTextData(TStoredText which);
+// The text itself, built now.
+QString StoredText(TStoredText which);
 
 class TBase_Form : public TVclForm {
     Q_OBJECT
@@ -39,7 +66,8 @@ public:
     std::array<TLabelW*, 4> LabelsA{};
     std::array<TLabelW*, 4> LabelsB{};
 
-    // The margin measure: the width of "9999" in the main window's font.
+    // The margin measure: the width of "9999" in the main window's font,
+    // also kept in the state object.
     int W() const { return FW; }
     // The widest label measured at creation.
     int WidestLabel() const { return FWidestLabel; }
@@ -54,7 +82,7 @@ protected:
     void FormActivate() override;
 
 private:
-    TLabelW* CreateInfoLabel(int top, bool bold, std::span<const uint16_t> data);
+    TLabelW* CreateInfoLabel(int top, bool bold, TStoredText text);
     void MakeLink(TLabelW* label);
     void BuildLayoutA();
     void BuildLayoutB();

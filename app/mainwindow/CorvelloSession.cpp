@@ -3,9 +3,11 @@
 #include "AnalisPanel.h"
 #include "ArhiveUnit.h"
 #include "Basa_Unit.h"
+#include "ButtonUnit.h"
 #include "CRCunit.h"
 #include "CalcUnit.h"
 #include "CalculationResultsUnit.h"
+#include "Coding.h"
 #include "Dantrel.h"
 #include "DolgUnit.h"
 #include "ExcelUnit.h"
@@ -14,6 +16,7 @@
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
 #include "ItogiUnit.h"
+#include "LabelUnit.h"
 #include "LogInLink.h"
 #include "MainBtnPanelUnit.h"
 #include "MenuUnit.h"
@@ -44,6 +47,8 @@ void BaseGridUnit_Initialize();
 void BaseGridUnit_Finalize();
 void KindPickerUnit_Initialize();
 void KindPickerUnit_Finalize();
+void RashodGridUnit_Initialize();
+void RashodGridUnit_Finalize();
 
 namespace {
 
@@ -78,6 +83,10 @@ const TUnitEntry GBookkeepingUnits[] = {
     {&BaseGridUnit_Initialize, &BaseGridUnit_Finalize},
     {&KindPickerUnit_Initialize, &KindPickerUnit_Finalize},
     {&MainBtnPanelUnit_Initialize, &MainBtnPanelUnit_Finalize},
+    {&Coding_Initialize, &Coding_Finalize},
+    {&LabelUnit_Initialize, &LabelUnit_Finalize},
+    {&RashodGridUnit_Initialize, &RashodGridUnit_Finalize},
+    {&ButtonUnit_Initialize, &ButtonUnit_Finalize},
 };
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "AnalisPanel.h"
 #include "ArhiveUnit.h"
 #include "Basa_Unit.h"
+#include "ButtonUnit.h"
 #include "CellLogic.h"
 #include "CellPaint.h"
+#include "DolgPage.h"
 #include "DolgUnit.h"
 #include "FilterFormUnit.h"
 #include "GeneralUnit.h"
@@ -17,6 +19,7 @@
 #include "ModelTexts.h"
 #include "MyTypeUi.h"
 #include "MyTypeUnit.h"
+#include "RashodGridUnit.h"
 #include "SaveLoadBase.h"
 #include "VistaAltFixUnit.h"
 
@@ -83,14 +86,6 @@ TLabelW* TitleLabel(QWidget* panel, const QString& text)
     label->AdjustSize();
     label->move(4, std::max(0, (panel->height() - label->height()) / 2));
     return label;
-}
-
-void PaintRepaymentCell(TDrawGrid* grid, QPainter& canvas, int col, int row, const QRect& rect)
-{
-    const TDataGrid* record = MyType().RepaymentView(MyType().RepaymentShown);
-    if (!record || GridOf(record->Grid) != grid)
-        return;
-    TextRect(canvas, rect, rect.left() + 2, rect.top() + 2, DolgClass().RepaymentCellText(*record, col, row));
 }
 
 } // namespace
@@ -256,8 +251,8 @@ void THestovarForm::CreatePages()
     VozvratDolgGrid->SetFixedCols(0);
     VozvratDolgGrid->SetFixedRows(1);
     VozvratDolgGrid->SetFixedColor(ToQColor(clGradientInactiveCaption));
-    VozvratDolgGrid->OnDrawCell = [](TDrawGrid* g, QPainter& canvas, int col, int row, const QRect& rect,
-                                     TGridDrawState) { PaintRepaymentCell(g, canvas, col, row, rect); };
+    DolgClass().AttachRepaymentGridEvents(*VozvratDolgGrid);
+    CreateDebtPointer(Pages[PageDolg], DolgGrid);
 
     // Page 3: the plans, one panel per tab.
     TabPlan = new TTabControl(Pages[PagePlan]);
@@ -315,20 +310,21 @@ void THestovarForm::CreateLowerPanel()
     auto* searchArea = new QWidget;
     ScrollBox2->setWidget(searchArea);
     ScrollBox2->setWidgetResizable(true);
-    // Designer positions; the search layout places them for the box's size.
+    // Only the heights are set here: SetupSearchControls places the
+    // controls for the box's size (LayoutSearchPanel).
     const int h = QFontMetrics(font()).height();
     SearchEdit = new QLineEdit(searchArea);
-    SearchEdit->setGeometry(0, 0, 180, h + 8);
+    SearchEdit->resize(180, h + 8);
     SearchForwardButton = new QPushButton(T(ModelTexts::SearchForward), searchArea);
-    SearchForwardButton->setGeometry(190, 0, 110, h + 8);
+    SearchForwardButton->resize(110, h + 8);
     SearchBackButton = new QPushButton(T(ModelTexts::SearchBack), searchArea);
-    SearchBackButton->setGeometry(190, h + 11, 110, h + 8);
+    SearchBackButton->resize(110, h + 8);
     WholeCheckBox = new QCheckBox(T(MainWindowTexts::WholeWordBox), searchArea);
-    WholeCheckBox->setGeometry(0, h + 11, 180, h + 4);
+    WholeCheckBox->resize(180, h + 4);
     RegisterCheckBox = new QCheckBox(T(MainWindowTexts::CaseBox), searchArea);
-    RegisterCheckBox->setGeometry(0, 2 * h + 18, 180, h + 4);
+    RegisterCheckBox->resize(180, h + 4);
     ResultSeathLabel = new TLabelW(searchArea);
-    ResultSeathLabel->move(0, 3 * h + 26);
+    ResultSeathLabel->resize(180, h + 2);
     for (QWidget* w : std::initializer_list<QWidget*>{SearchForwardButton, SearchBackButton, WholeCheckBox,
                                                       RegisterCheckBox})
         w->setFocusPolicy(Qt::NoFocus);
@@ -340,6 +336,10 @@ void THestovarForm::CreateLowerPanel()
     FilterCheckListBox->SetItems(FilterPresetItems());
     FilterGroupBox = new QGroupBox(Panel1);
     FilterGroupBox->installEventFilter(this);
+    ScrollBox3 = new QScrollArea(FilterGroupBox);
+    ScrollBox3->setFrameShape(QFrame::NoFrame);
+    ScrollBox3->setWidget(new QWidget);
+    ScrollBox3->setWidgetResizable(true);
 }
 
 void THestovarForm::CollectPanelButtons()
@@ -443,6 +443,7 @@ void THestovarForm::FormCreate()
     ListBoxPurse->viewport()->installEventFilter(this);
     MyTypeUi().SearchBox = SeathGroupBox;
     MyTypeUi().FilterItogiBox = FilterGroupBox;
+    MyTypeUi().FilterScrollBox = ScrollBox3;
     MyTypeUi().ItogiGroupBox = ItogiGroupBox;
     MyTypeUi().FilterCheckListBox = FilterCheckListBox;
     // 5. Search controls.
@@ -469,6 +470,9 @@ void THestovarForm::FormCreate()
     for (TDrawGrid* g : {RashodGrid, DohodGrid, DolgGrid, PlanGrid, PlanDohodGrid})
         g->SetDefaultRowHeight(MyTypeUi().GridRowHeight);
     LinkRepaymentGrid(VozvratDolgGrid);
+    // The selected cell's colours every owner-drawn grid reads (purses,
+    // transfers, users, repayments); unset they paint black on black.
+    TRashodGridClass::SelectionColor();
     VozvratDolgGrid->SetDefaultRowHeight(MyTypeUi().GridRowHeight);
     my.VidRashodGrid = LinkGrid(VidRashodGrid);
     my.VidDohodGrid = LinkGrid(VidDohodGrid);
@@ -498,6 +502,8 @@ void THestovarForm::FormCreate()
     MyTypeUi().BaseUserButton = BaseUserButton;
     MyTypeUi().ParolButton = ParolButton;
     MyTypeUi().TransferMoneyButton = TransferMoneyButton;
+    ButtonClass().AttachToolbarButtons(this);
+    connect(PravkaButton, &QPushButton::clicked, this, [] { MainBtnPanelClass().PravkaButtonClick(); });
     // 12.
     MainNotebook->setCurrentIndex(PageRashod);
     // 16. Tables are saved at the moments the program names, never by a timer.
@@ -533,6 +539,7 @@ void THestovarForm::FormCreate()
         AnalisClass().BuildNameChooser(host);
         AnalisClass().BuildAnalysisPanel(host);
     }
+    ButtonClass().AttachLowerPanelEvents(this);
     // 19. The tool-bar buttons share the height "Исправить запись" needs.
     GeneralUi().FitControlHeight(PravkaButton, PravkaButton->text());
     MyTypeUi().ButtonHeight = PravkaButton->height();
@@ -559,6 +566,15 @@ bool THestovarForm::eventFilter(QObject* watched, QEvent* e)
     return TVclForm::eventFilter(watched, e);
 }
 
+void THestovarForm::LayoutSearchPanel()
+{
+    // The scroll box first: the search layout is computed from its size.
+    FitGroupScrollBoxes();
+    if (TFilterForm* f = FilterForm())
+        f->SetupSearchControls(SearchEdit, SearchForwardButton, ResultSeathLabel, RegisterCheckBox, WholeCheckBox,
+                               SearchBackButton);
+}
+
 void THestovarForm::FitGroupScrollBoxes()
 {
     // The scroll boxes fill their group below its caption.
@@ -569,7 +585,7 @@ void THestovarForm::FitGroupScrollBoxes()
     };
     fill(ItogiGroupBox, ScrollBox1);
     fill(SeathGroupBox, ScrollBox2);
-    fill(FilterGroupBox, ItogiObject().FilterScrollBox());
+    fill(FilterGroupBox, ScrollBox3);
 }
 
 // ---------------------------------------------------------------------------
@@ -716,7 +732,7 @@ bool THestovarForm::RunLoadSequence()
     ApplyButtonFonts();
     GeneralUi().ArrangePanelControls(Panel1, ItogiGroupBox, FilterCheckListBox, FilterGroupBox, SeathGroupBox);
     panel.LayoutLowerPanel(PageRashod);
-    FitGroupScrollBoxes();
+    LayoutSearchPanel();
     ItogiObject().ResizeTotalsPanels();
     panel.TotalsCaption(PageRashod);
     FLoaded = true;
@@ -725,6 +741,7 @@ bool THestovarForm::RunLoadSequence()
     if (FLogIn && FLogIn->TakeFirstStart())
         if (TBase_Form* info = Base_Form()) {
             info->SetTag(0);
+            info->Relayout(0);
             info->ShowModalOver(this);
             info->SetTag(1);
         }
@@ -805,42 +822,7 @@ void THestovarForm::ShowBasesTab(int tab)
     // The lower panel first: the purses and users tabs take its place.
     if (MainNotebook->currentIndex() == PageBase)
         MainBtnPanelClass().LayoutLowerPanel(PageBase);
-    TabBase->setGeometry(0, 0, Pages[PageBase]->width(), Pages[PageBase]->height());
-    const QRect inner = TabBase->DisplayRect();
-    for (size_t i = 0; i < BaseTabPanels.size(); ++i) {
-        if (!BaseTabPanels[i])
-            continue;
-        BaseTabPanels[i]->setGeometry(inner);
-        BaseTabPanels[i]->setVisible(int(i) == tab);
-    }
-    BaseVidRashodGrid->setGeometry(0, 0, inner.width(), inner.height());
-    BaseVidDohodGrid->setGeometry(0, 0, inner.width(), inner.height());
-    const int rowHeight = MyTypeUi().GridRowHeight;
-    TDrawGrid* purses = GridOf(my.PurseView.Grid);
-    if (purses) {
-        // Under the base purse box and its check box.
-        const QCheckBox* check = BasesPage.Panel.CheckBox;
-        const int top = check ? check->y() + check->height() + 8 : 70;
-        purses->setGeometry(0, top, inner.width() - 3, std::max(inner.height() / 3, rowHeight * 3));
-        GeneralUi().ApplyColumnWeights(my.PurseView);
-    }
-    int transferTop = purses ? purses->y() + purses->height() + 4 : 0;
-    if (QWidget* caption = BasesPage.TransferCaption) {
-        // The transfer grid's caption between the two grids.
-        const int height = BasesPage.TransferCaptionLabel ? BasesPage.TransferCaptionLabel->height() + 6 : rowHeight;
-        caption->setGeometry(0, transferTop, inner.width() - 3, height);
-        if (BasesPage.TransferCaptionLabel)
-            BasesPage.TransferCaptionLabel->move(4, 3);
-        transferTop += height;
-    }
-    if (TDrawGrid* transfers = GridOf(my.TransferView.Grid)) {
-        transfers->setGeometry(0, transferTop, inner.width() - 3, std::max(inner.height() - transferTop, rowHeight * 2));
-        GeneralUi().ApplyColumnWeights(my.TransferView);
-    }
-    if (TDrawGrid* users = GridOf(my.UserView.Grid)) {
-        users->setGeometry(0, 0, inner.width() - 3, inner.height());
-        GeneralUi().ApplyColumnWeights(my.UserView);
-    }
+    LayoutBasesTabs(tab);
     if (MainNotebook->currentIndex() != PageBase)
         return;
     switch (tab) {
@@ -858,6 +840,28 @@ void THestovarForm::ShowBasesTab(int tab)
         break;
     }
     GeneralUi().UpdateCommandsForPage(PageBase);
+}
+
+void THestovarForm::LayoutBasesTabs(int tab)
+{
+    TMyType& my = MyType();
+    // The purses and users tabs are laid out by their own unit; the tab
+    // control fills the page and the transfer caption is as high as the
+    // page caption.
+    const TBasesMetrics metrics = ProgramBasesMetrics(Pages[PageBase]->height(), NameGridPanel->height());
+    PurseClass().RelayoutPurses(BasesPage, metrics, my.PurseView, my.UserView, my.TransferView);
+    const QRect inner = TabBase->DisplayRect();
+    for (size_t i = 0; i < BaseTabPanels.size(); ++i)
+        if (BaseTabPanels[i])
+            BaseTabPanels[i]->setVisible(int(i) == tab);
+    // The kind grids as wide as the tab's display area: the window's width
+    // less the button panel would reach under the tab control's frame.
+    TBasesMetrics kindMetrics = metrics;
+    kindMetrics.TablesWidth = inner.width();
+    PurseClass().FitGridColumns(my.VidRashodView, TabBase, kindMetrics);
+    PurseClass().FitGridColumns(my.VidDohodView, TabBase, kindMetrics);
+    for (size_t i = 0; i < 2; ++i)
+        BaseTabPanels[i]->setGeometry(inner);  // the fit gave them the tab control's width
 }
 
 // ---------------------------------------------------------------------------
@@ -939,9 +943,12 @@ void THestovarForm::RedrawDebtPointer()
     TMyType& my = MyType();
     if (!my.CurrentView() || MainNotebook->currentIndex() != PageDolg)
         return;
-    const TDataGrid* view = my.CurrentView()->Tag == TagDolg ? my.CurrentView() : &my.DolgView;
-    if (TDrawGrid* grid = GridOf(view->Grid))
+    // The debts grid's row, never the repayment grid's: the pointer and the
+    // repayments follow the current debt.
+    if (TDrawGrid* grid = GridOf(my.DolgView.Grid))
         DolgClass().ShowDebtRepayments(grid->Row(), grid);
+    else
+        DolgClass().RedrawDebtPointer(DebtPointer());
 }
 
 void THestovarForm::FormResize()
@@ -976,6 +983,7 @@ void THestovarForm::FormResize()
     }
     // 5-8.
     GeneralUi().ArrangePanelControls(Panel1, ItogiGroupBox, FilterCheckListBox, FilterGroupBox, SeathGroupBox);
+    LayoutSearchPanel();
     if (TDataGrid* view = my.CurrentView(); view && view->Grid && page != PageAnalis)
         GeneralUi().CellChanged(GridOf(view->Grid));
     PositionLowerPanel();

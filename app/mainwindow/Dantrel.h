@@ -107,6 +107,7 @@ public:
     QCheckBox* RegisterCheckBox = nullptr;
     TRadioGroup* FilterCheckListBox = nullptr;
     QGroupBox* FilterGroupBox = nullptr;
+    QScrollArea* ScrollBox3 = nullptr;  // the filter totals' scroll box
     QWidget* NameGridPanel = nullptr;
     TLabelW* NameGridLabel = nullptr;
     QTimer* MainBtnPanelTimer = nullptr;
@@ -151,6 +152,11 @@ public:
     // The plans tab and the bases tab shown: their panel and their view.
     void ShowPlanTab(int tab);
     void ShowBasesTab(int tab);
+    // The bases page's tabs laid out for the page's size (nothing switched).
+    void LayoutBasesTabs(int tab);
+    // The search panel laid out for its box (after the lower panel's boxes
+    // were arranged).
+    void LayoutSearchPanel();
 
     // Page layout numbers the page panel reads.
     int NameGridTop(bool analysisPage) const { return analysisPage ? FNameGridTopAnalis : FNameGridTop; }

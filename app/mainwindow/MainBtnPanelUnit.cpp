@@ -12,6 +12,7 @@
 #include "ModelTexts.h"
 #include "MyTypeUi.h"
 #include "MyTypeUnit.h"
+#include "OperationsWithNumbers_Unit.h"
 #include "SaveLoadBase.h"
 
 #include "LabelW.h"
@@ -21,11 +22,14 @@
 #include "vclGrids.h"
 #include "wpExceptions.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -58,6 +62,26 @@ THestovarForm* Form()
 TDataGrid* Current()
 {
     return MyType().CurrentView();
+}
+
+int ShownPage()
+{
+    return MyTypeUi().MainNotebook ? MyTypeUi().MainNotebook->currentIndex() : -1;
+}
+
+// "Принять" or "Исправить запись" on the button and on the first item of
+// the Actions menu.
+void SetEditRecordCaption(bool accept)
+{
+    TMyTypeUi& ui = MyTypeUi();
+    const QString caption = T(accept ? ModelTexts::PravkaAccept : ModelTexts::MenuEditRecord);
+    if (ui.PravkaButton)
+        ui.PravkaButton->setText(caption);
+    if (ui.MyMenu) {
+        const QList<QAction*> top = ui.MyMenu->actions();
+        if (top.size() > 1 && top[1]->menu() && !top[1]->menu()->actions().isEmpty())
+            top[1]->menu()->actions().first()->setText(caption);
+    }
 }
 
 } // namespace
@@ -352,6 +376,7 @@ void TMainBtnPanelClass::SwitchPage(QObject* sender)
     // analysis page has none.)
     GeneralUi().UpdateCommandsForPage(page);
     SetButtonTag(MyTypeUi().PravkaButton, 0);
+    SetEditRecordCaption(false);
     GeneralUi().ArrangeRecordButtons();
     form->ToolBar->setVisible(page != PageAnalis);
     // 13. Only the first visit since the load jumps to the last row.
@@ -369,6 +394,9 @@ void TMainBtnPanelClass::SwitchPage(QObject* sender)
     GeneralUi().ArrangePanelControls(MyTypeUi().LowerPanel, MyTypeUi().ItogiGroupBox, MyTypeUi().FilterCheckListBox, MyTypeUi().FilterItogiBox,
                                         MyTypeUi().SearchBox);
     LayoutLowerPanel(page);
+    form->LayoutSearchPanel();
+    if (page == PageBase)
+        form->LayoutBasesTabs(MyTypeUi().TabBase ? std::max(0, MyTypeUi().TabBase->TabIndex()) : 0);
     ItogiObject().ResizeTotalsPanels();
     GeneralUi().ScrollShownKindGrid();
     // 16.
@@ -435,6 +463,120 @@ void TMainBtnPanelClass::TotalsCaption(int page)
         return;
     MyTypeUi().ItogiLabel->SetTextW(T(MainWindowTexts::TotalsCaptions[page]));
     MyTypeUi().ItogiLabel->AdjustSize();
+}
+
+// ---------------------------------------------------------------------------
+// "Исправить запись"
+
+void TMainBtnPanelClass::ShowKindTab(int tab)
+{
+    TMyTypeUi& ui = MyTypeUi();
+    if (!ui.TabBase || ui.MyArrayPanel.size() <= size_t(PageBase))
+        return;
+    ui.TabBase->SetTabIndex(tab);
+    if (ShownPage() == PageBase) {
+        if (THestovarForm* form = Form())
+            form->ShowBasesTab(tab);
+    } else {
+        SwitchPage(ui.MyArrayPanel[PageBase].data());
+    }
+}
+
+void TMainBtnPanelClass::PravkaButtonClick()
+{
+    TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
+    const int page = ShownPage();
+    const int tag = ButtonTag(ui.PravkaButton);
+    if (page >= PageRashod && page <= PagePlan) {
+        if (tag == 1) {
+            EnterEditRecordMode();
+        } else if (TDrawGrid* grid = Current() ? GridOf(Current()->Grid) : nullptr) {
+            GeneralUi().OpenCellEditor(grid, grid->Col(), QString(), false, grid->Row());
+        }
+        return;
+    }
+    if (page != PageBase)
+        return;
+    const int tab = ui.TabBase ? std::max(0, ui.TabBase->TabIndex()) : 0;
+    if (tab >= 2) {
+        if (TDrawGrid* grid = Current() ? GridOf(Current()->Grid) : nullptr) {
+            grid->InvalidateGrid();
+            GeneralUi().StartCellEdit(grid->Tag(), false, QString());
+        }
+        return;
+    }
+    TDataVidGrid* kinds = my.CurrentVidView();
+    TDrawGrid* grid = kinds ? GridOf(kinds->Grid) : nullptr;
+    if (!grid)
+        return;
+    if (tag != 2) {
+        grid->InvalidateGrid();
+        GeneralUi().StartCellEdit(grid->Tag(), false, QString());
+        return;
+    }
+    // "Принять": the typed entry is committed, then back to the table page
+    // the user came from (its switch selects the picker's cell again).
+    GeneralUi().HideEditorsKeepFocus(grid);
+    grid->InvalidateCell(grid->Col(), grid->Row());
+    const int back = Current() && IsOperationTag(Current()->Tag) ? PageOfTag(Current()->Tag) : -1;
+    if (back >= PageRashod && back <= PagePlan && size_t(back) < ui.MyArrayPanel.size())
+        SwitchPage(ui.MyArrayPanel[size_t(back)].data());
+    SetButtonTag(ui.PravkaButton, 0);
+    SetEditRecordCaption(false);
+    GeneralUi().ArrangeRecordButtons();
+    my.EditRecordCell = QPoint(-1, -1);
+}
+
+void TMainBtnPanelClass::EnterEditRecordMode()
+{
+    TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
+    TDrawGrid* picker = ui.PopupGrid;
+    if (!picker)
+        return;
+    const int pickerTag = picker->Tag();
+    const bool expenses = pickerTag == TagVidRashod || pickerTag == TagVidPlan;
+    const bool incomes = pickerTag == TagVidDohod || pickerTag == TagVidPlanDohod;
+    if (!expenses && !incomes)
+        return;
+    TDataVidGrid& kinds = expenses ? my.VidRashodView : my.VidDohodView;
+    const int col = expenses ? picker->Col() : 0;
+    const QString entry = ReadField(kinds.Table.get(), col, picker->Row());
+    const QString kind = ReadField(kinds.Table.get(), col, 0);
+    ui.EditRecordGrid = picker;
+    ShowKindTab(expenses ? 0 : 1);
+    TDrawGrid* grid = GridOf(kinds.Grid);
+    if (!grid || ShownPage() != PageBase)
+        return;
+    if (!OperationsWithNumbers().IsNotBlank(entry))
+        GeneralUi().SelectKindColumnEnd(kinds, col, grid);
+    GeneralUi().SelectKindEntry(kinds, kind, expenses, entry);
+    // After the switch, which ends any earlier mode.
+    SetButtonTag(ui.PravkaButton, 2);
+    SetEditRecordCaption(true);
+    GeneralUi().UpdateCommandsForPage(PageBase);
+}
+
+void TMainBtnPanelClass::AddVidMenuClick()
+{
+    TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
+    TDrawGrid* picker = ui.PopupGrid;
+    if (!picker)
+        return;
+    const int pickerTag = picker->Tag();
+    const bool expenses = pickerTag == TagVidRashod || pickerTag == TagVidPlan;
+    if (!expenses && pickerTag != TagVidDohod && pickerTag != TagVidPlanDohod)
+        return;
+    TDataVidGrid& kinds = expenses ? my.VidRashodView : my.VidDohodView;
+    const int col = expenses ? picker->Col() : 0;
+    ShowKindTab(expenses ? 0 : 1);
+    TDrawGrid* grid = GridOf(kinds.Grid);
+    if (!grid || ShownPage() != PageBase)
+        return;
+    GeneralUi().SelectKindColumnEnd(kinds, col, grid);
+    GeneralUi().ShowEditBox(grid, ui.TextEdit, QString(), false, grid->Row(), grid->Col());
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,14 @@
 // image or its caption (and F2-F7) switches the page: the view, the lower
 // panel, the filter, the commands and the totals caption follow the page.
 //
+// "Исправить запись" works by its mode (the button's Tag): 0 opens the
+// editor on the current cell; 1 (a kind picker beside a table has the
+// focus) takes the picked entry to the bases page in edit-record mode: the
+// button reads "Принять" (Tag 2), and pressing it returns to the table page
+// the user came from with the picker's cell selected again. Any page switch
+// ends the mode. The kind pickers' popup adds an entry or edits one the
+// same way.
+//
 // TMainBtnPanelClass has one global instance (MainBtnPanelUnit_Initialize /
 // _Finalize). What it remembers between switches (pages visited since the
 // load, the page-switch flag, the filter mode of the page left) lives in the
@@ -93,6 +101,17 @@ public:
     // The totals group's caption for the page (page 5 leaves it).
     void TotalsCaption(int page);
 
+    // -- "Исправить запись" and the kind pickers' popup ------------------------------
+    void PravkaButtonClick();
+    // Works on the grid last right-clicked (or focused) among the kind
+    // pickers; any other grid: nothing.
+    void EnterEditRecordMode();
+    // "Добавить запись": the bases page's kind tab with an editor on the
+    // first free entry of the picker's kind.
+    void AddVidMenuClick();
+    // "Исправить запись".
+    void RenameVidMenuClick() { EnterEditRecordMode(); }
+
     bool PageVisited(int page) const { return page >= 0 && page < PageCount && FVisited.test(size_t(page)); }
     void MarkPageVisited(int page);
     // A load starts again from "no page visited".
@@ -106,6 +125,8 @@ private:
     void LeavePage(int page);
     void EnterPage(int page);
     void SetLowerGroups(int page);
+    // To the bases page on a kind tab (the picker's kinds: 0 expenses, 1 incomes).
+    void ShowKindTab(int tab);
 
     std::bitset<PageCount> FVisited;
     bool FSwitching = false;

@@ -39,12 +39,10 @@ using namespace MainWindowTexts;
 
 QPointer<TMainMenuClass> GMainMenu;
 
-// The help items' captions and the help file's name, scrambled.
+// The help items' captions, scrambled.
 constexpr uint16_t HelpCaptionData[] = {0x02AC, 0x0330, 0x0455, 0x05FA, 0x0616, 0x01AE};
 constexpr uint16_t InfoCaptionData[] = {0x02AD, 0x0346, 0x0456, 0x05FC, 0x0619, 0x0189,
                                         0x0225, 0x0370, 0x04E7, 0x050A, 0x0694};
-constexpr uint16_t HelpFileData[] = {0x02D8, 0x03B1, 0x04D3, 0x0572, 0x06A2, 0x013E, 0x02A1,
-                                     0x03C7, 0x04A5, 0x05B6, 0x0625, 0x0151, 0x02F3};
 
 // The grids' popup items by place.
 enum { PopupDelRowItem, PopupPravkaItem, PopupAddVidItem, PopupDelVidItem, PopupRenameColItem };
@@ -110,7 +108,9 @@ QString TMainMenuClass::UnscrambleMenuCaption(std::span<const uint16_t> data)
 
 QString TMainMenuClass::HelpFilePath()
 {
-    return JoinPath(GetProgramFolder(), TBase_Form::UnscrambleText(HelpFileData));
+    // The information dialog's creation keeps the name in the state object.
+    const QString name = MyType().HelpFileName;
+    return JoinPath(GetProgramFolder(), name.isEmpty() ? StoredText(TStoredText::HelpFile) : name);
 }
 
 QMenu* TMainMenuClass::TopMenu(int index) const

@@ -48,6 +48,9 @@ inline constexpr const char16_t* SortReverse = u"В обратном поряд�
 inline constexpr const char16_t* TotalsCaptions[5] = {u"Итоги по расходам", u"Итоги по доходам", u"Итоги по долгам",
                                                       u"Итоги по планам", u"Итоги"};
 
+// The tool bar's kind column deletion asks first.
+inline constexpr const char16_t* ConfirmDeleteColumn = u"Вы действительно хотите удалить столбец?";
+
 // A close whose saves did not all succeed: the files named, then the choice.
 // Staying keeps everything in memory, so nothing typed is lost.
 inline constexpr const char16_t* SaveFailedAtClose = u"Не удалось сохранить:";

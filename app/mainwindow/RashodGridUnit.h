@@ -107,7 +107,8 @@ public:
     // Each channel moved weight/256 of the way to white.
     static TColor BlendBGR(TColor color, int weight);
     void SetGridColors(TDrawGrid* grid);
-    void SelectionColor();
+    // Needs no started unit: the main window sets the colours at creation.
+    static void SelectionColor();
     void ApplyGridColors(const TOperationGrids& grids);
 
     // -- rows and sorting -------------------------------------------------------------

@@ -452,11 +452,18 @@ public:
     int RepaymentShown = -1;
     TDataGrid* RepaymentView(int index) const;
 
-    // -- started programs -------------------------------------------------------------------------
+    // -- started programs and the help file -----------------------------------------------------
+    // Set from their stored values when the information dialog is created
+    // (the program does so at start-up): the file names the hand-offs start,
+    // in the program's folder unless a folder is given (tests do), their
+    // titles, and the help file F1 opens from the program's folder.
     QString ExportProgram;
     QString ExportFolder;
     QString PrinterProgram;
     QString PrinterFolder;
+    QString ExportTitle;
+    QString PrinterTitle;
+    QString HelpFileName;
 
     // -- flags -------------------------------------------------------------------------------------
     int GraphState = 0;

@@ -252,7 +252,8 @@ void TGeneralUiClass::ArrangeRecordButtons()
     const bool barShown = bar && bar->isVisible();
     if (bar)
         bar->hide();
-    const bool editing = ButtonTag(ui.PravkaButton) == 1;
+    // Tag 2: a kind entry is being confirmed in edit-record mode.
+    const bool editing = ButtonTag(ui.PravkaButton) == 2;
     std::vector<QAbstractButton*> row = {ui.PravkaButton, ui.DeleteButton, ui.AddVidButton, ui.DelVidButton,
                                          ui.RenameVidButton};
     const int limit = (ui.MainForm ? ui.MainForm->width() : 0) - (ui.PursePagePanel ? ui.PursePagePanel->width() : 0);
@@ -387,8 +388,10 @@ void TGeneralUiClass::CreateGroupCaptions()
     CreateCaptionLabel(ui.SearchBox, T(ModelTexts::SearchCaption));
     CreateCaptionLabel(ui.FilterCheckListBox, T(ModelTexts::FilterCaption));
     CreateCaptionLabel(ui.FilterItogiBox, T(ModelTexts::FilterItogiCaption));
-    if (ui.ItogiScrollBox && !ui.NoFilterLabel) {
-        QWidget* parent = ui.ItogiScrollBox->widget() ? ui.ItogiScrollBox->widget() : ui.ItogiScrollBox.data();
+    // "Фильтр отсутствует" stands where the filter totals would: in the
+    // filter totals' box, never under the totals grid.
+    if (ui.FilterScrollBox && !ui.NoFilterLabel) {
+        QWidget* parent = ui.FilterScrollBox->widget() ? ui.FilterScrollBox->widget() : ui.FilterScrollBox.data();
         TLabelW* label = new TLabelW(parent);
         label->SetTextW(T(ModelTexts::NoFilter));
         label->setFont(parent->font());

@@ -115,6 +115,7 @@ public:
     QPointer<QGroupBox> ItogiGroupBox;
     QPointer<QGroupBox> FilterItogiBox;
     QPointer<QScrollArea> ItogiScrollBox;
+    QPointer<QScrollArea> FilterScrollBox;  // in FilterItogiBox: the filter totals or "Фильтр отсутствует"
     QPointer<TDrawGrid> ItogiGrid;          // totals grid
     QPointer<TDrawGrid> PurseBalanceGrid;   // purse balances grid
     QPointer<TDrawGrid> FilterItogiGrid;    // filter totals grid
@@ -132,6 +133,9 @@ public:
     int GridRowHeight = 0;
     int ButtonWidthMargin = 0;
     int LowerPanelHeight = 0;
+    // The lower panel's border is never dragged below this (the search
+    // group's layout computes it (SetupSearchControls)).
+    int LowerPanelMinHeight = 200;
     int LayoutMargin = 0;
     int ActionAreaHeight = 0;
     int LowerPanelTop1 = 0;
@@ -139,6 +143,9 @@ public:
     int SelectedCellColor = 0;
     int SelectedCellFontColor = 0;
     QPoint MouseCell{-1, -1};
+    // W: the width of "9999" in the main window's font, the margin of the
+    // information and clear-tables dialogs.
+    int MeasureW = 0;
 };
 
 // The global widget state (asserts when the unit has not started).

@@ -239,3 +239,67 @@ TEST_F(FilterFormTest, SearchStepsThroughHitsAndWraps)
 }
 
 } // namespace
+
+// The search panel's layout from its measures: the edit takes two thirds of
+// the box, the buttons sit right of it (cut to the box), the captions shorten
+// when they would not fit, the left-over height spreads between the edit,
+// the boxes and the label, and the lower panel's minimum follows the case box.
+TEST(SearchControlsLayout, FollowsTheBoxSize)
+{
+    TSearchMeasures m;
+    m.Margin = 17;
+    m.TextMargin = 16;
+    m.ButtonHeight = 25;
+    m.DigitWidth = 7;            // button 13 * 7 + 16 = 107
+    m.ForwardTextWidth = 90;     // long captions from 100 pixels
+    m.CaseMeasureWidth = 130;    // long box captions from an edit of 135
+    m.HitsMeasureWidth = 180;    // the long prefix from an edit of 185
+    m.EditHeight = 22;
+    m.WholeHeight = 18;
+    m.CaseHeight = 18;
+    m.LabelHeight = 16;
+    m.CaptionLabelTop = 0;
+    const struct {
+        int width, height;
+        QRect edit, forward, whole, caseBox;
+        QPoint label;
+        bool shortButtons, shortBoxes, longPrefix;
+        int minHeight;
+    } cases[] = {
+        // Wide and tall: (400 - 17) * 2 / 3 - 17 = 238; d = 200 - 74 = 126, e = (126 - 15) / 8 = 13.
+        {400, 200, {0, 0, 238, 22}, {248, 0, 107, 25}, {0, 48, 236, 18}, {0, 79, 236, 18}, {0, 110},
+         false, false, true, (79 + 36) * 2},
+        // Narrow: edit (200 - 17) * 2 / 3 - 17 = 105; the button would stick out: 200 - 34 - 105 = 61.
+        {200, 80, {0, 0, 105, 22}, {115, 0, 61, 25}, {0, 22, 103, 18}, {0, 40, 103, 18}, {0, 58},
+         true, true, false, (40 + 36) * 2},
+        // Low: d = 80 - 74 = 6, d - 15 and d - 8 both negative: no spacing.
+        {300, 80, {0, 0, 171, 22}, {181, 0, 107, 25}, {0, 22, 169, 18}, {0, 40, 169, 18}, {0, 58},
+         false, false, false, (40 + 36) * 2},
+        // d = 85 - 74 = 11: d - 15 negative, d - 8 = 3, 3 div 8 = 0.
+        {300, 85, {0, 0, 171, 22}, {181, 0, 107, 25}, {0, 22, 169, 18}, {0, 40, 169, 18}, {0, 58},
+         false, false, false, (40 + 36) * 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        m.BoxWidth = c.width;
+        m.BoxHeight = c.height;
+        const TSearchLayout l = SearchControlsLayout(m);
+        EXPECT_EQ(l.Edit, c.edit);
+        EXPECT_EQ(l.Forward, c.forward);
+        EXPECT_EQ(l.Back, QRect(c.forward.x(), 28, c.forward.width(), 25)) << "3 pixels under the forward button";
+        EXPECT_EQ(l.Whole, c.whole);
+        EXPECT_EQ(l.Case, c.caseBox);
+        EXPECT_EQ(l.Label, c.label);
+        EXPECT_EQ(l.ShortButtonCaptions, c.shortButtons);
+        EXPECT_EQ(l.ShortBoxCaptions, c.shortBoxes);
+        EXPECT_EQ(l.LongResultPrefix, c.longPrefix);
+        EXPECT_EQ(l.LowerPanelMinHeight, c.minHeight);
+    }
+    // The caption label's top counts five times; without it the minimum is 200.
+    m.BoxWidth = 400;
+    m.BoxHeight = 200;
+    m.CaptionLabelTop = 3;
+    EXPECT_EQ(SearchControlsLayout(m).LowerPanelMinHeight, (79 + 36) * 2 + 15);
+    m.CaptionLabelTop = -1;
+    EXPECT_EQ(SearchControlsLayout(m).LowerPanelMinHeight, 200);
+}

@@ -5,6 +5,7 @@
 
 #include "../model/ModelTestUnits.h"
 #include "LabelW.h"
+#include "MyTypeUi.h"
 #include "ShellOpen.h"
 #include "../common/TestUtils.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -68,15 +70,79 @@ TEST(UnscrambleText, EdgeValues)
         EXPECT_EQ(TBase_Form::UnscrambleText(c.data), c.text) << c.text.toStdString();
 }
 
+TEST(StoredTexts, ReadAsAnOutsideDecoderReadsThemWithTheLengthsTheLayoutExpects)
+{
+    struct Case {
+        TStoredText which;
+        QString text;
+    };
+    // The dialog's lines have the lengths its layout was made for; the two
+    // program names are the files the build makes.
+    const Case cases[] = {
+        {TStoredText::Caption, u"О программе"_qs},
+        {TStoredText::About1, u"Корвелло: домашние счета"_qs},
+        {TStoredText::Version, u"Версия: 1.0.0"_qs},
+        {TStoredText::About4, u"Учет доходов, расходов, долгов и накоплений семьи"_qs},
+        {TStoredText::Link, u"https://example.org/"_qs},
+        {TStoredText::Welcome1, u"Добро пожаловать в программу!"_qs},
+        {TStoredText::Welcome2, u"Вы вошли как администратор."_qs},
+        {TStoredText::ExportProgram, u"tabexport"_qs},
+        {TStoredText::ExportTitle, u"Программа выгрузки таблиц в файл"_qs},
+        {TStoredText::PrinterTitle, u"Программа, печатающая таблицы"_qs},
+        {TStoredText::PrinterProgram, u"Vesdrin"_qs},
+        {TStoredText::HelpFile, u"corvello.html"_qs},
+    };
+    ASSERT_EQ(std::size(cases), size_t(StoredTextCount));
+    const std::map<TStoredText, int> lengths = {
+        {TStoredText::Caption, 11},  {TStoredText::About1, 24},      {TStoredText::Version, 13},
+        {TStoredText::About4, 49},   {TStoredText::Link, 20},        {TStoredText::Welcome1, 29},
+        {TStoredText::Welcome2, 27}, {TStoredText::ExportTitle, 32}, {TStoredText::PrinterTitle, 29},
+        {TStoredText::HelpFile, 13},
+    };
+
+    // Python's full code page 1251 decodes every stored array; a character
+    // our decoder turns into "?" (Ё, №, quotes) would differ.
+    QByteArray input;
+    for (const Case& c : cases) {
+        for (uint16_t v : StoredTextData(c.which))
+            input += QByteArray::number(v) + ' ';
+        input += '\n';
+    }
+    const QByteArray out = testutil::RunPython(R"(
+import sys
+for line in sys.stdin.read().split("\n")[:-1]:
+    vals = [int(v) for v in line.split()]
+    raw = bytes((((v & 0xFF) ^ ((99 * i + 1100) & 0xFF)) - 52) % 256 for i, v in enumerate(vals, 1))
+    print(raw.decode("cp1251"))
+)",
+                                               input);
+    const QStringList decoded = QString::fromUtf8(out).split(u'\n');
+    ASSERT_GE(decoded.size(), std::size(cases));
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        EXPECT_EQ(StoredText(c.which), c.text) << n;
+        EXPECT_EQ(decoded[qsizetype(n)], c.text) << n;
+        if (auto it = lengths.find(c.which); it != lengths.end()) {
+            EXPECT_EQ(c.text.size(), it->second) << n;
+        }
+    }
+}
+
 class BaseForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        MyTypeUi_Initialize();
         mainWindow.setFont(QFont(u"DejaVu Sans"_qs, 9));
         mainWindow.setGeometry(100, 100, 700, 500);
         FLogInInstalled.Install(&FLogInForm);
     }
-    void TearDown() override { FLogInInstalled.Remove(); }
+    void TearDown() override
+    {
+        FLogInInstalled.Remove();
+        form.reset();
+        MyTypeUi_Finalize();
+    }
 
     // The log-in form counts how often it is shown.
     struct TLogInForm : ILogInFormHost {
@@ -102,17 +168,24 @@ protected:
 
 TEST_F(BaseForm, CreationBuildsTextsAndBothSets)
 {
-    MyType().PrinterProgram = u"my-printer"_qs;  // named by the settings: kept
+    // Whatever stood there before, the creation sets the state's texts.
+    MyType().ExportProgram = MyType().PrinterProgram = MyType().HelpFileName = u"left over"_qs;
     Create();
     EXPECT_EQ(Base_Form(), form.get());
+    EXPECT_EQ(MyTypeUi().InfoForm, form.get());
     EXPECT_EQ(form->Tag(), 1);
     EXPECT_EQ(form->windowTitle(), u"О программе"_qs);
     EXPECT_EQ(form->Button1->text(), u"Ok"_qs);
     // measured in the main window's font (the form's own font is replaced by
     // the system message font once creation ends)
     EXPECT_EQ(form->W(), QFontMetrics(mainWindow.font()).horizontalAdvance(u"9999"_qs));
-    EXPECT_EQ(MyType().ExportProgram, u"tabexport"_qs);
-    EXPECT_EQ(MyType().PrinterProgram, u"my-printer"_qs);
+    EXPECT_EQ(MyTypeUi().MeasureW, form->W());
+    for (const auto& [field, which] : {std::pair{&TMyType::ExportProgram, TStoredText::ExportProgram},
+                                       {&TMyType::ExportTitle, TStoredText::ExportTitle},
+                                       {&TMyType::PrinterTitle, TStoredText::PrinterTitle},
+                                       {&TMyType::PrinterProgram, TStoredText::PrinterProgram},
+                                       {&TMyType::HelpFileName, TStoredText::HelpFile}})
+        EXPECT_EQ(MyType().*field, StoredText(which));
 
     const int lengthsA[] = {24, 13, 20, 49};
     const int lengthsB[] = {29, 27, 13, 20};

@@ -257,12 +257,16 @@ TEST_F(CellEditorsTest, RecordButtonsTakeShortCaptionsWhenNarrow)
     EXPECT_EQ(buttons[0]->x(), 10);
     EXPECT_EQ(buttons[1]->x(), 10 + buttons[0]->width() + 10);
     form->resize(300, 400);
-    SetButtonTag(buttons[0], 1);
+    // Edit-record mode (Tag 2) reads "Принять"; a focused kind picker (Tag 1) does not.
+    SetButtonTag(buttons[0], 2);
     GeneralUi().ArrangeRecordButtons();
     EXPECT_EQ(buttons[0]->text(), "Принять");
     EXPECT_EQ(buttons[4]->text(), "Переименовать");
+    SetButtonTag(buttons[0], 1);
+    GeneralUi().ArrangeRecordButtons();
+    EXPECT_EQ(buttons[0]->text(), "Исправить");
 
     GeneralUi().UpdateCommandsForPage(PageRashod);
-    EXPECT_FALSE(buttons[1]->isEnabled());  // no deleting while a record is edited
+    EXPECT_FALSE(buttons[1]->isEnabled());  // no deleting while the kind picker has the record
     EXPECT_TRUE(buttons[2]->isHidden());
 }

@@ -439,6 +439,7 @@ TEST_F(Menus, HelpOpensTheHelpFileThroughTheShellWhenItExists)
 {
     TScriptedShellOpen shell;
     const QString path = TMainMenuClass::HelpFilePath();
+    EXPECT_EQ(QFileInfo(path).fileName(), My().HelpFileName);
     ASSERT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     Key(Qt::Key_F1);
     EXPECT_TRUE(shell.Opened.isEmpty()) << "no help file: nothing happens";
@@ -447,7 +448,6 @@ TEST_F(Menus, HelpOpensTheHelpFileThroughTheShellWhenItExists)
     Key(Qt::Key_F1);
     QFile::remove(path);
     EXPECT_EQ(shell.Opened, QStringList{path});
-    EXPECT_TRUE(path.endsWith(U(u"/Corvello.html")));
 }
 
 TEST_F(Menus, PrintTableHandsTheTableToTheTablePrinterWhichPrintsToPdf)
