@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -149,25 +150,36 @@ void ReleaseAtClose()
     my.AnalisView.ReleaseStores();
 }
 
-// The change of user between the save and the load of the new base.
-void ResetForNewBase()
+// The change of user, once the old base is saved: the grids emptied, every
+// table but the users freed, the filters off, then the new base's kinds,
+// purses, transfers and the five tables. Loaded here once; the main window
+// only shows what was loaded (IUserFormHost::UserSwitched).
+void LoadNewBase()
 {
     TMyType& my = MyType();
-    SaveLoadBase().FreeTables(false);
+    TSaveLoadBaseClass& io = SaveLoadBase();
+    io.ClearAllGrids();
+    io.FreeTables(false);
     GeneralClass().ClearTableFilterFlags();
-    my.SwitchCurrentView(nullptr);
-}
-
-void FinishNewBase()
-{
-    TMyType& my = MyType();
+    io.LoadKindTable(my.VidRashodView, QStringLiteral("vidrashod"));
+    io.LoadKindTable(my.VidDohodView, QStringLiteral("viddohod"));
+    for (const auto& [tag, name] : {std::pair{TagBaseVidRashod, u"vidrashod"}, {TagBaseVidDohod, u"viddohod"},
+                                    {TagVidRashod, u"vidrashod"}, {TagVidDohod, u"viddohod"},
+                                    {TagVidPlan, u"vidrashod"}, {TagVidPlanDohod, u"viddohod"}})
+        io.LoadKindGrid(tag, QString::fromUtf16(name));
+    io.LoadPurseTable(QStringLiteral("purse"));
+    io.LoadTransferTable(my.TransferView, QStringLiteral("transfer_purse"));
     my.LentTotal = 0;
     my.TodayLentTotal = 0;
-    GeneralClass().SyncPurseTotalsTables();
-    GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
+    my.SwitchCurrentView(nullptr);
     my.AnalisView.EnsureStores();
+    for (const auto& [view, name] : {std::pair{&my.RashodView, u"rashod"}, {&my.DohodView, u"dohod"},
+                                     {&my.DolgView, u"dolg"}, {&my.PlanView, u"planrashod"},
+                                     {&my.PlanDohodView, u"plandohod"}})
+        io.LoadTable(*view, QString::fromUtf16(name));
+    GeneralClass().SyncPurseTotalsTables();
+    my.PursesTotal = GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
     my.SwitchCurrentView(&my.RashodView);
-    GeneralClass().ShowTotals(&my.RashodView);
 }
 
 void RepaintCurrentGrid()
@@ -340,11 +352,19 @@ void TUserForm::ShowMode(int tag)
     show();
     raise();
     activateWindow();
+    // Without a window manager the form may never be activated: the mode's
+    // set-up does not wait for it.
+    PrepareShowing();
 }
 
 void TUserForm::FormActivate()
 {
     TVclForm::FormActivate();
+    PrepareShowing();
+}
+
+void TUserForm::PrepareShowing()
+{
     // Once per showing: a message box over the form and back is no new start.
     if (FSetUp || !isVisible())
         return;
@@ -388,10 +408,14 @@ void TUserForm::FormDeactivate()
 {
     TVclForm::FormDeactivate();
     // Only another form of the program hides it: a message box over the
-    // form, or another program, does not.
-    QTimer::singleShot(0, this, [this] {
+    // form, or another program, does not. Decided for this showing only: a
+    // deactivation of an earlier showing (or one noticed after the form was
+    // hidden) never hides the next one.
+    if (!isVisible())
+        return;
+    QTimer::singleShot(0, this, [this, showing = FShowings] {
         QWidget* active = QApplication::activeWindow();
-        if (!isVisible() || !active || active == this || QApplication::activeModalWidget())
+        if (showing != FShowings || !isVisible() || !active || active == this || QApplication::activeModalWidget())
             return;
         if (qobject_cast<TVclForm*>(active))
             hide();
@@ -402,6 +426,7 @@ void TUserForm::FormHide()
 {
     TVclForm::FormHide();
     FSetUp = false;
+    ++FShowings;
     if (FEditorOpen)
         CancelBaseEdit();
 }
@@ -685,11 +710,7 @@ void TUserForm::SwitchUser(const QString& name, const QString& password)
     Host<IUserFormHost>().SetMainCaption(Host<IUserFormHost>().ProgramTitle() + T(ModelTexts::CaptionUser) + name);
     SetBase(base, folder);
 
-    LoadState().DrawingSuspended = true;
-    ResetForNewBase();
-    SaveLoadBase().LoadDatabase();
-    LoadState().DrawingSuspended = false;
-    FinishNewBase();
+    LoadNewBase();
     Host<IUserFormHost>().UserSwitched();
     hide();
     SaveLoadBase().SaveLastUser();

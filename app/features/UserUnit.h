@@ -23,15 +23,18 @@
 // - in mode 2 the password is checked against the users in memory (a user
 //   added in the users grid and not saved yet has the digest the grid wrote),
 //   and a refused switch, or one whose base folder cannot be made, changes
-//   nothing of the logged-in user (name, base, rights);
+//   nothing of the logged-in user (name, base, rights); an accepted one
+//   saves the old base and reads each table of the new one once;
 // - mode 1 applies its renames and deletions once, on OK, as one plan made
 //   from the names the bases had when the window opened; a name the grid
 //   refuses is not kept in the list; a base folder that cannot be created at
 //   log-in or change of user is reported, not passed over in silence.
 //
-// The form runs its mode's set-up once per showing: a message box over it
-// and back does not start the attempt count again. It hides itself when
-// another form of the program (not a message box over it) becomes active.
+// The form runs its mode's set-up once per showing, when it is shown (a
+// window manager's activation is not waited for): a message box over it and
+// back does not start the attempt count again. It hides itself when another
+// form of the program (not a message box over it) becomes active while it
+// is on show; a deactivation noticed late never hides a later showing.
 //
 // The program state is read and written only through a few adapter routines
 // in UserUnit.cpp. What the form needs of the main window goes through
@@ -158,6 +161,8 @@ protected:
     void FormCloseQuery(bool& canClose) override;
 
 private:
+    // The mode's set-up, once per showing (FormActivate's work).
+    void PrepareShowing();
     enum class TCheckOutcome { Accepted, Refused, Failed };
     TCheckOutcome CheckLogInPassword(const QString& name, const QString& password, const QString& tableName);
     void PasswordRefused();
@@ -173,6 +178,7 @@ private:
     bool FClosing = false;
     bool FFirstStart = false;
     bool FSetUp = false;       // the mode's set-up ran for this showing
+    int FShowings = 0;         // showings ended (hides), for late deactivations
     int FAttempts = 0;
     int FPendingAction = 0;    // 0 close box, 1 OK, 2 Cancel
     // The user-bases window: the names at opening, what was done since, in order.

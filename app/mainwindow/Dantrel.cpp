@@ -602,6 +602,10 @@ void THestovarForm::FormActivate()
         // while the load shows a dialog) skip the load.
         FLogIn->SetMode(1);
         RunLoadSequence();
+    } else if (FLogIn && FLogIn->Mode() != 0) {
+        // Back from a change of user: "Базы пользователей" shows the form
+        // in its current mode, which is the bases of users again.
+        FLogIn->SetMode(1);
     }
     OfferRestoreWhenDamaged();
 }
@@ -725,38 +729,12 @@ bool THestovarForm::RunLoadSequence()
     return true;
 }
 
-void THestovarForm::ReloadForUser()
+void THestovarForm::RefreshForUser()
 {
-    TMyType& my = MyType();
-    TSaveLoadBaseClass& io = SaveLoadBase();
-    // 6. Every grid emptied, the tables freed, the filters off.
-    io.ClearAllGrids();
-    io.FreeTables(false);
-    GeneralClass().ClearTableFilterFlags();
-    // 7.
-    io.LoadKindTable(my.VidRashodView, QStringLiteral("vidrashod"));
-    io.LoadKindTable(my.VidDohodView, QStringLiteral("viddohod"));
-    for (const auto& [tag, name] : {std::pair{TagBaseVidRashod, u"vidrashod"}, {TagBaseVidDohod, u"viddohod"},
-                                    {TagVidRashod, u"vidrashod"}, {TagVidDohod, u"viddohod"},
-                                    {TagVidPlan, u"vidrashod"}, {TagVidPlanDohod, u"viddohod"}})
-        io.LoadKindGrid(tag, QString::fromUtf16(name));
+    // The log-in form loaded the new user's base; shown here without a
+    // second load: the kind grids fitted, the purse box, the page on show.
     FitKindGrids();
-    io.LoadPurseTable(QStringLiteral("purse"));
-    io.LoadTransferTable(my.TransferView, QStringLiteral("transfer_purse"));
-    // 8.
-    my.LentTotal = 0;
-    my.TodayLentTotal = 0;
     PurseClass().FillPurseBox(BasesPage.Panel, BasesPage.PursePanel);
-    my.SwitchCurrentView(nullptr);
-    my.AnalisView.EnsureStores();
-    // 9.
-    for (const auto& [view, name] : {std::pair{&my.RashodView, u"rashod"}, {&my.DohodView, u"dohod"},
-                                     {&my.DolgView, u"dolg"}, {&my.PlanView, u"planrashod"},
-                                     {&my.PlanDohodView, u"plandohod"}})
-        io.LoadTable(*view, QString::fromUtf16(name));
-    GeneralClass().SyncPurseTotalsTables();
-    // 10, 11. The page on show again (the analysis and bases pages go to the
-    // expenses), its totals and the purse total.
     RefreshShownPage();
 }
 

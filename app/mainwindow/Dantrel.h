@@ -170,7 +170,7 @@ public:
     void SetUserCaption(const QString& userName) override;
     void ShowAfterLogIn() override;
     void SetWindowEnabled(bool enabled) override;
-    void ReloadForUser() override;
+    void RefreshForUser() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

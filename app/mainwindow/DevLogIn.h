@@ -1,9 +1,9 @@
 #pragma once
-// DevLogIn: a log-in step without a log-in window, for tests and for
-// running the program before the log-in form is connected. It sets the
-// database root, the base list, the user, the base and the folders through
-// the model's routines, exactly as a log-in leaves them, and shows the main
-// window. Its form is hidden and, being made first, is the program's main
+// DevLogIn: a log-in step without a log-in window, for the benchmarks of
+// the running program (the program itself logs in through UserLogInStep).
+// It sets the database root, the base list, the user, the base and the
+// folders through the model's routines, exactly as a log-in leaves them,
+// and shows the main window. Its form is hidden and, being made first, is the program's main
 // form: the program ends when the main window's close ends it.
 //
 // No password is asked: it logs in as the user named, else the last user,

@@ -34,7 +34,10 @@ public:
     // The log-in form's mode: 0 log-in, 1 bases of users, 2 change user.
     virtual int Mode() const = 0;
     virtual void SetMode(int mode) = 0;
-    // Shows the log-in form in a mode (over the main window once it is shown).
+    // Shows the log-in form in a mode (over the main window once it is
+    // shown). The commands call it: 1 for "Базы пользователей" (the main
+    // window stays disabled until the form is done), 2 for "Сменить
+    // пользователя"; 0 is a new log-in (after the databases moved).
     virtual void ShowInMode(int mode) = 0;
     virtual void HideForm() = 0;
     // The previous-version test marked a first start: the information
@@ -59,10 +62,11 @@ public:
     // pass of the loop when no window manager activates it.
     virtual void ShowAfterLogIn() = 0;
     virtual void SetWindowEnabled(bool enabled) = 0;
-    // Change user, once the password was accepted, the tables saved and the
-    // new user's base and folder set: the grids emptied, the base loaded,
-    // the page on show refreshed.
-    virtual void ReloadForUser() = 0;
+    // Change user, once the log-in form has saved the old base and loaded
+    // the new user's (exactly once): the window shows it without loading
+    // again (kind grids fitted, purse box refilled, the page on show with
+    // its totals).
+    virtual void RefreshForUser() = 0;
 };
 
 // The main window's link (nullptr before it exists).

@@ -2,6 +2,7 @@
 
 #include "AmountText.h"
 #include "AnalisPanel.h"
+#include "BaseGridUnit.h"
 #include "ArhiveNameForm.h"
 #include "Basa_Unit.h"
 #include "Dantrel.h"
@@ -110,6 +111,7 @@ TProgramSeams::TProgramSeams(ILogInStep* logIn)
     Install<ISortHost>(&FSort);
     Install<ILogInFormHost>(&FLogInForm);
     Install<IExportHost>(&FExport);
+    Install<IUserFormHost>(&FUserForm);
     InstallModelMessagesUi();
     InstallModelViewUi();
 }
@@ -495,5 +497,66 @@ bool TTableSaverSeam::SaveShownTable(TDataGrid& view, const QString& path)
 bool TPurseRenameSeam::RenamePurse(const QString& oldName, const QString& newName)
 {
     SaveLoadBase().RenamePurse(oldName, newName);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The log-in form and the name-and-password dialog
+
+QWidget* TUserFormSeam::MainWindow()
+{
+    return Form();
+}
+
+QString TUserFormSeam::ProgramTitle()
+{
+    return T(MainWindowTexts::MainCaption);
+}
+
+void TUserFormSeam::SetMainCaption(const QString& caption)
+{
+    if (THestovarForm* f = Form())
+        f->setWindowTitle(caption);
+}
+
+void TUserFormSeam::EnableMainWindow(bool enabled)
+{
+    if (THestovarForm* f = Form())
+        f->setEnabled(enabled);
+}
+
+void TUserFormSeam::ShowMainWindow()
+{
+    if (THestovarForm* f = Form())
+        f->ShowAfterLogIn();
+}
+
+void TUserFormSeam::UserSwitched()
+{
+    if (THestovarForm* f = Form())
+        f->RefreshForUser();
+}
+
+void TUserFormSeam::SwitchUserEnded()
+{
+    THestovarForm* f = Form();
+    if (!f)
+        return;
+    GeneralUi().UpdateCommandsForPage(f->MainNotebook->currentIndex());
+    // The filter choice shows the view's filter: none after a switch (the
+    // filters were dropped with the old base); after a refused switch the
+    // old user's view keeps its filter, and the choice says so.
+    TDataGrid* view = MyType().CurrentView();
+    if (TRadioGroup* group = MyTypeUi().FilterCheckListBox) {
+        TRadioGroupMute mute(group);
+        group->SetItemIndex(view ? view->FilterMode : 0);
+    }
+    if (view)
+        GeneralClass().ShowTotals(view);
+}
+
+bool TUserFormSeam::FitKindGridColumns(TDataVidGrid& kinds)
+{
+    BaseGridClass().FitGridColumns(kinds, MyTypeUi().TabBase.data());
     return true;
 }

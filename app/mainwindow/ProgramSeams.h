@@ -26,6 +26,9 @@
 //  - ILogInFormHost (TBase_Form): the first-start dialog never brings the
 //    log-in form back over a loaded window;
 //  - IExportHost (TExcelClass): the percent choice of the analysis page;
+//  - IUserFormHost (TUserForm, THelperForm): the main window's caption,
+//    showing and enabling it after a log-in, the page refreshed after a
+//    change of user (no second load), the kind columns fitted;
 //  - IModelMessages and IModelView: the message box and the totals widgets
 //    of model_ui.
 // The repayment caption label is installed by the main window itself
@@ -148,6 +151,18 @@ private:
     const TSettingsSeam& FSettings;
 };
 
+class TUserFormSeam : public IUserFormHost {
+public:
+    QWidget* MainWindow() override;
+    QString ProgramTitle() override;
+    void SetMainCaption(const QString& caption) override;
+    void EnableMainWindow(bool enabled) override;
+    void ShowMainWindow() override;
+    void UserSwitched() override;
+    void SwitchUserEnded() override;
+    bool FitKindGridColumns(TDataVidGrid& kinds) override;
+};
+
 class TProgramSeams {
 public:
     explicit TProgramSeams(ILogInStep* logIn);
@@ -177,5 +192,6 @@ private:
     TSortSeam FSort;
     TLogInFormSeam FLogInForm;
     TExportSeam FExport;
+    TUserFormSeam FUserForm;
     std::vector<std::function<void()>> FUninstall;
 };

@@ -1,11 +1,11 @@
 // Corvello: the program's main(). The library's units and the Qt application
 // object first; then the single-instance decision, before any file or form
 // work (a second copy asks the running one to show itself and ends with 0);
-// then the framework's units, the start-up block of the session, its loop
-// until the log-in form closes, and the end in reverse.
+// then the framework's units, the start-up block of the session (the log-in
+// form first), its loop until the log-in form closes, and the end in reverse.
 #include "CorvelloSession.h"
-#include "DevLogIn.h"
 #include "SingleInstance.h"
+#include "UserLogInStep.h"
 
 #include "kdStartup.h"
 #include "kdUiStartup.h"
@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         return 0;
     }
     TUiUnits uiUnits;
-    TDevLogInStep logIn;
+    TUserLogInStep logIn;
     int code = 0;
     {
         TCorvelloSession session(logIn);

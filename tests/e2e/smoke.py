@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """The real Corvello on a real X server (started by xvfb-run around this
-script), driven from outside as a person would: it comes up on a fresh data
-folder, shows the first-start dialog over its loaded window, switches every
-page with F2-F7, and closes through the window's close request answered
-with Enter (the default "Да"). The files it wrote are then checked with
-Python's own readers (configparser, zipfile). A screenshot of every page is
-kept in the artefacts folder.
+script), driven from outside as a person would. A first start on a fresh
+data folder: the log-in window comes first, the first administrator's name
+and password are typed into it, the first-start dialog shows over the loaded
+window, every page is switched with F2-F7, and F10 (else the window's close
+request) answered with Enter (the default "Да") ends the program. The files
+it wrote are checked with Python's own readers (configparser, zipfile). A
+second start logs in as that user, a wrong password refused first, and
+closes the same way.
+Screenshots of the log-in window and of every page are kept in the
+artefacts folder.
 
 Run with a window manager (--wm openbox: activation matters to the forms)
 and without one: the program must come up and work either way.
@@ -50,6 +54,18 @@ def focus(window, wm):
 def key(name):
     run("xdotool", "key", name)
     time.sleep(0.6)
+
+
+def type_text(text):
+    run("xdotool", "type", "--delay", "60", text)
+    time.sleep(0.4)
+
+
+def wait_gone(name, timeout=10.0):
+    deadline = time.time() + timeout
+    while run("xdotool", "search", "--onlyvisible", "--name", name, check=False).stdout.strip():
+        assert time.time() < deadline, "the window %r stays" % name
+        time.sleep(0.2)
 
 
 def screenshot(path):
@@ -120,19 +136,63 @@ def main():
         wm = subprocess.Popen([args.wm], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1.0)
     log = open(os.path.join(shots, "program.log"), "w")
-    program = subprocess.Popen([args.program], env=env, stdout=log, stderr=subprocess.STDOUT)
+    user, password = "Анна", "abc123"
+
+    def start():
+        return subprocess.Popen([args.program], env=env, stdout=log, stderr=subprocess.STDOUT)
+
+    def log_in(shot, first, wrong=None):
+        """The log-in window: on a first start the name is typed over the
+        offered text; later the last user is offered. Tab to the password,
+        Enter. A wrong password first is refused ("Неправильный пароль",
+        closed with Enter) and the password edit is ready for the next try.
+        Returns the main window."""
+        window = wait_window("Выберите пользователя")
+        time.sleep(0.5)
+        screenshot(os.path.join(shots, shot))
+        focus(window, args.wm)
+        if first:
+            type_text(user)
+        key("Tab")
+        if wrong:
+            type_text(wrong)
+            key("Return")
+            error = wait_window("Ошибка", timeout=10)
+            screenshot(os.path.join(shots, "login-wrong-password.png"))
+            focus(error, args.wm)
+            key("Return")
+            wait_gone("Ошибка")
+            assert wait_window("Выберите пользователя") == window, "the log-in window stays"
+            focus(window, args.wm)
+        type_text(password)
+        key("Return")
+        wait_gone("Выберите пользователя")
+        return wait_window("Пользователь: " + user)
+
+    def close(main_window):
+        """F10, else the close box's request; Enter for the default "Да"."""
+        focus(main_window, args.wm)
+        key("F10")
+        try:
+            question = wait_window("Подтвердите", timeout=3)
+        except AssertionError:
+            request_close(main_window)
+            question = wait_window("Подтвердите", timeout=10)
+        screenshot(os.path.join(shots, "close-question.png"))
+        focus(question, args.wm)
+        key("Return")
+
+    program = start()
     try:
-        # A first start: the information dialog over the loaded window.
+        # A first start: the log-in window, then the information dialog over
+        # the loaded window.
+        main_window = log_in("login-first-start.png", True)
         dialog = wait_window("О программе")
-        main_window = wait_window("Tolvaria")
         time.sleep(0.5)
         screenshot(os.path.join(shots, "0-first-start.png"))
         focus(dialog, args.wm)
         key("Return")
-        deadline = time.time() + 10
-        while run("xdotool", "search", "--onlyvisible", "--name", "О программе", check=False).stdout.strip():
-            assert time.time() < deadline, "the information dialog stays"
-            time.sleep(0.2)
+        wait_gone("О программе")
 
         # Every page by its key, each one on the screen.
         focus(main_window, args.wm)
@@ -156,16 +216,23 @@ def main():
         assert wait_window("Tolvaria", timeout=10) == main_window, "the first copy's window"
         windows = run("xdotool", "search", "--onlyvisible", "--name", "Tolvaria").stdout.split()
         assert sorted(windows) == sorted(before), "no window of a second copy: %r" % windows
-        focus(main_window, args.wm)
 
-        # The close: the question, Enter for its default "Да"; the program ends.
-        request_close(main_window)
-        question = wait_window("Подтвердите", timeout=10)
-        screenshot(os.path.join(shots, "close-question.png"))
-        focus(question, args.wm)
-        key("Return")
+        close(main_window)
         code = program.wait(timeout=30)
         assert code == 0, "exit code %d" % code
+        check_files(root, user)
+
+        # Again: the user now chosen from the list, the password typed.
+        program = start()
+        main_window = log_in("login-again.png", False, wrong="abc12")
+        time.sleep(1.0)
+        assert not run("xdotool", "search", "--onlyvisible", "--name", "О программе", check=False).stdout.strip(), \
+            "the first-start dialog once only"
+        screenshot(os.path.join(shots, "logged-in-again.png"))
+        close(main_window)
+        code = program.wait(timeout=30)
+        assert code == 0, "exit code %d" % code
+        check_files(root, user)
     finally:
         if program.poll() is None:
             program.kill()
@@ -174,7 +241,14 @@ def main():
             wm.terminate()
             wm.wait()
         log.close()
+    # A debug build reports a seam the program left unconnected.
+    with open(os.path.join(shots, "program.log"), encoding="utf-8", errors="replace") as f:
+        assert "IUserFormHost" not in f.read(), "the log-in form's seam is connected"
+    shutil.rmtree(root)
+    print("ok:", name)
 
+
+def check_files(root, user):
     # The files the close wrote, read by Python's own readers.
     base = os.path.join(root, "data", "Hestovar", "BASE")
     for table in ("rashod", "dohod", "dolg", "planrashod", "plandohod", "purse", "transfer_purse",
@@ -189,15 +263,13 @@ def main():
     last = configparser.RawConfigParser()
     last.optionxform = str
     assert last.read(os.path.join(base, "Corvello.ini"), encoding="utf-8-sig")
-    assert last.get("User", "LastUser") == "Новый пользователь"
+    assert last.get("User", "LastUser") == user
     copies = os.path.join(root, "data", "HestovarCopy", "Base1")
     archives = [f for f in os.listdir(copies) if f.endswith(".zip")]
     assert len(archives) == 1, archives
     with zipfile.ZipFile(os.path.join(copies, archives[0])) as z:
         assert z.testzip() is None
         assert "rashod" in [n.split("/")[-1] for n in z.namelist()]
-    shutil.rmtree(root)
-    print("ok:", name)
 
 
 if __name__ == "__main__":

@@ -1,26 +1,30 @@
 #pragma once
 // A whole program built in-process: a private data folder with a base, the
-// program's start-up through the session factory (the dev log-in stands in
-// for the log-in window), scripted message boxes, file dialogs and beeps.
-// Nothing enters the program's loop: the tests drive the event queue.
+// program's start-up through the session factory, the log-in typed into the
+// real log-in form, scripted message boxes, file dialogs and beeps. Nothing
+// enters the program's loop: the tests drive the event queue.
 
 #include "../../common/TestUtils.h"
 
 #include "CorvelloSession.h"
 #include "Dantrel.h"
-#include "DevLogIn.h"
 #include "MainBtnPanelUnit.h"
 #include "MyTypeUnit.h"
 #include "AmountText.h"
 #include "SaveLoadBase.h"
+#include "UserLogInStep.h"
+#include "UserUnit.h"
 
 #include "kdMemTable.h"
 #include "uiFileDialogSeam.h"
 #include "uiSeams.h"
+#include "vclControls.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -53,6 +57,16 @@ inline void WriteTable(const QString& path, const QList<QStringList>& rows)
             row->SetField(int32_t(i), fields[i]);
     }
     ASSERT_TRUE(table->SaveToFile(path)) << path.toStdString();
+}
+
+// QTest::keyClicks knows ASCII only: every character goes as a key event
+// with its text, as a keyboard layout would send it.
+inline void TypeText(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 inline QList<QStringList> ReadTable(const QString& path)
@@ -90,7 +104,7 @@ protected:
     TScriptedMessageBox boxes;
     TScriptedFileDialog dialogs;
     TScriptedBeep beeps;
-    std::unique_ptr<TDevLogInStep> logIn;
+    std::unique_ptr<TUserLogInStep> logIn;
     std::unique_ptr<TCorvelloSession> session;
 
     void SetUp() override
@@ -142,14 +156,65 @@ protected:
                                                       "Left=40\r\nTop=30\r\n");
     }
 
-    // The program's start-up and the log-in; returns once the base is loaded.
-    void Start(const QString& user = U(u"Иван"))
+    // The program's start-up up to the log-in form in mode 0.
+    void StartSession()
     {
-        logIn = std::make_unique<TDevLogInStep>(user);
+        // A data folder that already has users comes from a program that
+        // ran here: a test that wants the first-start dialog has no users.
+        if (QFileInfo::exists(Shared(U(u"user"))) && !QFileInfo::exists(DataRoot() + U(u"/path")))
+            WriteTable(DataRoot() + U(u"/path"), {{U(u"1")}});
+        logIn = std::make_unique<TUserLogInStep>();
         session = std::make_unique<TCorvelloSession>(*logIn);
         SetDefaultTablesFolder(U(u"" CORVELLO_SOURCE_DIR) + U(u"/DATA"));
         session->Begin();
+    }
+
+    TUserForm* LogInForm() const { return logIn ? logIn->Form() : nullptr; }
+    QElapsedTimer listTyped;  // the last name typed into the log-in form's list
+
+    // Into the log-in form on show, as a user types: the name (into the box
+    // of a first start, else picked from the list by typing it), the
+    // password, Enter. An empty user keeps what the box offers.
+    void TypeLogIn(const QString& user, const QString& password = QString())
+    {
+        TUserForm* form = LogInForm();
+        ASSERT_TRUE(form && form->isVisible()) << "the log-in form is on show";
+        // Typed into the window on top, as a user would.
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        TComboBox* box = form->ComboBox1;
+        if (!user.isEmpty()) {
+            if (QLineEdit* line = box->lineEdit()) {
+                line->selectAll();
+                TypeText(line, user);
+            } else if (box->Text() != user) {
+                // The list searches what was typed within the keyboard
+                // interval: a name typed just before would prefix this one.
+                const int interval = QApplication::keyboardInputInterval();
+                if (listTyped.isValid() && listTyped.elapsed() <= interval)
+                    QTest::qWait(int(interval - listTyped.elapsed()) + 20);
+                TypeText(box, user);
+                listTyped.start();
+            }
+            ASSERT_EQ(box->Text(), user);
+        }
+        form->Edit1->clear();
+        TypeText(form->Edit1, password);
+        QTest::keyClick(form->Edit1, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
+    // The program's start-up and the log-in through the log-in form;
+    // returns once the base is loaded.
+    void Start(const QString& user = U(u"Иван"), const QString& password = QString())
+    {
+        StartSession();
+        TypeLogIn(user, password);
         ASSERT_TRUE(QTest::qWaitFor([this] { return Main() && Main()->Loaded(); }, 5000));
+        // The main window on top, as after any log-in: nothing of the log-in
+        // is left pending in the event queue.
+        Main()->activateWindow();
+        (void)QTest::qWaitForWindowActive(Main());
     }
 
     THestovarForm* Main() const { return session ? session->MainWindow() : nullptr; }

@@ -159,33 +159,15 @@ TEST_F(StartUp, ANewLogInAfterTheDatabasesMovedLoadsAgainWithoutBuildingTwice)
     WriteTable(Base(U(u"rashod")), {{U(u"07.03.2024"), U(u"Еда"), U(u"чай"), U(u"9"), U(u"рубль"), U(u""),
                                      U(u"Иван")}});
     Host<IDatabaseLocationHost>().ShowLogInForm();
+    EXPECT_FALSE(Main()->isEnabled()) << "out of reach until the log-in";
+    EXPECT_EQ(logIn->Mode(), 0);
+    TypeLogIn(U(u"Иван"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return logIn->Mode() == 1; }, 3000));
     EXPECT_EQ(My().RashodView.Table->RowCount(), 2);
     EXPECT_EQ(ReadField(My().RashodView.Table.get(), 0, 2), U(u"чай"));
     EXPECT_EQ(Main()->findChildren<TDrawGrid*>().size(), grids);
     EXPECT_EQ(Main()->findChildren<QWidget*>().size(), widgets);
     EXPECT_TRUE(Main()->isEnabled());
-}
-
-TEST_F(StartUp, ChangingUserLoadsTheOtherBaseAndRefreshesThePageOnShow)
-{
-    WriteBase();
-    WriteTable(Base(U(u"../Base2/rashod")), {{U(u"09.03.2024"), U(u"Еда"), U(u"чай"), U(u"9"), U(u"рубль"), U(u""),
-                                              U(u"Петр")}});
-    Start();
-    QTest::keyClick(Main(), Qt::Key_F3);
-    ASSERT_EQ(Page(), PageDohod);
-    // What the log-in form of mode 2 has done once the password was
-    // accepted: the user and the base set, the tables saved.
-    My().UserName = U(u"Петр");
-    My().BaseName = U(u"Base2");
-    My().BaseFolder = Shared(U(u"Base2"));
-    Main()->ReloadForUser();
-    EXPECT_EQ(ReadField(My().RashodView.Table.get(), 0, 2), U(u"чай"));
-    EXPECT_EQ(My().DohodView.Table->RowCount(), 1) << "Base2 has no incomes: only the input row";
-    EXPECT_EQ(Page(), PageDohod) << "the page on show stays, refreshed";
-    EXPECT_EQ(My().CurrentView(), &My().DohodView);
-    EXPECT_EQ(My().UserView.Table->RowCount(), 2) << "the users stay loaded";
 }
 
 } // namespace

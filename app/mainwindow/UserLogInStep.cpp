@@ -1,0 +1,83 @@
+#include "UserLogInStep.h"
+
+#include "HelperFormUnit.h"
+#include "UserUnit.h"
+
+#include "MyTypeUi.h"
+#include "MyTypeUnit.h"
+#include "vclGrids.h"
+
+TUserLogInStep::TUserLogInStep() = default;
+
+TUserLogInStep::~TUserLogInStep() = default;
+
+void TUserLogInStep::Begin()
+{
+    ShowInMode(0);
+}
+
+int TUserLogInStep::Mode() const
+{
+    return FForm ? int(FForm->Tag()) : 0;
+}
+
+void TUserLogInStep::SetMode(int mode)
+{
+    if (FForm)
+        FForm->SetTag(mode);
+}
+
+void TUserLogInStep::ShowInMode(int mode)
+{
+    if (!FForm)
+        return;
+    // The bases of users are edited with the main window out of reach:
+    // its views show the base names being changed.
+    if (mode == 1)
+        if (QWidget* main = MyTypeUi().MainForm.data())
+            main->setEnabled(false);
+    FForm->ShowMode(mode);
+}
+
+void TUserLogInStep::HideForm()
+{
+    if (FForm)
+        FForm->hide();
+}
+
+bool TUserLogInStep::TakeFirstStart()
+{
+    if (!FForm || FFirstStartTaken || !FForm->FirstStart())
+        return false;
+    FFirstStartTaken = true;
+    return true;
+}
+
+void TUserLogInStep::EndProgram()
+{
+    if (!FForm)
+        return;
+    FForm->SetClosing(true);
+    FForm->Close();
+}
+
+TUserForm* TUserLogInStep::Form() const
+{
+    return FForm.data();
+}
+
+THelperForm* TUserLogInStep::Helper() const
+{
+    return FHelper.data();
+}
+
+bool TUserLogInStep::Ended() const
+{
+    return FForm && FForm->Closing();
+}
+
+void TUserLogInStep::UserGridKeyDown(int& key, TShiftState shift)
+{
+    if (FForm)
+        FForm->UserGridKeyDown(GridOf(MyType().UserView.Grid), key, shift);
+}
