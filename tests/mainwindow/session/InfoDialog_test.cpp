@@ -4,6 +4,8 @@
 
 #include "SessionFixture.h"
 
+#include "AnalisNameChooser.h"
+
 #include "Basa_Unit.h"
 #include "Coding.h"
 #include "ExcelUnit.h"
@@ -18,6 +20,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace sessiontest;
 
@@ -62,6 +65,19 @@ TEST_F(InfoDialog, StartUpLeavesTheTextsAndTheMeasureInTheState)
     session.reset();
     EXPECT_EQ(Coding(), nullptr);
     EXPECT_EQ(LabelClass(), nullptr);
+}
+
+TEST(ProgramFolder, HoldsTheChooserGlyphsItsButtonsShow)
+{
+    // The analysis name chooser reads its two glyphs from Icons beside the
+    // program: an empty box unticks all, a ticked box ticks all.
+    TAnalisChoiceForm chooser(ProgramFolder());
+    const QImage none = chooser.DeselectButton->icon().pixmap(21, 21).toImage();
+    const QImage all = chooser.SelectButton->icon().pixmap(21, 21).toImage();
+    ASSERT_FALSE(none.isNull());
+    ASSERT_FALSE(all.isNull());
+    EXPECT_EQ(none.size(), QSize(21, 21));
+    EXPECT_NE(none, all);
 }
 
 TEST(HelpFile, IsTheGuideAsHtmlWhoseInnerLinksAllLead)
