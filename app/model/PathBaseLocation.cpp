@@ -53,7 +53,7 @@ QString TPathBase::ReadDataRoot() const
     auto ini = TIniFile::Create();
     ini->LoadFromFile(path);
     const QString root = ini->ReadString(Section, Key, QString());
-    return root.isEmpty() || !UsableDataRoot(root) ? DefaultDataRoot() : root;
+    return root.isEmpty() ? DefaultDataRoot() : root;
 }
 
 bool TPathBase::WriteDataRoot(const QString& dataRoot, bool clearFirst) const

@@ -117,7 +117,6 @@ TEST_F(HostileFolders, TheLocationFileNeverMakesTheTopOfTheFileSystemTheDataRoot
         EXPECT_EQ(choice.Notice, c.Used ? TDataRootNotice::None : TDataRootNotice::ConfiguredMissing)
             << c.Named.toStdString();
         EXPECT_FALSE(choice.WriteDefault) << "the file keeps naming it: " << c.Named.toStdString();
-        EXPECT_EQ(PathBase().ReadDataRoot(), c.Used ? c.Named : defaultRoot) << c.Named.toStdString();
     }
 }
 

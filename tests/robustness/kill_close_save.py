@@ -177,9 +177,12 @@ def main():
                 if left:
                     fault = "files left in the data folder after the next start: %s" % left
             outcome[kind] += 1
-            print("trial %2d: killed after %6.1f ms: %-5s (%d files new, %d old)%s%s" %
+            copy_temps = [rel for rel in stray if is_copy_temp(rel)]
+            table_temps = len(stray) - len(copy_temps)
+            print("trial %2d: killed after %6.1f ms: %-5s (%d files new, %d old)%s%s%s" %
                   (trial, delay * 1000, kind, as_new, as_old,
-                   "; temporary files of the killed write: %d (cleared at start)" % len(stray) if stray else "",
+                   "; a table's temporary file, cleared by the next start" if table_temps else "",
+                   "; the copy's temporary file, for the next copy to clear" if copy_temps else "",
                    "; FAULT: " + fault if fault else ""))
             if fault:
                 return 1

@@ -41,10 +41,14 @@ def one_round(program, work, copies, grace):
         env.setdefault("QT_QPA_PLATFORM", "offscreen")
         homes.append(home)
         procs.append((env, None))
-    # Every environment is ready before the first start: the ten starts
-    # follow one another within milliseconds.
-    procs = [subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    # Every copy waits at a gate (a shell reading the pipe's read end) before
+    # it becomes the program; closing the write end lets all ten go at once.
+    gate_r, gate_w = os.pipe()
+    procs = [subprocess.Popen(["sh", "-c", 'read _ <&%d; exec "$0"' % gate_r, program], env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=(gate_r,))
              for env, _ in procs]
+    os.close(gate_r)
+    os.close(gate_w)
     try:
         deadline = time.time() + 30
         while time.time() < deadline and sum(p.poll() is None for p in procs) > 1:
