@@ -85,6 +85,32 @@ TEST_F(HostileFolders, DamagedTablesAreToldKeptAsideAndNeverWrittenOver)
     EXPECT_EQ(Snapshot(Outside()), outside);
 }
 
+// What saves killed half-way leave (the writer's temporary files) is
+// cleared when the base loads; anything else that merely looks alike stays.
+TEST_F(HostileFolders, LeftoversOfKilledSavesAreClearedAtTheStart)
+{
+    WriteBase();
+    const QStringList leftovers = {Base(U(u".rashod.1a2b-3c4d-5e6f.tmp")), Base(U(u"Debt/.debt0.9-8-7.tmp")),
+                                   Shared(U(u".user.ab-cd-ef.tmp"))};
+    for (const QString& path : leftovers)
+        testutil::WriteText(path, "half a table");
+    const QStringList others = {Base(U(u".rashod.notes")), Base(U(u"rashod.1a2b-3c4d-5e6f.tmp")),
+                                Outside() + U(u"/.keep.1-2-3.tmp")};
+    for (const QString& path : others)
+        testutil::WriteText(path, "mine");
+    Link(Outside() + U(u"/.keep.1-2-3.tmp"), Base(U(u".dohod.4-5-6.tmp")));
+
+    Start();
+    ASSERT_TRUE(Main()->Loaded());
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : others)
+        EXPECT_EQ(testutil::ReadText(path), QByteArray("mine")) << path.toStdString();
+    EXPECT_TRUE(testutil::IsLink(Base(U(u".dohod.4-5-6.tmp")))) << "a link is never taken for a leftover";
+    EXPECT_EQ(My().RashodView.Table->RowCount(), 4);
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+}
+
 // The location file's answer, whatever it names.
 TEST_F(HostileFolders, TheLocationFileNeverMakesTheTopOfTheFileSystemTheDataRoot)
 {
