@@ -8,8 +8,16 @@
 //  - the close's saves <= 1.5x writing the same bytes with fsync and rename;
 //  - resident memory after the load, less the same program with an empty
 //    base, <= 8x the size of the table files.
+// What a person does on that base, each step beside the same step on a base
+// of a tenth the size (goal: every step <= 11x for 10x the data): start to
+// the first page shown with the base loaded, a page switch (expenses to
+// incomes and back), the analysis page computed on entry, a commit of a sum
+// in the expenses table, a sort by a click on the amount title, the close's
+// saves with the automatic copy.
 // A small program that prints its figures (medians of several runs); the
 // memory is measured in child processes, one per base.
+
+#include "mainwindow_bench.h"
 
 #include "ArhiveUnit.h"
 #include "CorvelloSession.h"
@@ -35,6 +43,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -142,26 +151,6 @@ QStringList TableFiles(const QString& dataHome, qint64* bytes)
     return files;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// A session logged in on the base under dataHome, loaded.
-struct TLoadedSession {
-    explicit TLoadedSession(const QString& dataHome)
-    {
-        qputenv("XDG_DATA_HOME", dataHome.toUtf8());
-        Session = std::make_unique<TCorvelloSession>(LogIn);
-        Session->Begin();
-        while (!Session->MainWindow()->Loaded())
-            QCoreApplication::processEvents();
-    }
-    TDevLogInStep LogIn{QStringLiteral("Иван")};
-    std::unique_ptr<TCorvelloSession> Session;
-};
-
 double LoadSequenceMs(const QString& dataHome, int runs)
 {
     TLoadedSession s(dataHome);
@@ -260,22 +249,26 @@ TCloseTimes CloseMs(const QString& dataHome, int runs)
     return out;
 }
 
-long ResidentKb()
+long ResidentKb(const char* key = "VmRSS:")
 {
     QFile status(QStringLiteral("/proc/self/status"));
     status.open(QIODevice::ReadOnly);
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().split(' ').first().toLong();
     return 0;
 }
 
-long ChildResidentKb(const QString& dataHome)
+// The child's resident memory once loaded; *peak: its highest mark.
+long ChildResidentKb(const QString& dataHome, long* peak = nullptr)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--resident"), dataHome});
     child.waitForFinished(120000);
-    return child.readAllStandardOutput().trimmed().toLong();
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (peak)
+        *peak = figures.value(1).toLong();
+    return figures.value(0).toLong();
 }
 
 } // namespace
@@ -290,7 +283,7 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args[1] == QStringLiteral("--resident")) {
         TLoadedSession s(args[2]);
-        std::printf("%ld\n", ResidentKb());
+        std::printf("%ld %ld\n", ResidentKb(), ResidentKb("VmHWM:"));
         return 0;
     }
 
@@ -314,8 +307,12 @@ int main(int argc, char** argv)
     const TCloseTimes close = CloseMs(full, runs);
     QStringList written = close.Written;
     const double plain = PlainWriteMs(written, runs);
+    const TUserSteps steps = UserStepsMs(full, runs);
+    const TUserSteps stepsTenth = UserStepsMs(tenth, runs);
+    long peakFull = 0, peakTenth = 0;
+    ChildResidentKb(tenth, &peakTenth);
     const long residentEmpty = ChildResidentKb(empty);
-    const long residentFull = ChildResidentKb(full);
+    const long residentFull = ChildResidentKb(full, &peakFull);
 
     std::printf("Base: %d table files, %lld bytes (a tenth of it: %lld bytes)\n", int(fullFiles.size()),
                 static_cast<long long>(fullBytes), static_cast<long long>(tenthBytes));
@@ -333,5 +330,21 @@ int main(int argc, char** argv)
                 "ratio %.2f (goal <= 8)\n",
                 residentFull, residentEmpty, residentFull - residentEmpty, static_cast<long long>(fullBytes / 1024),
                 fullBytes > 0 ? double(residentFull - residentEmpty) * 1024.0 / double(fullBytes) : 0.0);
+    std::printf("A person's steps on the base against a tenth of it (goal: ratio <= 11 each):\n");
+    const struct {
+        const char* Name;
+        double Full;
+        double Tenth;
+    } lines[] = {{"start to the first page", steps.Start, stepsTenth.Start},
+                 {"page switch and back", steps.PageSwitch, stepsTenth.PageSwitch},
+                 {"analysis page", steps.Analysis, stepsTenth.Analysis},
+                 {"commit of a sum", steps.Commit, stepsTenth.Commit},
+                 {"sort by the amount title", steps.Sort, stepsTenth.Sort},
+                 {"close-save with the copy", steps.Close, stepsTenth.Close}};
+    for (const auto& l : lines)
+        std::printf("  %-26s %9.2f ms against %9.2f ms; ratio %.2f\n", l.Name, l.Full, l.Tenth,
+                    l.Tenth > 0 ? l.Full / l.Tenth : 0.0);
+    std::printf("  peak resident memory of the loaded program: %ld kB (a tenth of the base: %ld kB)\n", peakFull,
+                peakTenth);
     return 0;
 }

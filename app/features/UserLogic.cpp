@@ -112,8 +112,9 @@ TDataRootChoice ChooseDataRoot(const QString& defaultRoot, const QString& locati
         choice.WriteDefault = true;
         return choice;
     }
-    if (!path.startsWith(u'/') || !IsExistingFolder(path)) {
-        // An unmounted disk comes back: the file keeps naming it.
+    if (!PathBase().UsableDataRoot(path)) {
+        // An unmounted disk comes back: the file keeps naming it. The top of
+        // the file system is never taken for a data root.
         choice.Notice = TDataRootNotice::ConfiguredMissing;
         choice.Configured = path;
         return choice;

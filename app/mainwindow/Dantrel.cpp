@@ -636,7 +636,8 @@ bool THestovarForm::RunLoadSequence()
                          BaseVidDohodGrid})
         g->SetDefaultRowHeight(MyTypeUi().GridRowHeight);
     SetupCaptionPanels();
-    // 4.
+    // 4. What a killed save left behind goes first.
+    RemoveLeftoverTempFiles();
     io.LoadKindTable(my.VidRashodView, QStringLiteral("vidrashod"));
     io.LoadKindTable(my.VidDohodView, QStringLiteral("viddohod"));
     FKindsLoading = false;

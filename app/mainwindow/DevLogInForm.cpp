@@ -34,7 +34,9 @@ TVclForm* TDevLogInStep::CreateLogInForm(TVCLApplication& app)
     app.SetShowMainForm(false);
     TMyType& my = MyType();
     MyTypeUi().UserForm = form;
-    my.DataRoot = PathBase().ReadDataRoot();
+    // As the log-in form decides: a folder that cannot be the root is passed over.
+    const QString root = PathBase().ReadDataRoot();
+    my.DataRoot = PathBase().UsableDataRoot(root) ? root : PathBase().DefaultDataRoot();
     PathBase().LoadBaseList(QStringLiteral("baseuser"));
     return form;
 }

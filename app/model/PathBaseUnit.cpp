@@ -9,7 +9,11 @@
 #include "wpFileUtils.h"
 #include "wpStringUtils.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -132,8 +136,10 @@ bool TPathBase::TablePath(const TTableFolders& folders, const QString& name, boo
                                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
     if (handle != INVALID_HANDLE_VALUE)
         FileAPI().CloseHandle(handle);
-    else if (!IsExistingFile(file))
+    else if (!IsExistingFile(file) && !IsExistingFolder(file))
         return false;  // a file we may only read still loads; one we cannot create does not
+    // A folder in the table's place is named too: its load fails as
+    // unreadable, so the user is told and nothing is written over it.
     path = file;
     return true;
 }
@@ -212,4 +218,27 @@ void PathBaseUnit_Finalize()
         return;
     delete GPathBase;
     GPathBase = nullptr;
+}
+
+bool TPathBase::UsableDataRoot(const QString& path) const
+{
+    if (!path.startsWith(u'/') || !IsExistingFolder(path))
+        return false;
+    // Where a path really leads, links followed; unknown counts as the top.
+    const auto atTop = [](const QString& folder) {
+        QByteArray native;
+        if (!PathToNative(folder, native))
+            return true;
+        char* real = ::realpath(native.constData(), nullptr);
+        const bool top = !real || std::strcmp(real, "/") == 0;
+        std::free(real);
+        return top;
+    };
+    if (atTop(path))
+        return false;
+    const QString shared = SharedFolder(path);
+    QByteArray native;
+    struct stat st {};
+    const bool link = PathToNative(shared, native) && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return !(link && IsExistingFolder(shared) && atTop(shared));
 }

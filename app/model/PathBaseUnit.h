@@ -57,6 +57,13 @@ public:
     // "..", none with a backslash, a control character or > < * ? | : ".
     bool IsValidTableName(const QString& name) const;
 
+    // A folder the location file may name as the data root: an absolute
+    // path to an existing folder that is not the file system's root, nor a
+    // link (or chain of links) that leads there, and whose BASE, when there
+    // is one, is no such link either: the bases would land at the top of
+    // the file system, beside everything else on the machine.
+    bool UsableDataRoot(const QString& path) const;
+
     // <data root>/BASE. Empty for an empty data root.
     QString SharedFolder(const QString& dataRoot) const;
     // <data root>/BASE/<base name>; false, path untouched, when the data root
@@ -67,7 +74,8 @@ public:
     // file itself (empty) created when missing. False, with path untouched,
     // when the folder is not known, the name is no table name, the folder
     // cannot be created or the file cannot be opened: a caller must then
-    // neither load nor save that table.
+    // neither load nor save that table. A folder standing at the file's name
+    // is named all the same: it loads as unreadable and is held.
     bool TablePath(const TTableFolders& folders, const QString& name, bool shared, QString& path) const;
 
     // Checks the base name just typed into the bases grid (runs while an edit

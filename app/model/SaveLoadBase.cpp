@@ -11,7 +11,9 @@
 #include "PathBaseUnit.h"
 #include "TableSortUnit.h"
 
+#include "kdAtomicFile.h"
 #include "kdMemTable.h"
+#include "kdTempManager.h"
 #include "kdTextLiteral.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
@@ -564,8 +566,24 @@ void TSaveLoadBaseClass::LoadBase()
     LoadSettings();
 }
 
+int RemoveLeftoverTempFiles()
+{
+    const TMyType& my = MyType();
+    QStringList folders;
+    if (!my.DataRoot.isEmpty())
+        folders << PathBase().SharedFolder(my.DataRoot);
+    if (!my.BaseFolder.isEmpty())
+        folders << my.BaseFolder << JoinPath(my.BaseFolder, QStringLiteral("Debt"));
+    const auto leftover = [](const QString& name) { return !AtomicTempTargetName(name).isEmpty(); };
+    int removed = 0;
+    for (const QString& folder : folders)
+        removed += RemoveStaleWorkPaths(folder, leftover);
+    return removed;
+}
+
 void TSaveLoadBaseClass::LoadDatabase()
 {
+    RemoveLeftoverTempFiles();
     TMyType& my = MyType();
     my.VidRashodView.FileName = QStringLiteral("vidrashod");
     my.VidDohodView.FileName = QStringLiteral("viddohod");

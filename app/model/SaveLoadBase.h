@@ -216,6 +216,11 @@ bool RowIsComplete(const TTableRow* row, int lastKey);
 // exactly this file.
 bool SaveViewRows(const TDataGrid& view, const QString& path);
 TLoadState& LoadState();
+// Before a base is loaded: the temporary files that writes killed half-way
+// left in the shared folder, the base folder and its repayments' folder are
+// removed (those a running write holds stay); a table is never touched.
+// How many were removed.
+int RemoveLeftoverTempFiles();
 
 // Where the default kind tables are looked for; empty means the DATA folder
 // beside the program. Tests point it elsewhere.

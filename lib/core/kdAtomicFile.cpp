@@ -1,5 +1,6 @@
 #include "kdAtomicFile.h"
 
+#include "kdTempManager.h"
 #include "wpFileUtils.h"
 
 #include <QRandomGenerator>
@@ -189,6 +190,10 @@ TAtomicFileWriter::TAtomicFileWriter(const QString& target, const TAtomicFileOpt
             throw EFileOpenError(name, errno);
         }
         if (handle != INVALID_HANDLE_VALUE) {
+            // Held while it is written: a start that clears the leftovers of
+            // killed writes (RemoveStaleWorkPaths) passes it by. A file
+            // system without locks leaves it unlocked, and so never cleared.
+            LockWorkPath(handle, name);
             FHandle = handle;
             FAccess = GENERIC_READ | GENERIC_WRITE;
             FFileName = name;

@@ -4,6 +4,7 @@
 
 #include "kdIniFile.h"
 #include "kdMemTable.h"
+#include "kdTempManager.h"
 #include "wpFileUtils.h"
 
 #include <QDir>
@@ -177,6 +178,28 @@ TEST(TAtomicFileWriter, StreamUseAndAbandon)
     w = nullptr;
     EXPECT_EQ(ReadText(target), "new");
     EXPECT_EQ(Entries(dir.path()), QStringList{"t"});
+}
+
+// A killed write leaves its temporary file; the cleaner of leftovers clears
+// it, and passes by the one a live writer still holds.
+TEST(TAtomicFileWriter, ALiveWriteIsHeldAgainstTheCleanerOfLeftovers)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("rashod");
+    WriteText(target, "old");
+    const QString leftover = dir.filePath(".rashod.1a2b-3c4d-5e6f.tmp");  // as a killed write leaves it
+    WriteText(leftover, "half");
+    const auto isTemp = [](const QString& name) { return !AtomicTempTargetName(name).isEmpty(); };
+
+    RefPtr<TAtomicFileWriter> w = MakeRef<TAtomicFileWriter>(target);
+    w->WriteAnsi("new");
+    EXPECT_EQ(RemoveStaleWorkPaths(dir.path(), isTemp), 1);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(w->TempName()));
+    w->Commit();
+    w = nullptr;
+    EXPECT_EQ(ReadText(target), "new");
+    EXPECT_EQ(Entries(dir.path()), QStringList{"rashod"});
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,94 @@
+// The steps a person takes on a loaded base, for the running program's
+// benchmark (mainwindow_bench.cpp prints them).
+#include "mainwindow_bench.h"
+
+#include "EditUnit.h"
+#include "GeneralUnitUi.h"
+#include "MainBtnPanelUnit.h"
+#include "MyTypeUi.h"
+#include "MyTypeUnit.h"
+#include "RashodGridUnit.h"
+
+#include "kdMemTable.h"
+#include "vclGrids.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+TUserSteps UserStepsMs(const QString& dataHome, int runs)
+{
+    TUserSteps out;
+    std::vector<double> starts;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        TLoadedSession s(dataHome);
+        s.Session->MainWindow()->repaint();
+        starts.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    out.Start = Median(starts);
+
+    TLoadedSession s(dataHome);
+    THestovarForm* main = s.Session->MainWindow();
+    TMainBtnPanelClass& panel = MainBtnPanelClass();
+    auto show = [&](int page) {
+        panel.SwitchPage(main->Entries[size_t(page)]);
+        main->repaint();
+    };
+    std::vector<double> switches, analyses, commits, sorts, closes;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        show(PageDohod);
+        show(PageRashod);
+        switches.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        show(PageAnalis);
+        analyses.push_back(double(t.nsecsElapsed()) / 1e6);
+        show(PageRashod);
+    }
+    TDataGrid& view = MyType().RashodView;
+    TDrawGrid* grid = GridOf(view.Grid);
+    // The running window does not start the editing and operation-grid units
+    // nor make its cell editors yet: done here as the editing tests do.
+    EditUnit_Initialize();
+    RashodGridUnit_Initialize();
+    if (!MyTypeUi().NumberEdit)
+        EditClass().CreateCellEditors(main);
+    QLineEdit* box = MyTypeUi().NumberEdit;
+    const int row = int(view.Table->RowCount() / 2);
+    for (int i = 0; i < runs; ++i) {
+        grid->SetCol(3);
+        grid->SetRow(row);
+        GeneralUi().ShowEditBox(grid, box, QString(), false, row, 3);
+        box->setText(QString::number(100 + i % 2));
+        QElapsedTimer t;
+        t.start();
+        EditClass().EditExit(box);
+        grid->Viewport()->repaint();
+        commits.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const QPoint title = grid->CellRect(3, 0).center();
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        RashodGridClass().SortByTitleClick(view, title.x(), title.y());
+        grid->Viewport()->repaint();
+        sorts.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        main->SaveEverything();
+        closes.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    RashodGridUnit_Finalize();
+    EditUnit_Finalize();
+    out.PageSwitch = Median(switches);
+    out.Analysis = Median(analyses);
+    out.Commit = Median(commits);
+    out.Sort = Median(sorts);
+    out.Close = Median(closes);
+    return out;
+}
+
