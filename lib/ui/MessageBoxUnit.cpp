@@ -101,7 +101,7 @@ int TRealMessageBoxUi::Run(const QString& text, int kind, TMsgDlgButtons buttons
     QWidget* active = ActiveVisibleForm();
     // The form may go away while the box is up (its owner deletes it): only
     // free what still exists, also when showing fails.
-    QPointer<TMessageDialog> dialog = CreateMessageDialog(text, kind, buttons, defaultButton, active);
+    QPointer<TMessageDialog> dialog = CreateMessageDialog(WithCrLfBreaks(text), kind, buttons, defaultButton, active);
     struct TFree {
         QPointer<TMessageDialog>& Dialog;
         ~TFree() { delete Dialog.data(); }
@@ -145,6 +145,18 @@ QString RemoveAllChars(const QString& text, QChar ch)
 {
     QString result = text;
     result.remove(ch);
+    return result;
+}
+
+QString WithCrLfBreaks(const QString& text)
+{
+    QString result;
+    result.reserve(text.size() + text.count(u'\n'));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            result += u'\r';
+        result += text[i];
+    }
     return result;
 }
 

@@ -35,6 +35,10 @@ class TLabelW;
 QString JoinVariantLines(const QStringList& values);
 // The text with every occurrence of ch deleted.
 QString RemoveAllChars(const QString& text, QChar ch);
+// The program's own texts break lines with a bare LF where the box breaks
+// at CR LF: every LF not already after a CR becomes CR LF (the shown box
+// does this before it lays the text out).
+QString WithCrLfBreaks(const QString& text);
 // The lines of a message: split at CR LF, the remainder is the last line
 // (so a trailing CR LF gives an empty last line).
 QStringList SplitMessageText(const QString& text);

@@ -64,6 +64,18 @@ TEST(MessageBoxRules, LineCountOffsetsAndLabels)
     EXPECT_EQ(JoinVariantLines({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
               QStringLiteral("a\r\nb\r\nc"));
     EXPECT_EQ(RemoveAllChars(QStringLiteral("N o  to All "), u' '), QStringLiteral("NotoAll"));
+
+    // The program's texts break with a bare LF; the shown box gets CR LF.
+    const std::pair<const char*, const char*> breaks[] = {
+        {"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"}, {"\n", "\r\n"}, {"a\n\nb", "a\r\n\r\nb"},
+        {"a\rb", "a\rb"},   {"", ""},               {"a\r\n\nb", "a\r\n\r\nb"},
+    };
+    for (const auto& [in, out] : breaks) {
+        SCOPED_TRACE(in);
+        EXPECT_EQ(WithCrLfBreaks(QString::fromLatin1(in)), QString::fromLatin1(out));
+        EXPECT_EQ(SplitMessageText(WithCrLfBreaks(QString::fromLatin1(in))).size(),
+                  QString::fromLatin1(in).count(u'\n') + 1);
+    }
 }
 
 TEST(MessageBoxRules, TitlesAndButtonCaptions)
