@@ -49,12 +49,7 @@ TUserSteps UserStepsMs(const QString& dataHome, int runs)
     }
     TDataGrid& view = MyType().RashodView;
     TDrawGrid* grid = GridOf(view.Grid);
-    // The running window does not start the editing and operation-grid units
-    // nor make its cell editors yet: done here as the editing tests do.
-    EditUnit_Initialize();
-    RashodGridUnit_Initialize();
-    if (!MyTypeUi().NumberEdit)
-        EditClass().CreateCellEditors(main);
+    // The number editor the running window made for the sum column.
     QLineEdit* box = MyTypeUi().NumberEdit;
     const int row = int(view.Table->RowCount() / 2);
     for (int i = 0; i < runs; ++i) {
@@ -82,8 +77,6 @@ TUserSteps UserStepsMs(const QString& dataHome, int runs)
         main->SaveEverything();
         closes.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    RashodGridUnit_Finalize();
-    EditUnit_Finalize();
     out.PageSwitch = Median(switches);
     out.Analysis = Median(analyses);
     out.Commit = Median(commits);
