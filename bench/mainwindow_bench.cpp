@@ -14,6 +14,9 @@
 // incomes and back), the analysis page computed on entry, a commit of a sum
 // in the expenses table, a sort by a click on the amount title, the close's
 // saves with the automatic copy.
+// On a base of 100 000 expenses, a switch to the expenses page against the
+// filter pass that switch runs again (goal <= 1.3x: nothing else on a switch
+// grows with the table).
 // A small program that prints its figures (medians of several runs); the
 // memory is measured in child processes, one per base.
 
@@ -68,7 +71,7 @@ void WriteRows(const QString& path, const std::vector<QStringList>& rows)
 }
 
 // A household base under dataHome, its sizes divided by `divide`.
-void GenerateBase(const QString& dataHome, int divide)
+void GenerateBase(const QString& dataHome, int divide, int expenses = 30000)
 {
     const QString shared = dataHome + QStringLiteral("/Hestovar/BASE");
     const QString base = shared + QStringLiteral("/Base1");
@@ -101,7 +104,7 @@ void GenerateBase(const QString& dataHome, int divide)
     WriteRows(base + QStringLiteral("/vidrashod"), rows);
     WriteRows(base + QStringLiteral("/viddohod"), {{"Зарплата"}, {"Подработка"}, {"Проценты"}, {"Подарки"}});
     rows.clear();
-    for (int i = 0; i < 30000 / divide; ++i) {
+    for (int i = 0; i < expenses / divide; ++i) {
         const QString kind = kinds[int(rng() % 20)];
         rows.push_back({date(), kind, QStringLiteral("Название %1").arg(1 + rng() % 10), amount(), purse(),
                         QStringLiteral("заметка %1").arg(rng() % 1000), "Иван"});
@@ -295,6 +298,8 @@ int main(int argc, char** argv)
     GenerateBase(full, 1);
     GenerateBase(tenth, 10);
     GenerateBase(empty, 1000000);
+    const QString large = root.path() + QStringLiteral("/large");
+    GenerateBase(large, 1, 100000);
     qint64 fullBytes = 0, tenthBytes = 0;
     const QStringList fullFiles = TableFiles(full, &fullBytes);
     const QStringList tenthFiles = TableFiles(tenth, &tenthBytes);
@@ -309,6 +314,7 @@ int main(int argc, char** argv)
     const double plain = PlainWriteMs(written, runs);
     const TUserSteps steps = UserStepsMs(full, runs);
     const TUserSteps stepsTenth = UserStepsMs(tenth, runs);
+    const TSwitchAgainstFilter switchLarge = PageSwitchAgainstFilterMs(large, runs);
     long peakFull = 0, peakTenth = 0;
     ChildResidentKb(tenth, &peakTenth);
     const long residentEmpty = ChildResidentKb(empty);
@@ -346,5 +352,9 @@ int main(int argc, char** argv)
                     l.Tenth > 0 ? l.Full / l.Tenth : 0.0);
     std::printf("  peak resident memory of the loaded program: %ld kB (a tenth of the base: %ld kB)\n", peakFull,
                 peakTenth);
+    std::printf("A page switch on %d expenses: %.2f ms; the filter pass it runs again, alone: %.2f ms; "
+                "ratio %.2f (goal <= 1.3)\n",
+                switchLarge.Rows, switchLarge.Switch, switchLarge.Filter,
+                switchLarge.Filter > 0 ? switchLarge.Switch / switchLarge.Filter : 0.0);
     return 0;
 }

@@ -46,3 +46,13 @@ struct TUserSteps {
 };
 
 TUserSteps UserStepsMs(const QString& dataHome, int runs);
+
+// A switch to the expenses page (from the incomes page, repainted) and the
+// filter pass that switch runs again, alone, with the preset "Последние 30
+// дней" chosen on the expenses (ms).
+struct TSwitchAgainstFilter {
+    double Switch = 0;
+    double Filter = 0;
+    int Rows = 0;
+};
+TSwitchAgainstFilter PageSwitchAgainstFilterMs(const QString& dataHome, int runs);

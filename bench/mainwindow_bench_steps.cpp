@@ -3,6 +3,8 @@
 #include "mainwindow_bench.h"
 
 #include "EditUnit.h"
+#include "FilterFormUnit.h"
+#include "FilterUnit.h"
 #include "GeneralUnitUi.h"
 #include "MainBtnPanelUnit.h"
 #include "MyTypeUi.h"
@@ -10,6 +12,7 @@
 #include "RashodGridUnit.h"
 
 #include "kdMemTable.h"
+#include "vclControls.h"
 #include "vclGrids.h"
 
 #include <QElapsedTimer>
@@ -85,3 +88,30 @@ TUserSteps UserStepsMs(const QString& dataHome, int runs)
     return out;
 }
 
+
+TSwitchAgainstFilter PageSwitchAgainstFilterMs(const QString& dataHome, int runs)
+{
+    TSwitchAgainstFilter out;
+    TLoadedSession s(dataHome);
+    THestovarForm* main = s.Session->MainWindow();
+    TMainBtnPanelClass& panel = MainBtnPanelClass();
+    out.Rows = int(MyType().RashodView.Table->RowCount());
+    // The preset as a user picks it on the expenses page.
+    main->FilterCheckListBox->SetItemIndex(FilterLast30);
+    std::vector<double> switches, filters;
+    for (int i = 0; i < runs; ++i) {
+        panel.SwitchPage(main->Entries[PageDohod]);
+        main->repaint();
+        QElapsedTimer t;
+        t.start();
+        panel.SwitchPage(main->Entries[PageRashod]);
+        main->repaint();
+        switches.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        FilterForm()->FilterPresetClick();
+        filters.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    out.Switch = Median(switches);
+    out.Filter = Median(filters);
+    return out;
+}
