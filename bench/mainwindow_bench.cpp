@@ -12,8 +12,9 @@
 // of a tenth the size (goal: every step <= 11x for 10x the data): start to
 // the first page shown with the base loaded, a page switch (expenses to
 // incomes and back), the analysis page computed on entry, a commit of a sum
-// in the expenses table, a sort by a click on the amount title, the close's
-// saves with the automatic copy.
+// in the expenses table, a sort by a click on the amount title, a filter
+// preset chosen and dropped, a search with two hits, a backup into a file,
+// the close's saves with the automatic copy.
 // On a base of 100 000 expenses, a switch to the expenses page against the
 // filter pass that switch runs again (goal <= 1.3x: nothing else on a switch
 // grows with the table).
@@ -346,6 +347,9 @@ int main(int argc, char** argv)
                  {"analysis page", steps.Analysis, stepsTenth.Analysis},
                  {"commit of a sum", steps.Commit, stepsTenth.Commit},
                  {"sort by the amount title", steps.Sort, stepsTenth.Sort},
+                 {"a filter preset and back", steps.Filter, stepsTenth.Filter},
+                 {"a search and two hits", steps.Search, stepsTenth.Search},
+                 {"a backup into a file", steps.Backup, stepsTenth.Backup},
                  {"close-save with the copy", steps.Close, stepsTenth.Close}};
     for (const auto& l : lines)
         std::printf("  %-26s %9.2f ms against %9.2f ms; ratio %.2f\n", l.Name, l.Full, l.Tenth,

@@ -42,6 +42,9 @@ struct TUserSteps {
     double Analysis = 0;
     double Commit = 0;
     double Sort = 0;
+    double Filter = 0;
+    double Search = 0;
+    double Backup = 0;
     double Close = 0;
 };
 

@@ -2,6 +2,7 @@
 // benchmark (mainwindow_bench.cpp prints them).
 #include "mainwindow_bench.h"
 
+#include "ArhiveUnit.h"
 #include "EditUnit.h"
 #include "FilterFormUnit.h"
 #include "FilterUnit.h"
@@ -12,11 +13,14 @@
 #include "RashodGridUnit.h"
 
 #include "kdMemTable.h"
+#include "uiFileDialogSeam.h"
 #include "vclControls.h"
 #include "vclGrids.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 
 TUserSteps UserStepsMs(const QString& dataHome, int runs)
 {
@@ -38,7 +42,7 @@ TUserSteps UserStepsMs(const QString& dataHome, int runs)
         panel.SwitchPage(main->Entries[size_t(page)]);
         main->repaint();
     };
-    std::vector<double> switches, analyses, commits, sorts, closes;
+    std::vector<double> switches, analyses, commits, sorts, filters, searches, backups, closes;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
@@ -74,6 +78,37 @@ TUserSteps UserStepsMs(const QString& dataHome, int runs)
         grid->Viewport()->repaint();
         sorts.push_back(double(t.nsecsElapsed()) / 1e6);
     }
+    // A preset chosen (the last 30 days) and the filter dropped again.
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        main->FilterCheckListBox->SetItemIndex(FilterLast30);
+        main->repaint();
+        main->FilterCheckListBox->SetItemIndex(FilterNone);
+        main->repaint();
+        filters.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    // A word typed into the search box, then the next hit twice.
+    for (int i = 0; i < runs; ++i) {
+        main->SearchEdit->clear();
+        QElapsedTimer t;
+        t.start();
+        main->SearchEdit->setText(QStringLiteral("заметка 17"));
+        for (int k = 0; k < 2; ++k)
+            main->SearchForwardButton->click();
+        main->repaint();
+        searches.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    // "Резервное копирование" into a file the dialog is scripted to choose.
+    QTemporaryDir archives;
+    for (int i = 0; i < runs; ++i) {
+        TScriptedFileDialog dialog;
+        dialog.Choose(archives.filePath(QStringLiteral("copy%1.zip").arg(i)));
+        QElapsedTimer t;
+        t.start();
+        ArhiveType().BackupBase();
+        backups.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
@@ -84,6 +119,9 @@ TUserSteps UserStepsMs(const QString& dataHome, int runs)
     out.Analysis = Median(analyses);
     out.Commit = Median(commits);
     out.Sort = Median(sorts);
+    out.Filter = Median(filters);
+    out.Search = Median(searches);
+    out.Backup = Median(backups);
     out.Close = Median(closes);
     return out;
 }
