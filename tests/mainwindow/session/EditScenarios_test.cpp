@@ -214,6 +214,15 @@ TEST_F(EditScenarios, PurseRenamedInItsGridIsRenamedInTheExpenses)
     if (QWidget* w = Focused(); w && w != grid && qobject_cast<QLineEdit*>(w))
         Key(Qt::Key_Escape);
 
+    // A double click on the balance opens the number editor with it; Escape
+    // leaves the balance as it was.
+    DoubleClick(grid, PurseBalanceField, row);
+    ASSERT_EQ(Focused(), MyTypeUi().NumberEdit.data());
+    EXPECT_EQ(MyTypeUi().NumberEdit->text(), RowOf(purses, row)[PurseBalanceField]);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(MyTypeUi().NumberEdit->isVisible());
+    EXPECT_AMOUNT(Balance(U(u"доллар")), balance);
+
     CloseWithYes();
     EXPECT_EQ(FileRowsWith(Base(U(u"rashod")), 2, U(u"сыр")).value(0).value(4), U(u"доллар"));
     EXPECT_EQ(FileRowsWith(Base(U(u"purse")), 0, U(u"доллар")).size(), 1);
