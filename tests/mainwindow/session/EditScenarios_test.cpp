@@ -1,17 +1,22 @@
 // Whole editing scenarios through the running program, each judged by what
 // a person sees and what is on disk after the close: an expense made from a
 // double-clicked kind, the sum editor's refusals, a purse renamed in its
-// grid, a repayment typed into the debts page.
+// grid, a repayment typed into the debts page, a base name that is no
+// folder name refused when an archive is restored as a new base.
 
 #include "EditingFixture.h"
 
+#include "ArhiveNameForm.h"
 #include "DolgUnit.h"
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
 
 #include "vclControls.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTabBar>
 
@@ -283,4 +288,65 @@ TEST_F(EditScenarios, RepaymentTypedOnTheDebtsPageIsBookedAndSaved)
     const QList<QStringList> saved = ReadTable(Base(U(u"Debt/debt0")));
     ASSERT_EQ(saved.size(), 3);
     EXPECT_EQ(saved[2], (QStringList{date, U(u"25"), U(u"рубль"), U(u"325")}));
+}
+
+// A backup restored as a new base named "..": the name would be the folder
+// above the bases, so it is refused with the base-name check's reason and
+// nothing in the data folder changes.
+TEST_F(EditScenarios, ArchiveRestoredAsABaseNamedDotDotIsRefused)
+{
+    const auto menuItem = [this](const char* name) {
+        for (QAction* a : Main()->findChildren<QAction*>())
+            if (a->objectName() == QLatin1String(name))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* backup = menuItem("CreateArhivMenu");
+    QAction* restore = menuItem("OpenArhivMenu");
+    ASSERT_TRUE(backup && restore);
+    const QString archive = root.path() + U(u"/home/copy.zip");
+    dialogs.Choose(archive);
+    backup->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(QFileInfo::exists(archive)) << BoxTexts().join(u'|').toStdString();
+    const QMap<QString, QByteArray> before = Snapshot(root.path() + U(u"/data"));
+
+    const struct {
+        const char16_t* name;
+        const char16_t* told;
+    } cases[] = {
+        {u"..", u"Недопустимое имя базы"},
+        {u".", u"Недопустимое имя базы"},
+        {u" Дача", nullptr},  // outer blanks: refused too, in their own words
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
+        boxes.Clear();
+        dialogs.Choose(archive);
+        boxes.AnswerNo();  // not over the current base: as a new one
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<TArhiveNameForm*>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            asked = true;
+            form->Edit()->setFocus();
+            form->Edit()->selectAll();
+            for (QChar ch : QString::fromUtf16(c.name))
+                QTest::sendKeyEvent(QTest::Click, form->Edit(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            form->AcceptButton()->click();
+        });
+        restore->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(asked) << "the name form was shown";
+        ASSERT_EQ(BoxTexts().size(), 2) << BoxTexts().join(u'|').toStdString();
+        const QString said = BoxTexts()[1];
+        if (c.told) {
+            EXPECT_TRUE(said.startsWith(U(c.told))) << said.toStdString();
+        }
+        EXPECT_TRUE(said.endsWith(U(u"Архив не восстановлен"))) << said.toStdString();
+        EXPECT_EQ(Snapshot(root.path() + U(u"/data")), before);
+        EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  (QStringList{U(u"data"), U(u"home"), U(u"tmp")}));
+    }
 }
