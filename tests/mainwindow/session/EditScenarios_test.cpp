@@ -290,6 +290,59 @@ TEST_F(EditScenarios, RepaymentTypedOnTheDebtsPageIsBookedAndSaved)
     EXPECT_EQ(saved[2], (QStringList{date, U(u"25"), U(u"рубль"), U(u"325")}));
 }
 
+// A transfer typed into the transfer grid: the purses are picked from the
+// choice list (which offers the loaded purses from the start), their rates
+// come with them, and the money moves: 900 roubles out, 10 euros in.
+TEST_F(EditScenarios, TransferTypedWithPursesFromTheChoiceList)
+{
+    QTest::keyClick(Main(), Qt::Key_F7);
+    QApplication::processEvents();
+    QTabBar* bar = Main()->TabBase->findChild<QTabBar*>();
+    ASSERT_TRUE(bar);
+    bar->setCurrentIndex(2);
+    QApplication::processEvents();
+    TDataGrid& view = My().TransferView;
+    TDrawGrid* grid = GridOf(view.Grid);
+    ASSERT_TRUE(grid && grid->isVisible());
+    const int input = grid->RowCount() - 1;
+    const int rows = grid->RowCount();
+
+    grid->SetFocus();
+    GeneralUi().SelectCell(grid, input, TransferAmountCol);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Focused(), MyTypeUi().NumberEdit.data());
+    Type(U(u"900"));
+    Key(Qt::Key_Return);
+    // Each purse: Enter drops the list down, the arrows walk it, Enter takes
+    // the choice.
+    const struct {
+        int col;
+        int downs;
+        const char16_t* purse;
+    } picks[] = {{TransferFromCol, 0, u"рубль"}, {TransferToCol, 1, u"евро"}};
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.col);
+        grid->SetFocus();
+        GeneralUi().SelectCell(grid, input, p.col);
+        Key(Qt::Key_Return);
+        TComboBox* combo = MyTypeUi().ComboEdit;
+        ASSERT_TRUE(combo && combo->isVisible());
+        EXPECT_EQ(combo->count(), 2) << "both purses offered";
+        for (int i = 0; i < p.downs; ++i)
+            Key(Qt::Key_Down);
+        Key(Qt::Key_Return);
+        if (combo->isVisible())
+            Key(Qt::Key_Return);
+        EXPECT_EQ(RowOf(view, input)[p.col], U(p.purse));
+    }
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+    EXPECT_EQ(RowOf(view, input), (QStringList{RowOf(view, input)[0], U(u"рубль"), U(u"1"), U(u"евро"), U(u"90"),
+                                                U(u"900"), QString()}));
+    EXPECT_AMOUNT(Balance(U(u"рубль")), 1000 - 900);
+    EXPECT_AMOUNT(Balance(U(u"евро")), 10 + 10);
+    EXPECT_EQ(grid->RowCount(), rows + 1) << "a new input row";
+}
+
 // A backup restored as a new base named "..": the name would be the folder
 // above the bases, so it is refused with the base-name check's reason and
 // nothing in the data folder changes.
