@@ -343,6 +343,50 @@ TEST_F(EditScenarios, TransferTypedWithPursesFromTheChoiceList)
     EXPECT_EQ(grid->RowCount(), rows + 1) << "a new input row";
 }
 
+// An expense moved to another purse through the choice box: the sum leaves
+// the new purse and goes back into the old one; Escape in the open list
+// keeps the purse the row has.
+TEST_F(EditScenarios, ExpensePurseChangedThroughTheChoiceBox)
+{
+    TDataGrid& view = My().RashodView;
+    TDrawGrid* table = Main()->RashodGrid;
+    const int row = FindRow(view, 2, U(u"хлеб"));
+    ASSERT_GT(row, 0);
+    const long double ruble = Balance(U(u"рубль"));
+    const long double euro = Balance(U(u"евро"));
+    const long double total = view.Total;
+    TComboBox* combo = MyTypeUi().ComboEdit;
+    const auto open = [&] {
+        table->SetFocus();
+        GeneralUi().SelectCell(table, FindRow(view, 2, U(u"хлеб")), 4);
+        Key(Qt::Key_Return);
+    };
+
+    open();
+    ASSERT_TRUE(combo && combo->isVisible());
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Escape);
+    if (combo->isVisible())
+        Key(Qt::Key_Escape);
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_EQ(RowOf(view, FindRow(view, 2, U(u"хлеб")))[4], U(u"рубль"));
+    EXPECT_AMOUNT(Balance(U(u"рубль")), ruble);
+
+    open();
+    ASSERT_TRUE(combo->isVisible());
+    combo->setCurrentIndex(combo->findText(U(u"рубль")));
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    if (combo->isVisible())
+        Key(Qt::Key_Return);
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+    EXPECT_EQ(RowOf(view, FindRow(view, 2, U(u"хлеб")))[4], U(u"евро"));
+    EXPECT_AMOUNT(Balance(U(u"рубль")), ruble + 40);
+    EXPECT_AMOUNT(Balance(U(u"евро")), euro - 40);
+    // The table's total counts the 40 in roubles now: 40 euros are 3600.
+    EXPECT_AMOUNT(view.Total, total - 40 + 40 * 90);
+}
+
 // A backup restored as a new base named "..": the name would be the folder
 // above the bases, so it is refused with the base-name check's reason and
 // nothing in the data folder changes.
