@@ -447,3 +447,38 @@ TEST_F(EditScenarios, ArchiveRestoredAsABaseNamedDotDotIsRefused)
                   (QStringList{U(u"data"), U(u"home"), U(u"tmp")}));
     }
 }
+
+// A user renamed by typing in the users grid (an administrator): the rows
+// that user typed follow in memory and in the base's files at once, and the
+// logged-in user is the renamed one; after the close the users file too.
+TEST_F(EditScenarios, UserRenamedInTheUsersGridFollowsInTheRows)
+{
+    QTest::keyClick(Main(), Qt::Key_F7);
+    QApplication::processEvents();
+    QTabBar* bar = Main()->TabBase->findChild<QTabBar*>();
+    ASSERT_TRUE(bar);
+    bar->setCurrentIndex(3);
+    QApplication::processEvents();
+    TDataGrid& users = My().UserView;
+    TDrawGrid* grid = GridOf(users.Grid);
+    ASSERT_TRUE(grid && grid->isVisible());
+    ASSERT_EQ(RowOf(users, 1)[0], U(u"Иван"));
+
+    RetypeCell(grid, 0, 1, U(u"Ваня"));
+    // Enter went on to the user's base, its list dropped down: left alone.
+    for (int i = 0; i < 3 && Focused() != grid; ++i)
+        Key(Qt::Key_Escape);
+    EXPECT_EQ(Focused(), grid);
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+    EXPECT_EQ(RowOf(users, 1), (QStringList{U(u"Ваня"), U(u"Base1"), U(u"Администратор")}));
+    EXPECT_EQ(My().UserName, U(u"Ваня"));
+    for (int r = 1; r + 1 < My().RashodView.GridRowCount(); ++r)
+        EXPECT_EQ(RowOf(My().RashodView, r)[6], U(u"Ваня")) << r;
+    const QList<QStringList> onDisk = ReadTable(Base(U(u"rashod")));
+    ASSERT_EQ(onDisk.size(), 3);
+    for (const QStringList& row : onDisk)
+        EXPECT_EQ(row.value(6), U(u"Ваня"));
+
+    CloseWithYes();
+    EXPECT_EQ(ReadTable(Shared(U(u"user"))).value(0).value(0), U(u"Ваня"));
+}
