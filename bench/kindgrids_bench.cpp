@@ -149,7 +149,7 @@ void BM_PickerRepaint(benchmark::State& state)
 
 BENCHMARK(BM_KindPick)->Arg(SmallTable)->Arg(LargeTable)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TypeAhead)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_KindSort)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KindSort)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PickerRepaint)->Arg(5)->Arg(400)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
@@ -184,8 +184,11 @@ int main(int argc, char** argv)
                 pickSmall, SmallTable, pickLarge, LargeTable, ratio(pickSmall, pickLarge));
     std::printf("  one type-ahead key on a sorted kind: %.2f us on 100 names, %.2f us on 10 000 names\n",
                 reporter.Time("BM_TypeAhead/100"), reporter.Time("BM_TypeAhead/10000"));
-    std::printf("  the first key on a kind out of order (its sort): %.2f us on 100 names, %.2f us on 1 000 names\n",
-                reporter.Time("BM_KindSort/100"), reporter.Time("BM_KindSort/1000"));
+    const double sort1k = reporter.Time("BM_KindSort/1000");
+    const double sort10k = reporter.Time("BM_KindSort/10000");
+    std::printf("  the first key on a kind out of order (its sort): %.2f us on 100 names, %.2f us on 1 000 names, "
+                "%.2f us on 10 000 names, ratio %.1f for 10x the names (n log n: about 13; n squared: 100)\n",
+                reporter.Time("BM_KindSort/100"), sort1k, sort10k, ratio(sort1k, sort10k));
     std::printf("  picker repaint: %.2f ms with 5 kinds, %.2f ms with 400 kinds of 2 000 names, ratio %.2f "
                 "(goal <= 1.5; the frame takes 16 ms)\n",
                 paintSmall, paintLarge, ratio(paintSmall, paintLarge));

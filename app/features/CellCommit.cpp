@@ -365,7 +365,9 @@ TCommitOutcome TCellCommit::CommitTyped(const TTypedEntry& in)
         }
     }
 
-    if (sumCell && !Ops().CheckParentheses(in.Text))
+    // The evaluator would close an open "(" silently ("(2+" gives 2): a sum
+    // is taken only with every parenthesis closed.
+    if (sumCell && (!Ops().CheckParentheses(in.Text) || in.Text.count(u'(') != in.Text.count(u')')))
         return RefuseFormula(in, old, true);
     st.RetryCount = 0;
     st.RefusedFormula.clear();

@@ -645,6 +645,8 @@ bool THestovarForm::RunLoadSequence()
     io.LoadKindGrid(TagBaseVidDohod, QStringLiteral("viddohod"));
     // 5. Made once; a second load finds them.
     PurseClass().SetupPurseTables(BasesPage, my.PurseView, my.UserView, my.TransferView);
+    for (const TDataGrid* view : {&my.PurseView, &my.UserView, &my.TransferView})
+        RashodGridClass().AttachBasesTableGrid(GridOf(view->Grid));
     BaseTabPanels[2] = BasesPage.PursePanel;
     BaseTabPanels[3] = BasesPage.UsersPanel;
     TDrawGrid* usersGrid = GridOf(my.UserView.Grid);

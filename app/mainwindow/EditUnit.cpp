@@ -239,7 +239,15 @@ void TEditClass::FilterEditKey(QLineEdit* edit, QChar& key)
         key = QChar(0);
         LeaveEditor(edit, grid);
     } else if (IsNumberEditor(edit)) {
-        OperationsWithNumbers().FilterNumberKey(key, edit->text(), edit->cursorPosition(), NumberBoxKeys());
+        // A key typed over a selection replaces it: it is judged against
+        // the text it will stand in.
+        QString text = edit->text();
+        qsizetype caret = edit->cursorPosition();
+        if (edit->hasSelectedText()) {
+            caret = edit->selectionStart();
+            text.remove(caret, edit->selectionLength());
+        }
+        OperationsWithNumbers().FilterNumberKey(key, text, caret, NumberBoxKeys());
     }
     GeneralUi().RefreshGrid(grid);
 }

@@ -171,6 +171,25 @@ void TRashodGridClass::AttachGridEvents(const TOperationGrids& grids)
     CreateHintPanel(grids.MainForm ? grids.MainForm : MyTypeUi().MainForm.data());
 }
 
+void TRashodGridClass::AttachBasesTableGrid(TDrawGrid* grid)
+{
+    if (!grid)
+        return;
+    grid->OnKeyPress = [](QObject* s, QChar& key) { RashodGridClass().GridKeyPress(s, key); };
+    // Their mouse handler records the pressed cell in the state object.
+    grid->OnDblClick = [](QObject* s) {
+        TDrawGrid* g = GridOf(s);
+        if (g && MyTypeUi().MouseCell.y() > 0)
+            GeneralUi().OpenCellEditor(g, g->Col(), QString(), false, g->Row());
+    };
+    grid->OnEnter = [](QObject* s) { RashodGridClass().GridEnter(s); };
+    const auto wheel = [](QObject* s, TShiftState sh, const QPoint& pos, bool& handled) {
+        RashodGridClass().GridMouseWheel(s, sh, pos, handled);
+    };
+    grid->OnMouseWheelDown = wheel;
+    grid->OnMouseWheelUp = wheel;
+}
+
 void TRashodGridClass::CreateHintPanel(QWidget* mainForm)
 {
     if (!mainForm || HintPanel)

@@ -101,6 +101,10 @@ public:
     void SetupTableGrid(TDataGrid& view, TDrawGrid* grid, const QString& layout);
     void SetGridTags(const TOperationGrids& grids);
     void AttachGridEvents(const TOperationGrids& grids);
+    // The purse, users and transfer grids of the bases page: their own unit
+    // wires the mouse, the selection and Delete; typing, Enter, a double
+    // click on a data row, the wheel and entering them are the table grids'.
+    void AttachBasesTableGrid(TDrawGrid* grid);
     void CreateHintPanel(QWidget* mainForm);
 
     // -- colours ---------------------------------------------------------------------

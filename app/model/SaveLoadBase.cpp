@@ -9,6 +9,7 @@
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "PathBaseUnit.h"
+#include "ProgramHost.h"
 #include "TableSortUnit.h"
 
 #include "kdAtomicFile.h"
@@ -491,6 +492,8 @@ bool TSaveLoadBaseClass::LoadPurseTable(const QString& name)
     view.LastKeyCol = 1;
     view.Repaint();
     my.PurseTableLoaded = true;
+    // The purse choice boxes offer the list's names: it follows every load.
+    Host<IModelView>().PurseNamesChanged();
     return LoadSucceeded(result);
 }
 

@@ -4,6 +4,9 @@
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 
+#include "kdUTF8.h"
+#include "wpExceptions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -232,19 +235,47 @@ void SortKinds(TDataVidGrid& kinds, bool descending)
     const int32_t n = ReadFieldCount(row);
     if (n < 3)
         return;
-    QStringList names;
-    names.reserve(n);
-    for (int32_t i = 0; i < n; ++i)
-        names.append(ReadField(row, i));
+    // The record is read once and, when the order changes, written once: a
+    // write per field would copy the whole record each time, and reading
+    // field i walks the fields before it.
+    QList<QByteArray> bytes;
+    try {
+        if (row->ReadFields(bytes, n) != n)
+            return;
+    } catch (const EDataError&) {
+        return;
+    }
+    // A field that is no valid text reads as the empty name, as everywhere.
+    QStringList stored;
+    stored.reserve(n);
+    for (const QByteArray& field : bytes) {
+        try {
+            stored.append(Utf8ToWide(field, 0, int32_t(field.size())));
+        } catch (const EDataError&) {
+            stored.append(QString());
+        }
+    }
+    QStringList names = stored;
     // Names equal by the ordinal comparison are the same text, so any sort
     // gives what the passes of neighbour exchanges give.
     std::sort(names.begin() + 1, names.end(), [descending](const QString& a, const QString& b) {
         const int c = CompareOrdinal(a, b);
         return descending ? c > 0 : c < 0;
     });
+    // A place whose name did not change keeps its bytes as they were.
+    bool changed = false;
     for (int32_t i = 1; i < n; ++i)
-        if (ReadField(row, i) != names[i])
-            WriteField(row, i, names[i]);
+        if (stored[i] != names[i]) {
+            bytes[i] = WideToUtf8(names[i]);
+            changed = true;
+        }
+    if (!changed)
+        return;
+    try {
+        row->WriteFields(bytes, n);
+    } catch (const Exception&) {
+        // The block could not grow: the row keeps its old order.
+    }
 }
 
 } // namespace

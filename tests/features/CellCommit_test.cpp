@@ -125,6 +125,10 @@ TEST_F(CommitTest, TypedEntriesOnTheExpensesTable)
         {3, "0", true, "0", 50, 200, "иван", {}, TCommitEnd::Written, TEditorAfter::Hide},
         // Refusals leave everything as it was and open the editor again.
         {3, "2(3)", true, "100", 250, 100, "петр", {"error: " + formula}, TCommitEnd::Refused, TEditorAfter::Reopen},
+        // A parenthesis left open: the evaluator alone would make "(2+" 2.
+        {3, "(2+", true, "100", 250, 100, "петр", {"error: " + formula}, TCommitEnd::Refused, TEditorAfter::Reopen},
+        {3, "((2+3)*4", true, "100", 250, 100, "петр", {"error: " + formula}, TCommitEnd::Refused,
+         TEditorAfter::Reopen},
         {3, "5/0", true, "100", 250, 100, "петр", {"error: " + formula}, TCommitEnd::Refused, TEditorAfter::Reopen},
         {3, "123456789012345678", true, "100", 250, 100, "петр", {"error: Вы ввели слишком большое число!"},
          TCommitEnd::Refused, TEditorAfter::Reopen},

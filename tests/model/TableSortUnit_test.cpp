@@ -5,6 +5,7 @@
 
 #include "../common/TestUtils.h"
 
+#include "kdUTF8.h"
 #include "wpExceptions.h"
 
 #include <gtest/gtest.h>
@@ -284,4 +285,79 @@ TEST_F(TableSortTest, KindNamesSortAndToggle)
     menu.ToggleSortDirection(kinds, 2, false);
     EXPECT_EQ(RowFields(kinds.Table.get(), 2), QStringList({"Пусто"}));
     menu.ToggleSortDirection(kinds, 9, false);  // no such kind
+}
+
+namespace {
+
+// The kind sort as it was first written, a field read and written at a time:
+// the oracle of the whole-record sort.
+void SortKindsFieldByField(TDataVidGrid& kinds, bool descending)
+{
+    TTableRow* row = kinds.Table->GetRow(kinds.SortColumn);
+    const int32_t n = ReadFieldCount(row);
+    if (n < 3)
+        return;
+    QStringList names;
+    for (int32_t i = 0; i < n; ++i)
+        names.append(ReadField(row, i));
+    std::sort(names.begin() + 1, names.end(), [descending](const QString& a, const QString& b) {
+        const int c = CompareOrdinal(a, b);
+        return descending ? c > 0 : c < 0;
+    });
+    for (int32_t i = 1; i < n; ++i)
+        if (ReadField(row, i) != names[i])
+            WriteField(row, i, names[i]);
+}
+
+QList<QList<QByteArray>> RawRows(const TMemTable* table)
+{
+    QList<QList<QByteArray>> rows;
+    for (int32_t r = 0; r < table->RowCount(); ++r) {
+        QList<QByteArray> fields;
+        table->GetRow(r)->ReadFields(fields, ReadFieldCount(table->GetRow(r)));
+        rows.append(fields);
+    }
+    return rows;
+}
+
+} // namespace
+
+// On generated kind tables (duplicates, blanks, case, letters outside the
+// basic plane whose UTF-16 order differs from their code points, a field of
+// bad bytes) the sort leaves every record byte for byte as the field-by-field
+// sort does, either way, for any kind row.
+TEST_F(TableSortTest, KindSortEqualsTheFieldByFieldSort)
+{
+    const QStringList pool = {QString(), "а", "А", "б", "яблоко", "Яблоко", "z", "Z", "10", "9",
+                              FromUcs4({0x1F600}), FromUcs4({0xFF5E}), "хлеб", "хлеб "};
+    std::mt19937 rng(20261212);
+    TDataVidGrid& kinds = My().VidRashodView;
+    TDataVidGrid oracle;
+    for (int trial = 0; trial < 300; ++trial) {
+        QList<QList<QByteArray>> rows;
+        const int kindCount = 1 + int(rng() % 4);
+        for (int k = 0; k < kindCount; ++k) {
+            QList<QByteArray> fields{WideToUtf8(QStringLiteral("Вид %1").arg(k))};
+            const int names = int(rng() % 40);
+            for (int i = 0; i < names; ++i)
+                fields.append(rng() % 25 == 0 ? QByteArray("\xff\xfe") : WideToUtf8(pool[int(rng() % pool.size())]));
+            rows.append(fields);
+        }
+        kinds.Table = MakeRef<TMemTable>();
+        oracle.Table = MakeRef<TMemTable>();
+        for (const QList<QByteArray>& fields : rows) {
+            kinds.Table->AddRow()->WriteFields(fields, int32_t(fields.size()));
+            oracle.Table->AddRow()->WriteFields(fields, int32_t(fields.size()));
+        }
+        kinds.SortColumn = oracle.SortColumn = int(rng() % (kindCount + 1));  // sometimes no such row
+        const bool descending = rng() % 2;
+        if (descending)
+            TTableSortert::SortKindsDescending(kinds);
+        else
+            TTableSortert::SortKindsAscending(kinds);
+        if (oracle.Table->GetRow(oracle.SortColumn))
+            SortKindsFieldByField(oracle, descending);
+        ASSERT_EQ(RawRows(kinds.Table.get()), RawRows(oracle.Table.get()))
+            << "trial " << trial << (descending ? " descending" : " ascending");
+    }
 }

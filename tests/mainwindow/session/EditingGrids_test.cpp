@@ -4,7 +4,7 @@
 // the wheel, the border drag, and a picture of each table page with an
 // open editor.
 
-#include "SessionFixture.h"
+#include "EditingFixture.h"
 
 #include "CalculationResultsUnit.h"
 #include "CellLogic.h"
@@ -27,77 +27,7 @@ using namespace sessiontest;
 
 namespace {
 
-class EditingGrids : public SessionTest {
-protected:
-    void SetUp() override
-    {
-        SessionTest::SetUp();
-        WriteBase();
-        Start();
-        Main()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
-        QApplication::processEvents();
-    }
-
-    static QWidget* Focused() { return QApplication::focusWidget(); }
-    // Keys go where the focus is, as a user types them.
-    static void Key(Qt::Key key)
-    {
-        QTest::keyClick(Focused(), key);
-        QApplication::processEvents();
-    }
-    static void Type(const QString& text)
-    {
-        for (QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, Focused(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QApplication::processEvents();
-    }
-
-    // The picker cell showing name under kind.
-    static QPoint KindCell(const TDataVidGrid& kinds, const QString& kind, const QString& name)
-    {
-        const TMemTable* t = kinds.Table.get();
-        for (int32_t k = 0; t && k < t->RowCount(); ++k)
-            if (ReadField(t, k, 0) == kind)
-                for (int32_t f = 1; f < ReadFieldCount(t->GetRow(k)); ++f)
-                    if (ReadField(t, k, f) == name)
-                        return QPoint(int(k), int(f));
-        return QPoint(-1, -1);
-    }
-
-    // Enter on a picker cell, the picker entered from the table.
-    void PickByEnter(TDrawGrid* table, TDrawGrid* picker, const QString& kind, const QString& name)
-    {
-        table->SetFocus();
-        QApplication::processEvents();
-        const QPoint cell = KindCell(My().VidRashodView, kind, name);
-        ASSERT_GE(cell.x(), 0);
-        picker->SetFocus();
-        QApplication::processEvents();
-        picker->SetCol(cell.x());
-        picker->SetRow(cell.y());
-        QTest::keyClick(picker, Qt::Key_Return);
-        QApplication::processEvents();
-    }
-
-    QStringList RowOf(const TDataGrid& view, int gridRow) const
-    {
-        QStringList fields;
-        const TTableRow* row = const_cast<TDataGrid&>(view).RowOf(gridRow);
-        for (int c = 0; c < view.ColCount(); ++c)
-            fields << ReadField(row, c);
-        return fields;
-    }
-    long double Balance(const QString& purse) const
-    {
-        long double v = 0;
-        CalculationResults().NumberOf(
-            ReadField(My().PurseTable(), CalculationResults().FindPurseRow(My().PurseTable(), purse), 2), v);
-        return v;
-    }
-};
-
-#define EXPECT_AMOUNT(a, b) EXPECT_NEAR(double(a), double(b), 1e-6)
+class EditingGrids : public EditingSession {};
 
 } // namespace
 
@@ -217,7 +147,7 @@ TEST_F(EditingGrids, TitleClickSorts)
 }
 
 // A name edited in the bases page's kind grid is renamed in the kind table
-// and in the expenses that use it.
+// and in the expenses that use it, on screen and, after the close, on disk.
 TEST_F(EditingGrids, BasesPageKindGridRenamesAName)
 {
     QTest::keyClick(Main(), Qt::Key_F7);
@@ -245,6 +175,23 @@ TEST_F(EditingGrids, BasesPageKindGridRenamesAName)
         renamed += ReadField(My().RashodView.Table.get(), r, 2) == U(u"батон");
     }
     EXPECT_EQ(renamed, 1);
+
+    // The close writes both the kind table and the expense with the new name.
+    boxes.AnswerYes();
+    QTest::keyClick(Main(), Qt::Key_F10);
+    QApplication::processEvents();
+    ASSERT_TRUE(session->Terminated());
+    QStringList names;
+    for (const QStringList& row : ReadTable(Base(U(u"rashod"))))
+        names << row.value(2);
+    EXPECT_TRUE(names.contains(U(u"батон")));
+    EXPECT_FALSE(names.contains(U(u"хлеб")));
+    QStringList food;
+    for (const QStringList& row : ReadTable(Base(U(u"vidrashod"))))
+        if (row.value(0) == U(u"Еда"))
+            food = row;
+    EXPECT_TRUE(food.contains(U(u"батон")));
+    EXPECT_FALSE(food.contains(U(u"хлеб")));
 }
 
 // The table takes its kind grid's width; a page too short for both grids is
