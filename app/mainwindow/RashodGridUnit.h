@@ -25,6 +25,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <initializer_list>
+
 #include <cstdint>
 #include <functional>
 

@@ -100,8 +100,11 @@ QString NewFolderName()
 
 QString RootLocked(TTempState& state)
 {
-    if (!state.Root.isEmpty())
+    // A cleaner of the temporary folder may remove the root while a long
+    // run goes on: it is then made again, with the same checks.
+    if (!state.Root.isEmpty() && IsExistingFolder(state.Root))
         return state.Root;
+    state.Root.clear();
     // In the user's own temporary folder (mode 0700, checked to be ours and
     // no link), so no other user can take the name first or plant links.
     const QString root = GetUserFolder(QStringLiteral("KELDANE_TEMP_ROOT"), true);

@@ -57,7 +57,10 @@ void TControlEvents::DoEnter()
         const auto all = window->findChildren<TControlEvents*>();
         for (TControlEvents* other : all) {
             QPointer<TControlEvents> alive(other);
-            if (alive && other != this && other->FEntered && other->FControl->window() == window)
+            // A control holding this one (a grid under its cell editor) is
+            // not left: the focus stays inside it.
+            if (alive && other != this && other->FEntered && other->FControl->window() == window &&
+                !other->FControl->isAncestorOf(FControl))
                 other->DoExit();
         }
     }
@@ -183,6 +186,9 @@ bool TControlEvents::eventFilter(QObject* watched, QEvent* event)
         // moved between the controls of this one.
         const QWidget* next = QApplication::focusWidget();
         if (next && next->window() != FControl->window())
+            break;
+        // Nor has focus that went to a control inside this one.
+        if (next && FControl->isAncestorOf(next))
             break;
         DoExit();
         break;

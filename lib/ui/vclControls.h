@@ -2,7 +2,10 @@
 // Stand-ins for the toolkit controls the forms are written against, with the
 // toolkit's event order where it differs from Qt's:
 //  - TControlEvents: OnEnter/OnExit only when the focus moves between controls
-//    of the program (window activation and popups do not count), OnKeyDown with
+//    of the program (window activation and popups do not count); a control
+//    stays entered while the focus is on a control inside it (a grid under
+//    its cell editor: the editor's exit runs, the grid's enter does not
+//    again when the focus comes back), OnKeyDown with
 //    virtual keys (Key = 0 swallows), OnKeyPress with a character the handler
 //    may replace or swallow (#0);
 //  - TRadioGroup: setting ItemIndex in code fires OnClick unless muted;

@@ -120,6 +120,20 @@ TEST_F(TempManager, FoldersAreHeldByALockAndReleasedWithIt)
     EXPECT_FALSE(QFileInfo::exists(left));
 }
 
+TEST_F(TempManager, ARootRemovedByACleanerIsMadeAgain)
+{
+    const QString first = CreateTempFolder(true);
+    ASSERT_TRUE(DeleteFolderTree(QStringLiteral("%1/Keldane-%2").arg(FBase.path()).arg(::geteuid())));
+    const QString folder = CreateTempFolder(true);
+    ASSERT_TRUE(folder.startsWith(Root())) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(Root()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(ReleaseTempFolder(folder));
+    ReleaseTempFolder(first);  // gone with the root
+}
+
 TEST_F(TempManager, StaleFoldersGoLiveOnesStay)
 {
     int toChild = -1, fromChild = -1;

@@ -108,6 +108,33 @@ TEST_F(ControlsTest, EnterAndExitIgnoreActivationAndPopups)
     EXPECT_EQ(log, (Log{"exit b", "enter a"}));
 }
 
+TEST_F(ControlsTest, AControlStaysEnteredWhileItsOwnEditorHasTheFocus)
+{
+    // A grid with its cell editor inside: the editor is entered and left,
+    // the grid neither left when the editor opens nor entered again after.
+    QLineEdit* other = Edit("other", 10);
+    auto* grid = new QWidget(window.get());
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setFocusPolicy(Qt::StrongFocus);
+    grid->setGeometry(10, 40, 200, 100);
+    TControlEvents* events = TControlEvents::Attach(grid);
+    events->OnEnter() = [this](QObject* s) { log.push_back("enter " + s->objectName().toStdString()); };
+    events->OnExit() = [this](QObject* s) { log.push_back("exit " + s->objectName().toStdString()); };
+    auto* editor = new QLineEdit(grid);
+    editor->setObjectName(QStringLiteral("editor"));
+    TControlEvents* editorEvents = TControlEvents::Attach(editor);
+    editorEvents->OnEnter() = [this](QObject* s) { log.push_back("enter " + s->objectName().toStdString()); };
+    editorEvents->OnExit() = [this](QObject* s) { log.push_back("exit " + s->objectName().toStdString()); };
+    ShowActive();
+    grid->setFocus();
+    log.clear();
+    editor->setFocus();
+    grid->setFocus();
+    EXPECT_EQ(log, (Log{"enter editor", "exit editor"}));
+    other->setFocus();
+    EXPECT_EQ(log, (Log{"enter editor", "exit editor", "exit grid", "enter other"}));
+}
+
 TEST_F(ControlsTest, ExitRunsOncePerVisit)
 {
     QLineEdit* a = Edit("a", 10);
