@@ -228,6 +228,13 @@ TEST_F(BasesDebts, DebtsPageShowsTheCurrentDebtsRepaymentsWithThePointer)
     ASSERT_EQ(Page(), PageDolg);
     TDrawGrid* debts = Main()->DolgGrid;
     TDrawGrid* repayments = Main()->VozvratDolgGrid;
+    // Both grids reach down to the lower panel: no empty band between.
+    QWidget* dolgPage = Main()->Pages[PageDolg];
+    const int pageBottom = dolgPage->mapTo(Main(), QPoint(0, dolgPage->height())).y();
+    EXPECT_EQ(pageBottom, Main()->Panel1->mapTo(Main(), QPoint(0, 0)).y());
+    EXPECT_EQ(debts->geometry().bottom() + 1, dolgPage->height());
+    EXPECT_EQ(repayments->geometry().bottom() + 1, dolgPage->height());
+    EXPECT_EQ(repayments->y(), debts->y());
     debts->setFocus();
     GeneralUi().SelectCell(debts, 1, 0);
     Main()->RedrawDebtPointer();
