@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTimer>
 
 #include <set>
 
@@ -398,6 +399,26 @@ TEST_F(BasesDebts, FilterPresetShowsItsTotalOrNoFilterInTheFilterTotalsBox)
     EXPECT_TRUE(noFilter->isVisible());
     EXPECT_FALSE(filterGrid->isVisible());
     EXPECT_TRUE(filterMenu->actions()[0]->isChecked());
+
+    // "Настраиваемый" cancelled: every row back, and neither the caption
+    // nor the menu still names a filter.
+    presets->Button(1)->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Main()->NameGridLabel->TextW().contains(U(u"Фильтр : Сегодня")));
+    bool asked = false;
+    QTimer::singleShot(0, Main(), [&] {
+        asked = FilterForm()->isVisible();
+        FilterForm()->CancelButtonF_Click();
+    });
+    presets->Button(6)->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(My().RashodView.FilterMode, FilterNone);
+    EXPECT_EQ(presets->ItemIndex(), FilterNone);
+    EXPECT_EQ(Main()->NameGridLabel->TextW(), U(u"Таблица расходов"));
+    EXPECT_TRUE(noFilter->isVisible());
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(filterMenu->actions()[i]->isChecked(), i == 0) << i;
 
     // On the debts page a preset keeps the current debt's repayments and
     // pointer up to date.
