@@ -246,6 +246,10 @@ TEST_F(BasesDebts, DebtsPageShowsTheCurrentDebtsRepaymentsWithThePointer)
     EXPECT_EQ(DolgClass().RepaymentCellText(*shown, 1, 1), U(u"100"));
     EXPECT_EQ(DolgClass().RepaymentCellText(*shown, 1, 2), U(u"50"));
     EXPECT_TRUE(Main()->VozvratDolgLabel->TextW().contains(U(u"Петр")));
+    // Its caption sits inside its title bar as the kinds' title does, clear of the grid.
+    const QRect caption = Main()->VozvratDolgLabel->geometry();
+    EXPECT_EQ(caption.y(), Main()->NameVidGridLabel->y());
+    EXPECT_LE(caption.bottom(), Main()->VozvratDolgPanel->height() - 1);
     // The repayment grid's handlers are the debts page's own.
     for (bool wired : {bool(repayments->OnDrawCell), bool(repayments->OnKeyPress), bool(repayments->OnDblClick),
                        bool(repayments->OnEnter), bool(repayments->OnExit), bool(repayments->OnMouseDown),
