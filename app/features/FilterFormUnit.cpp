@@ -297,6 +297,10 @@ void TFilterForm::FormClose()
         TRadioGroupMute mute(ui.FilterCheckListBox);
         ui.FilterCheckListBox->SetItemIndex(FilterNone);
     }
+    // The muted group does not run the preset click: the page caption and
+    // the menu would still name the custom filter over an unfiltered table.
+    SetCaptionForPreset(FilterNone);
+    CheckMenu(FilterNone, true);
 }
 
 void TFilterForm::AttachPresetEvents()

@@ -893,8 +893,13 @@ void THestovarForm::SetupCaptionPanels()
     NameGridLabel->move(4, std::max(0, (NameGridPanel->height() - NameGridLabel->height()) / 2));
     for (QWidget* panel : {NameVidGridPanel, DolgPanel, VozvratDolgPanel}) {
         panel->resize(panel->width(), NameGridPanel->height());
-        for (TLabelW* label : panel->findChildren<TLabelW*>(QString(), Qt::FindDirectChildrenOnly))
-            label->move(4, std::max(0, (panel->height() - label->height()) / 2));
+        // Centred by the font's line height: the repayments' caption is
+        // empty here and, centred by its empty height, hung over the grid
+        // once it got its text.
+        for (TLabelW* label : panel->findChildren<TLabelW*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const int lineHeight = std::max(label->height(), QFontMetrics(label->font()).height());
+            label->move(4, std::max(0, (panel->height() - lineHeight) / 2));
+        }
     }
 }
 

@@ -287,10 +287,9 @@ void TSettingsSeam::Apply(const TSettingsValues& v)
         QRect area = f->screen() ? f->screen()->availableGeometry() : QRect(0, 0, v.ScreenWidth, v.ScreenHeight);
         const int w = std::clamp(v.Width, f->minimumWidth(), std::max(f->minimumWidth(), area.width()));
         const int h = std::clamp(v.Height, f->minimumHeight(), std::max(f->minimumHeight(), area.height()));
-        f->SetFrameSize(w, h);
         const int x = std::clamp(v.Left, area.left(), std::max(area.left(), area.right() + 1 - w));
         const int y = std::clamp(v.Top, area.top(), std::max(area.top(), area.bottom() + 1 - h));
-        f->move(x, y);
+        f->SetFrameGeometry(x, y, w, h);
     }
     f->LayoutMainWindow();
     // The lower panel, never lower than the reader allows, right under the notebook.

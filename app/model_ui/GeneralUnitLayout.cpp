@@ -27,6 +27,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace {
 
 QFontMetrics MainFormMetrics()
@@ -199,7 +201,9 @@ void TGeneralUiClass::LayoutDebtPage(TDrawGrid* debts, TDrawGrid* repayments, QW
         title1->setGeometry(0, 0, w, titleH);
     if (title2)
         title2->setGeometry(w, 0, page->width() - w, titleH);
-    debts->setGeometry(0, titleH, w, page->height() * 2 / 3);
+    // The grids reach down to the lower panel: the page already ends there,
+    // so two thirds of it left an empty band under them.
+    debts->setGeometry(0, titleH, w, std::max(0, page->height() - titleH));
     if (repayments)
         repayments->setGeometry(w, titleH, page->width() - w, debts->height());
     ApplyColumnWeights(MyType().DolgView);

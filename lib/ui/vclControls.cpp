@@ -5,6 +5,7 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
@@ -630,6 +631,7 @@ TDateTimePicker::TDateTimePicker(QWidget* parent) : QDateEdit(parent)
         if (FSetting == 0 && OnChange)
             OnChange(this);
     });
+    lineEdit()->installEventFilter(this);
 }
 
 TDateTimePicker::~TDateTimePicker()
@@ -694,6 +696,12 @@ void TDateTimePicker::keyPressEvent(QKeyEvent* event)
 
 bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click selects the day, month or year it lands in, so digits typed
+    // next replace it; with a bare cursor the editor refuses every digit
+    // (the section would get too long).
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
+        setSelectedSection(currentSection());
     if (watched == FCalendarWindow && event->type() == QEvent::Hide && OnCloseUp)
         OnCloseUp(this);
     return QDateEdit::eventFilter(watched, event);

@@ -285,7 +285,8 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Date picker (date only, short format, drop-down calendar)
+// Date picker (date only, short format, drop-down calendar; a click selects
+// the day, month or year under it, as typing digits then expects)
 
 class TDateTimePicker : public QDateEdit, public TControlHandlers {
     Q_OBJECT

@@ -678,7 +678,15 @@ void TVclForm::UpdateUIState()
 
 bool TVclForm::event(QEvent* e)
 {
-    return QWidget::event(e);
+    const bool handled = QWidget::event(e);
+    // The frame shows up with the window manager's first configure or paint.
+    if (FPendingFrame) {
+        const QEvent::Type type = e->type();
+        if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
+            type == QEvent::WindowActivate || type == QEvent::UpdateRequest || type == QEvent::Paint)
+            ApplyPendingFrame();
+    }
+    return handled;
 }
 
 void TVclForm::showEvent(QShowEvent* e)
@@ -991,4 +999,30 @@ void TVclForm::SetFrameSize(int w, int h)
 {
     const QMargins m = FrameMargins();
     resize(std::max(0, w - m.left() - m.right()), std::max(0, h - m.top() - m.bottom()));
+}
+
+void TVclForm::SetFrameGeometry(int x, int y, int w, int h)
+{
+    FPendingFrame.reset();  // the resize below must not bring back an older place
+    SetFrameSize(w, h);
+    move(x, y);  // a known frame is placed at x, y; an unknown one puts the client there
+    FPendingFrame = QRect(x, y, w, h);
+    FPendingMargins = FrameMargins();
+    FPendingUntil = QDeadlineTimer(3000);
+}
+
+void TVclForm::ApplyPendingFrame()
+{
+    if (!FPendingFrame)
+        return;
+    if (FPendingUntil.hasExpired()) {
+        FPendingFrame.reset();
+        return;
+    }
+    const QMargins m = FrameMargins();
+    if (m.isNull() || m == FPendingMargins)
+        return;
+    FPendingMargins = m;
+    SetFrameSize(FPendingFrame->width(), FPendingFrame->height());
+    move(FPendingFrame->topLeft());
 }

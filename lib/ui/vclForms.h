@@ -25,12 +25,15 @@
 #include "winWndAPI.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QMargins>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QEventLoop;
 class QKeyEvent;
@@ -113,11 +116,17 @@ public:
 
     // The toolkit's Width and Height include the window frame; Qt's sizes are
     // client sizes. The frame is known once the window exists (0 before).
-    QMargins FrameMargins() const;
+    virtual QMargins FrameMargins() const;
     int FrameWidth() const;
     int FrameHeight() const;
     // Sizes the form so that its outer size, frame included, is w x h.
     void SetFrameSize(int w, int h);
+    // Puts the frame's top left at x, y with the outer size w x h. The window
+    // manager frames a window some time after it is shown, and a window just
+    // taken out of the maximized state first keeps that state's frame: for a
+    // few seconds the place is applied again whenever the frame changes, so a
+    // stored place does not creep by a frame at every start.
+    void SetFrameGeometry(int x, int y, int w, int h);
 
     intptr_t Tag() const { return FTag; }
     void SetTag(intptr_t tag) { FTag = tag; }
@@ -232,6 +241,7 @@ protected:
 
 private:
     bool CloseModal();
+    void ApplyPendingFrame();
     void ApplyWindowParams();
     void ApplyPosition();
     void ApplyBorderStyle();
@@ -241,6 +251,9 @@ private:
     void OwnerActivated();
 
     bool FCreated = false;
+    std::optional<QRect> FPendingFrame;
+    QMargins FPendingMargins;  // the frame the pending place was last applied with
+    QDeadlineTimer FPendingUntil;
     intptr_t FTag = 0;
     int FModalResult = mrNone;
     bool FModal = false;

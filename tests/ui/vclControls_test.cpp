@@ -545,4 +545,33 @@ TEST_F(ControlsTest, DatePickerOpensItsCalendarOnRequest)
     EXPECT_EQ(picker->Text(), QStringLiteral("01.01.2025"));
 }
 
+TEST_F(ControlsTest, DatePickerClickedInAPartTakesTheDigitsTypedNext)
+{
+    auto* picker = new TDateTimePicker(window.get());
+    picker->setGeometry(10, 10, 140, 24);
+    ShowActive();
+    auto* edit = picker->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    const QFontMetrics fm(edit->font());
+    // Clicked just right of each part's first digit: the cursor lands inside it.
+    const struct {
+        const char* before;  // the text left of the part
+        const char* typed;
+        QDate expected;
+    } cases[] = {
+        {"", "05", QDate(2024, 3, 5)},
+        {"05.", "11", QDate(2024, 11, 5)},
+        {"05.11.", "2023", QDate(2023, 11, 5)},
+    };
+    picker->SetDate(QDate(2024, 3, 12));
+    for (const auto& c : cases) {
+        const int x = edit->contentsRect().x() + fm.horizontalAdvance(QString::fromLatin1(c.before)) +
+                      fm.horizontalAdvance(u'0') + 3;
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, edit->height() / 2));
+        EXPECT_TRUE(edit->hasSelectedText()) << c.before;
+        QTest::keyClicks(picker, QLatin1String(c.typed));
+        EXPECT_EQ(picker->Date(), c.expected) << c.before;
+    }
+}
+
 } // namespace

@@ -542,6 +542,45 @@ TEST(RepaintControlTree, ReachesEveryDescendant)
 
 } // namespace
 
+// A window manager that frames the window only after it is shown.
+class TLateFrameForm : public TVclForm {
+public:
+    QMargins Frame;
+    QMargins FrameMargins() const override { return Frame; }
+};
+
+TEST(FormSize, AStoredPlaceIsAppliedAgainOnceTheFrameIsKnown)
+{
+    TLateFrameForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.SetFrameGeometry(30, 40, 600, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(600, 400)) << "no frame yet: the client takes the whole place";
+    // The frame arrives: the outer size is what was stored, not the client's.
+    form.Frame = QMargins(1, 21, 1, 4);
+    form.update();
+    QTest::qWait(20);
+    EXPECT_EQ(form.size(), QSize(598, 375));
+    EXPECT_EQ(form.FrameWidth(), 600);
+    EXPECT_EQ(form.FrameHeight(), 400);
+    // The frame of the maximized state first, then the normal one: the
+    // place follows the frame that is there at last.
+    form.Frame = QMargins(0, 19, 0, 0);
+    form.SetFrameGeometry(30, 40, 640, 480);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(640, 461));
+    form.Frame = QMargins(2, 30, 2, 2);
+    form.update();
+    QTest::qWait(20);
+    EXPECT_EQ(form.size(), QSize(636, 448));
+    // An unchanged frame leaves a size set since alone.
+    form.resize(500, 300);
+    form.update();
+    QTest::qWait(20);
+    EXPECT_EQ(form.size(), QSize(500, 300));
+}
+
 TEST(FormSize, OuterSizeIncludesTheFrame)
 {
     TVclForm form;

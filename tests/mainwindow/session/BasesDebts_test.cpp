@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTimer>
 
 #include <set>
 
@@ -228,6 +229,13 @@ TEST_F(BasesDebts, DebtsPageShowsTheCurrentDebtsRepaymentsWithThePointer)
     ASSERT_EQ(Page(), PageDolg);
     TDrawGrid* debts = Main()->DolgGrid;
     TDrawGrid* repayments = Main()->VozvratDolgGrid;
+    // Both grids reach down to the lower panel: no empty band between.
+    QWidget* dolgPage = Main()->Pages[PageDolg];
+    const int pageBottom = dolgPage->mapTo(Main(), QPoint(0, dolgPage->height())).y();
+    EXPECT_EQ(pageBottom, Main()->Panel1->mapTo(Main(), QPoint(0, 0)).y());
+    EXPECT_EQ(debts->geometry().bottom() + 1, dolgPage->height());
+    EXPECT_EQ(repayments->geometry().bottom() + 1, dolgPage->height());
+    EXPECT_EQ(repayments->y(), debts->y());
     debts->setFocus();
     GeneralUi().SelectCell(debts, 1, 0);
     Main()->RedrawDebtPointer();
@@ -238,6 +246,10 @@ TEST_F(BasesDebts, DebtsPageShowsTheCurrentDebtsRepaymentsWithThePointer)
     EXPECT_EQ(DolgClass().RepaymentCellText(*shown, 1, 1), U(u"100"));
     EXPECT_EQ(DolgClass().RepaymentCellText(*shown, 1, 2), U(u"50"));
     EXPECT_TRUE(Main()->VozvratDolgLabel->TextW().contains(U(u"Петр")));
+    // Its caption sits inside its title bar as the kinds' title does, clear of the grid.
+    const QRect caption = Main()->VozvratDolgLabel->geometry();
+    EXPECT_EQ(caption.y(), Main()->NameVidGridLabel->y());
+    EXPECT_LE(caption.bottom(), Main()->VozvratDolgPanel->height() - 1);
     // The repayment grid's handlers are the debts page's own.
     for (bool wired : {bool(repayments->OnDrawCell), bool(repayments->OnKeyPress), bool(repayments->OnDblClick),
                        bool(repayments->OnEnter), bool(repayments->OnExit), bool(repayments->OnMouseDown),
@@ -391,6 +403,26 @@ TEST_F(BasesDebts, FilterPresetShowsItsTotalOrNoFilterInTheFilterTotalsBox)
     EXPECT_TRUE(noFilter->isVisible());
     EXPECT_FALSE(filterGrid->isVisible());
     EXPECT_TRUE(filterMenu->actions()[0]->isChecked());
+
+    // "Настраиваемый" cancelled: every row back, and neither the caption
+    // nor the menu still names a filter.
+    presets->Button(1)->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Main()->NameGridLabel->TextW().contains(U(u"Фильтр : Сегодня")));
+    bool asked = false;
+    QTimer::singleShot(0, Main(), [&] {
+        asked = FilterForm()->isVisible();
+        FilterForm()->CancelButtonF_Click();
+    });
+    presets->Button(6)->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(My().RashodView.FilterMode, FilterNone);
+    EXPECT_EQ(presets->ItemIndex(), FilterNone);
+    EXPECT_EQ(Main()->NameGridLabel->TextW(), U(u"Таблица расходов"));
+    EXPECT_TRUE(noFilter->isVisible());
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(filterMenu->actions()[i]->isChecked(), i == 0) << i;
 
     // On the debts page a preset keeps the current debt's repayments and
     // pointer up to date.
