@@ -40,6 +40,34 @@
 
 namespace {
 
+// The kind picker the kind-grid popup opened on: its kind table and the
+// kind column it stands on (the income picker has one column). No grid when
+// the popup was not a picker's.
+struct TPopupPicker {
+    TDrawGrid* Grid = nullptr;
+    bool Expenses = false;
+    TDataVidGrid* Kinds = nullptr;
+    int Col = 0;
+};
+
+TPopupPicker PopupPicker()
+{
+    TPopupPicker p;
+    TDrawGrid* picker = MyTypeUi().PopupGrid;
+    if (!picker)
+        return p;
+    const int tag = picker->Tag();
+    const bool expenses = tag == TagVidRashod || tag == TagVidPlan;
+    if (!expenses && tag != TagVidDohod && tag != TagVidPlanDohod)
+        return p;
+    TMyType& my = MyType();
+    p.Grid = picker;
+    p.Expenses = expenses;
+    p.Kinds = expenses ? &my.VidRashodView : &my.VidDohodView;
+    p.Col = expenses ? picker->Col() : 0;
+    return p;
+}
+
 int GUnitCount = 0;
 std::unique_ptr<TMainBtnPanelClass> GInstance;
 
@@ -530,18 +558,14 @@ void TMainBtnPanelClass::PravkaButtonClick()
 
 void TMainBtnPanelClass::EnterEditRecordMode()
 {
-    TMyType& my = MyType();
     TMyTypeUi& ui = MyTypeUi();
-    TDrawGrid* picker = ui.PopupGrid;
-    if (!picker)
+    const TPopupPicker p = PopupPicker();
+    if (!p.Grid)
         return;
-    const int pickerTag = picker->Tag();
-    const bool expenses = pickerTag == TagVidRashod || pickerTag == TagVidPlan;
-    const bool incomes = pickerTag == TagVidDohod || pickerTag == TagVidPlanDohod;
-    if (!expenses && !incomes)
-        return;
-    TDataVidGrid& kinds = expenses ? my.VidRashodView : my.VidDohodView;
-    const int col = expenses ? picker->Col() : 0;
+    TDrawGrid* picker = p.Grid;
+    const bool expenses = p.Expenses;
+    TDataVidGrid& kinds = *p.Kinds;
+    const int col = p.Col;
     const QString entry = ReadField(kinds.Table.get(), col, picker->Row());
     const QString kind = ReadField(kinds.Table.get(), col, 0);
     ui.EditRecordGrid = picker;
@@ -560,17 +584,13 @@ void TMainBtnPanelClass::EnterEditRecordMode()
 
 void TMainBtnPanelClass::AddVidMenuClick()
 {
-    TMyType& my = MyType();
     TMyTypeUi& ui = MyTypeUi();
-    TDrawGrid* picker = ui.PopupGrid;
-    if (!picker)
+    const TPopupPicker p = PopupPicker();
+    if (!p.Grid)
         return;
-    const int pickerTag = picker->Tag();
-    const bool expenses = pickerTag == TagVidRashod || pickerTag == TagVidPlan;
-    if (!expenses && pickerTag != TagVidDohod && pickerTag != TagVidPlanDohod)
-        return;
-    TDataVidGrid& kinds = expenses ? my.VidRashodView : my.VidDohodView;
-    const int col = expenses ? picker->Col() : 0;
+    const bool expenses = p.Expenses;
+    TDataVidGrid& kinds = *p.Kinds;
+    const int col = p.Col;
     ShowKindTab(expenses ? 0 : 1);
     TDrawGrid* grid = GridOf(kinds.Grid);
     if (!grid || ShownPage() != PageBase)

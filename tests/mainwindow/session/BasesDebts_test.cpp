@@ -70,19 +70,12 @@ protected:
         WriteTable(Base(U(u"transfer_purse")),
                    {{U(u"03.03.2024"), U(u"рубль"), U(u"1"), U(u"евро"), U(u"90"), U(u"90"), U(u"")},
                     {U(u"01.03.2024"), U(u"евро"), U(u"90"), U(u"рубль"), U(u"1"), U(u"1"), U(u"")}});
-        Start();
-        Main()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+        StartActive();
     }
     void TearDown() override
     {
         SessionTest::TearDown();
         SetTodaySource(FOldToday);
-    }
-    void Key(Qt::Key key)
-    {
-        QTest::keyClick(Main(), key);
-        QCoreApplication::processEvents();
     }
     // The user clicks a tab of the bases page.
     void ClickBasesTab(int tab)

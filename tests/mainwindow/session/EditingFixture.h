@@ -20,9 +20,7 @@ protected:
     {
         SessionTest::SetUp();
         WriteBase();
-        Start();
-        Main()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+        StartActive();
         QApplication::processEvents();
     }
 

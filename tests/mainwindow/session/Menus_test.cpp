@@ -38,15 +38,7 @@ protected:
     {
         SessionTest::SetUp();
         WriteBase();
-        Start();
-        Main()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
-        boxes.Clear();
-    }
-    void Key(Qt::Key key)
-    {
-        QTest::keyClick(Main(), key);
-        QCoreApplication::processEvents();
+        StartActive();
     }
     QMenu* Top(int i) const { return Main()->TopMenus[size_t(i)]; }
     QAction* Item(int menu, int index) const { return Top(menu)->actions().value(index); }

@@ -29,14 +29,7 @@ protected:
     {
         SessionTest::SetUp();
         WriteBase();
-        Start();
-        Main()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
-    }
-    void Key(Qt::Key key)
-    {
-        QTest::keyClick(Main(), key);
-        QCoreApplication::processEvents();
+        StartActive();
     }
     TPageEntry* Entry(int page) const { return Main()->Entries[size_t(page)]; }
 };

@@ -68,18 +68,6 @@ protected:
         if (!FOldToday)
             FOldToday = old;
     }
-    void StartActive(const QString& user = U(u"Иван"))
-    {
-        Start(user);
-        Main()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
-        boxes.Clear();
-    }
-    void Key(Qt::Key key)
-    {
-        QTest::keyClick(Main(), key);
-        QCoreApplication::processEvents();
-    }
     QAction* Item(int menu, int index) const { return Main()->TopMenus[size_t(menu)]->actions().value(index); }
     // One column of the rows the grid shows, top to bottom, without the
     // input row (always the table's last).

@@ -217,6 +217,22 @@ protected:
         (void)QTest::qWaitForWindowActive(Main());
     }
 
+    // Started as Start does, with the main window active (focus events are
+    // delivered only then) and no message box recorded yet.
+    void StartActive(const QString& user = U(u"Иван"))
+    {
+        Start(user);
+        Main()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+        boxes.Clear();
+    }
+    // A key pressed on the main window (F2-F10, its shortcuts).
+    void Key(Qt::Key key)
+    {
+        QTest::keyClick(Main(), key);
+        QCoreApplication::processEvents();
+    }
+
     THestovarForm* Main() const { return session ? session->MainWindow() : nullptr; }
     int Page() const { return Main()->MainNotebook->currentIndex(); }
     TMyType& My() const { return MyType(); }

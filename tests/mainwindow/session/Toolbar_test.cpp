@@ -71,27 +71,10 @@ protected:
         WriteBase();
         WriteTable(Shared(U(u"user")), {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")},
                                         {U(u"Петр"), U(u"Base1"), U(u"0"), U(u"0")}});
-        Start(user);
-        // Until the log-in step makes the helper dialog, the test does.
-        if (!MyTypeUi().HelperForm) {
-            ownHelper = std::make_unique<THelperForm>();
-            ownHelper->DoCreate();
-        }
-        Main()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+        StartActive(user);
+        ASSERT_TRUE(MyTypeUi().HelperForm) << "the log-in step makes the helper dialog";
     }
 
-    void TearDown() override
-    {
-        ownHelper.reset();
-        SessionTest::TearDown();
-    }
-
-    void Key(Qt::Key key)
-    {
-        QTest::keyClick(Main(), key);
-        QCoreApplication::processEvents();
-    }
 
     THelperForm* Helper() const { return qobject_cast<THelperForm*>(MyTypeUi().HelperForm.data()); }
 
@@ -140,7 +123,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<THelperForm> ownHelper;
     std::pair<QString, QString> helperShown;
 };
 
@@ -486,7 +468,6 @@ TEST_F(Toolbar, TheLowerPanelBorderDragsWithinItsLimitsAndThePageFollows)
     CloseMain();
     session.reset();
     logIn.reset();
-    ownHelper.reset();
     Start(U(u"Иван"));
     EXPECT_EQ(Main()->Panel1->height(), chosen);
 }
