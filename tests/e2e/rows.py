@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""A household's first evening with the real Corvello, driven from outside.
+
+First start on a fresh data folder: the first administrator is created at
+the log-in, the information dialog closed. On the bases page (F7) the kind
+"Еда" is added with its button and the name "хлеб" typed under it. On the
+expenses page (F2) the name is picked with a click and Enter, the sum typed
+as "=2*3,5" and Enter, the purse taken as offered with Enter. The cell shows
+7 and the totals follow. F10 and "Да" end the program; the expense file then
+holds the row, read here with a reader of the table format. A second start
+logs in with the password and shows the row again.
+
+Pictures of each step are kept in the artefacts folder.
+"""
+
+import argparse
+import configparser
+import datetime
+import os
+import sys
+import time
+
+from xsession import Session, click, key, read_table, run, type_text, wait_gone, wait_window
+
+
+def today():
+    return datetime.date.today().strftime("%d.%m.%Y")
+
+
+def calculator(s, main_window):
+    """F9 opens the calculator; "2+3*4=" counts from left to right, so its
+    display then looks exactly as after "C" and "20" typed, and not as
+    after "14". The caret blinks: a few pictures of each are taken, and two
+    must agree."""
+    s.focus(main_window)
+    key("F9")
+    window = wait_window("Калькулятор")
+    s.focus(window)
+
+    def pictures(keys, name):
+        for k in keys:
+            key(k, 0.3)
+        time.sleep(0.4)
+        paths = []
+        for i in range(4):
+            path = os.path.join(s.shots, "%s-%d.png" % (name, i))
+            run("import", "-window", window, path)
+            paths.append(path)
+            time.sleep(0.3)
+        return paths
+
+    def same(a, b):
+        r = run("compare", "-metric", "AE", a, b, "null:", check=False)
+        return r.returncode == 0
+
+    result = pictures(["2", "plus", "3", "asterisk", "4", "equal"], "calc-2+3x4")
+    s.shot("11-calculator.png")
+    typed = pictures(["c", "2", "0"], "calc-20")
+    other = pictures(["c", "1", "4"], "calc-14")
+    assert any(same(a, b) for a in result for b in typed), "2+3*4= shows 20"
+    assert not any(same(a, b) for a in result for b in other), "2+3*4= does not show 14"
+    key("Escape")
+    wait_gone("Калькулятор")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--wm", default="")
+    args = parser.parse_args()
+    name = "rows-with-" + args.wm if args.wm else "rows-without-wm"
+    s = Session(args.program, args.artifacts, name, args.wm)
+    ok = False
+    try:
+        s.start()
+        main_window = s.log_in("login-first-start.png", True)
+        s.close_first_start_dialog("first-start.png")
+        s.fill_screen(main_window)
+        s.focus(main_window)
+
+        # The bases page: a kind by its button, a name typed under it.
+        key("F7")
+        click(main_window, 409, 34)
+        helper = wait_window("Введите название вида расхода")
+        s.focus(helper)
+        type_text("Еда")
+        s.shot("1-kind-name.png")
+        key("Return")
+        wait_gone("Введите название вида расхода")
+        s.focus(main_window)
+        type_text("хлеб")
+        key("Return")
+        s.shot("2-kind-and-name.png")
+
+        # The expenses page: the name picked, the sum typed as a formula.
+        key("F2")
+        s.shot("3-expenses.png")
+        click(main_window, 700, 301)
+        key("Return")
+        s.shot("4-picked.png")
+        type_text("=2*3,5")
+        s.shot("5-sum-typed.png")
+        key("Return")
+        s.shot("6-sum-committed.png")
+        s.close(main_window)
+        expected = [today(), "Еда", "хлеб", "7", "рубль", "", s.user]
+        rashod = os.path.join(s.base, "Base1", "rashod")
+        assert read_table(rashod) == [expected], read_table(rashod)
+        assert read_table(os.path.join(s.base, "Base1", "vidrashod"))[-1] == ["Еда", "хлеб"]
+
+        # Again, with the password: the row is there; a filter preset by a
+        # click, a search typed, the calculator by its key.
+        s.start()
+        main_window = s.log_in("login-again.png", False)
+        time.sleep(1.0)
+        s.fill_screen(main_window)
+        s.shot("8-again.png")
+        click(main_window, 1052, 887)
+        s.shot("9-filter-current-month.png")
+        click(main_window, 711, 769)
+        type_text("хлеб")
+        key("Return")
+        s.shot("10-search.png")
+        calculator(s, main_window)
+        s.close(main_window)
+        assert read_table(rashod) == [expected], read_table(rashod)
+        settings = configparser.RawConfigParser()
+        settings.optionxform = str
+        assert settings.read(os.path.join(s.base, "Base1", "Corvello.ini"), encoding="utf-8-sig")
+        assert settings.get("Filter", "FilterRashod") == "4", "the current month's filter is kept"
+        ok = True
+    finally:
+        s.finish(ok)
+    print("ok:", name)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except AssertionError as e:
+        print("FAILED:", e, file=sys.stderr)
+        sys.exit(1)
