@@ -5,10 +5,14 @@ First start on a fresh data folder: the first administrator is created at
 the log-in, the information dialog closed. On the bases page (F7) the kind
 "Еда" is added with its button and the name "хлеб" typed under it. On the
 expenses page (F2) the name is picked with a click and Enter, the sum typed
-as "=2*3,5" and Enter, the purse taken as offered with Enter. The cell shows
-7 and the totals follow. F10 and "Да" end the program; the expense file then
-holds the row, read here with a reader of the table format. A second start
-logs in with the password and shows the row again.
+as "=2*3,5" and Enter; the program fills the base purse and moves on to a
+new row. F10 and "Да" end the program; the expense file then holds the row,
+read here with a reader of the table format.
+A second start logs in with the password and shows the row again; there a
+filter preset is clicked, a search typed, the calculator used by its key
+(F9) and the table printed from the "Действия" menu by the printer the
+program starts (its PDF read with pdftotext). The filter is kept in the
+settings file at the close.
 
 Pictures of each step are kept in the artefacts folder.
 """
@@ -61,6 +65,36 @@ def calculator(s, main_window):
     assert not any(same(a, b) for a in result for b in other), "2+3*4= does not show 14"
     key("Escape")
     wait_gone("Калькулятор")
+
+
+def print_table(s, main_window):
+    """"Печать таблицы" from the "Действия" menu: the dialog's default
+    "Принять" by Enter, the printer started by the program reports its
+    result, and the PDF holds the row and the filter's caption."""
+    s.focus(main_window)
+    click(main_window, 73, 6)
+    s.shot("12-actions-menu.png")
+    key("Up")
+    key("Return")
+    dialog = wait_window("Печать таблицы")
+    s.shot("13-print-dialog.png")
+    s.focus(dialog)
+    key("Return")
+    result = wait_window("Информация", timeout=30)
+    time.sleep(0.5)
+    s.shot("14-printed.png")
+    s.focus(result)
+    key("Return")
+    wait_gone("Информация")
+    pdf = s.env["VESDRIN_PDF"]
+    assert os.path.isfile(pdf), "the printer wrote no PDF"
+    text = run("pdftotext", "-layout", pdf, "-").stdout
+    with open(os.path.join(s.shots, "printed.txt"), "w") as f:
+        f.write(text)
+    words = text.split()
+    for expected in ("Еда", "хлеб", "7", "рубль", "Анна", today(), "Сумма", "Кошелек"):
+        assert expected in words, "%r printed: %s" % (expected, text)
+    assert "Текущий месяц" in text, "the filter in the caption: %s" % text
 
 
 def main():
@@ -123,6 +157,7 @@ def main():
         key("Return")
         s.shot("10-search.png")
         calculator(s, main_window)
+        print_table(s, main_window)
         s.close(main_window)
         assert read_table(rashod) == [expected], read_table(rashod)
         settings = configparser.RawConfigParser()

@@ -164,7 +164,10 @@ class Session:
                          "TMPDIR": os.path.join(self.root, "tmp"),
                          "HOME": os.path.join(self.root, "home"),
                          "XDG_RUNTIME_DIR": os.path.join(self.root, "run"),
-                         "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8"})
+                         "QT_QPA_PLATFORM": "xcb", "LC_ALL": "C.UTF-8",
+                         # The printer writes its pages here, never to a
+                         # printer the machine may have.
+                         "VESDRIN_PDF": os.path.join(self.root, "printed.pdf")})
         for d in ("tmp", "home", "run"):
             os.makedirs(os.path.join(self.root, d), mode=0o700)
         self.base = os.path.join(self.root, "data", "Hestovar", "BASE")
