@@ -217,8 +217,12 @@ class Session:
             self.focus(window)
         type_text(self.password)
         key("Return")
-        wait_gone("Выберите пользователя")
-        return wait_window("Пользователь: " + self.user)
+        try:
+            wait_gone("Выберите пользователя")
+            return wait_window("Пользователь: " + self.user)
+        except AssertionError:
+            self.shot("login-failed.png")
+            raise
 
     def fill_screen(self, main_window):
         """Clicks are aimed at places of the maximised window as openbox
