@@ -6,9 +6,10 @@ the log-in, the information dialog closed. On the bases page (F7) the kind
 "Еда" is added with its button and the name "хлеб" typed under it. On the
 expenses page (F2) the name is picked with a click and Enter, the sum typed
 as "=2*3,5" and Enter; the program fills the base purse and moves on to a
-new row. F10 and "Да" end the program; the expense file then holds the row,
+new row. A second row by keys alone (Enter past the note, Tab to the picker,
+Right, Enter, "100", Enter). F10 and "Да" end the program; the expense file then holds the row,
 read here with a reader of the table format.
-A second start logs in with the password and shows the row again; there a
+A second start logs in with the password and shows the rows again; there a
 filter preset is clicked, a search typed, the calculator used by its key
 (F9) and the table printed from the "Действия" menu by the printer the
 program starts (its PDF read with pdftotext). The filter is kept in the
@@ -92,7 +93,7 @@ def print_table(s, main_window):
     with open(os.path.join(s.shots, "printed.txt"), "w") as f:
         f.write(text)
     words = text.split()
-    for expected in ("Еда", "хлеб", "7", "рубль", "Анна", today(), "Сумма", "Кошелек"):
+    for expected in ("Еда", "хлеб", "7", "100", "рубль", "Анна", today(), "Сумма", "Кошелек"):
         assert expected in words, "%r printed: %s" % (expected, text)
     assert "Текущий месяц" in text, "the filter in the caption: %s" % text
 
@@ -137,10 +138,20 @@ def main():
         s.shot("5-sum-typed.png")
         key("Return")
         s.shot("6-sum-committed.png")
+        # A second row by keys alone: Enter leaves the note blank and goes to
+        # the new row, Tab from the table to the picker, Right onto the name
+        # (it stays on the last kind), Enter, the sum, Enter.
+        key("Return")
+        key("Tab")
+        key("Right")
+        key("Return")
+        type_text("100")
+        key("Return")
+        s.shot("7-second-row.png")
         s.close(main_window)
-        expected = [today(), "Еда", "хлеб", "7", "рубль", "", s.user]
+        expected = [[today(), "Еда", "хлеб", sum_, "рубль", "", s.user] for sum_ in ("7", "100")]
         rashod = os.path.join(s.base, "Base1", "rashod")
-        assert read_table(rashod) == [expected], read_table(rashod)
+        assert sorted(read_table(rashod)) == sorted(expected), read_table(rashod)
         assert read_table(os.path.join(s.base, "Base1", "vidrashod"))[-1] == ["Еда", "хлеб"]
 
         # Again, with the password: the row is there; a filter preset by a
@@ -159,7 +170,7 @@ def main():
         calculator(s, main_window)
         print_table(s, main_window)
         s.close(main_window)
-        assert read_table(rashod) == [expected], read_table(rashod)
+        assert sorted(read_table(rashod)) == sorted(expected), read_table(rashod)
         settings = configparser.RawConfigParser()
         settings.optionxform = str
         assert settings.read(os.path.join(s.base, "Base1", "Corvello.ini"), encoding="utf-8-sig")
