@@ -55,7 +55,48 @@ def key(name, pause=0.6):
     time.sleep(pause)
 
 
+_bound = set()
+
+
+def bind_keys(text):
+    """Gives each letter of text that has no key (Cyrillic on Xvfb's keymap)
+    a spare keycode of its own, lower and upper case. xdotool would otherwise
+    remap a scratch key just before each such letter, and a program that has
+    not yet taken in the new map reads the key with the old one: a letter,
+    most often the first, goes missing."""
+    pairs = sorted({(c.lower(), c.upper()) for c in text if ord(c) > 0x7F} - _bound)
+    if not pairs:
+        return
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    assert display, "no display"
+    low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+    x11.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+    count = high.value - low.value + 1
+    keymap = x11.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+    spare = [low.value + i for i in range(count) if not any(keymap[i * per.value + j] for j in range(per.value))]
+    x11.XFree(keymap)
+    # Without room the rest is left to xdotool's own remapping.
+    for code, (lower, upper) in zip(spare, pairs):
+        syms = (ctypes.c_ulong * 2)(0x01000000 | ord(lower), 0x01000000 | ord(upper))
+        x11.XChangeKeyboardMapping(display, code, 2, syms, 1)
+        _bound.add((lower, upper))
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+    time.sleep(0.5)  # the program takes in the new map before the keys come
+
+
 def type_text(text):
+    bind_keys(text)
     run("xdotool", "type", "--delay", "60", text)
     time.sleep(0.4)
 
