@@ -73,7 +73,7 @@ def print_table(s, main_window):
     "Принять" by Enter, the printer started by the program reports its
     result, and the PDF holds the row and the filter's caption."""
     s.focus(main_window)
-    click(main_window, 73, 6)
+    click(main_window, 73, 6)  # "Действия"; Up takes its last item
     s.shot("12-actions-menu.png")
     key("Up")
     key("Return")
@@ -116,7 +116,7 @@ def main():
 
         # The bases page: a kind by its button, a name typed under it.
         key("F7")
-        click(main_window, 409, 34)
+        click(main_window, 409, 34)  # "Добавить вид расхода" on the tool bar
         helper = wait_window("Введите название вида расхода")
         s.focus(helper)
         type_text("Еда")
@@ -131,7 +131,7 @@ def main():
         # The expenses page: the name picked, the sum typed as a formula.
         key("F2")
         s.shot("3-expenses.png")
-        click(main_window, 700, 301)
+        click(main_window, 700, 301)  # "хлеб" under "Еда" in the picker
         key("Return")
         s.shot("4-picked.png")
         type_text("=2*3,5")
@@ -154,16 +154,16 @@ def main():
         assert sorted(read_table(rashod)) == sorted(expected), read_table(rashod)
         assert read_table(os.path.join(s.base, "Base1", "vidrashod"))[-1] == ["Еда", "хлеб"]
 
-        # Again, with the password: the row is there; a filter preset by a
-        # click, a search typed, the calculator by its key.
+        # Again, with the password: the rows are there; a filter preset by a
+        # click, a search typed, the calculator by its key, a print.
         s.start()
         main_window = s.log_in("login-again.png", False)
         time.sleep(1.0)
         s.fill_screen(main_window)
         s.shot("8-again.png")
-        click(main_window, 1052, 887)
+        click(main_window, 1052, 887)  # "Текущий месяц" in the filter box
         s.shot("9-filter-current-month.png")
-        click(main_window, 711, 769)
+        click(main_window, 711, 769)  # the search box
         type_text("хлеб")
         key("Return")
         s.shot("10-search.png")
