@@ -261,7 +261,10 @@ TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
     const int formWidth = bevel->width() + bevel->x() + 20;
 
     auto* accept = new QPushButton(T(AcceptButton), form);
+    // The form's own default button: Enter in a date picker prints, as it
+    // does from the button (QPushButton's flag alone only draws the frame).
     accept->setDefault(true);
+    form->SetDefaultButton(accept);
     auto* cancel = new QPushButton(T(CancelButton), form);
     const int buttonHeight = ui.ButtonHeight > 0 ? ui.ButtonHeight : accept->sizeHint().height();
     accept->resize(accept->sizeHint().width(), buttonHeight);

@@ -79,6 +79,8 @@ TClearDialog::TClearDialog(QWidget* mainForm) : TVclForm(mainForm), FMainForm(ma
     RecalcBox = new QCheckBox(T(Recalculate), this);
     AcceptButton = new QPushButton(T(Accept), this);
     AcceptButton->setDefault(true);
+    // Enter accepts from the pickers and boxes too, not only on the button.
+    SetDefaultButton(AcceptButton);
     CancelButton = new QPushButton(T(Cancel), this);
     connect(AcceptButton, &QPushButton::clicked, this, &TClearDialog::ClearDialogAccept);
     connect(CancelButton, &QPushButton::clicked, this, &TClearDialog::ClearDialogCancel);

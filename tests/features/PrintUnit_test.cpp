@@ -338,4 +338,24 @@ TEST_F(PrintHandOff, DialogHandsTheShownTableOverWithItsDates)
     EXPECT_TRUE(WaitFor([] { return MyTypeUi().PrintDialog.isNull(); }));
 }
 
+// Enter typed in a date picker is the default "Принять": the job is written
+// with the dates shown, and the dialog goes.
+TEST_F(PrintHandOff, EnterInTheDialogAccepts)
+{
+    Expenses(ExpenseRows(2));
+    TVclForm* dialog = PrintClass().ShowPrintDialog(nullptr);
+    ASSERT_NE(dialog, nullptr);
+    const auto pickers = dialog->findChildren<TDateTimePicker*>();
+    ASSERT_EQ(pickers.size(), 2);
+    pickers[0]->SetDate(From);
+    pickers[1]->SetDate(To);
+
+    QTest::keyClick(pickers[0], Qt::Key_Return);
+    EXPECT_EQ(messages.Take(), QStringList{u"error: Печать не может быть выполнена"_qs}) << "no printer";
+    RefPtr<TIniFile> job = TIniFile::CreateFromFile(PrintFolder() + u"/path_printing"_qs);
+    EXPECT_EQ(job->ReadString(u"Printing"_qs, u"DataS"_qs, {}), u"01.02.2024"_qs);
+    EXPECT_EQ(job->ReadString(u"Printing"_qs, u"DataDo"_qs, {}), u"29.02.2024"_qs);
+    EXPECT_TRUE(WaitFor([] { return MyTypeUi().PrintDialog.isNull(); }));
+}
+
 } // namespace

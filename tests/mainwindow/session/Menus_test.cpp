@@ -283,6 +283,23 @@ TEST_F(Menus, TheClearDialogDeletesExactlyTheChosenPeriodInTheTickedTables)
     EXPECT_EQ(Dates(My().DolgView).size(), 1);
 }
 
+// Enter in a date picker is the default "Принять": the question is asked.
+TEST_F(Menus, EnterInTheClearDialogAccepts)
+{
+    TClearDialog* dialog = MainMenu()->ClearDialog();
+    QTimer::singleShot(0, Main(), [&] {
+        dialog->DateTo->setFocus();
+        boxes.AnswerNo();
+        QTest::keyClick(dialog->DateTo, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->CancelButton->click();
+    });
+    Item(2, 0)->trigger();
+    ASSERT_EQ(boxes.Records().size(), 1u) << "Enter in a picker accepts";
+    EXPECT_TRUE(boxes.Records()[0].Text.contains(U(u"Продолжить?")));
+    EXPECT_EQ(Dates(My().RashodView).size(), 3) << "Нет deletes nothing";
+}
+
 TEST_F(Menus, TheGridsPopupShowsTheItemsOfTheGridAndTab)
 {
     QMenu* popup = MyTypeUi().MyPopupMenu;
