@@ -341,15 +341,25 @@ void TGeneralUiClass::ShowDatePicker(TDrawGrid* grid, TDateTimePicker* picker, i
 
 void TGeneralUiClass::HideEditors()
 {
+    // Hiding an editor that holds the focus commits it. Its exit runs here
+    // rather than from the focus loss: a window that is not active (a box
+    // was just shown over it) gets no focus events, and the close would
+    // write the tables without what is still typed in the editor.
+    const auto hide = [](QWidget* editor) {
+        if (TControlEvents* events = TControlEvents::Find(editor); events && events->Entered())
+            events->DoExit();
+        if (editor->isVisible())
+            editor->hide();
+    };
     TMyTypeUi& ui = MyTypeUi();
     if (ui.TextEdit && ui.TextEdit->isVisible())
-        ui.TextEdit->hide();
+        hide(ui.TextEdit);
     else if (ui.NumberEdit && ui.NumberEdit->isVisible())
-        ui.NumberEdit->hide();
+        hide(ui.NumberEdit);
     if (ui.ComboEdit && ui.ComboEdit->isVisible())
-        ui.ComboEdit->hide();
+        hide(ui.ComboEdit);
     if (ui.DateEdit && ui.DateEdit->isVisible())
-        ui.DateEdit->hide();
+        hide(ui.DateEdit);
 }
 
 void TGeneralUiClass::StartCellEdit(int tag, bool continueFlag, const QString& key)

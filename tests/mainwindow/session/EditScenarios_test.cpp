@@ -110,6 +110,36 @@ TEST_F(EditScenarios, ExpenseFromADoubleClickedKindIsSavedAtClose)
     EXPECT_AMOUNT(onDisk, ruble - 7);
 }
 
+// A sum typed and not yet confirmed when the user closes the window, Да:
+// the close commits the open editor before the tables are written, whether
+// or not the window is active then — nothing typed is lost.
+TEST_F(EditScenarios, SumStillInItsEditorAtCloseIsSaved)
+{
+    TDrawGrid* picker = Main()->VidRashodGrid;
+    Main()->RashodGrid->SetFocus();
+    QApplication::processEvents();
+    const QPoint cell = KindCell(My().VidRashodView, U(u"Дом"), U(u"свет"));
+    ASSERT_GE(cell.x(), 0);
+    DoubleClick(picker, cell.x(), cell.y());
+    ASSERT_EQ(Focused(), MyTypeUi().NumberEdit.data());
+    Type(U(u"55"));
+
+    // The real question box takes the window's activation, and the window
+    // may not have it back when the tables are written: the editor's commit
+    // must not wait for a focus event.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    boxes.AnswerYes();
+    Main()->close();  // the close box
+    QApplication::processEvents();
+    ASSERT_TRUE(session->Terminated());
+    const QList<QStringList> saved = FileRowsWith(Base(U(u"rashod")), 3, U(u"55"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].mid(1, 4), (QStringList{U(u"Дом"), U(u"свет"), U(u"55"), U(u"рубль")}));
+}
+
 // The sum editor refuses what is no sum, tells why and opens again on the
 // text; nothing is written or booked; Escape then leaves the blank sum blank
 // and tells nothing. A minus cannot be typed first, but a pasted one gets to
