@@ -26,6 +26,16 @@ namespace {
 
 class EditScenarios : public EditingSession {
 protected:
+    // F7, then a tab of the bases page as the user clicks it.
+    void ShowBasesTab(int tab)
+    {
+        QTest::keyClick(Main(), Qt::Key_F7);
+        QApplication::processEvents();
+        QTabBar* bar = Main()->TabBase->findChild<QTabBar*>();
+        ASSERT_TRUE(bar);
+        bar->setCurrentIndex(tab);
+        QApplication::processEvents();
+    }
     // F10 and Да: the program writes every file and ends.
     void CloseWithYes()
     {
@@ -220,12 +230,7 @@ TEST_F(EditScenarios, SumEditorRefusesFaultyAndNegativeSums)
 // were paid from it name the new purse, on screen and in the files.
 TEST_F(EditScenarios, PurseRenamedInItsGridIsRenamedInTheExpenses)
 {
-    QTest::keyClick(Main(), Qt::Key_F7);
-    QApplication::processEvents();
-    QTabBar* bar = Main()->TabBase->findChild<QTabBar*>();
-    ASSERT_TRUE(bar);
-    bar->setCurrentIndex(2);
-    QApplication::processEvents();
+    ShowBasesTab(2);
     TDataGrid& purses = My().PurseView;
     TDrawGrid* grid = GridOf(purses.Grid);
     ASSERT_TRUE(grid && grid->isVisible());
@@ -325,12 +330,7 @@ TEST_F(EditScenarios, RepaymentTypedOnTheDebtsPageIsBookedAndSaved)
 // come with them, and the money moves: 900 roubles out, 10 euros in.
 TEST_F(EditScenarios, TransferTypedWithPursesFromTheChoiceList)
 {
-    QTest::keyClick(Main(), Qt::Key_F7);
-    QApplication::processEvents();
-    QTabBar* bar = Main()->TabBase->findChild<QTabBar*>();
-    ASSERT_TRUE(bar);
-    bar->setCurrentIndex(2);
-    QApplication::processEvents();
+    ShowBasesTab(2);
     TDataGrid& view = My().TransferView;
     TDrawGrid* grid = GridOf(view.Grid);
     ASSERT_TRUE(grid && grid->isVisible());
@@ -483,12 +483,7 @@ TEST_F(EditScenarios, ArchiveRestoredAsABaseNamedDotDotIsRefused)
 // logged-in user is the renamed one; after the close the users file too.
 TEST_F(EditScenarios, UserRenamedInTheUsersGridFollowsInTheRows)
 {
-    QTest::keyClick(Main(), Qt::Key_F7);
-    QApplication::processEvents();
-    QTabBar* bar = Main()->TabBase->findChild<QTabBar*>();
-    ASSERT_TRUE(bar);
-    bar->setCurrentIndex(3);
-    QApplication::processEvents();
+    ShowBasesTab(3);
     TDataGrid& users = My().UserView;
     TDrawGrid* grid = GridOf(users.Grid);
     ASSERT_TRUE(grid && grid->isVisible());
