@@ -30,10 +30,9 @@ QString Quoted(const QString& s)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-QString Lines(std::initializer_list<QString> lines)
+QString Lines(const QStringList& lines)
 {
-    QStringList list(lines);
-    return list.join(QLatin1Char('\n'));
+    return lines.join(QLatin1Char('\n'));
 }
 
 const QString InfoFileName = QStringLiteral("arviveInfo");
@@ -418,7 +417,8 @@ bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFo
     if (host)
         host->ShowWaitPanel(T(ModelTexts::RestoreWait));
     // The unzipper refuses the whole archive on any bad entry or checksum.
-    const bool unpacked = TFileUnzipper::UnzipToFolder(archiveFile, sideFolder);
+    RefPtr<TFileUnzipper> unzipper = MakeRef<TFileUnzipper>();
+    const bool unpacked = unzipper->Unzip(archiveFile, sideFolder);
     if (host)
         host->HideWaitPanel();
     bool ok = false;
@@ -428,8 +428,17 @@ bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFo
             my.BackupTable = MakeRef<TMemTable>();
         ok = my.BackupTable->LoadFromFile(info) && my.BackupTable->RowCount() > 0;
     }
-    if (!ok)
+    if (!ok) {
         ModelMessages().ShowInfo(Lines({T(ModelTexts::NotProgramArchive), T(ModelTexts::OrArchiveDamaged)}));
+    } else if (unzipper->CutShort()) {
+        // Only the whole files come back, beside the base's other files: the
+        // user decides, told what the cut took (default: nothing restored).
+        QStringList lines{T(ModelTexts::ArchiveCutShort)};
+        if (!unzipper->LostItems().isEmpty())
+            lines << T(ModelTexts::ArchiveLostFiles) + unzipper->LostItems().join(QStringLiteral(", "));
+        lines << T(ModelTexts::ArchiveRestoreWhatIsLeft);
+        ok = ModelMessages().Confirm(Lines(lines), false);
+    }
     if (IsExistingFolder(sideFolder))
         DeleteFolderTree(sideFolder);
     return ok;

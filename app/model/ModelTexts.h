@@ -236,6 +236,11 @@ inline constexpr const char16_t* ButtonCancel = u"Отмена";
 inline constexpr const char16_t* RestoreWait = u"Идет восстановление архивной копии. Подождите...";
 inline constexpr const char16_t* NotProgramArchive = u"Данный архив не является архивом баз программы,";
 inline constexpr const char16_t* OrArchiveDamaged = u"или архив был поврежден";
+// A cut-short archive: its end is lost, the whole files in it can still come back.
+inline constexpr const char16_t* ArchiveCutShort = u"Конец архива утерян: архив был записан не полностью.";
+inline constexpr const char16_t* ArchiveLostFiles = u"Файлы, которые в нем не сохранились целиком: ";
+inline constexpr const char16_t* ArchiveRestoreWhatIsLeft =
+    u"Восстановить сохранившиеся файлы? Остальные файлы базы останутся прежними.";
 inline constexpr const char16_t* UserWord = u"Пользователь ";
 inline constexpr const char16_t* ExistsInBase = u"уже существует в базе ";
 inline constexpr const char16_t* UserNameWord = u"Имя пользователя ";

@@ -263,6 +263,50 @@ TEST_F(TArhiveTest, BadArchivesAreRefusedWithTheBaseUntouched)
     }
 }
 
+TEST_F(TArhiveTest, ACutArchiveIsToldAndRestoresOnlyItsWholeFilesWhenTheUserAgrees)
+{
+    WriteText(Base(QStringLiteral("zz-notes")), "backed up");  // the archive's last entry
+    Backup();
+    // The archive written again with its info table first, then cut inside
+    // its last entry: the end record and that entry's data are gone.
+    const QString cut = FDir.path() + QStringLiteral("/arch/cut.zip");
+    const QString last = QString::fromUtf8(testutil::RunPython(
+                             "import sys,zipfile\n"
+                             "src,dst=sys.stdin.readline().strip(),sys.stdin.readline().strip()\n"
+                             "z=zipfile.ZipFile(src)\n"
+                             "names=[i.filename for i in z.infolist() if not i.is_dir()]\n"
+                             "names.sort(key=lambda n:(n!='arviveInfo',n))\n"
+                             "o=zipfile.ZipFile(dst,'w',zipfile.ZIP_DEFLATED)\n"
+                             "for n in names: o.writestr(n,z.read(n))\n"
+                             "o.close()\n"
+                             "b=open(dst,'rb').read()\n"
+                             "open(dst,'wb').write(b[:b.find(b'PK\\x01\\x02')-3])\n"
+                             "print(names[-1])\n",
+                             Archive().toUtf8() + '\n' + cut.toUtf8() + '\n'))
+                             .trimmed();
+    ASSERT_EQ(last, QStringLiteral("zz-notes"));
+    WriteText(Base(QStringLiteral("rashod")), TableFile({{"09.03.2024", "Еда", "Чай", "1", "рубль", "", "Иван"}}));
+    WriteText(Base(last), "kept");
+    const auto changed = Tree(Base());
+
+    // Told what the cut took; "Нет" (the default) restores nothing.
+    FMessages.Take();
+    Restore(cut, {true, true, false});
+    const QStringList told = FMessages.Take();
+    const QString question = QStringLiteral("confirm: ") + T(ModelTexts::ArchiveCutShort) + u'\n' +
+                             T(ModelTexts::ArchiveLostFiles) + last + u'\n' + T(ModelTexts::ArchiveRestoreWhatIsLeft);
+    EXPECT_TRUE(told.contains(question)) << told.join(u'\n').toStdString();
+    EXPECT_EQ(Tree(Base()), changed);
+    EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
+
+    // "Да": the whole files come back, the lost one stays as it was.
+    Restore(cut, {true, true, true});
+    auto after = Tree(Base());
+    EXPECT_EQ(after[last], QByteArray("kept"));
+    EXPECT_EQ(Column(My().RashodView.Table.get(), 2, false), (QStringList{"Хлеб", "Сыр"}));
+    EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
+}
+
 TEST_F(TArhiveTest, ARestoreThatFailsWhileSwappingLeavesTheBaseAsItWas)
 {
     Backup();
