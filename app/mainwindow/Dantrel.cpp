@@ -187,21 +187,10 @@ void THestovarForm::CreateToolBar()
     TransferMoneyButton = button(MainWindowTexts::TransferMoneyButton, false);
 }
 
-// The grids are set up, tagged and wired by their units (creation steps 9-11).
-TDrawGrid* THestovarForm::CreateTableGrid(QWidget* parent, int tag)
-{
-    (void)tag;
-    return new TDrawGrid(parent);
-}
-
-TDrawGrid* THestovarForm::CreateKindGrid(QWidget* parent, int tag)
-{
-    (void)tag;
-    return new TDrawGrid(parent);
-}
-
 void THestovarForm::CreatePages()
 {
+    // The grids are bare here: their units set them up, tag and wire them
+    // (creation steps 9-11).
     for (size_t i = 0; i < Pages.size(); ++i) {
         Pages[i] = new QWidget(MainNotebook);
         MainNotebook->addWidget(Pages[i]);
@@ -215,13 +204,13 @@ void THestovarForm::CreatePages()
 
     // Page 0 and 1: the table, the kinds title bar (one bar, moved to the
     // page on show) and the kind grid under it.
-    RashodGrid = CreateTableGrid(Pages[PageRashod], TagRashod);
-    VidRashodGrid = CreateKindGrid(Pages[PageRashod], TagVidRashod);
+    RashodGrid = new TDrawGrid(Pages[PageRashod]);
+    VidRashodGrid = new TDrawGrid(Pages[PageRashod]);
     NameVidGridPanel = Panel(Pages[PageRashod], clGradientInactiveCaption);
     NameVidGridPanel->resize(NameVidGridPanel->width(), QFontMetrics(font()).height() * 3 / 2 + 4);
     NameVidGridLabel = TitleLabel(NameVidGridPanel, KindTableTitles().value(0));
-    DohodGrid = CreateTableGrid(Pages[PageDohod], TagDohod);
-    VidDohodGrid = CreateKindGrid(Pages[PageDohod], TagVidDohod);
+    DohodGrid = new TDrawGrid(Pages[PageDohod]);
+    VidDohodGrid = new TDrawGrid(Pages[PageDohod]);
 
     // Page 2: debts, and beside them the repayments of the current debt.
     DolgPanel = Panel(Pages[PageDolg], clGradientInactiveCaption);
@@ -229,7 +218,7 @@ void THestovarForm::CreatePages()
     VozvratDolgPanel = Panel(Pages[PageDolg], clGradientInactiveCaption);
     VozvratDolgPanel->resize(VozvratDolgPanel->width(), NameVidGridPanel->height());
     VozvratDolgLabel = TitleLabel(VozvratDolgPanel, QString());
-    DolgGrid = CreateTableGrid(Pages[PageDolg], TagDolg);
+    DolgGrid = new TDrawGrid(Pages[PageDolg]);
     VozvratDolgGrid = new TDrawGrid(Pages[PageDolg]);
     VozvratDolgGrid->SetTag(TagVozvrat);
     VozvratDolgGrid->SetColCount(int(LayoutByTag(TagVozvrat).size()));
@@ -245,10 +234,10 @@ void THestovarForm::CreatePages()
     PanelPlanRashod = new QWidget(TabPlan);
     PanelPlanDohod = new QWidget(TabPlan);
     PanelPlanDohod->hide();
-    PlanGrid = CreateTableGrid(PanelPlanRashod, TagPlan);
-    VidPlanGrid = CreateKindGrid(PanelPlanRashod, TagVidPlan);
-    PlanDohodGrid = CreateTableGrid(PanelPlanDohod, TagPlanDohod);
-    VidPlanDohodGrid = CreateKindGrid(PanelPlanDohod, TagVidPlanDohod);
+    PlanGrid = new TDrawGrid(PanelPlanRashod);
+    VidPlanGrid = new TDrawGrid(PanelPlanRashod);
+    PlanDohodGrid = new TDrawGrid(PanelPlanDohod);
+    VidPlanDohodGrid = new TDrawGrid(PanelPlanDohod);
     TabPlan->OnChange = [this](QObject*) { ShowPlanTab(TabPlan->TabIndex()); };
 
     // Page 4: the analysis; its controls are built into ChartPanel.

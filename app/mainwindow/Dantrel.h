@@ -181,8 +181,6 @@ private:
     void CreatePages();
     void CreateLowerPanel();
     void CreateMenus();
-    TDrawGrid* CreateTableGrid(QWidget* parent, int tag);
-    TDrawGrid* CreateKindGrid(QWidget* parent, int tag);
     void ComputeMetrics();
     void WireSearchControls();
     void FitGroupScrollBoxes();

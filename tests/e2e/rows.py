@@ -18,14 +18,13 @@ settings file at the close.
 Pictures of each step are kept in the artefacts folder.
 """
 
-import argparse
 import configparser
 import datetime
 import os
 import sys
 import time
 
-from xsession import Session, click, key, read_table, run, type_text, wait_gone, wait_window
+from xsession import session_from_arguments, click, key, read_table, run, type_text, wait_gone, wait_window
 
 
 def today():
@@ -99,13 +98,7 @@ def print_table(s, main_window):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--artifacts", required=True)
-    parser.add_argument("--wm", default="")
-    args = parser.parse_args()
-    name = "rows-with-" + args.wm if args.wm else "rows-without-wm"
-    s = Session(args.program, args.artifacts, name, args.wm)
+    s = session_from_arguments("rows-")
     ok = False
     try:
         s.start()
@@ -178,7 +171,7 @@ def main():
         ok = True
     finally:
         s.finish(ok)
-    print("ok:", name)
+    print("ok:", os.path.basename(s.shots))
 
 
 if __name__ == "__main__":

@@ -15,7 +15,6 @@ Run with a window manager (--wm openbox: activation matters to the forms)
 and without one: the program must come up and work either way.
 """
 
-import argparse
 import configparser
 import os
 import subprocess
@@ -23,18 +22,11 @@ import sys
 import time
 import zipfile
 
-from xsession import Session, key, run, wait_window
+from xsession import session_from_arguments, key, run, wait_window
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--artifacts", required=True)
-    parser.add_argument("--wm", default="")
-    args = parser.parse_args()
-
-    name = "with-" + args.wm if args.wm else "without-wm"
-    s = Session(args.program, args.artifacts, name, args.wm)
+    s = session_from_arguments()
     ok = False
     try:
         # A first start: the log-in window, then the information dialog over
@@ -56,9 +48,9 @@ def main():
         # A second copy asks the first to show itself and ends with 0 at once;
         # with a window manager the minimised main window comes back.
         before = run("xdotool", "search", "--onlyvisible", "--name", "Tolvaria").stdout.split()
-        if args.wm:
+        if s.wm:
             run("xdotool", "windowminimize", "--sync", main_window, check=False)
-        second = subprocess.run([args.program], env=s.env, capture_output=True, timeout=15)
+        second = subprocess.run([s.program], env=s.env, capture_output=True, timeout=15)
         assert second.returncode == 0, "second copy: exit code %d" % second.returncode
         assert wait_window("Tolvaria", timeout=10) == main_window, "the first copy's window"
         windows = run("xdotool", "search", "--onlyvisible", "--name", "Tolvaria").stdout.split()
@@ -81,7 +73,7 @@ def main():
         ok = True
     finally:
         s.finish(ok)
-    print("ok:", name)
+    print("ok:", os.path.basename(s.shots))
 
 
 def check_files(root, user):

@@ -8,6 +8,7 @@ A script makes one Session, starts the program with start(), logs in with
 log_in() and ends it with close(); the helpers below it work on any window.
 """
 
+import argparse
 import ctypes
 import os
 import shutil
@@ -182,6 +183,18 @@ def read_table(path):
         assert pos == end, "%s: a record holds more than its fields" % path
         rows.append(fields)
     return rows
+
+
+def session_from_arguments(prefix=""):
+    """The Session the command line names (--program, --artifacts, --wm); its
+    pictures go to <prefix>with-<wm> or <prefix>without-wm."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--wm", default="")
+    args = parser.parse_args()
+    name = prefix + ("with-" + args.wm if args.wm else "without-wm")
+    return Session(args.program, args.artifacts, name, args.wm)
 
 
 class Session:
