@@ -36,10 +36,11 @@ protected:
         WriteTable(Base(U(u"plandohod")),
                    {{U(u"Зарплата"), U(u"01.03.2024"), U(u"31.03.2024"), U(u"5000"), U(u"рубль"), U(u""), U(u"Иван")}});
         WriteMore();
-        StartActive();
+        StartActive(startUser);
         QApplication::processEvents();
     }
     virtual void WriteMore() {}
+    QString startUser = U(u"Иван");
 
     // A date chosen in the cell's picker; leaving the picker for the grid commits it.
     void PickDate(TDrawGrid* grid, int col, int row, QDate date)
@@ -370,6 +371,7 @@ protected:
         Key(arrow);
         EXPECT_FALSE(MyTypeUi().TextEdit->isVisible());
         EXPECT_EQ(grid->Row(), rowAfter);
+        EXPECT_TRUE(Main()->PravkaButton->isEnabled()) << "an administrator may edit every row";
         return Main()->ParolButton->isEnabled();
     }
     void CheckOrder()
@@ -412,6 +414,38 @@ TEST_F(EditingRulesOwnRowFirst, UpOnTheFirstRowKeepsThePasswordButton)
     CheckOrder();
     EXPECT_TRUE(PasswordAfter(1, Qt::Key_Up, 1)) << "Up on one's own first row";
     EXPECT_FALSE(PasswordAfter(2, Qt::Key_Up, 1)) << "Up from the second row";
+}
+
+class EditingRulesOrdinaryUser : public EditingRulesUsers {
+protected:
+    void SetUp() override
+    {
+        order = {U(u"Петр"), U(u"Иван")};
+        startUser = U(u"Петр");
+        EditingRulesUsers::SetUp();
+    }
+};
+
+// An ordinary user edits his own name through "Исправить запись"; an arrow
+// out of the editor takes the button away, even staying on his row.
+TEST_F(EditingRulesOrdinaryUser, AnArrowOutOfTheEditorTakesTheEditButtonAway)
+{
+    CheckOrder();
+    ASSERT_FALSE(My().Administrator);
+    TDrawGrid* grid = GridOf(My().UserView.Grid);
+    grid->SetFocus();
+    GeneralUi().SelectCell(grid, 1, 0);
+    QApplication::processEvents();
+    ASSERT_TRUE(Main()->PravkaButton->isEnabled()) << "his own name";
+    Main()->PravkaButton->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(MyTypeUi().TextEdit->isVisible()) << "the name's editor opens";
+    MyTypeUi().TextEdit->setFocus();
+    Key(Qt::Key_Up);
+    EXPECT_FALSE(MyTypeUi().TextEdit->isVisible());
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_FALSE(Main()->PravkaButton->isEnabled());
+    EXPECT_EQ(RowOf(My().UserView, 1)[0], U(u"Петр"));
 }
 
 }  // namespace

@@ -253,12 +253,6 @@ TEST_F(MenuCommands, ChangeUserHidesTheEditorsAndClearsTheSearchMarks)
 {
     WriteBase();
     StartActive();
-    // Marks of a search on the expenses.
-    Main()->SearchEdit->setFocus();
-    Main()->SearchEdit->setText(U(u"хлеб"));
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(My().SearchActive);
-    ASSERT_FALSE(Main()->ResultSeathLabel->Caption().isEmpty());
     // An editor open on a sum.
     TDrawGrid* grid = Main()->RashodGrid;
     grid->SetFocus();
@@ -267,12 +261,25 @@ TEST_F(MenuCommands, ChangeUserHidesTheEditorsAndClearsTheSearchMarks)
     QCoreApplication::processEvents();
     QWidget* editor = QApplication::focusWidget();
     ASSERT_TRUE(editor && editor != grid && grid->isAncestorOf(editor) && editor->isVisible());
-
     Item(2, 1)->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(logIn->Mode(), 2);
     EXPECT_TRUE(LogInForm()->isVisible());
     EXPECT_FALSE(editor->isVisible()) << "the editor is closed";
+    LogInForm()->CancelButton->click();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(LogInForm()->isVisible());
+
+    // Marks of a search on the expenses, the focus still in the search box.
+    Main()->activateWindow();
+    Main()->SearchEdit->setFocus();
+    Main()->SearchEdit->setText(U(u"хлеб"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(My().SearchActive);
+    ASSERT_FALSE(Main()->ResultSeathLabel->Caption().isEmpty());
+    Item(2, 1)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(LogInForm()->isVisible());
     EXPECT_FALSE(My().SearchActive) << "the marks are cleared";
     EXPECT_TRUE(My().SearchMatches.empty());
     EXPECT_TRUE(Main()->ResultSeathLabel->Caption().isEmpty());

@@ -17,7 +17,6 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
-#include <QMap>
 #include <QTimer>
 
 #include <functional>
@@ -249,18 +248,24 @@ TEST_F(PagePanel, PicturesOfEveryPageWithRows)
     TAnalisClass& analysis = AnalisClass();
     analysis.DateFrom()->SetDate(QDate(2024, 3, 1));
     analysis.DateTo()->SetDate(QDate(2024, 3, 31));
-    // The pixels of a rectangle that differ from its commonest colour: text
-    // and lines drawn on a plain background.
-    const auto ink = [](const QImage& image, const QRect& rect) {
-        QMap<QRgb, int> counts;
-        const QRect r = rect.intersected(image.rect());
+    // The pixels of a cell that differ from its background (its corner's
+    // colour): the text drawn on it.
+    const auto ink = [](const QImage& image, const QRect& cell) {
+        const QRect r = cell.adjusted(1, 1, -1, -1).intersected(image.rect());
+        if (r.isEmpty())
+            return 0;
+        const QRgb background = image.pixel(r.topLeft());
+        int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
-                ++counts[image.pixel(x, y)];
-        int most = 0;
-        for (int n : counts)
-            most = std::max(most, n);
-        return int(r.width() * r.height()) - most;
+                n += image.pixel(x, y) != background;
+        return n;
+    };
+    const auto rowInk = [&ink](const QImage& image, const TDrawGrid* grid, int row, QPoint origin) {
+        int n = 0;
+        for (int col = 0; col < grid->ColCount(); ++col)
+            n += ink(image, grid->CellRect(col, row).translated(origin));
+        return n;
     };
     const struct {
         Qt::Key key;
@@ -299,13 +304,10 @@ TEST_F(PagePanel, PicturesOfEveryPageWithRows)
         const QPoint origin = grid->Viewport()->mapTo(Main(), QPoint());
         const QRect shown(origin, grid->Viewport()->size());
         EXPECT_TRUE(image.rect().contains(shown)) << "the grid lies in the picture";
-        QRect firstRow = grid->CellRect(0, 1);
-        for (int col = 1; col < grid->ColCount(); ++col)
-            firstRow |= grid->CellRect(col, 1);
         if (p.names) {
-            EXPECT_GT(ink(image, firstRow.translated(origin)), 20) << "the first row is painted";
+            EXPECT_GT(rowInk(image, grid, 1, origin), 20) << "the first row's texts are painted";
         }
-        EXPECT_GT(ink(image, grid->CellRect(0, 0).translated(origin)), 5) << "the title row is painted";
+        EXPECT_GT(rowInk(image, grid, 0, origin), 20) << "the titles are painted";
     }
 }
 
