@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QTimer>
 
 // The key set of the numeric box; it lives with the editor dispatch, which
 // resets it whenever the box opens.
@@ -97,6 +98,19 @@ void SelectEditedCell(TDrawGrid* grid, const QPoint& cell)
         GeneralUi().SelectCell(grid, cell.y(), cell.x());
 }
 
+// A refused entry is all selected, so that what is typed next replaces it.
+// The exit runs inside the focus loss, and the box's own handling of that
+// loss comes after it and drops the selection: it is made again once the
+// loss is over.
+void SelectAllAgain(QLineEdit* edit)
+{
+    edit->selectAll();
+    QTimer::singleShot(0, edit, [edit] {
+        if (edit->isVisible())
+            edit->selectAll();
+    });
+}
+
 // Opens the editor again over its cell with the text, all of it selected.
 void ReopenEditor(QLineEdit* edit, TDrawGrid* grid, const QPoint& cell, const QString& text)
 {
@@ -105,7 +119,7 @@ void ReopenEditor(QLineEdit* edit, TDrawGrid* grid, const QPoint& cell, const QS
         return;
     edit->setText(text);
     edit->setFocus(Qt::OtherFocusReason);
-    edit->selectAll();
+    SelectAllAgain(edit);
 }
 
 }  // namespace
@@ -214,7 +228,7 @@ void TEditClass::EditExit(QObject* sender)
         edit->setText(out.EditorText);
         if (edit->isVisible()) {
             edit->setFocus(Qt::OtherFocusReason);
-            edit->selectAll();
+            SelectAllAgain(edit);
         }
         break;
     case TEditorAfter::Reopen:

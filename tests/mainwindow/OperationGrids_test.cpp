@@ -278,6 +278,7 @@ TEST_F(GridsTest, MessageBoxInsideTheExitCommitsOnce)
     ASSERT_TRUE(Ui().NumberEdit->isVisible());
     EXPECT_EQ(Ui().NumberEdit->text(), "=3-8");
     EXPECT_EQ(QApplication::focusWidget(), Ui().NumberEdit.data());
+    EXPECT_EQ(Ui().NumberEdit->selectedText(), "=3-8") << "what is typed next replaces it";
 
     // A faulty formula: one box, the editor open again; then a good entry.
     Ui().NumberEdit->setText("2(3)");
