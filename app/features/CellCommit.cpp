@@ -369,6 +369,10 @@ TCommitOutcome TCellCommit::CommitTyped(const TTypedEntry& in)
     // is taken only with every parenthesis closed.
     if (sumCell && (!Ops().CheckParentheses(in.Text) || in.Text.count(u'(') != in.Text.count(u')')))
         return RefuseFormula(in, old, true);
+    // The key filter keeps letters out of the number box, but not a paste
+    // or a drop, and the evaluator would read "7abc" as 7 without a word.
+    if (in.NumberEditor && !Ops().IsWholeFormula(in.Text))
+        return RefuseFormula(in, old, true);
     st.RetryCount = 0;
     st.RefusedFormula.clear();
     st.EditCommitted = true;

@@ -19,8 +19,8 @@
 //    commits leaves every total equal to a full recalculation; the debts and
 //    repayment bookings receive the stored (normalised) amount;
 //  - only the number editor evaluates what was typed; a formula that divides
-//    by zero, leaves the number range or is too long is refused like a
-//    faulty formula;
+//    by zero, leaves the number range or is too long, or text that is not
+//    wholly a formula (a pasted "7abc"), is refused like a faulty formula;
 //  - while editing is suspended (a page or tab being switched) no commit writes.
 //
 // Messages go through ModelMessages(). GUI thread only.

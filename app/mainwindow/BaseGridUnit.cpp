@@ -3,6 +3,7 @@
 #include "KindGridsHost.h"
 #include "KindLogic.h"
 #include "KindPickerUnit.h"
+#include "RashodGridUnit.h"
 
 #include "FilterFormUnit.h"
 
@@ -220,6 +221,13 @@ TDrawGrid* TBaseGridClass::SetupKindGrid(TTabControl* tabBase, TDataVidGrid& rec
     };
     grid->OnSelectCell = [this](TDrawGrid*, int col, int row, bool& can) { KindGridSelectCell(col, row, can); };
     grid->OnEnter = [this, g](QObject*) { KindGridEnter(g); };
+    // The wheel closes the open editor (its commit goes to its own cell)
+    // and gives the grid the focus before the grid moves.
+    const auto wheel = [](QObject* sender, TShiftState shift, const QPoint& pos, bool& handled) {
+        RashodGridClass().GridMouseWheel(sender, shift, pos, handled);
+    };
+    grid->OnMouseWheelDown = wheel;
+    grid->OnMouseWheelUp = wheel;
 
     record.Grid = LinkGrid(grid);
     record.FileName = fileName;

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QTimer>
 
 // The key set of the numeric box; it lives with the editor dispatch, which
 // resets it whenever the box opens.
@@ -37,6 +38,21 @@ bool IsNumberEditor(const QWidget* editor)
 bool IsNotBlank(const QString& text)
 {
     return OperationsWithNumbers().IsNotBlank(text);
+}
+
+// The box's own editing keys (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z come
+// as #1, #3, #22, #24, #26): not for the number filter, which would swallow
+// them; whatever they bring in is checked by the commit.
+bool IsEditingShortcut(QChar key)
+{
+    switch (key.unicode()) {
+    case 1:
+    case 3:
+    case 22:
+    case 24:
+    case 26: return true;
+    default: return false;
+    }
 }
 
 // Runs the exit handler at most once at a time: a message box or a focus
@@ -65,16 +81,45 @@ TControlEvents* EventsOf(QWidget* editor)
     return TControlEvents::Find(editor);
 }
 
-// Opens the editor again over the grid's current cell with the text, all
-// of it selected.
-void ReopenEditor(QLineEdit* edit, TDrawGrid* grid, const QString& text)
+// The cell the editor was opened on: its commit goes there, whatever the
+// grid's current cell became meanwhile; the current cell for an editor the
+// dispatch never placed.
+QPoint CellOf(const QWidget* editor, const TDrawGrid* grid)
 {
-    GeneralUi().ShowEditBox(grid, edit, text, false, grid->Row(), grid->Col());
+    const QPoint cell = EditorCell(editor);
+    return cell.x() >= 0 && cell.y() >= 0 ? cell : QPoint(grid->Col(), grid->Row());
+}
+
+// A refused entry stays over its own cell, which is the grid's current cell
+// again, so that moving on after it starts there.
+void SelectEditedCell(TDrawGrid* grid, const QPoint& cell)
+{
+    if (grid->Col() != cell.x() || grid->Row() != cell.y())
+        GeneralUi().SelectCell(grid, cell.y(), cell.x());
+}
+
+// A refused entry is all selected, so that what is typed next replaces it.
+// The exit runs inside the focus loss, and the box's own handling of that
+// loss comes after it and drops the selection: it is made again once the
+// loss is over.
+void SelectAllAgain(QLineEdit* edit)
+{
+    edit->selectAll();
+    QTimer::singleShot(0, edit, [edit] {
+        if (edit->isVisible())
+            edit->selectAll();
+    });
+}
+
+// Opens the editor again over its cell with the text, all of it selected.
+void ReopenEditor(QLineEdit* edit, TDrawGrid* grid, const QPoint& cell, const QString& text)
+{
+    GeneralUi().ShowEditBox(grid, edit, text, false, cell.y(), cell.x());
     if (!edit->isVisible())
         return;
     edit->setText(text);
     edit->setFocus(Qt::OtherFocusReason);
-    edit->selectAll();
+    SelectAllAgain(edit);
 }
 
 }  // namespace
@@ -167,10 +212,11 @@ void TEditClass::EditExit(QObject* sender)
     TExitGuard guard(FInExit);
     if (!guard.Entered())
         return;
+    const QPoint cell = CellOf(edit, grid);
     TTypedEntry entry;
     entry.Tag = grid->Tag();
-    entry.Col = grid->Col();
-    entry.Row = grid->Row();
+    entry.Col = cell.x();
+    entry.Row = cell.y();
     entry.Text = edit->text();
     entry.NumberEditor = IsNumberEditor(edit);
     entry.EditorVisible = edit->isVisible();
@@ -178,15 +224,17 @@ void TEditClass::EditExit(QObject* sender)
     switch (out.Editor) {
     case TEditorAfter::Hide: HideEditor(edit); break;
     case TEditorAfter::KeepOpen:
+        SelectEditedCell(grid, cell);
         edit->setText(out.EditorText);
         if (edit->isVisible()) {
             edit->setFocus(Qt::OtherFocusReason);
-            edit->selectAll();
+            SelectAllAgain(edit);
         }
         break;
     case TEditorAfter::Reopen:
         HideEditor(edit);
-        ReopenEditor(edit, grid, out.EditorText);
+        SelectEditedCell(grid, cell);
+        ReopenEditor(edit, grid, cell, out.EditorText);
         break;
     }
     grid->InvalidateCell(entry.Col, entry.Row);
@@ -238,7 +286,7 @@ void TEditClass::FilterEditKey(QLineEdit* edit, QChar& key)
     } else if (key == QChar(27)) {
         key = QChar(0);
         LeaveEditor(edit, grid);
-    } else if (IsNumberEditor(edit)) {
+    } else if (IsNumberEditor(edit) && !IsEditingShortcut(key)) {
         // A key typed over a selection replaces it: it is judged against
         // the text it will stand in.
         QString text = edit->text();
@@ -279,9 +327,10 @@ void TEditClass::EditKeyDown(QObject* sender, int& key, TShiftState shift)
                 MyTypeUi().ParolButton->setEnabled(false);
         }
     } else if (key == VK_ESCAPE) {
-        edit->setText(CellCommit().StoredText(grid->Tag(), grid->Col(), grid->Row()));
+        const QPoint cell = CellOf(edit, grid);
+        edit->setText(CellCommit().StoredText(grid->Tag(), cell.x(), cell.y()));
         LeaveEditor(edit, grid);
-        grid->InvalidateCell(grid->Col(), grid->Row());
+        grid->InvalidateCell(cell.x(), cell.y());
     }
     GeneralUi().RefreshGrid(grid);
 }
@@ -291,8 +340,10 @@ void TEditClass::EditKeyDown(QObject* sender, int& key, TShiftState shift)
 
 void TEditClass::CommitComboChoice(const QString& choice, TDrawGrid* grid)
 {
-    if (grid)
-        CellCommit().CommitComboChoice(grid->Tag(), grid->Col(), grid->Row(), choice);
+    if (!grid)
+        return;
+    const QPoint cell = CellOf(MyTypeUi().ComboEdit, grid);
+    CellCommit().CommitComboChoice(grid->Tag(), cell.x(), cell.y(), choice);
 }
 
 void TEditClass::ComboExit(QObject* sender)
@@ -311,7 +362,8 @@ void TEditClass::ComboExit(QObject* sender)
         CommitComboChoice(combo->Text(), grid);
     FComboEscaped = false;
     HideEditor(combo);
-    grid->InvalidateCell(grid->Col(), grid->Row());
+    const QPoint cell = CellOf(combo, grid);
+    grid->InvalidateCell(cell.x(), cell.y());
 }
 
 void TEditClass::ComboCloseUp(QObject* sender)
@@ -332,7 +384,8 @@ void TEditClass::ComboKeyDown(QObject* sender, int& key, TShiftState shift)
         return;
     // Before the list closes: the stored value goes back into the box.
     FComboEscaped = true;
-    combo->SetText(CellCommit().StoredText(grid->Tag(), grid->Col(), grid->Row()));
+    const QPoint cell = CellOf(combo, grid);
+    combo->SetText(CellCommit().StoredText(grid->Tag(), cell.x(), cell.y()));
 }
 
 void TEditClass::ComboKeyPress(QObject* sender, QChar& key)
@@ -361,13 +414,14 @@ void TEditClass::ComboKeyPress(QObject* sender, QChar& key)
         return;
     }
     key = QChar(0);
-    const QString stored = CellCommit().StoredText(tag, grid->Col(), grid->Row());
+    const QPoint cell = CellOf(combo, grid);
+    const QString stored = CellCommit().StoredText(tag, cell.x(), cell.y());
     FComboEscaped = true;
     combo->SetText(stored);
     CommitComboChoice(stored, grid);
     LeaveEditor(combo, grid);
     FComboEscaped = false;
-    grid->InvalidateCell(grid->Col(), grid->Row());
+    grid->InvalidateCell(cell.x(), cell.y());
 }
 
 // ---------------------------------------------------------------------------
@@ -384,8 +438,10 @@ void TEditClass::DatePickerExit(QObject* sender)
     TExitGuard guard(FInExit);
     if (!guard.Entered())
         return;
-    if (!FDateEscaped)
-        CellCommit().CommitDate(grid->Tag(), grid->Col(), grid->Row(), picker->Text());
+    if (!FDateEscaped) {
+        const QPoint cell = CellOf(picker, grid);
+        CellCommit().CommitDate(grid->Tag(), cell.x(), cell.y(), picker->Text());
+    }
     FDateEscaped = false;
     HideEditor(picker);
 }

@@ -14,7 +14,11 @@
 //  - Enter, the arrows and the choice list move on only after an accepted
 //    commit; a refused entry keeps the editor open over its cell;
 //  - the handlers act only while their editor sits in a grid (its parent is
-//    a grid's client area), on that grid's current cell.
+//    a grid's client area), on the cell the editor was opened on, whatever
+//    the grid's current cell became meanwhile;
+//  - the number editor's filter judges typed characters only: the box's
+//    editing keys (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z) pass, and what a
+//    paste or a drop brings in is judged by the commit.
 
 #include "vclKeys.h"
 

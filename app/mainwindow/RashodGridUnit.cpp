@@ -155,6 +155,15 @@ void TRashodGridClass::AttachGridEvents(const TOperationGrids& grids)
     }
     if (grids.VozvratDolg && Hooks.AttachRepaymentGrid)
         Hooks.AttachRepaymentGrid(grids.VozvratDolg);
+    // The repayments host the editors too: the wheel closes them before the
+    // grid moves, as on the tables.
+    if (grids.VozvratDolg) {
+        const auto wheel = [](QObject* s, TShiftState sh, const QPoint& pos, bool& handled) {
+            RashodGridClass().GridMouseWheel(s, sh, pos, handled);
+        };
+        grids.VozvratDolg->OnMouseWheelDown = wheel;
+        grids.VozvratDolg->OnMouseWheelUp = wheel;
+    }
     for (TDrawGrid* grid : {grids.VidRashod, grids.VidDohod, grids.VidPlan, grids.VidPlanDohod}) {
         if (!grid)
             continue;

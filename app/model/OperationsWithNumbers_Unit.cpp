@@ -54,6 +54,9 @@ QString PrepareNumber(const QString& text)
 //
 // A division by zero, a value out of range and absurd nesting (which would
 // exhaust the stack) mark the formula faulty: such a value is never stored.
+// Whatever the leniency skipped (a character that is no part of a formula,
+// a number read only in part, a missing closing parenthesis, text after the
+// end) is noted, for the check that the whole text is a formula.
 
 class TExpressionReader {
 public:
@@ -64,9 +67,14 @@ public:
         FPosition = 0;
         FDepth = 0;
         FFault = false;
+        FSkipped = false;
         value = ExprExpression();
+        if (FPosition <= FText.size())  // a TAB in the text is not its end
+            FSkipped = true;
         return !FFault && std::isfinite(value);
     }
+    // Whether the last Evaluate read the text whole.
+    bool ReadWhole() const { return !FSkipped; }
 
 private:
     static constexpr int MaxDepth = 256;
@@ -130,11 +138,15 @@ private:
             result = ExprNumberValue(FText.mid(start - 1, FPosition - start));
         } else if (FChar == u'(') {
             result = ExprExpression();
+            if (FChar != u')')
+                FSkipped = true;
             ExprNextChar();  // the closing parenthesis, whatever stands there
         } else if (FChar == u'+') {
             result = ExprFactor();
         } else if (FChar == u'-') {
             result = -ExprFactor();
+        } else {
+            FSkipped = true;
         }
         --FDepth;
         return result;
@@ -143,8 +155,13 @@ private:
     // Val of the run; on an error at position k the text before k is read.
     long double ExprNumberValue(QStringView run)
     {
+        // The blanks skipped after the number are no part of it.
+        while (!run.isEmpty() && run.back() == u' ')
+            run.chop(1);
         long double v = 0;
         int code = ValExtended(run, v);
+        if (code > 0)
+            FSkipped = true;
         if (code > 0)
             code = ValExtended(run.left(code - 1), v);
         if (code == ValOutOfRange)
@@ -157,6 +174,7 @@ private:
     QChar FChar;
     int FDepth = 0;
     bool FFault = false;
+    bool FSkipped = false;
 };
 
 } // namespace
@@ -261,6 +279,26 @@ bool TOperationsWithNumbers::EvaluateExpression(const QString& text, int digits,
         return false;
     result = FormatFixed(value, digits, u',');
     return true;
+}
+
+bool TOperationsWithNumbers::IsWholeFormula(const QString& text) const
+{
+    // Blanks after the text change nothing NormalizeAmount reads; blanks
+    // before it do (" =5" reads as 0), so they stay to be judged.
+    QString s = text;
+    while (!s.isEmpty() && s.back().unicode() < 33)
+        s.chop(1);
+    if (s.isEmpty() || s == u"=" || s == u"(")
+        return true;
+    if (s.startsWith(u'='))
+        s.remove(0, 1);
+    if (!s.isEmpty() && IsOperator(s.back()))
+        s.chop(1);
+    s.replace(u',', u'.');
+    TExpressionReader reader(s);
+    long double value;
+    reader.Evaluate(value);
+    return reader.ReadWhole();
 }
 
 TAmountStatus TOperationsWithNumbers::NormalizeAmount(const QString& text, QString& result) const

@@ -64,6 +64,14 @@ public:
     // more than 17 characters, or a formula the evaluator refuses, gives "0"
     // and an error box.
     TAmountStatus NormalizeAmount(const QString& text, QString& result) const;
+    // Whether the evaluator reads the whole text as a formula, after the
+    // clean-up NormalizeAmount does (blanks at the ends, a leading "=" and a
+    // trailing operator dropped): only numbers, operators and parentheses,
+    // each number read whole, each "(" closed, nothing left over. "", "="
+    // and "(" count (they store "0"). The evaluator itself is lenient ("7abc"
+    // gives 7); a typed amount is taken only when this holds, whichever way
+    // the text got into the box.
+    bool IsWholeFormula(const QString& text) const;
 
     // Whether every ")" closes an earlier "(" (counting only, by position).
     bool CountParentheses(const QString& text) const;

@@ -68,9 +68,12 @@ bool DatedInputRow(int tag)
     return table.Operation && table.NewRowDated;
 }
 
-void PlaceEditor(QWidget* editor, TDrawGrid* grid, const QRect& rect)
+constexpr const char* EditorCellProperty = "EditorCell";
+
+void PlaceEditor(QWidget* editor, TDrawGrid* grid, const QRect& rect, int col, int row)
 {
     editor->setParent(grid->Viewport());
+    editor->setProperty(EditorCellProperty, QPoint(col, row));
     editor->setGeometry(rect);
     editor->show();
     editor->setEnabled(true);
@@ -79,6 +82,12 @@ void PlaceEditor(QWidget* editor, TDrawGrid* grid, const QRect& rect)
 }
 
 } // namespace
+
+QPoint EditorCell(const QWidget* editor)
+{
+    const QVariant cell = editor ? editor->property(EditorCellProperty) : QVariant();
+    return cell.isValid() ? cell.toPoint() : QPoint(-1, -1);
+}
 
 // The key set of the numeric box, reset whenever the box opens.
 TNumberKeySet& NumberBoxKeys()
@@ -236,7 +245,12 @@ void TGeneralUiClass::ShowEditBox(TDrawGrid* grid, QLineEdit* box, const QString
     }
     box->setText(key.isEmpty() ? text : key);
     box->setCursorPosition(int(box->text().size()));
-    PlaceEditor(box, grid, grid->CellRect(col, row).adjusted(2, 2, 0, 0));
+    PlaceEditor(box, grid, grid->CellRect(col, row).adjusted(2, 2, 0, 0), col, row);
+    // Opened without a typed key, the box holds the cell's text all
+    // selected, as an edit box that takes the focus does: what is typed
+    // then replaces it rather than being added to it.
+    if (key.isEmpty())
+        box->selectAll();
     OperationsWithNumbers().ResetNumberKeys(NumberBoxKeys());
 }
 
@@ -316,7 +330,7 @@ void TGeneralUiClass::ShowComboBox(TDrawGrid* grid, TComboBox* combo, QChar lett
         wanted = letter == u'C' ? my.BasePurseName : QString();
     const int index = items.indexOf(wanted);
     combo->SetItemIndex(items.isEmpty() ? -1 : (index >= 0 ? index : 0));
-    PlaceEditor(combo, grid, grid->CellRect(col, row));
+    PlaceEditor(combo, grid, grid->CellRect(col, row), col, row);
     combo->SetDroppedDown(true);
 }
 
@@ -336,7 +350,7 @@ void TGeneralUiClass::ShowDatePicker(TDrawGrid* grid, TDateTimePicker* picker, i
         OperationsWithNumbers().ParseDate(cell, serial);
     picker->SetDate(DateOfSerial(serial));
     picker->setToolTip(T(ModelTexts::DatePickerHint));
-    PlaceEditor(picker, grid, grid->CellRect(col, row));
+    PlaceEditor(picker, grid, grid->CellRect(col, row), col, row);
 }
 
 void TGeneralUiClass::HideEditors()

@@ -10,6 +10,7 @@
 // numbers of the layout are CellLogic's. Grid rows are 1-based (row 0 is
 // the title row).
 
+#include <QPoint>
 #include <QString>
 
 class QAbstractButton;
@@ -89,6 +90,12 @@ public:
     void CenterForm(QWidget* mainForm, QWidget* form);
     void AlignPanelToNotebook();
 };
+
+// The cell (column, grid row) an editor was last placed over by
+// ShowEditBox, ShowComboBox or ShowDatePicker; (-1, -1) for one never placed.
+// Its commit goes to that cell, wherever the grid's current cell went
+// meanwhile (the wheel, a click, a message box).
+QPoint EditorCell(const QWidget* editor);
 
 // The global instance (asserts when the unit has not started).
 TGeneralUiClass& GeneralUi();

@@ -278,6 +278,7 @@ TEST_F(GridsTest, MessageBoxInsideTheExitCommitsOnce)
     ASSERT_TRUE(Ui().NumberEdit->isVisible());
     EXPECT_EQ(Ui().NumberEdit->text(), "=3-8");
     EXPECT_EQ(QApplication::focusWidget(), Ui().NumberEdit.data());
+    EXPECT_EQ(Ui().NumberEdit->selectedText(), "=3-8") << "what is typed next replaces it";
 
     // A faulty formula: one box, the editor open again; then a good entry.
     Ui().NumberEdit->setText("2(3)");
@@ -358,12 +359,21 @@ TEST_F(GridsTest, ChoiceListAndCalendar)
     EXPECT_AMOUNT(view.TodayTotal, 50 * 1 + 100 * 0.5);
     Key(Qt::Key_Escape);
 
-    // Escape in the picker drops the picked date.
+    // Escape in the picker drops the picked date. A written date would sort
+    // the row away from grid row 2, so the row is found again by its name.
     Select(0, 2);
+    const QString name = Cell(2, 2);
+    ASSERT_FALSE(name.isEmpty());
+    const auto rowNamed = [this, &name] {
+        for (int r = 1; r < FGrid->RowCount(); ++r)
+            if (Cell(2, r) == name)
+                return r;
+        return -1;
+    };
     Key(Qt::Key_Return);
     picker->SetDate(QDate(2024, 1, 1));
     Key(Qt::Key_Escape);
-    EXPECT_EQ(Cell(0, 2), "15.03.2024");
+    EXPECT_EQ(Cell(0, rowNamed()), "15.03.2024");
     EXPECT_FALSE(picker->isVisible());
 
     // On blank cells the list preselects the base purse and the calendar

@@ -325,6 +325,35 @@ for line in sys.stdin:
     }
 }
 
+// What the lenient evaluator reads only in part is no whole formula; what
+// it reads whole, NormalizeAmount stores as the formula's value.
+TEST_F(OperationsWithNumbersTest, WholeFormulas)
+{
+    const struct {
+        QString text;
+        bool whole;
+    } cases[] = {
+        {"=2*3,5", true}, {"10/4", true},    {"12.", true},     {"7+", true},     {"5*", true},      {"0,50", true},
+        {"", true},       {" ", true},       {"=", true},       {"(", true},      {"2*(3+4)", true}, {"-(2)", true},
+        {"3--2", true},   {" 3 + 4 ", true}, {"-5", true},      {"640\n", true},  {"8/2/2", true},   {"0,1+0,2", true},
+        {"abc", false},   {"7abc", false},   {"5abc", false},   {"1e999", false}, {"1e5", false},    {"1.2.3", false},
+        {"1,2,3", false}, {"(2+3", false},   {"(2+3)4", false}, {"1 2", false},   {"*5", false},     {"==5", false},
+        {"()", false},    {"((", false},     {"12,5кг", false}, {",5", false},    {"1\t2", false},   {"\t5", false},
+        {" =5", false},   {"5)", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ops.IsWholeFormula(c.text), c.whole) << c.text.toStdString();
+    EXPECT_TRUE(FMessages.Lines().isEmpty());
+
+    // Blanks after a whole formula change nothing it stores.
+    for (const char* text : {"640\n", " 3 + 4 ", "=2*3,5 "}) {
+        QString withBlanks, without;
+        EXPECT_EQ(Ops.NormalizeAmount(Q(text), withBlanks), TAmountStatus::Ok);
+        EXPECT_EQ(Ops.NormalizeAmount(Q(text).trimmed(), without), TAmountStatus::Ok);
+        EXPECT_EQ(withBlanks, without) << text;
+    }
+}
+
 TEST_F(OperationsWithNumbersTest, EvaluateExpressionDigits)
 {
     QString result = "untouched";

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The in-place editors of the real Corvello against the wheel and a paste.
+
+First start on a fresh data folder. On the bases page (F7) the kind "Еда"
+gets the names "хлеб" and "сыр". Enter on "хлеб" opens its editor with the
+name selected; "батон" typed over it, one step of the mouse wheel over the
+grid, Enter and Escape, as a hurried user does: "батон" replaces "хлеб"
+and "сыр" stays. On the expenses page (F2) "7abc" is copied from the search
+box with Ctrl+A and Ctrl+C and pasted into the sum's editor with Ctrl+V:
+Enter is answered with "Неправильная формула" and nothing is booked; "40"
+typed over the pasted text is. F10 and "Да": the kind file and the expense
+file hold what was taken.
+
+Pictures of each step are kept in the artefacts folder.
+"""
+
+import os
+import sys
+import time
+
+from xsession import session_from_arguments, click, key, read_table, run, type_text, wait_gone, wait_window
+
+
+def wheel_down(window, x, y):
+    run("xdotool", "mousemove", "--window", window, str(x), str(y))
+    time.sleep(0.3)
+    run("xdotool", "click", "5")
+    time.sleep(0.6)
+
+
+def main():
+    s = session_from_arguments("editors-")
+    ok = False
+    try:
+        s.start()
+        main_window = s.log_in("login-first-start.png", True)
+        s.close_first_start_dialog("first-start.png")
+        s.fill_screen(main_window)
+        s.focus(main_window)
+
+        # The bases page: a kind by its button, two names typed under it.
+        key("F7")
+        click(main_window, 409, 34)  # "Добавить вид расхода" on the tool bar
+        helper = wait_window("Введите название вида расхода")
+        s.focus(helper)
+        type_text("Еда")
+        key("Return")
+        wait_gone("Введите название вида расхода")
+        s.focus(main_window)
+        type_text("хлеб")
+        key("Return")
+        key("Down")
+        type_text("сыр")
+        key("Return")
+        s.shot("1-two-names.png")
+
+        # Over "хлеб": Enter, a new name, the wheel, Enter, Escape.
+        key("Up")
+        key("Return")
+        type_text("батон")
+        s.shot("2-name-typed.png")
+        wheel_down(main_window, 300, 400)
+        s.shot("3-after-wheel.png")
+        key("Return")
+        key("Escape")
+        s.shot("4-after-enter.png")
+
+        # The expenses page: "7abc" from the search box into the sum.
+        key("F2")
+        click(main_window, 711, 769)  # the search box
+        type_text("7abc")
+        key("ctrl+a")
+        key("ctrl+c")
+        key("Escape")
+        click(main_window, 700, 301)  # the first name under "Еда" in the picker
+        key("Return")
+        s.shot("5-sum-editor.png")
+        key("ctrl+v")
+        s.shot("6-pasted.png")
+        key("Return")
+        error = wait_window("Ошибка", timeout=10)
+        s.shot("7-refused.png")
+        s.focus(error)
+        key("Return")
+        wait_gone("Ошибка")
+        s.focus(main_window)
+        s.shot("8-editor-again.png")
+        # The editor is open again with the pasted text selected.
+        type_text("40")
+        key("Return")
+        s.shot("9-sum-taken.png")
+        s.close(main_window)
+
+        food = read_table(os.path.join(s.base, "Base1", "vidrashod"))
+        assert food and sorted(food[-1][1:]) == ["батон", "сыр"], food
+        sums = [row[3] for row in read_table(os.path.join(s.base, "Base1", "rashod")) if len(row) > 3 and row[3]]
+        assert sums == ["40"], sums
+        ok = True
+    finally:
+        s.finish(ok)
+    print("ok:", os.path.basename(s.shots))
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except AssertionError as e:
+        print("FAILED:", e, file=sys.stderr)
+        sys.exit(1)
