@@ -5,7 +5,10 @@
 // load. Each figure is printed beside what it is compared with and its goal:
 //  - load sequence <= 2x reading the same table files alone;
 //  - a base with 10x the rows loads in <= 11x the time;
-//  - the close's saves <= 1.5x writing the same bytes with fsync and rename;
+//  - the close's saves <= 1.3x writing the same bytes with fsync and rename;
+//  - a backup into a file <= 1.3x those plain writes followed by
+//    `zip -r -5 -q` of the base folder and `sync` (`--close` runs these
+//    two figures alone);
 //  - resident memory after the load, less the same program with an empty
 //    base, <= 8x the size of the table files.
 // What a person does on that base, each step beside the same step on a base
@@ -29,6 +32,7 @@
 #include "DevLogIn.h"
 #include "MyTypeUnit.h"
 #include "SaveLoadBase.h"
+#include "uiFileDialogSeam.h"
 
 #include "kdMemTable.h"
 #include "kdStartup.h"
@@ -253,6 +257,51 @@ TCloseTimes CloseMs(const QString& dataHome, int runs)
     return out;
 }
 
+// "Резервное копирование" into a file against what the plain tools do with the
+// same base: the table files written plainly with fsync, then `zip -r -5 -q`
+// of the base folder and `sync` (ms, medians).
+struct TBackupTimes {
+    double Backup = 0;
+    double PlainZip = 0;
+};
+
+TBackupTimes BackupMs(const QString& dataHome, const QStringList& written, int runs)
+{
+    TBackupTimes out;
+    {
+        TLoadedSession s(dataHome);
+        QTemporaryDir archives;
+        std::vector<double> backups;
+        for (int i = 0; i < runs; ++i) {
+            TScriptedFileDialog dialog;
+            dialog.Choose(archives.filePath(QStringLiteral("copy%1.zip").arg(i)));
+            QElapsedTimer t;
+            t.start();
+            ArhiveType().BackupBase();
+            backups.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        out.Backup = Median(backups);
+    }
+    const QString baseFolder = dataHome + QStringLiteral("/Hestovar/BASE/Base1");
+    QTemporaryDir archives;
+    std::vector<double> plain;
+    for (int i = 0; i < runs; ++i) {
+        const double writes = PlainWriteMs(written, 1);
+        QElapsedTimer t;
+        t.start();
+        QProcess zip;
+        zip.setWorkingDirectory(baseFolder);
+        zip.start(QStringLiteral("zip"),
+                  {QStringLiteral("-r"), QStringLiteral("-5"), QStringLiteral("-q"),
+                   archives.filePath(QStringLiteral("plain%1.zip").arg(i)), QStringLiteral(".")});
+        zip.waitForFinished(-1);
+        QProcess::execute(QStringLiteral("sync"), {});
+        plain.push_back(writes + double(t.nsecsElapsed()) / 1e6);
+    }
+    out.PlainZip = Median(plain);
+    return out;
+}
+
 long ResidentKb(const char* key = "VmRSS:")
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -292,6 +341,24 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir root;
+    if (args.size() == 2 && args[1] == QStringLiteral("--close")) {
+        // The close's saves and a backup alone, each beside the plain tools.
+        const QString base = root.path() + QStringLiteral("/full");
+        qputenv("TMPDIR", root.path().toUtf8());
+        GenerateBase(base, 1);
+        const int runs = 9;
+        const TCloseTimes close = CloseMs(base, runs);
+        const double plain = PlainWriteMs(close.Written, runs);
+        const TBackupTimes backup = BackupMs(base, close.Written, runs);
+        std::printf("close: saves %8.2f ms; the same %d files written plainly with fsync %8.2f ms; ratio %.2f "
+                    "(goal <= 1.3)\n",
+                    close.Saves, int(close.Written.size()), plain, plain > 0 ? close.Saves / plain : 0.0);
+        std::printf("close: automatic copy %8.2f ms\n", close.Copy);
+        std::printf("backup into a file %8.2f ms; plain writes, zip -r -5 -q and sync %8.2f ms; ratio %.2f "
+                    "(goal <= 1.3)\n",
+                    backup.Backup, backup.PlainZip, backup.PlainZip > 0 ? backup.Backup / backup.PlainZip : 0.0);
+        return 0;
+    }
     const QString full = root.path() + QStringLiteral("/full");
     const QString tenth = root.path() + QStringLiteral("/tenth");
     const QString empty = root.path() + QStringLiteral("/empty");
@@ -330,7 +397,7 @@ int main(int argc, char** argv)
     std::printf("  load sequence, 10x rows  %8.2f ms against %8.2f ms; ratio %.2f (goal <= 11)\n", load, loadTenth,
                 loadTenth > 0 ? load / loadTenth : 0.0);
     std::printf("  close: saves             %8.2f ms; the same %d files written plainly with fsync %8.2f ms; "
-                "ratio %.2f (goal <= 1.5)\n",
+                "ratio %.2f (goal <= 1.3)\n",
                 close.Saves, int(written.size()), plain, plain > 0 ? close.Saves / plain : 0.0);
     std::printf("  close: automatic copy    %8.2f ms\n", close.Copy);
     std::printf("  resident memory: %ld kB loaded, %ld kB with an empty base; %ld kB more for %lld kB of tables, "

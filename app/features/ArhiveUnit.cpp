@@ -193,10 +193,7 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
     TMyType& my = MyType();
     if (saveFirst) {
         GeneralUi().HideEditors();
-        SaveLoadBase().SaveBase();
-        SaveLoadBase().SaveKindTables();
-        SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
-        SaveLoadBase().SaveLastUser();
+        SaveLoadBase().SaveAllTables();
         ReappendEntryRows();
     }
 
@@ -233,7 +230,9 @@ void TArhiveType::BackupBase()
 {
     TMyType& my = MyType();
     GeneralUi().HideEditors();
-    SaveLoadBase().SaveBase();
+    // Everything the archive holds is written once, here: the archive is
+    // then made from the files as they stand.
+    SaveLoadBase().SaveAllTables();
 
     TFileDialogRequest request =
         ArchiveDialog(TFileDialogMode::Save, T(ModelTexts::BackupTitle) + Quoted(my.BaseName));
@@ -247,9 +246,12 @@ void TArhiveType::BackupBase()
     // The old archive is not deleted here: the new one replaces it only once
     // it has been written whole.
     if (IsExistingFile(file) &&
-        !ModelMessages().Confirm(Lines({T(ModelTexts::ArchiveExists), T(ModelTexts::ReplaceQuestion)}), false))
+        !ModelMessages().Confirm(Lines({T(ModelTexts::ArchiveExists), T(ModelTexts::ReplaceQuestion)}), false)) {
+        ReappendEntryRows();
         return;
-    WriteArchive(file, ExtractFolder(file), my.BaseName, my.UserName);
+    }
+    WriteArchive(file, ExtractFolder(file), my.BaseName, my.UserName, false, false);
+    ReappendEntryRows();
 }
 
 bool TArhiveType::AutoCopyOnClose(bool saveFirst)
@@ -257,10 +259,7 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst)
     TMyType& my = MyType();
     if (saveFirst) {
         GeneralUi().HideEditors();
-        SaveLoadBase().SaveBase();
-        SaveLoadBase().SaveKindTables();
-        SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
-        SaveLoadBase().SaveLastUser();
+        SaveLoadBase().SaveAllTables();
         ReappendEntryRows();
     }
     const QString folder = GetAutoCopyFolder();

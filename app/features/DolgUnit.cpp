@@ -340,21 +340,15 @@ bool TDolgClass::SaveRepaymentTables(TDataGrid& debts, int highestIndex)
         if (!record.Table)
             continue;
         // Rows with nothing typed in stay out of the file; anything typed stays.
-        auto out = MakeRef<TMemTable>();
-        for (int32_t i = 0; i < record.Table->RowCount(); ++i) {
-            bool any = false;
-            for (int f = 0; f < 3 && !any; ++f)
-                any = IsNotBlank(ReadField(record.Table.get(), i, f));
-            if (!any)
-                continue;
-            const int32_t n = ReadFieldCount(record.Table->GetRow(i));
-            TTableRow* row = AppendEmptyRow(out.get(), n);
-            for (int32_t f = 0; row && f < n; ++f)
-                WriteField(row, f, ReadField(record.Table.get(), i, f));
-        }
+        const auto typed = [](const TTableRow& row) {
+            for (int f = 0; f < 3; ++f)
+                if (IsNotBlank(ReadField(&row, f)))
+                    return true;
+            return false;
+        };
         QString path;
         if (!PathBase().TablePath(Folders(), RepaymentTableName(index), false, path) ||
-            !SaveTableFile(out.get(), path))
+            !SaveTableFile(record.Table.get(), path, typed))
             ok = false;
     }
     return ok;

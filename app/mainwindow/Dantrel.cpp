@@ -970,11 +970,7 @@ QStringList THestovarForm::SaveTables()
     {
         // Every file is flushed before its rename; each folder once, at the end.
         TFolderFlushBatch batch;
-        TSaveLoadBaseClass& io = SaveLoadBase();
-        io.SaveBase();
-        io.SaveKindTables();
-        io.SavePurseTable(QStringLiteral("purse"));
-        io.SaveLastUser();
+        SaveLoadBase().SaveAllTables();
         unflushed = batch.Flush();
     }
     state.CollectSaveFailures = false;

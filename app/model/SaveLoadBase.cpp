@@ -103,36 +103,48 @@ TTableLoadResult LoadInto(TMemTable* table, const QString& path, QString* kept =
     return result;
 }
 
-bool SaveTo(TMemTable* table, const QString& path)
+// Collected while a close collects them, else told at once.
+void ReportSaveFailure(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    if (IsHeld(path)) {
-        // What was typed into a table that could not be read stays unwritten.
-        if (GState->CollectSaveFailures && table->RowCount() > 0)
-            GState->FailedSaves.append(path);
-        return false;
-    }
-    if (table->SaveToFile(path))
-        return true;
     if (GState && GState->CollectSaveFailures)
         GState->FailedSaves.append(path);
     else
         ModelMessages().ShowError(T(ModelTexts::SaveFailed) + Quoted(path) + QLatin1Char('\n') +
                                   T(ModelTexts::FileKeptAsWas));
+}
+
+bool SaveTo(TMemTable* table, const QString& path, const TMemTable::TRowFilter& keep = {})
+{
+    if (path.isEmpty())
+        return false;
+    if (IsHeld(path)) {
+        // What was typed into a table that could not be read stays unwritten.
+        bool typed = false;
+        for (int32_t i = 0; i < table->RowCount() && !typed; ++i)
+            typed = !keep || keep(*table->GetRow(i));
+        if (GState->CollectSaveFailures && typed)
+            GState->FailedSaves.append(path);
+        return false;
+    }
+    if (table->SaveToFile(path, keep))
+        return true;
+    ReportSaveFailure(path);
     return false;
 }
 
-// A copy of the rows whose fields 0..lastKey are all present and non-empty.
-RefPtr<TMemTable> CompleteRows(const TMemTable* table, int lastKey)
+// The end of a batch of saves: a folder that could not be flushed may lose
+// its renames in a crash, so it counts as a failed save.
+void FlushBatch(TFolderFlushBatch& batch)
 {
-    auto out = MakeRef<TMemTable>();
-    for (int32_t i = 0; i < table->RowCount(); ++i) {
-        const TTableRow* row = table->GetRow(i);
-        if (RowIsComplete(row, lastKey))
-            AppendCopyOf(out.get(), row);
-    }
-    return out;
+    for (const QString& folder : batch.Flush())
+        ReportSaveFailure(folder);
+}
+
+// Writes the rows whose fields 0..lastKey are all present and non-empty,
+// straight from the table: the rows in memory stay as they are.
+bool SaveCompleteRows(TMemTable* table, int lastKey, const QString& path)
+{
+    return SaveTo(table, path, [lastKey](const TTableRow& row) { return RowIsComplete(&row, lastKey); });
 }
 
 // One row per purse of the purse table: (name, "0") or (name, rate, "0").
@@ -169,9 +181,9 @@ TTableLoadResult LoadInto(TMemTable* table, const QString& path, QString* kept)
     return ::LoadInto(table, path, kept);
 }
 
-bool SaveTo(TMemTable* table, const QString& path)
+bool SaveTo(TMemTable* table, const QString& path, const TMemTable::TRowFilter& keep)
 {
-    return ::SaveTo(table, path);
+    return ::SaveTo(table, path, keep);
 }
 
 bool IsHeld(const QString& path)
@@ -505,7 +517,7 @@ bool TSaveLoadBaseClass::SavePurseTable(const QString& name)
     QString path;
     if (!TablePath(name, false, path))
         return false;
-    return SaveTo(CompleteRows(view.Table.get(), 1).get(), path);
+    return SaveCompleteRows(view.Table.get(), 1, path);
 }
 
 bool TSaveLoadBaseClass::LoadTransferTable(TDataGrid& view, const QString& name)
@@ -603,6 +615,7 @@ void TSaveLoadBaseClass::SaveBase(bool)
 {
     // The current view is the table's own record: nothing to copy back.
     TMyType& my = MyType();
+    TFolderFlushBatch batch;
     SaveTable(my.RashodView, QStringLiteral("rashod"));
     SaveTable(my.DohodView, QStringLiteral("dohod"));
     SaveTable(my.DolgView, QStringLiteral("dolg"));
@@ -613,6 +626,17 @@ void TSaveLoadBaseClass::SaveBase(bool)
     SaveTable(my.UserView, QStringLiteral("user"));
     SaveTable(my.TransferView, QStringLiteral("transfer_purse"));
     SaveSettings();
+    FlushBatch(batch);
+}
+
+void TSaveLoadBaseClass::SaveAllTables()
+{
+    TFolderFlushBatch batch;
+    SaveBase();
+    SaveKindTables();
+    SavePurseTable(QStringLiteral("purse"));
+    SaveLastUser();
+    FlushBatch(batch);
 }
 
 void TSaveLoadBaseClass::SaveShownTable()
@@ -790,9 +814,9 @@ TTableLoadResult LoadTableFile(TMemTable* table, const QString& path, QString* k
     return LoadInto(table, path, kept);
 }
 
-bool SaveTableFile(TMemTable* table, const QString& path)
+bool SaveTableFile(TMemTable* table, const QString& path, const TMemTable::TRowFilter& keep)
 {
-    return SaveTo(table, path);
+    return SaveTo(table, path, keep);
 }
 
 QString KeepFileAside(const QString& path)
@@ -812,7 +836,7 @@ bool SaveViewRows(const TDataGrid& view, const QString& path)
 {
     if (!view.Table)
         return false;
-    return SaveTo(CompleteRows(view.Table.get(), view.LastKeyCol).get(), path);
+    return SaveCompleteRows(view.Table.get(), view.LastKeyCol, path);
 }
 
 TSaveLoadBaseClass& SaveLoadBase()

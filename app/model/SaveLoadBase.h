@@ -20,6 +20,7 @@
 // damaged-table flag, the held files) lives in TLoadState.
 
 #include "ProgramHost.h"
+#include "kdMemTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -110,10 +111,15 @@ public:
     // Writes the rows whose key columns are filled (the input row never);
     // the rows in memory stay as they are. False when nothing was written.
     bool SaveTable(TDataGrid& view, const QString& name);
+    // The five operation tables, the repayments, the users, the transfers
+    // and the settings; each folder is flushed once, when all are written.
     void SaveBase(bool flag = false);
     bool SavePurseTable(const QString& name);
     bool SaveKindTable(TDataVidGrid& kinds);
     void SaveKindTables();
+    // What a close, a backup and the automatic copy write: the base, the
+    // kind tables, the purses and the last user, each folder flushed once.
+    void SaveAllTables();
 
     // Before an export or print of the page: the table on show is written,
     // its input row kept in memory.
@@ -200,9 +206,10 @@ TSaveLoadBaseClass& SaveLoadBase();
 // One table file under the session's rules, for tables kept in files of
 // their own (the repayments): a damaged file is kept aside (*kept names
 // it), an unreadable one held; a held file is never saved over and a
-// failed save is reported.
+// failed save is reported. Rows keep refuses stay out of the file (and in
+// the table).
 TTableLoadResult LoadTableFile(TMemTable* table, const QString& path, QString* kept = nullptr);
-bool SaveTableFile(TMemTable* table, const QString& path);
+bool SaveTableFile(TMemTable* table, const QString& path, const TMemTable::TRowFilter& keep = {});
 // Renames a file that could not be loaded to "<name>.damaged-YYYYMMDD-HHMMSS",
 // as a damaged table is, so that nothing written later can destroy it. The
 // new name, or empty when it could not be renamed (the file is then held).

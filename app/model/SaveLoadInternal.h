@@ -13,9 +13,9 @@ namespace SaveLoadDetail {
 // Loads path into table: a damaged file is kept aside (*kept names it), an
 // unreadable one held. A missing path gives an empty table.
 TTableLoadResult LoadInto(TMemTable* table, const QString& path, QString* kept = nullptr);
-// Writes table to path (atomic); a failure is reported. Held files and an
-// empty path are never written.
-bool SaveTo(TMemTable* table, const QString& path);
+// Writes table to path (atomic), the rows keep refuses left out; a failure
+// is reported. Held files and an empty path are never written.
+bool SaveTo(TMemTable* table, const QString& path, const TMemTable::TRowFilter& keep = {});
 bool IsHeld(const QString& path);
 ISaveLoadHooks* Hooks();
 

@@ -513,7 +513,7 @@ bool TMemTable::LoadFromFile(const QString& path, TTableLoadResult* result)
     return LoadSucceeded(r);
 }
 
-void TMemTable::SaveToStream(TStream& stream)
+void TMemTable::SaveToStream(TStream& stream, const TRowFilter& keep)
 {
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[SaveChunk]);
     int32_t used = 0;
@@ -530,6 +530,8 @@ void TMemTable::SaveToStream(TStream& stream)
     const uint8_t* const memory = FData->Memory();
     const int64_t dataSize = FData->GetSize();
     for (const TTableRow* row : FRows) {
+        if (keep && !keep(*row))
+            continue;
         const uint8_t* record = memory + row->FOffset;
         int32_t length = row->WalkedSize();
         if (row->HasRecord() && (row->FOffset < 0 || int64_t(row->FOffset) + row->FCapacity > dataSize)) {
@@ -557,11 +559,11 @@ void TMemTable::SaveToStream(TStream& stream)
     flush();
 }
 
-bool TMemTable::SaveToFile(const QString& path)
+bool TMemTable::SaveToFile(const QString& path, const TRowFilter& keep)
 {
     try {
         RefPtr<TAtomicFileWriter> writer = MakeRef<TAtomicFileWriter>(path);
-        SaveToStream(*writer);
+        SaveToStream(*writer, keep);
         writer->Commit();
         return true;
     } catch (...) {

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TMemData : public TMemoryStream {
@@ -148,15 +149,20 @@ public:
     // Appends the rows of the stream's bytes from its position to its end.
     // True when every byte made up whole rows; see LastLoadResult.
     bool LoadFromStream(TStream& stream);
+    // Which rows a save writes; an empty filter writes them all.
+    using TRowFilter = std::function<bool(const TTableRow&)>;
+
     // Each row as varint RL and its walked record bytes. A row without a
     // record is saved as the empty record 01 00, so the file still loads.
-    void SaveToStream(TStream& stream);
+    // Rows the filter refuses are left out; the others go exactly as held,
+    // so a save that leaves rows out needs no copy of the table.
+    void SaveToStream(TStream& stream, const TRowFilter& keep = {});
     // Clear, then load. True for a loaded or missing file; the finer result
     // in *result (when given) and in LastLoadResult.
     bool LoadFromFile(const QString& path, TTableLoadResult* result = nullptr);
     // Replaces the file as a whole (temporary file, fsync, rename): on any
     // failure the old file stays as it was and the result is false. Never raises.
-    bool SaveToFile(const QString& path);
+    bool SaveToFile(const QString& path, const TRowFilter& keep = {});
 
     TTableLoadResult LastLoadResult() const { return FLastLoadResult; }
     const TMemData& Data() const { return *FData; }

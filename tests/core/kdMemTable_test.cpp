@@ -572,3 +572,35 @@ TEST(TTableRow, DamagedRecordsRaiseDataErrorsWithoutABox)
     row->SetField(0, u"fixed");
     EXPECT_EQ(Texts(*table), (TRows{{"fixed"}}));
 }
+
+// A save that leaves rows out writes the others exactly as a table of only
+// those rows would, a damaged record with its bytes as they were read.
+TEST(TMemTable, FilteredSaveWritesTheKeptRowsAsHeld)
+{
+    RefPtr<TMemoryStream> s = MakeRef<TMemoryStream>();
+    s->WriteBytes(Hex("050201610162"
+                      "050201630164"
+                      "050201610562"
+                      "0100"));  // ab, cd, a damaged record, no field
+    s->SetPosition(0);
+    RefPtr<TMemTable> table = MakeRef<TMemTable>();
+    ASSERT_TRUE(table->LoadFromStream(*s));
+    ASSERT_EQ(table->RowCount(), 4);
+
+    const auto first = [](const TTableRow& row) {
+        try {
+            return row.GetField(0) != u"c";
+        } catch (const EDataError&) {
+            return true;
+        }
+    };
+    RefPtr<TMemoryStream> filtered = MakeRef<TMemoryStream>();
+    table->SaveToStream(*filtered, first);
+    EXPECT_EQ(filtered->Bytes(), Hex("050201610162"
+                                     "050201610562"
+                                     "0100"));
+    EXPECT_EQ(SavedBytes(*table), Hex("050201610162"
+                                      "050201630164"
+                                      "050201610562"
+                                      "0100"));
+}

@@ -16,6 +16,7 @@
 #include "wpFileUtils.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -407,6 +408,29 @@ TEST_F(TArhiveTest, BackupDialogAsksAndNeverLosesTheOldArchive)
     }
     EXPECT_EQ(ReadText(Archive()), "older archive");
     EXPECT_TRUE(FMessages.Take().last().startsWith(QStringLiteral("error: ") + T(ModelTexts::ArchiveWriteFailed)));
+}
+
+// A backup writes every table once before the archive is made, and flushes
+// each folder once for all the files in it (not once per file).
+TEST_F(TArhiveTest, ABackupWritesEachTableOnceAndFlushesEachFolderOnce)
+{
+    CreateFolderPath(ExtractFolder(Archive()));
+    auto api = MakeRef<TFaultyDisk>();
+    {
+        testutil::TApiGuard guard(api);
+        TScriptedFileDialog dialogs;
+        dialogs.Choose(Archive());
+        ArhiveType().BackupBase();
+    }
+    ASSERT_TRUE(IsExistingFile(Archive()));
+    const QStringList renames = api->Log.filter(QRegularExpression(QStringLiteral("^rename ")));
+    for (const char* table : {"rashod", "purse", "vidrashod", "user"})
+        EXPECT_EQ(renames.count(QStringLiteral("rename ") + QLatin1String(table)), 1) << table;
+    // One flush per file before its rename, then one per folder written:
+    // the shared folder, the base, its repayments and the archive's folder.
+    const qsizetype flushes = api->Log.count(QStringLiteral("flush"));
+    EXPECT_LE(flushes, renames.size() + 4) << api->Log.join(u'\n').toStdString();
+    EXPECT_TRUE(FMessages.Take().isEmpty());
 }
 
 TEST_F(TArhiveTest, RestoreRefusalsChangeNothing)
