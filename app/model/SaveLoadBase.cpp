@@ -124,15 +124,45 @@ bool SaveTo(TMemTable* table, const QString& path)
 }
 
 // A copy of the rows whose fields 0..lastKey are all present and non-empty.
-RefPtr<TMemTable> CompleteRows(const TMemTable* table, int lastKey)
+// The copy goes through the file format, so every record keeps its stored
+// bytes, a damaged one included.
+RefPtr<TMemTable> CompleteRows(TMemTable* table, int lastKey)
 {
     auto out = MakeRef<TMemTable>();
+    try {
+        auto stream = MakeRef<TMemoryStream>();
+        table->SaveToStream(*stream);
+        stream->SetPosition(0);
+        if (out->LoadFromStream(*stream) && out->RowCount() == table->RowCount()) {
+            for (int32_t i = table->RowCount() - 1; i >= 0; --i)
+                if (!RowIsComplete(table->GetRow(i), lastKey))
+                    out->DeleteRow(i);
+            return out;
+        }
+    } catch (const Exception&) {
+    }
+    // No room for the copy in one piece: row by row.
+    out->Clear();
     for (int32_t i = 0; i < table->RowCount(); ++i) {
         const TTableRow* row = table->GetRow(i);
         if (RowIsComplete(row, lastKey))
             AppendCopyOf(out.get(), row);
     }
     return out;
+}
+
+// Rows with a field that cannot be read are kept as they are; the user hears
+// of them once, when the table is loaded.
+void TellDamagedRows(const TMemTable* table, const QString& name)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < table->RowCount(); ++i)
+        if (RowHasUnreadableField(table->GetRow(i)))
+            ++count;
+    if (count > 0)
+        ModelMessages().ShowInfo((name == u"user" ? T(ModelTexts::UsersBaseTitle) : TableTitle(name)) +
+                                 T(ModelTexts::HoldsDamagedRows) + QString::number(count) + QLatin1Char('\n') +
+                                 T(ModelTexts::DamagedRowsKept));
 }
 
 // One row per purse of the purse table: (name, "0") or (name, rate, "0").
@@ -282,20 +312,21 @@ bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
     for (int32_t i = 0; i < table->RowCount(); ++i) {
         TTableRow* row = table->GetRow(i);
         if (traits.Debts) {
-            EnsureFieldCount(row, colCount + 1);
-            if (ReadField(row, colCount).isEmpty())
+            if (RecordIsWhole(row) && EnsureFieldCount(row, colCount + 1) && FieldIsEmpty(row, colCount))
                 WriteField(row, colCount, QString::number(i));
         } else if (traits.Operation) {
-            if (ReadFieldCount(row) != colCount) {
-                // A damaged record reads as no fields: rebuilt from what can be read.
-                WriteTextFields(row, ReadableFields(row, colCount));
-            }
-        } else if (tag == TagUser) {
+            // Cut or padded with the bytes of every kept field as stored; a
+            // record whose fields cannot be walked stays exactly as read.
+            if (RecordIsWhole(row) && ReadFieldCount(row) != colCount)
+                FitFieldCount(row, colCount);
+        } else if (tag == TagUser && RecordIsWhole(row) && !FieldUnreadable(row, 2)) {
             const QString type = ReadField(row, 2);
             const bool admin = type == u"1" || type == T(ModelTexts::UserAdministrator);
             WriteField(row, 2, T(admin ? ModelTexts::UserAdministrator : ModelTexts::UserOrdinary));
         }
     }
+
+    TellDamagedRows(table, name);
 
     AppendEmptyRow(table, traits.Debts ? colCount + 1 : colCount);
     view.RowCount = table->RowCount();
@@ -463,11 +494,12 @@ bool TSaveLoadBaseClass::LoadPurseTable(const QString& name)
 
     TMemTable* table = view.Table.get();
     for (int32_t i = 0; i < table->RowCount();) {
-        if (!OperationsWithNumbers().IsNotBlank(ReadField(table, i, 0)))
+        if (!FieldUnreadable(table->GetRow(i), 0) && !OperationsWithNumbers().IsNotBlank(ReadField(table, i, 0)))
             table->DeleteRow(i);
         else
             ++i;
     }
+    TellDamagedRows(table, name);
     for (int32_t i = 0; i < table->RowCount(); ++i)
         if (ReadField(table, i, PurseBaseFlagField) == u"1") {
             my.BasePurseName = ReadField(table, i, 0);
@@ -505,6 +537,9 @@ bool TSaveLoadBaseClass::SavePurseTable(const QString& name)
     QString path;
     if (!TablePath(name, false, path))
         return false;
+    // A named purse is never dropped for a rate nobody typed.
+    for (int32_t i = 0; i < view.Table->RowCount(); ++i)
+        GeneralClass().CompletePurseRow(view.Table->GetRow(i));
     return SaveTo(CompleteRows(view.Table.get(), 1).get(), path);
 }
 
@@ -517,6 +552,8 @@ bool TSaveLoadBaseClass::LoadTransferTable(TDataGrid& view, const QString& name)
     TablePath(name, false, path);
     QString kept;
     const TTableLoadResult result = LoadInto(view.Table.get(), path, &kept);
+    if (LoadSucceeded(result))
+        TellDamagedRows(view.Table.get(), name);
     if (!LoadSucceeded(result)) {
         view.Table->Clear();
         ModelMessages().Beep();
@@ -803,7 +840,7 @@ QString KeepFileAside(const QString& path)
 bool RowIsComplete(const TTableRow* row, int lastKey)
 {
     for (int k = 0; k <= lastKey; ++k)
-        if (ReadField(row, k).isEmpty())
+        if (FieldIsEmpty(row, k))
             return false;
     return true;
 }
