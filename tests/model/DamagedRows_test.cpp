@@ -9,6 +9,7 @@
 #include "GeneralUnit.h"
 #include "ModelTexts.h"
 #include "SaveLoadBase.h"
+#include "TableSortUnit.h"
 
 #include "../common/TestUtils.h"
 
@@ -142,22 +143,59 @@ TEST_F(TDamagedRowsTest, ARowWithAnUnreadableFieldIsKeptWithItsBytes)
     }
 }
 
+// Sorting either way moves a record whose field count cannot be read with
+// its bytes; the other rows get padded as a swap leaves them.
+TEST_F(TDamagedRowsTest, SortingMovesADamagedRecordWithItsBytes)
+{
+    const QByteArray damaged = Record(Utf8({"03.03.2024", "Еда", "сыр"}), 100);
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        auto stream = MakeRef<TMemoryStream>();
+        const QByteArray bytes = Record(Utf8({"02.03.2024", "Дом"})) + damaged + Record(Utf8({"01.03.2024"}));
+        stream->WriteBytes(bytes);
+        stream->SetPosition(0);
+        auto table = MakeRef<TMemTable>();
+        ASSERT_TRUE(table->LoadFromStream(*stream));
+        TTableSortert& sorter = TableSortert();
+        sorter.Table = table;
+        sorter.SortColumn = 0;
+        sorter.Kind = CompareDate;
+        sorter.Descending = descending;
+        sorter.SortAll();
+        sorter.Table = nullptr;
+        // The unreadable date counts as none: first going up, last going down.
+        EXPECT_TRUE(FieldUnreadable(table->GetRow(descending ? 2 : 0), 0));
+        auto out = MakeRef<TMemoryStream>();
+        table->SaveToStream(*out);
+        EXPECT_TRUE(out->Bytes().contains(damaged)) << out->Bytes().toHex().toStdString();
+    }
+}
+
 // A purse typed with a balance and no rate, and one stored so: each is a
-// purse with the rate 1, in memory and in the file, with its balance.
+// purse with the rate 1, in memory and in the file, with its balance. A
+// purse whose name cannot be read stays too, with its bytes.
 TEST_F(TDamagedRowsTest, ANamedPurseWithoutARateIsSavedWithRateOne)
 {
-    WriteText(Base("purse"), Record(Utf8({"рубль", "1", "100", "1"})) + Record(Utf8({"евро", "", "500", "0"})));
+    const QByteArray unnamed = Record({Bad, "2", "30", "0"});
+    WriteText(Base("purse"),
+              Record(Utf8({"рубль", "1", "100", "1"})) + Record(Utf8({"евро", "", "500", "0"})) + unnamed);
     SaveLoadBase().LoadDatabase();
+    EXPECT_EQ(FMessages.Lines(), QStringList{QStringLiteral("info: ") + T(ModelTexts::PurseBaseTitle) +
+                                             T(ModelTexts::HoldsDamagedRows) + QStringLiteral("1\n") +
+                                             T(ModelTexts::DamagedRowsKept)});
     TDataGrid& purses = My().PurseView;
     const int typed = purses.GridRowCount() - 1;  // the empty input row
     GeneralClass().SetPurseCell(QStringLiteral("доллар"), purses, 0, typed);
     GeneralClass().SetPurseCell(QStringLiteral("70"), purses, PurseBalanceField, typed);
     EXPECT_EQ(ReadField(purses.RowOf(typed), PurseRateField), QStringLiteral("1"));
-    EXPECT_DOUBLE_EQ(double(My().PursesTotal), 100.0 + 70.0);
+    EXPECT_DOUBLE_EQ(double(My().PursesTotal), 100.0 + 2 * 30.0 + 70.0);
 
     ASSERT_TRUE(SaveLoadBase().SavePurseTable(QStringLiteral("purse")));
-    EXPECT_EQ(FileRows(Base("purse")),
-              (QList<QStringList>{{"рубль", "1", "100", "1"}, {"евро", "1", "500", "0"}, {"доллар", "1", "70", ""}}));
+    EXPECT_EQ(FileRows(Base("purse")), (QList<QStringList>{{"рубль", "1", "100", "1"},
+                                                          {"евро", "1", "500", "0"},
+                                                          {"", "2", "30", "0"},
+                                                          {"доллар", "1", "70", ""}}));
+    EXPECT_TRUE(ReadText(Base("purse")).contains(unnamed));
 }
 
-}  // namespace
+} // namespace

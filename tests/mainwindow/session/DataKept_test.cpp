@@ -212,4 +212,4 @@ TEST_F(DamagedRow, IsKeptByPresetsTheCloseAndTheAutomaticCopy)
     EXPECT_EQ(ZipEntry(CopyFile(), U(u"rashod")), expenses);
 }
 
-}  // namespace
+} // namespace
