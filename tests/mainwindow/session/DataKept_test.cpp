@@ -186,11 +186,15 @@ protected:
             "",           WideToUtf8(U(u"Иван"))};
         damaged = Record(fields);
         testutil::WriteText(Base(U(u"rashod")), testutil::ReadText(Base(U(u"rashod"))) + damaged);
+        // A repayment whose date holds such bytes.
+        payment = Record({QByteArray("\xc0", 1), "30", WideToUtf8(U(u"рубль")), "320"});
+        testutil::WriteText(Base(U(u"Debt/debt0")), testutil::ReadText(Base(U(u"Debt/debt0"))) + payment);
         Start();
         Main()->activateWindow();
         QApplication::processEvents();
     }
     QByteArray damaged;
+    QByteArray payment;
 };
 
 TEST_F(DamagedRow, IsKeptByPresetsTheCloseAndTheAutomaticCopy)
@@ -210,6 +214,7 @@ TEST_F(DamagedRow, IsKeptByPresetsTheCloseAndTheAutomaticCopy)
     EXPECT_TRUE(expenses.contains(damaged)) << expenses.toHex().toStdString();
     EXPECT_EQ(ReadTable(Base(U(u"rashod"))).size(), 4);
     EXPECT_EQ(ZipEntry(CopyFile(), U(u"rashod")), expenses);
+    EXPECT_TRUE(testutil::ReadText(Base(U(u"Debt/debt0"))).contains(payment));
 }
 
 } // namespace
