@@ -339,18 +339,16 @@ bool TDolgClass::SaveRepaymentTables(TDataGrid& debts, int highestIndex)
         const TDataGrid& record = *my.Repayments[size_t(index)];
         if (!record.Table)
             continue;
-        // Rows with nothing typed in stay out of the file; anything typed stays.
+        // Rows with nothing typed in stay out of the file; anything typed
+        // stays, and a field that cannot be read keeps its stored bytes.
         auto out = MakeRef<TMemTable>();
         for (int32_t i = 0; i < record.Table->RowCount(); ++i) {
+            const TTableRow* from = record.Table->GetRow(i);
             bool any = false;
             for (int f = 0; f < 3 && !any; ++f)
-                any = IsNotBlank(ReadField(record.Table.get(), i, f));
-            if (!any)
-                continue;
-            const int32_t n = ReadFieldCount(record.Table->GetRow(i));
-            TTableRow* row = AppendEmptyRow(out.get(), n);
-            for (int32_t f = 0; row && f < n; ++f)
-                WriteField(row, f, ReadField(record.Table.get(), i, f));
+                any = FieldUnreadable(from, f) || IsNotBlank(ReadField(from, f));
+            if (any)
+                AppendCopyOf(out.get(), from);
         }
         QString path;
         if (!PathBase().TablePath(Folders(), RepaymentTableName(index), false, path) ||
