@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <functional>
+
 using namespace sessiontest;
 
 namespace {
@@ -237,21 +239,75 @@ namespace {
 
 // Every page and every bases tab with the fixture's rows, kept as pictures
 // for a person to look at (build folder, tests/mainwindow/session/artifacts).
+// Each picture is of what it is named after: its page and tab on show, the
+// page's grid inside the picture with its first row painted.
 TEST_F(PagePanel, PicturesOfEveryPageWithRows)
 {
     const QString folder = U(u"" CORVELLO_BINARY_DIR) + U(u"/tests/mainwindow/session/artifacts");
     QDir().mkpath(folder);
-    const Qt::Key keys[] = {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7};
-    for (int page = 0; page < 6; ++page) {
-        Key(keys[page]);
+    TAnalisClass& analysis = AnalisClass();
+    analysis.DateFrom()->SetDate(QDate(2024, 3, 1));
+    analysis.DateTo()->SetDate(QDate(2024, 3, 31));
+    // The pixels of a cell that differ from its background (its corner's
+    // colour): the text drawn on it.
+    const auto ink = [](const QImage& image, const QRect& cell) {
+        const QRect r = cell.adjusted(1, 1, -1, -1).intersected(image.rect());
+        if (r.isEmpty())
+            return 0;
+        const QRgb background = image.pixel(r.topLeft());
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += image.pixel(x, y) != background;
+        return n;
+    };
+    const auto rowInk = [&ink](const QImage& image, const TDrawGrid* grid, int row, QPoint origin) {
+        int n = 0;
+        for (int col = 0; col < grid->ColCount(); ++col)
+            n += ink(image, grid->CellRect(col, row).translated(origin));
+        return n;
+    };
+    const struct {
+        Qt::Key key;
+        int page;
+        int tab;  // of the bases page
+        std::function<TDrawGrid*()> grid;
+        QString file;
+        bool names = true;  // a row under the title; the base's income kinds have none
+    } pictures[] = {
+        {Qt::Key_F2, PageRashod, -1, [this] { return Main()->RashodGrid; }, U(u"page-0.png")},
+        {Qt::Key_F3, PageDohod, -1, [this] { return Main()->DohodGrid; }, U(u"page-1.png")},
+        {Qt::Key_F4, PageDolg, -1, [this] { return Main()->DolgGrid; }, U(u"page-2.png")},
+        {Qt::Key_F5, PagePlan, -1, [this] { return Main()->VidPlanGrid; }, U(u"page-3.png")},
+        {Qt::Key_F6, PageAnalis, -1, [&analysis] { return analysis.ResultGrid(); }, U(u"page-4.png")},
+        {Qt::Key_F7, PageBase, 0, [this] { return Main()->BaseVidRashodGrid; }, U(u"page-5.png")},
+        {Qt::Key_F7, PageBase, 1, [this] { return Main()->BaseVidDohodGrid; }, U(u"page-5-tab-1.png"), false},
+        {Qt::Key_F7, PageBase, 2, [this] { return GridOf(My().PurseView.Grid); }, U(u"page-5-tab-2.png")},
+        {Qt::Key_F7, PageBase, 3, [this] { return GridOf(My().UserView.Grid); }, U(u"page-5-tab-3.png")},
+    };
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.file.toStdString());
+        Key(p.key);
+        if (p.tab >= 0) {
+            MyTypeUi().TabBase->TabBar()->setCurrentIndex(p.tab);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(MyTypeUi().TabBase->TabIndex(), p.tab);
+        }
+        EXPECT_EQ(Page(), p.page);
+        TDrawGrid* grid = p.grid();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(grid->isVisibleTo(Main()));
+        ASSERT_GT(grid->RowCount(), p.names ? 1 : 0) << "rows to show";
         const QImage image = Main()->grab().toImage();
         ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(folder + QStringLiteral("/page-%1.png").arg(page)));
-    }
-    for (int tab = 1; tab < 4; ++tab) {
-        MyTypeUi().TabBase->TabBar()->setCurrentIndex(tab);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(Main()->grab().toImage().save(folder + QStringLiteral("/page-5-tab-%1.png").arg(tab)));
+        EXPECT_TRUE(image.save(folder + u'/' + p.file));
+        const QPoint origin = grid->Viewport()->mapTo(Main(), QPoint());
+        const QRect shown(origin, grid->Viewport()->size());
+        EXPECT_TRUE(image.rect().contains(shown)) << "the grid lies in the picture";
+        if (p.names) {
+            EXPECT_GT(rowInk(image, grid, 1, origin), 20) << "the first row's texts are painted";
+        }
+        EXPECT_GT(rowInk(image, grid, 0, origin), 20) << "the titles are painted";
     }
 }
 
