@@ -180,9 +180,9 @@ TEST_F(TDamagedRowsTest, ANamedPurseWithoutARateIsSavedWithRateOne)
     WriteText(Base("purse"),
               Record(Utf8({"рубль", "1", "100", "1"})) + Record(Utf8({"евро", "", "500", "0"})) + unnamed);
     SaveLoadBase().LoadDatabase();
-    EXPECT_EQ(FMessages.Lines(), QStringList{QStringLiteral("info: ") + T(ModelTexts::PurseBaseTitle) +
-                                             T(ModelTexts::HoldsDamagedRows) + QStringLiteral("1\n") +
-                                             T(ModelTexts::DamagedRowsKept)});
+    EXPECT_EQ(FMessages.Lines(),
+              QStringList{QStringLiteral("info: ") + T(ModelTexts::PurseBaseTitle) + T(ModelTexts::HoldsDamagedRows) +
+                          QStringLiteral("1\n") + T(ModelTexts::DamagedRowsKept)});
     TDataGrid& purses = My().PurseView;
     const int typed = purses.GridRowCount() - 1;  // the empty input row
     GeneralClass().SetPurseCell(QStringLiteral("доллар"), purses, 0, typed);
@@ -191,10 +191,10 @@ TEST_F(TDamagedRowsTest, ANamedPurseWithoutARateIsSavedWithRateOne)
     EXPECT_DOUBLE_EQ(double(My().PursesTotal), 100.0 + 2 * 30.0 + 70.0);
 
     ASSERT_TRUE(SaveLoadBase().SavePurseTable(QStringLiteral("purse")));
-    EXPECT_EQ(FileRows(Base("purse")), (QList<QStringList>{{"рубль", "1", "100", "1"},
-                                                          {"евро", "1", "500", "0"},
-                                                          {"", "2", "30", "0"},
-                                                          {"доллар", "1", "70", ""}}));
+    EXPECT_EQ(
+        FileRows(Base("purse")),
+        (QList<QStringList>{
+            {"рубль", "1", "100", "1"}, {"евро", "1", "500", "0"}, {"", "2", "30", "0"}, {"доллар", "1", "70", ""}}));
     EXPECT_TRUE(ReadText(Base("purse")).contains(unnamed));
 }
 
