@@ -339,10 +339,11 @@ bool TDolgClass::SaveRepaymentTables(TDataGrid& debts, int highestIndex)
         const TDataGrid& record = *my.Repayments[size_t(index)];
         if (!record.Table)
             continue;
-        // Rows with nothing typed in stay out of the file; anything typed stays.
+        // Rows with nothing typed in stay out of the file; anything typed
+        // stays, and a field that cannot be read keeps its stored bytes.
         const auto typed = [](const TTableRow& row) {
             for (int f = 0; f < 3; ++f)
-                if (IsNotBlank(ReadField(&row, f)))
+                if (FieldUnreadable(&row, f) || IsNotBlank(ReadField(&row, f)))
                     return true;
             return false;
         };

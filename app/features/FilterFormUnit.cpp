@@ -357,13 +357,10 @@ void TFilterForm::SelectFirstRowWhenNone(TDataGrid& view)
 void TFilterForm::ShowAllRows(TDataGrid& view, bool repaint)
 {
     TMyType& my = MyType();
-    TMyTypeUi& ui = MyTypeUi();
     UncheckFilterMenu();
-    const bool wasActive = view.FilterActive;
+    // The purse list holds purses only (a filter adds no line to it), so
+    // nothing of it goes with the filter.
     FilterShowAllRows(view, repaint);
-    // The filter's line of the purse list goes with the filter.
-    if (wasActive && ui.ListBoxPurse && ui.ListBoxPurse->count() > 0)
-        delete ui.ListBoxPurse->takeItem(ui.ListBoxPurse->count() - 1);
     if (view.Table && view.Table->RowCount() == 0 && GridOf(view.Grid))
         GeneralUi().RefreshGrid(GridOf(view.Grid));
     my.FilterModeApplied = 0;

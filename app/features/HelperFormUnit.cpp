@@ -153,7 +153,9 @@ void THelperForm::SetupForTag()
     for (QWidget* w : {static_cast<QWidget*>(ParolEdit), static_cast<QWidget*>(ParolEdit1),
                        static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3)})
         w->setVisible(password);
-    Edit->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    // All three hold passwords: none is shown in clear text.
+    for (QLineEdit* edit : {Edit, ParolEdit, ParolEdit1})
+        edit->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
 
     int top = 2 * Margin;
     if (password) {

@@ -45,6 +45,12 @@ inline constexpr const char16_t* DefaultBaseName = u"Base1";
 // Users and passwords.
 inline constexpr const char16_t* UsersDamaged = u"База пользователей повреждена!";
 inline constexpr const char16_t* FixAfterOpening = u"Внесите исправления после открытия программы.";
+// Another copy of the program works on the same bases.
+inline constexpr const char16_t* BasesInUse1 = u"Базы программы в папке";
+inline constexpr const char16_t* BasesInUse2 = u"уже открыты другой копией программы.";
+inline constexpr const char16_t* UsersUnreadable = u"База пользователей не может быть прочитана!";
+inline constexpr const char16_t* FileWord = u"Файл ";
+inline constexpr const char16_t* ReadUsersKept = u"Учетные записи, которые удалось прочитать, сохранены.";
 inline constexpr const char16_t* WrongPassword = u"Неправильный пароль";
 inline constexpr const char16_t* AdministratorType = u"1";
 

@@ -20,9 +20,11 @@
 #include "vclControls.h"
 #include "vclGrids.h"
 #include "winKeys.h"
+#include "wpFileStream.h"
 #include "wpFileUtils.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +40,11 @@ namespace {
 QString Quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+bool SameFolder(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
 }
 
 bool IsBlank(const QString& text)
@@ -223,25 +230,66 @@ private:
     TDrawGrid* FGrid;
 };
 
-// The users file: a file that could not be read is renamed aside first, so
-// the empty one written after it destroys nothing. False when it could not
-// be read.
-bool LoadUsersFile(const QString& name, TMemTable* users, QString& path)
+// Bigger than any list of users: such a file is not read at all.
+constexpr int64_t MaxUsersFileSize = 16 * 1024 * 1024;
+
+bool UsersFileTooBig(const QString& path)
 {
-    users->Clear();
-    if (!PathBase().TablePath(Folders(), name, true, path))
-        return true;  // no folder: no users
-    TTableLoadResult result = TTableLoadResult::Loaded;
-    users->LoadFromFile(path, &result);
-    if (result == TTableLoadResult::Damaged || result == TTableLoadResult::Unreadable) {
-        KeepFileAside(path);
-        users->Clear();
-        return false;
+    try {
+        RefPtr<TFileStream> file = TFileStream::CreateWithMode(path, OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ);
+        return file->GetSize() > MaxUsersFileSize;
+    } catch (const Exception&) {
+        return false;  // the load itself tells missing and unreadable apart
     }
-    return true;
 }
 
 } // namespace
+
+// The users file as the log-in reads it. A damaged file keeps every account
+// read before the damage: it is renamed aside and the accounts read are
+// written back in its place. A file that cannot be read (no access, not a
+// regular file, too big) stays where it is, untouched.
+TUserForm::TUsersRead TUserForm::ReadUsersFile(const QString& name, TMemTable* users)
+{
+    users->Clear();
+    TUsersRead read;
+    if (!PathBase().TablePath(Folders(), name, true, read.Path))
+        return read;  // no folder: no users
+    if (UsersFileTooBig(read.Path)) {
+        read.State = TUsersState::Unreadable;
+    } else {
+        switch (LoadTableFile(users, read.Path, &read.KeptAs)) {
+        case TTableLoadResult::Loaded:
+        case TTableLoadResult::Missing: return read;
+        case TTableLoadResult::Unreadable: read.State = TUsersState::Unreadable; break;
+        case TTableLoadResult::Damaged:
+            read.State = TUsersState::Damaged;
+            read.Repaired = !read.KeptAs.isEmpty() && SaveTableFile(users, read.Path);
+            break;
+        }
+    }
+    if (read.State == TUsersState::Unreadable) {
+        users->Clear();
+        FNoFirstStart = true;
+        Beep();
+        ErrorLines({T(UserTexts::UsersUnreadable), T(UserTexts::FileWord) + Quoted(read.Path),
+                    T(ModelTexts::LoginImpossible)});
+        return read;
+    }
+    // The accounts read stay usable; a new first administrator only follows
+    // a file that was set aside whole and written again.
+    if (!read.Repaired)
+        FNoFirstStart = true;
+    Beep();
+    QStringList lines{T(UserTexts::UsersDamaged)};
+    lines << (read.KeptAs.isEmpty() ? T(ModelTexts::DamagedFileNotOverwritten)
+                                    : T(ModelTexts::DamagedFileKeptAs) + Quoted(read.KeptAs));
+    if (HasUserNames(users))
+        lines << T(UserTexts::ReadUsersKept);
+    lines << T(UserTexts::FixAfterOpening);
+    InfoLines(lines);
+    return read;
+}
 
 // ---------------------------------------------------------------------------
 // The kind grid after a new kind
@@ -337,7 +385,8 @@ void TUserForm::FormCreate()
             key = QChar(0);
     };
 
-    LoadBaseList(QStringLiteral("baseuser"));
+    if (!FDataFolderBusy)
+        LoadBaseList(QStringLiteral("baseuser"));
     ClearRestoredUserName();
 }
 
@@ -370,6 +419,20 @@ void TUserForm::PrepareShowing()
         return;
     FSetUp = true;
     LayoutForMode();
+    // A new log-in after the bases moved: the new folder is held instead.
+    if (Tag() == 0 && FDataLock.Held() && !SameFolder(FDataLock.Folder(), Session().DataRoot))
+        FDataFolderBusy = FDataLock.Acquire(Session().DataRoot) == TDataFolderLock::TResult::Busy;
+    if (FDataFolderBusy) {
+        // Another copy of the program works on these bases: this one ends
+        // before it reads or writes any of them.
+        Beep();
+        ErrorLines({T(UserTexts::BasesInUse1),
+                    Quoted(FDataLock.Folder().isEmpty() ? Session().DataRoot : FDataLock.Folder()),
+                    T(UserTexts::BasesInUse2)});
+        FClosing = true;
+        Close();
+        return;
+    }
     switch (Tag()) {
     case 0:
         CenterOverMain();
@@ -491,6 +554,10 @@ bool TUserForm::DetectOldBases()
 {
     SetDataRoot(GetDatabaseFolder());
     FFirstStart = false;
+    // One data folder, one writer: decided before anything in it is touched.
+    FDataFolderBusy = FDataLock.Acquire(Session().DataRoot) == TDataFolderLock::TResult::Busy;
+    if (FDataFolderBusy)
+        return false;
     const TVersionMarker marker = CheckVersionMarker(PathBase().DefaultDataRoot());
     FFirstStart = marker.FirstStart;
     return marker.OldBases;
@@ -539,13 +606,7 @@ void TUserForm::SaveBaseList(const QString& name)
 bool TUserForm::PrepareLogIn(const QString& name)
 {
     auto users = MakeRef<TMemTable>();
-    QString path;
-    if (!LoadUsersFile(name, users.get(), path)) {
-        Beep();
-        InfoLines({T(UserTexts::UsersDamaged), T(UserTexts::FixAfterOpening)});
-        if (!path.isEmpty())
-            SaveTableFile(users.get(), path);  // never over a file that stayed in place
-    }
+    ReadUsersFile(name, users.get());
     const QStringList names = LogInNames(users.get());
     if (!names.isEmpty()) {
         QString last;
@@ -555,6 +616,13 @@ bool TUserForm::PrepareLogIn(const QString& name)
         ComboBox1->SetItemIndex(PreferredIndex(names, last));
         ComboBox1->setFocus(Qt::OtherFocusReason);
         return true;
+    }
+    if (FNoFirstStart) {
+        // Nobody to choose and no first start: the form only lets Cancel end it.
+        ComboBox1->SetStyle(csDropDownList);
+        ComboBox1->SetItems({});
+        ComboBox1->setFocus(Qt::OtherFocusReason);
+        return false;
     }
     ComboBox1->SetStyle(csDropDown);
     ComboBox1->SetItems({T(UserTexts::TypeNewUserName)});
@@ -580,8 +648,10 @@ TUserForm::TCheckOutcome TUserForm::CheckLogInPassword(const QString& name, cons
                                                        const QString& tableName)
 {
     auto users = MakeRef<TMemTable>();
-    QString path;
-    LoadUsersFile(tableName, users.get(), path);
+    const TUsersRead read = ReadUsersFile(tableName, users.get());
+    if (read.State == TUsersState::Unreadable)
+        return TCheckOutcome::Failed;
+    const QString path = read.Path;
     const QString digest = ParolClass().PasswordDigest(password);
     const TPasswordCheck check = CheckUserPassword(users.get(), name, digest, true);
     switch (check.Verdict) {
@@ -594,6 +664,14 @@ TUserForm::TCheckOutcome TUserForm::CheckLogInPassword(const QString& name, cons
         return TCheckOutcome::Refused;
     case TPasswordVerdict::FirstStart:
         break;
+    }
+    if (FNoFirstStart) {
+        // The accounts are in a file that could not be read: a new
+        // administrator would take every base.
+        Beep();
+        ErrorLines(
+            {T(UserTexts::UsersUnreadable), T(UserTexts::FileWord) + Quoted(path), T(ModelTexts::LoginImpossible)});
+        return TCheckOutcome::Failed;
     }
     // The first administrator: kept in the users file before anyone logs in.
     const QString base = T(UserTexts::DefaultBaseName);

@@ -11,7 +11,10 @@
 // the databases of the previous version and loads the base list. Whether
 // another copy of the program runs is decided before that, in main(), by
 // TSingleInstance (app/mainwindow/SingleInstance.h): a second copy creates no
-// form and touches no file.
+// form and touches no file. A copy of another session (another runtime
+// folder) gets past that; the form then holds the data folder itself
+// (DataFolderLock.h), and a copy that finds it held reads and writes nothing
+// in it and ends with a message at its first showing.
 //
 // What the form guarantees (the rules themselves are in UserLogic.h):
 // - three refused passwords end the program in mode 0 and only hide the form
@@ -42,6 +45,7 @@
 
 #include "UserLogic.h"
 
+#include "DataFolderLock.h"
 #include "PathBaseUnit.h"
 #include "ProgramHost.h"
 #include "vclForms.h"
@@ -96,6 +100,9 @@ public:
     // window's own close sets it and then calls Close().
     bool Closing() const { return FClosing; }
     void SetClosing(bool value) { FClosing = value; }
+    // Another copy of the program holds the data folder (found at creation):
+    // the first showing tells the user and ends the program.
+    bool DataFolderBusy() const { return FDataFolderBusy; }
     // This version had not run before (read at creation): the main window
     // shows its first-start information.
     bool FirstStart() const { return FFirstStart; }
@@ -164,6 +171,15 @@ private:
     // The mode's set-up, once per showing (FormActivate's work).
     void PrepareShowing();
     enum class TCheckOutcome { Accepted, Refused, Failed };
+    enum class TUsersState { Read, Damaged, Unreadable };
+    struct TUsersRead {
+        TUsersState State = TUsersState::Read;
+        QString Path;
+        QString KeptAs;         // Damaged: where the file was set aside
+        bool Repaired = false;  // Damaged: the accounts read are in the file again
+    };
+    // Reads, sets aside and tells the user; see UserUnit.cpp.
+    TUsersRead ReadUsersFile(const QString& name, TMemTable* users);
     TCheckOutcome CheckLogInPassword(const QString& name, const QString& password, const QString& tableName);
     void PasswordRefused();
     bool EnsureBaseFolder(const QString& baseName, QString& folder);
@@ -177,6 +193,13 @@ private:
 
     bool FClosing = false;
     bool FFirstStart = false;
+    // The users file could not be read (or not be written again after a
+    // damage): no first administrator is made in this run.
+    bool FNoFirstStart = false;
+    // The data folder, held while the program runs; busy: another copy
+    // holds it and this one ends at its first showing.
+    TDataFolderLock FDataLock;
+    bool FDataFolderBusy = false;
     bool FSetUp = false;       // the mode's set-up ran for this showing
     int FShowings = 0;         // showings ended (hides), for late deactivations
     int FAttempts = 0;

@@ -982,7 +982,9 @@ QStringList THestovarForm::SaveTables()
 QStringList THestovarForm::SaveEverything()
 {
     QStringList failed = SaveTables();
-    if (!ArhiveType().AutoCopyOnClose(false))
+    // The copy is of what was written: after a failed write the folder holds
+    // new and old tables side by side, and today's copy stays as it was.
+    if (!failed.isEmpty() || !ArhiveType().AutoCopyOnClose(false))
         failed.append(T(MainWindowTexts::AutoCopyFailed));
     return failed;
 }

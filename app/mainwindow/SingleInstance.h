@@ -1,5 +1,7 @@
 #pragma once
 // SingleInstance: only one copy of Corvello runs per user.
+// (Copies of different sessions share no runtime folder; one data folder
+// still has one writer through the log-in form's DataFolderLock.)
 //
 // The running copy holds an exclusive flock on "<name>.lock" in the user's
 // runtime folder (GetUserRuntimeFolder: $XDG_RUNTIME_DIR, else the private

@@ -151,10 +151,13 @@ bool HoldsSomethingFrom(const TMemTable* table, int32_t row, int firstCol)
     return false;
 }
 
+// A field whose bytes cannot be read holds something: such a row is never
+// taken for a half-typed one.
 bool KeyFieldsFilled(const TDataGrid& view, int32_t row, int firstCol)
 {
+    const TTableRow* r = view.Table->GetRow(row);
     for (int c = firstCol; c <= view.LastKeyCol; ++c)
-        if (!NotBlank(ReadField(view.Table.get(), row, c)))
+        if (!FieldUnreadable(r, c) && !NotBlank(ReadField(r, c)))
             return false;
     return true;
 }

@@ -27,6 +27,7 @@
 class TDataGrid;
 class TDataVidGrid;
 class TMemTable;
+class TTableRow;
 
 class TGeneralClass {
 public:
@@ -142,6 +143,9 @@ public:
     void AdjustPurseTotalsByRate(const QString& purse, long double newRate, long double oldRate);
     // The commit of a purse grid cell (column col of grid row gridRow).
     void SetPurseCell(const QString& text, TDataGrid& view, int col, int gridRow);
+    // A named purse row without a rate gets the rate "1" (a rate that is no
+    // number counts as 1 everywhere); true when the row changed.
+    bool CompletePurseRow(TTableRow* row);
     // A kind (or with nameFlag a name under a kind) renamed in every row.
     void RenameKindInRows(TDataGrid& view, int kindCol, bool nameFlag, const QString& newName,
                           const QString& newKind, const QString& oldName, const QString& oldKind);

@@ -581,6 +581,10 @@ void TGeneralClass::SetPurseCell(const QString& text, TDataGrid& view, int col, 
     else if (col == PurseBalanceField && !OperationsWithNumbers().IsNumber(text))
         WriteField(row, col, QStringLiteral("0"));
     view.InvalidateCell(col, gridRow);
+    // Whatever cell was typed, a purse with a name has a rate: without one
+    // its balance would count for nothing and the row could not be saved.
+    if (CompletePurseRow(row))
+        view.InvalidateCell(PurseRateField, gridRow);
     if (col == PurseRateField || col == PurseBalanceField) {
         my.PursesTotal = ShowPurseTotal(PurseRateField, PurseBalanceField);
         return;
@@ -591,6 +595,14 @@ void TGeneralClass::SetPurseCell(const QString& text, TDataGrid& view, int col, 
         RenamePurseInTotals(oldText, text);
     SyncPurseTotalsTables();
     Host<IModelView>().PurseNamesChanged();
+}
+
+bool TGeneralClass::CompletePurseRow(TTableRow* row)
+{
+    const bool named = FieldUnreadable(row, 0) || OperationsWithNumbers().IsNotBlank(ReadField(row, 0));
+    if (!row || !named || !RecordIsWhole(row) || !FieldIsEmpty(row, PurseRateField))
+        return false;
+    return WriteField(row, PurseRateField, u"1");
 }
 
 void TGeneralClass::RenameKindInRows(TDataGrid& view, int kindCol, bool nameFlag, const QString& newName,

@@ -129,7 +129,11 @@ inline constexpr const char16_t* DamagedFileKeptAs = u"Поврежденный 
 inline constexpr const char16_t* DamagedFileNotOverwritten = u"Поврежденный файл не будет перезаписан.";
 inline constexpr const char16_t* SaveFailed = u"Не удалось сохранить файл ";
 inline constexpr const char16_t* FileKeptAsWas = u"Прежний файл сохранен без изменений.";
-
+// Rows with fields that cannot be read stay as they are.
+inline constexpr const char16_t* HoldsDamagedRows = u" содержит поврежденные записи: ";
+inline constexpr const char16_t* DamagedRowsKept =
+    u"Они сохраняются без изменений, нечитаемые ячейки показаны как \"Ошибка\".";
+inline constexpr const char16_t* UsersBaseTitle = u"База пользователей";
 
 // Where the databases live.
 inline constexpr const char16_t* BasesWillLiveIn = u"Ваши базы будут храниться в папке";

@@ -260,6 +260,49 @@ int32_t ReadFieldCount(const TTableRow* row)
     }
 }
 
+bool FieldUnreadable(const TTableRow* row, int32_t index)
+{
+    if (!row || index < 0)
+        return false;
+    try {
+        (void)row->GetField(index);
+        return false;
+    } catch (const EDataError&) {
+        return true;
+    }
+}
+
+bool FieldIsEmpty(const TTableRow* row, int32_t index)
+{
+    return !FieldUnreadable(row, index) && ReadField(row, index).isEmpty();
+}
+
+bool RowHasUnreadableField(const TTableRow* row)
+{
+    if (!row)
+        return false;
+    try {
+        const int32_t n = row->FieldCount();
+        for (int32_t i = 0; i < n; ++i)
+            (void)row->GetField(i);
+        return false;
+    } catch (const EDataError&) {
+        return true;
+    }
+}
+
+bool RecordIsWhole(const TTableRow* row)
+{
+    if (!row)
+        return false;
+    try {
+        (void)row->RecordSize();
+        return true;
+    } catch (const EDataError&) {
+        return false;
+    }
+}
+
 bool EnsureFieldCount(TTableRow* row, int32_t count)
 {
     if (!row)
@@ -274,6 +317,19 @@ bool EnsureFieldCount(TTableRow* row, int32_t count)
         return false;
     }
     return WriteTextFields(row, ReadableFields(row, count));
+}
+
+bool FitFieldCount(TTableRow* row, int32_t count)
+{
+    if (!row)
+        return false;
+    try {
+        row->SetFieldCount(count);
+        return true;
+    } catch (const EDataError&) {
+    } catch (const EStreamWriteError&) {
+    }
+    return false;
 }
 
 bool WriteField(TTableRow* row, int32_t index, QStringView text)

@@ -176,12 +176,26 @@ QString ReadField(const TTableRow* row, int32_t index);
 QString ReadField(const TMemTable* table, int32_t row, int32_t index);
 // 0 for nil and for a damaged record.
 int32_t ReadFieldCount(const TTableRow* row);
+// A field that holds bytes which cannot be read (bad UTF-8, a damaged
+// record). Such a field holds something: it is never "empty", and the row
+// keeps its bytes. A field the row does not have is not unreadable.
+bool FieldUnreadable(const TTableRow* row, int32_t index);
+// Empty as the row rules see it: missing, or read as the empty text.
+bool FieldIsEmpty(const TTableRow* row, int32_t index);
+// Some field of the row, or its field count, cannot be read.
+bool RowHasUnreadableField(const TTableRow* row);
+// The record's field lengths can be walked (its texts may still be bad):
+// its fields can be counted, cut, padded and rewritten one by one.
+bool RecordIsWhole(const TTableRow* row);
 // Writes one field, giving the row more (empty) fields when it has fewer. A
 // damaged record is rebuilt from what can be read of it. False only when the
 // row is nil or the table's block cannot grow.
 bool WriteField(TTableRow* row, int32_t index, QStringView text);
 // At least count fields (more are kept).
 bool EnsureFieldCount(TTableRow* row, int32_t count);
+// Exactly count fields, each kept field with its stored bytes. False, with
+// the row unchanged, when its fields cannot be walked or the block is full.
+bool FitFieldCount(TTableRow* row, int32_t count);
 // A new last row of count empty fields; nullptr when that is not possible.
 TTableRow* AppendEmptyRow(TMemTable* table, int32_t count);
 // The first count fields as texts: every field that can be read, the rest blank.

@@ -147,6 +147,20 @@ bool SaveCompleteRows(TMemTable* table, int lastKey, const QString& path)
     return SaveTo(table, path, [lastKey](const TTableRow& row) { return RowIsComplete(&row, lastKey); });
 }
 
+// Rows with a field that cannot be read are kept as they are; the user hears
+// of them once, when the table is loaded.
+void TellDamagedRows(const TMemTable* table, const QString& name)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < table->RowCount(); ++i)
+        if (RowHasUnreadableField(table->GetRow(i)))
+            ++count;
+    if (count > 0)
+        ModelMessages().ShowInfo((name == u"user" ? T(ModelTexts::UsersBaseTitle) : TableTitle(name)) +
+                                 T(ModelTexts::HoldsDamagedRows) + QString::number(count) + QLatin1Char('\n') +
+                                 T(ModelTexts::DamagedRowsKept));
+}
+
 // One row per purse of the purse table: (name, "0") or (name, rate, "0").
 void RebuildPurseRows(TMemTable* target, bool withRate)
 {
@@ -294,20 +308,21 @@ bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
     for (int32_t i = 0; i < table->RowCount(); ++i) {
         TTableRow* row = table->GetRow(i);
         if (traits.Debts) {
-            EnsureFieldCount(row, colCount + 1);
-            if (ReadField(row, colCount).isEmpty())
+            if (RecordIsWhole(row) && EnsureFieldCount(row, colCount + 1) && FieldIsEmpty(row, colCount))
                 WriteField(row, colCount, QString::number(i));
         } else if (traits.Operation) {
-            if (ReadFieldCount(row) != colCount) {
-                // A damaged record reads as no fields: rebuilt from what can be read.
-                WriteTextFields(row, ReadableFields(row, colCount));
-            }
-        } else if (tag == TagUser) {
+            // Cut or padded with the bytes of every kept field as stored; a
+            // record whose fields cannot be walked stays exactly as read.
+            if (RecordIsWhole(row) && ReadFieldCount(row) != colCount)
+                FitFieldCount(row, colCount);
+        } else if (tag == TagUser && RecordIsWhole(row) && !FieldUnreadable(row, 2)) {
             const QString type = ReadField(row, 2);
             const bool admin = type == u"1" || type == T(ModelTexts::UserAdministrator);
             WriteField(row, 2, T(admin ? ModelTexts::UserAdministrator : ModelTexts::UserOrdinary));
         }
     }
+
+    TellDamagedRows(table, name);
 
     AppendEmptyRow(table, traits.Debts ? colCount + 1 : colCount);
     view.RowCount = table->RowCount();
@@ -475,11 +490,12 @@ bool TSaveLoadBaseClass::LoadPurseTable(const QString& name)
 
     TMemTable* table = view.Table.get();
     for (int32_t i = 0; i < table->RowCount();) {
-        if (!OperationsWithNumbers().IsNotBlank(ReadField(table, i, 0)))
+        if (!FieldUnreadable(table->GetRow(i), 0) && !OperationsWithNumbers().IsNotBlank(ReadField(table, i, 0)))
             table->DeleteRow(i);
         else
             ++i;
     }
+    TellDamagedRows(table, name);
     for (int32_t i = 0; i < table->RowCount(); ++i)
         if (ReadField(table, i, PurseBaseFlagField) == u"1") {
             my.BasePurseName = ReadField(table, i, 0);
@@ -517,6 +533,9 @@ bool TSaveLoadBaseClass::SavePurseTable(const QString& name)
     QString path;
     if (!TablePath(name, false, path))
         return false;
+    // A named purse is never dropped for a rate nobody typed.
+    for (int32_t i = 0; i < view.Table->RowCount(); ++i)
+        GeneralClass().CompletePurseRow(view.Table->GetRow(i));
     return SaveCompleteRows(view.Table.get(), 1, path);
 }
 
@@ -529,6 +548,8 @@ bool TSaveLoadBaseClass::LoadTransferTable(TDataGrid& view, const QString& name)
     TablePath(name, false, path);
     QString kept;
     const TTableLoadResult result = LoadInto(view.Table.get(), path, &kept);
+    if (LoadSucceeded(result))
+        TellDamagedRows(view.Table.get(), name);
     if (!LoadSucceeded(result)) {
         view.Table->Clear();
         ModelMessages().Beep();
@@ -827,7 +848,7 @@ QString KeepFileAside(const QString& path)
 bool RowIsComplete(const TTableRow* row, int lastKey)
 {
     for (int k = 0; k <= lastKey; ++k)
-        if (ReadField(row, k).isEmpty())
+        if (FieldIsEmpty(row, k))
             return false;
     return true;
 }

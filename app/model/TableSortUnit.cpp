@@ -117,10 +117,10 @@ void TTableSortert::ExchangeRows(int32_t i, int32_t j, int32_t& ni, int32_t& nj)
 {
     Table->SwapRows(i, j);
     // Both rows end with the larger field count, as a field-by-field swap
-    // leaves them.
-    if (ni < nj)
+    // leaves them; a record whose fields cannot be walked keeps its bytes.
+    if (ni < nj && RecordIsWhole(Table->GetRow(j)))
         EnsureFieldCount(Table->GetRow(j), nj);
-    else if (nj < ni)
+    else if (nj < ni && RecordIsWhole(Table->GetRow(i)))
         EnsureFieldCount(Table->GetRow(i), ni);
     ni = nj = std::max(ni, nj);
     if (i < int32_t(RowIndex.size()) && j < int32_t(RowIndex.size()))

@@ -214,6 +214,24 @@ TEST_F(PasswordChangeTest, ConfirmationAndTheNewDigest)
     EXPECT_EQ(ReadField(My().UserView.Table.get(), 1, UserDigestField), QStringLiteral("0"));
 }
 
+// What is typed into any of the three password edits is never on screen;
+// the kind name of the other tags is.
+TEST_F(PasswordChangeTest, NoPasswordIsShownInClearText)
+{
+    const QString typed = QStringLiteral("секрет1");
+    for (QLineEdit* edit : {FForm->Edit, FForm->ParolEdit, FForm->ParolEdit1}) {
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        edit->setText(edit->text() + typed);
+        EXPECT_FALSE(edit->displayText().contains(typed)) << edit->displayText().toStdString();
+        EXPECT_FALSE(edit->displayText().contains(QStringLiteral("abc")));
+        EXPECT_EQ(edit->text(), QStringLiteral("abc") + typed);
+    }
+    FForm->Close();
+    Open(1);
+    EXPECT_EQ(FForm->Edit->displayText(), FForm->Edit->text());
+}
+
 TEST_F(HelperFormTest, ShownModallyItStartsFromItsTag)
 {
     FForm->SetTag(1);

@@ -24,6 +24,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace modeltest;
 using testutil::ReadText;
@@ -301,33 +304,163 @@ TEST_F(UserFormTest, ABaseFolderThatCannotBeMadeIsReported)
     EXPECT_FALSE(FHost.Calls.contains(QStringLiteral("show main")));
 }
 
-TEST_F(UserFormTest, AUsersFileThatCannotBeReadIsKeptAside)
+// Every fault of the users file. A damaged file keeps the accounts read
+// before the damage (the file is set aside, named to the user, and the
+// accounts written back); only a file with no account left may lead to a
+// new first administrator, and only after the user was told. A file that
+// cannot be read at all stays as it is and never leads to a first start.
+TEST_F(UserFormTest, EveryFaultOfTheUsersFileKeepsTheAccountsAndGivesNoRights)
 {
-    const QString damagedText = Lines({T(UserTexts::UsersDamaged), T(UserTexts::FixAfterOpening)});
-    for (const bool unreadable : {false, true}) {
-        SCOPED_TRACE(unreadable ? "unreadable" : "damaged");
+    const QString ivan = PyDigest(QStringLiteral("пароль"));
+    enum TKind { CutShort, Junk, NoAccess, Fifo, DevZero, TooBig };
+    const struct {
+        const char* name;
+        TKind kind;
+    } cases[] = {{"cut by 3 bytes", CutShort},     {"junk", Junk},     {"mode 0000", NoAccess}, {"a FIFO", Fifo},
+                 {"a link to /dev/zero", DevZero}, {"too big", TooBig}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FForm.reset();
         QDir(Hestovar()).removeRecursively();
         MarkRanBefore();
-        WriteRows(Shared("baseuser"), {{"Base1"}});
-        // Damaged: a row longer than the file. Unreadable: a read error.
-        const QByteArray bytes = unreadable ? ReadText(Shared("baseuser")) : QByteArray("\x7f" "abc", 4);
-        Put(Shared("user"), bytes);
+        const QString users = Shared("user");
         auto api = MakeRef<testutil::TFaultyDisk>();
-        if (unreadable)
-            api->UnreadablePath = Shared("user");
+        QByteArray bytes;
+        switch (c.kind) {
+        case CutShort:
+            WriteRows(users, {{"Иван", "Base1", "1", ivan}, {"Мария", "Base1", "0", "0"}});
+            bytes = ReadText(users);
+            bytes.chop(3);
+            Put(users, bytes);
+            break;
+        case Junk:
+            bytes = QByteArray::fromHex("7f616263");  // a row longer than the file
+            Put(users, bytes);
+            break;
+        case NoAccess:
+            WriteRows(users, {{"Иван", "Base1", "1", ivan}});
+            bytes = ReadText(users);
+            QFile::setPermissions(users, QFileDevice::Permissions());
+            api->UnreadablePath = users;  // the tests run as root, who reads it all the same
+            break;
+        case Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(users).constData(), 0600), 0); break;
+        case DevZero: ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), users)); break;
+        case TooBig: {
+            QFile big(users);
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+            big.write(ReadText(Shared("baseuser")));
+            ASSERT_TRUE(big.resize(int64_t(64) * 1024 * 1024));
+            break;
+        }
+        }
+        const bool readable = c.kind == CutShort || c.kind == Junk;
+        const QFileInfo before(users);
         testutil::TApiGuard guard(api);
         FBoxes.Clear();
         FBeeps.Clear();
+        FHost.Calls.clear();
+        MyType().Administrator = false;
+        MyType().UserName.clear();
         TUserForm& form = Create();
         Show(0);
-        EXPECT_EQ(Boxes(), QStringList{damagedText});
-        EXPECT_EQ(FBeeps.Count(), 1);
         const QStringList kept = QDir(Hestovar() + QStringLiteral("/BASE")).entryList({"user.damaged-*"});
-        ASSERT_EQ(kept.size(), 1);
-        EXPECT_EQ(ReadText(Shared(kept[0])), bytes);
-        EXPECT_EQ(ReadText(Shared("user")), QByteArray());
-        EXPECT_EQ(form.ComboBox1->Text(), T(UserTexts::TypeNewUserName));
+        if (readable) {
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(ReadText(Shared(kept[0])), bytes) << "set aside as it was";
+            QStringList told{T(UserTexts::UsersDamaged),
+                             T(ModelTexts::DamagedFileKeptAs) + QLatin1Char('"') + Shared(kept[0]) + QLatin1Char('"')};
+            if (c.kind == CutShort)
+                told << T(UserTexts::ReadUsersKept);
+            told << T(UserTexts::FixAfterOpening);
+            EXPECT_EQ(Boxes(), QStringList{Lines(told)});
+        } else {
+            EXPECT_TRUE(kept.isEmpty());
+            EXPECT_EQ(Boxes(), QStringList{Lines({T(UserTexts::UsersUnreadable),
+                                                  T(UserTexts::FileWord) + QLatin1Char('"') + users + QLatin1Char('"'),
+                                                  T(ModelTexts::LoginImpossible)})});
+            // Untouched: the same kind of file, the same bytes.
+            const QFileInfo after(users);
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_EQ(after.isFile(), before.isFile());
+            EXPECT_EQ(after.size(), before.size());
+            if (c.kind == NoAccess) {
+                api->UnreadablePath.clear();
+                EXPECT_EQ(ReadText(users), bytes);
+            }
+        }
+        EXPECT_EQ(FBeeps.Count(), 1);
+
+        switch (c.kind) {
+        case CutShort:
+            // The readable account stays, in the file and in the list; a
+            // wrong password is refused and nobody new is made.
+            EXPECT_EQ(FileRows(users), (QList<QStringList>{{"Иван", "Base1", "1", ivan}}));
+            EXPECT_EQ(form.ComboBox1->Style(), csDropDownList);
+            EXPECT_EQ(form.ComboBox1->Items(), QStringList{"Иван"});
+            Ok(QStringLiteral("любой"));
+            EXPECT_EQ(Boxes().last(), T(UserTexts::WrongPassword));
+            EXPECT_EQ(FileRows(users).size(), 1);
+            Ok(QStringLiteral("пароль"));
+            EXPECT_EQ(MyType().UserName, QStringLiteral("Иван"));
+            break;
+        case Junk:
+            // Told first, with the file named; the first start follows.
+            EXPECT_EQ(ReadText(users), QByteArray());
+            EXPECT_EQ(form.ComboBox1->Text(), T(UserTexts::TypeNewUserName));
+            Ok(QStringLiteral("x"));
+            EXPECT_EQ(FileRows(users).size(), 1);
+            EXPECT_TRUE(MyType().Administrator);
+            break;
+        default:
+            // Nobody to choose and no first start: any name and password
+            // fail, and no administrator is written.
+            EXPECT_EQ(form.ComboBox1->Style(), csDropDownList);
+            EXPECT_TRUE(form.ComboBox1->Items().isEmpty());
+            Ok(QStringLiteral("x"));
+            EXPECT_FALSE(
+                form.CheckPassword(QStringLiteral("Новый пользователь"), QStringLiteral("x"), QStringLiteral("user")));
+            EXPECT_FALSE(MyType().Administrator);
+            EXPECT_FALSE(FHost.Calls.contains(QStringLiteral("show main")));
+            EXPECT_TRUE(form.isVisible());
+            const QFileInfo after(users);
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_EQ(after.size(), before.size());
+            break;
+        }
+        QFile::setPermissions(users, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+}
+
+// One data folder, one writer: a second log-in form on the data folder of
+// a running one (another copy of the program, whatever its runtime folder)
+// touches nothing in it, tells the user and ends the program.
+TEST_F(UserFormTest, ADataFolderInUseEndsTheSecondCopy)
+{
+    WriteRows(Shared("user"), {{"Иван", "Base1", "1", "0"}});
+    MarkRanBefore();
+    TUserForm& first = Create();
+    EXPECT_FALSE(first.DataFolderBusy());
+    auto firstForm = std::move(FForm);
+
+    // Both the base list and the marker would be written by a start-up.
+    QFile::remove(Shared("baseuser"));
+    QFile::remove(Hestovar() + QStringLiteral("/path"));
+    const QStringList before = testutil::Entries(Hestovar()) + testutil::Entries(Hestovar() + QStringLiteral("/BASE"));
+    TUserForm& second = Create();
+    EXPECT_TRUE(second.DataFolderBusy());
+    Show(0);
+    EXPECT_EQ(Boxes(), QStringList{Lines({T(UserTexts::BasesInUse1), QLatin1Char('"') + Hestovar() + QLatin1Char('"'),
+                                          T(UserTexts::BasesInUse2)})});
+    EXPECT_TRUE(second.Closing());
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_FALSE(FHost.Calls.contains(QStringLiteral("show main")));
+    EXPECT_EQ(testutil::Entries(Hestovar()) + testutil::Entries(Hestovar() + QStringLiteral("/BASE")), before);
+
+    // Once the first copy is gone the folder is free again.
+    FForm.reset();
+    firstForm.reset();
+    FBoxes.Clear();
+    EXPECT_FALSE(Create().DataFolderBusy());
 }
 
 TEST_F(UserFormTest, LocationMessages)

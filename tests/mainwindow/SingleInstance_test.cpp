@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +50,29 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(SINGLE_INSTANCE_PROBE), args);
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+
+    // A copy of another session: its own runtime folder (none at all when
+    // runtime is empty), the data folder of the copy named data.
+    std::unique_ptr<QProcess> StartInSession(const char* data, const QString& runtime)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (!runtime.isEmpty()) {
+            QDir().mkpath(runtime);
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        }
+        const QString tmp = FDir.path() + QStringLiteral("/tmp-") + QFileInfo(runtime).fileName();
+        QDir().mkpath(tmp);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), Data(data));
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(SINGLE_INSTANCE_PROBE), {});
         EXPECT_TRUE(p->waitForStarted());
         return p;
     }
@@ -163,6 +188,39 @@ TEST_F(SingleInstanceTest, ALockHeldFromOutsideCountsAsARunningCopy)
     ASSERT_TRUE(alone->waitForFinished(15000));
     EXPECT_EQ(alone->exitCode(), 0);
     EXPECT_EQ(alone->readAllStandardOutput().trimmed(), QByteArray("ready"));
+}
+
+// The runtime lock tells copies of one session apart; a copy started with
+// another runtime folder, or none, still finds the data folder held and
+// leaves it alone, while the first copy goes on.
+TEST_F(SingleInstanceTest, ACopyOfAnotherSessionFindsTheDataFolderHeld)
+{
+    auto first = Start("first");
+    ASSERT_TRUE(WaitForLine(*first, "ready")) << first->readAllStandardError().toStdString();
+    const auto files = [this] {
+        QStringList all;
+        QDirIterator it(Data("first"), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            all << path + QLatin1Char(' ') + QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
+        }
+        all.sort();
+        return all;
+    };
+    const QStringList before = files();
+    for (const QString& runtime : {FDir.path() + QStringLiteral("/run-other"), QString()}) {
+        SCOPED_TRACE(runtime.isEmpty() ? "no runtime folder" : "another runtime folder");
+        auto second = StartInSession("first", runtime);
+        ASSERT_TRUE(second->waitForFinished(15000));
+        EXPECT_EQ(second->exitCode(), 0);
+        EXPECT_EQ(second->readAllStandardOutput().trimmed(), QByteArray("second: data folder held"))
+            << second->readAllStandardError().toStdString();
+        EXPECT_EQ(files(), before);
+    }
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->kill();
+    first->waitForFinished();
 }
 
 } // namespace

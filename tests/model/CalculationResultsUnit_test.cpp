@@ -647,7 +647,8 @@ TEST_F(TotalsTest, PurseCellCommits)
     SetView(TagRashod, {});
     GeneralClass().SetPurseCell("крона", purses, 0, 5);  // past the last purse row
     EXPECT_EQ(purses.Table->RowCount(), 5);
-    EXPECT_EQ(RowFields(purses.Table.get(), 4), QStringList({"крона", "", "", ""}));
+    // A named purse has a rate from the start.
+    EXPECT_EQ(RowFields(purses.Table.get(), 4), QStringList({"крона", "1", "", ""}));
     EXPECT_EQ(CalculationResults().FindPurseRow(my.RashodView.PurseTotals.get(), "крона"), 3);
     GeneralClass().SetPurseCell("abc", purses, 1, 5);
     EXPECT_EQ(ReadField(purses.Table.get(), 4, 1), "1");

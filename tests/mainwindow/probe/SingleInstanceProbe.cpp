@@ -4,6 +4,7 @@
 // file is touched. The first copy creates the log-in form (which finds the
 // database root and writes the location file and the version marker), says
 // "ready" and waits until a later copy asks ("activated", exit 0), or 20 s.
+// A copy that finds the data folder held by another says so and ends with 0.
 //
 //   SingleInstanceProbe [--exit-when-ready]
 #include "ArhiveUnit.h"
@@ -46,9 +47,9 @@ int main(int argc, char** argv)
     {
         TUserForm form;
         form.DoCreate();
-        std::printf("ready\n");
+        std::printf(form.DataFolderBusy() ? "second: data folder held\n" : "ready\n");
         std::fflush(stdout);
-        if (exitWhenReady) {
+        if (exitWhenReady || form.DataFolderBusy()) {
             code = 0;
         } else {
             instance.SetActivationHandler([&] {

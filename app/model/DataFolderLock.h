@@ -1,0 +1,37 @@
+#pragma once
+// DataFolderLock: one data folder, one writer.
+//
+// The one-copy lock of the runtime folder (SingleInstance) tells copies of
+// one session apart; copies started with another runtime folder, or none,
+// would still share a data folder and undo each other's writes (a restore
+// undone by the other copy's close). So the program also holds an exclusive
+// flock on the data folder itself (the folder that holds BASE) for as long
+// as it uses it. Nothing is created in the folder. The descriptor is
+// close-on-exec: a program it starts never holds the lock.
+
+#include <QString>
+
+class TDataFolderLock {
+public:
+    enum class TResult {
+        Held,         // this program holds the folder
+        Busy,         // another program holds it
+        Unavailable,  // the folder cannot be opened: nothing to lock
+    };
+
+    TDataFolderLock() = default;
+    ~TDataFolderLock();
+    TDataFolderLock(const TDataFolderLock&) = delete;
+    TDataFolderLock& operator=(const TDataFolderLock&) = delete;
+
+    // Takes the folder's lock; a lock held on another folder is let go once
+    // this one is held (a busy folder keeps the old one).
+    TResult Acquire(const QString& folder);
+    void Release();
+    bool Held() const { return FFd >= 0; }
+    QString Folder() const { return FFolder; }
+
+private:
+    int FFd = -1;
+    QString FFolder;
+};
