@@ -77,12 +77,19 @@ TEST_F(SearchUnderlineTest, TheLineStaysInsideTheCell)
 {
     My().SearchMatches = {QPoint(1, 2)};
     const QString text = QStringLiteral("длинный текст, что не входит в ячейку");
-    const QRect cell(10, 5, 60, 40);
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QPainter measure(&probe);
+    measure.setFont(Font);
+    const QRect span = TextSpanRect(measure, 12, 7, text, 9, 5, false);
+    measure.end();
+    // The cell ends in the middle of "текст".
+    const QRect cell(10, 5, span.center().x() - 10, 40);
     const TRed red = Paint(text, QStringLiteral("текст"), false, cell);
-    ASSERT_GE(red.right, 0) << "the start of the span is inside";
-    EXPECT_LE(red.right, cell.right());
+    EXPECT_EQ(red.left, span.left());
+    EXPECT_EQ(red.right, cell.right());
 
-    // A cell too low for the text's bottom shows no line at all.
-    const TRed none = Paint(QStringLiteral("сыр"), QStringLiteral("сыр"), false, QRect(10, 5, 200, 8));
-    EXPECT_EQ(none.right, -1);
+    // A cell lower than the text: the line runs along the cell's last row.
+    const TRed low = Paint(QStringLiteral("сыр"), QStringLiteral("сыр"), false, QRect(10, 5, 200, 8));
+    EXPECT_EQ(low.top, 12);
+    EXPECT_EQ(low.bottom, 12);
 }
