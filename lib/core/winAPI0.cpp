@@ -19,7 +19,7 @@ void* LoadLibraryPath(const QByteArray& path)
     return ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
 }
 
-} // namespace
+}  // namespace
 
 void* LoadLibraryFromProgramFolder(const QString& name)
 {

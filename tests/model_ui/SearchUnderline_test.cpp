@@ -48,7 +48,7 @@ protected:
     QFont Font{QStringLiteral("DejaVu Sans"), 10};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SearchUnderlineTest, TheFoundSpanIsUnderlinedInRed)
 {
