@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -155,6 +156,10 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The log-in writes the data folder's absolute path into the location
+    // file: a copy of the data made by the caller would go on naming the
+    // folder it was copied from. Each run uses the folder it was given.
+    QFile::remove(dataHome + U(u"/Hestovar/pathbase.ini"));
     TUiUnits uiUnits;
     TScriptedMessageBox boxes;  // unscripted: the default button
     TScriptedBeep beeps;
