@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform == "offscreen")
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" CORVELLO_SOURCE_DIR
-                                   "/tests/mainwindow/session/offscreen-1280x1024.json");
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" CORVELLO_SOURCE_DIR "/tests/mainwindow/session/offscreen-1280x1024.json");
     return RunUiTests(argc, argv);
 }
