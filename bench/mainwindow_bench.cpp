@@ -29,7 +29,6 @@
 #include "ArhiveUnit.h"
 #include "CorvelloSession.h"
 #include "Dantrel.h"
-#include "DevLogIn.h"
 #include "MyTypeUnit.h"
 #include "SaveLoadBase.h"
 #include "uiFileDialogSeam.h"
@@ -93,6 +92,8 @@ void GenerateBase(const QString& dataHome, int divide, int expenses = 30000)
     auto amount = [&rng] { return QString::number(1 + rng() % 20000) + u',' + TwoDigits(int(rng() % 100)); };
     auto purse = [&] { return purses[int(rng() % unsigned(purses.size()))]; };
 
+    // A program of this version ran here before: no first-start questions.
+    WriteRows(dataHome + QStringLiteral("/Hestovar/path"), {{"1"}});
     WriteRows(shared + QStringLiteral("/user"), {{"Иван", "Base1", "1", "0"}});
     WriteRows(shared + QStringLiteral("/baseuser"), {{"Base1"}});
     std::vector<QStringList> rows;

@@ -6,7 +6,7 @@
 
 #include "CorvelloSession.h"
 #include "Dantrel.h"
-#include "DevLogIn.h"
+#include "UserLogInStep.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -21,17 +21,19 @@ inline double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// A session logged in on the base under dataHome, loaded.
+// A session on the base under dataHome: "Иван" logged in through the log-in
+// form (no password), the base loaded.
 struct TLoadedSession {
     explicit TLoadedSession(const QString& dataHome)
     {
         qputenv("XDG_DATA_HOME", dataHome.toUtf8());
         Session = std::make_unique<TCorvelloSession>(LogIn);
         Session->Begin();
+        LogIn.LogInAs(QStringLiteral("Иван"), QString());
         while (!Session->MainWindow()->Loaded())
             QCoreApplication::processEvents();
     }
-    TDevLogInStep LogIn{QStringLiteral("Иван")};
+    TUserLogInStep LogIn;
     std::unique_ptr<TCorvelloSession> Session;
 };
 

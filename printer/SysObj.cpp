@@ -4,20 +4,6 @@
 
 #include <string>
 
-const TGuid IID_IInterface = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-int32_t TObj::QueryInterface(const TGuid& iid, void** object)
-{
-    if (!object)
-        return E_NOINTERFACE;
-    if (iid == IID_IInterface) {
-        *object = this;
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
 int32_t TObj::Free() noexcept
 {
     try {
@@ -31,11 +17,24 @@ int32_t TObj::Free() noexcept
 
 int32_t TRefObj::_AddRef()
 {
-    return AddRef();
+    if (FUncounted)
+        return 0;
+    if (FDebt > 0) {
+        --FDebt;
+        return Count();
+    }
+    AddRef();
+    return Count();
 }
 
 int32_t TRefObj::_Release()
 {
+    if (FUncounted)
+        return 0;
+    if (FDebt > 0 || (!FBuilt && Count() <= 1)) {
+        ++FDebt;
+        return Count();
+    }
     try {
         return Release();
     } catch (...) {
@@ -45,12 +44,31 @@ int32_t TRefObj::_Release()
 
 int32_t TRefObj::Free() noexcept
 {
-    // A live object always holds a reference (its own count is at least 1
-    // here), so Free on it is always the misuse.
-    ReportAssertion(std::string("Disposing the Non Zerro Ref Object, possible the \"") + className() +
-                        ".Free\" method direct call",
+    if (Count() > 0) {
+        // A live counted object always holds a reference, so Free on it is
+        // always the misuse.
+        ReportAssertion(std::string("Disposing the Non Zerro Ref Object, possible the \"") + className() +
+                            ".Free\" method direct call",
+                        "SysObj", __LINE__);
+        return Count();
+    }
+    FDebt = 0;
+    return TObj::Free();
+}
+
+void TRefObj::AfterConstruction()
+{
+    if (FBuilt)
+        return;
+    FBuilt = true;
+    const int32_t count = Count();
+    if (count > 0)
+        return;
+    ReportAssertion(std::string("Incorrect RefObject: \"") + className() +
+                        "\" contruction COUNT, possible INHERITED CREATE is not call or too many _Release calls",
                     "SysObj", __LINE__);
-    return RefCount();
+    if (count == 0)
+        FDebt = 0;
 }
 
 int32_t ObjAddRef(TObj* object)

@@ -9,7 +9,9 @@
 //  - TRefObj counts: _AddRef and _Release move the shared count, and Free on
 //    an object that still has references is the programming error the
 //    printer reports ("Disposing the Non Zerro Ref Object ..."); the object
-//    is then left to its references, never freed under them.
+//    is then left to its references, never freed under them. A count of 0
+//    marks an uncounted object: the interface calls change nothing and Free
+//    ends it.
 // Interface calls through a nil object are the free functions below, which
 // report instead of touching memory.
 
@@ -17,21 +19,13 @@
 #include "wpTypes.h"
 
 #include <cstdint>
-
-// COM results of QueryInterface.
-constexpr int32_t S_OK = 0;
-constexpr int32_t E_NOINTERFACE = int32_t(0x80004002u);
-
-// {00000000-0000-0000-C000-000000000046}
-extern const TGuid IID_IInterface;
+#include <utility>
 
 class TObj : public TRefObject {
 public:
     KD_CLASS(TObj)
 
-    // S_OK and the object for the interfaces it implements (IInterface: every
-    // object), else E_NOINTERFACE and nil.
-    virtual int32_t QueryInterface(const TGuid& iid, void** object);
+    // QueryInterface is the root's: S_OK or E_NOINTERFACE.
     // Uncounted: nothing changes.
     virtual int32_t _AddRef() { return 1; }
     virtual int32_t _Release() { return 1; }
@@ -45,15 +39,48 @@ class TRefObj : public TObj {
 public:
     KD_CLASS(TRefObj)
 
-    // The count (the shared root's), 1 after construction.
+    // The interface count, 1 after construction; 0 marks an uncounted object.
+    int32_t Count() const { return FUncounted ? 0 : RefCount() - FDebt; }
+
+    // Uncounted (count 0): 0, nothing changes. Else the incremented count.
     int32_t _AddRef() override;
-    // At 0 the object is disposed and freed.
+    // Uncounted: 0, nothing changes. Else the decremented count; at 0 the
+    // object is disposed and freed. While the object is being built, and
+    // once its count went below 1 there, the count goes down without
+    // freeing anything (a half-built object is never freed under its
+    // constructor).
     int32_t _Release() override;
 
-    // A counted object ends by _Release. Free while references remain only
-    // reports; the object stays with its references. Returns the count.
+    // A counted object ends by _Release. Free while the count is positive
+    // only reports; the object stays with its references. An uncounted
+    // object (or one whose count went wrong while it was built) is freed.
+    // Returns the count left.
     int32_t Free() noexcept;
+
+    // From now on the interface calls count nothing; Free ends the object.
+    void MakeUncounted() { FUncounted = true; }
+
+    // Run once the constructors are done (NewRefObj): a count of 0 or less
+    // is the misuse reported as "Incorrect RefObject: ..."; a count of
+    // exactly 0 is then set back to 1.
+    void AfterConstruction();
+
+private:
+    // Releases the shared count did not take: they would have freed the
+    // object while it was built (or after its count went wrong there).
+    int32_t FDebt = 0;
+    bool FBuilt = false;
+    bool FUncounted = false;
 };
+
+// Builds a TRefObj descendant and runs its after-construction check.
+template <class T, class... Args>
+RefPtr<T> NewRefObj(Args&&... args)
+{
+    RefPtr<T> object = MakeRef<T>(std::forward<Args>(args)...);
+    object->AfterConstruction();
+    return object;
+}
 
 // _AddRef / _Release through a pointer that may be nil: a nil object reports
 // "(nil)._AddRef call" / "(nil)._Release call" and gives 0.

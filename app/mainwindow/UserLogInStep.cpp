@@ -5,7 +5,11 @@
 
 #include "MyTypeUi.h"
 #include "MyTypeUnit.h"
+#include "vclControls.h"
 #include "vclGrids.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 TUserLogInStep::TUserLogInStep() = default;
 
@@ -59,6 +63,15 @@ void TUserLogInStep::EndProgram()
         return;
     FForm->SetClosing(true);
     FForm->Close();
+}
+
+void TUserLogInStep::LogInAs(const QString& user, const QString& password)
+{
+    if (!FForm)
+        return;
+    FForm->ComboBox1->SetText(user);
+    FForm->Edit1->setText(password);
+    FForm->OkButton->click();
 }
 
 TUserForm* TUserLogInStep::Form() const

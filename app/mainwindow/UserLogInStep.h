@@ -18,6 +18,7 @@
 #include "LogInLink.h"
 
 #include <QPointer>
+#include <QString>
 
 class THelperForm;
 class TUserForm;
@@ -44,6 +45,11 @@ public:
     // them (tool-bar button, menu items).
     void ShowUserBases() { ShowInMode(1); }
     void ShowChangeUser() { ShowInMode(2); }
+
+    // What a person does on the form in mode 0 or 2: the name chosen (or
+    // typed at a first start), the password typed, OK pressed. For runs
+    // without a person: benchmarks and drivers of the whole program.
+    void LogInAs(const QString& user, const QString& password);
 
     TUserForm* Form() const;
     THelperForm* Helper() const;

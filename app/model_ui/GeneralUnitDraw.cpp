@@ -141,16 +141,14 @@ void TGeneralUiClass::DrawBaseNameCell(TDrawGrid* grid, QPainter& canvas, int co
 
 namespace {
 
+// The matched span (0-based at) of the text drawn at 2, 2, underlined in red
+// within the cell.
 void UnderlineMatch(QPainter& canvas, const QRect& rect, const QString& text, int at, int length)
 {
     if (at < 0)
         return;
-    const QFontMetrics fm(canvas.font());
-    const int x0 = rect.left() + 2 + fm.horizontalAdvance(text.left(at));
-    const int x1 = x0 + fm.horizontalAdvance(text.mid(at, length));
-    const int y = rect.top() + 2 + fm.ascent() + 1;
     canvas.setPen(QPen(Q(clRed)));
-    canvas.drawLine(x0, y, x1, y);
+    UnderlineTextSpan(canvas, rect.left() + 2, rect.top() + 2, at + 1, length, text, rect);
 }
 
 } // namespace

@@ -2,18 +2,17 @@
 
 #include "MyTypeUi.h"
 #include "PathBaseUnit.h"
-#include "uiFileDialogSeam.h"
+#include "winFileDialogs.h"
 #include "vclForms.h"
-
-#include <QStringList>
+#include "winWndAPI.h"
 
 bool ChooseDatabaseFolder()
 {
-    TFileDialogRequest request;
-    request.Mode = TFileDialogMode::Folder;
-    request.Owner = MyTypeUi().MainForm.data();
-    QStringList paths;
-    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty() || paths.first().isEmpty())
+    QWidget* main = MyTypeUi().MainForm.data();
+    RefPtr<TOpenDialog> dialog = MakeRef<TOpenDialog>(main ? WindowOfWidget(main) : nullptr);
+    dialog->SetFolderMode(true);
+    // Only an existing folder is taken; anything else counts as a cancel.
+    if (!dialog->Execute() || dialog->FileName().isEmpty())
         return false;
-    return PathBase().MoveDatabases(paths.first());
+    return PathBase().MoveDatabases(dialog->FileName());
 }

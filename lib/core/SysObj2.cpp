@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+const TGuid IID_IInterface = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
 TRefObject::TRefObject() : FRefCount(1), FFlags(FlagCreated | FlagConstructed) {}
 
 TRefObject::~TRefObject() = default;
@@ -42,6 +44,19 @@ int32_t TRefObject::Release()
         ReportAssertion(std::string("Error: inherited ") + className() + ".Dispose not called!", "SysObj2", __LINE__);
     delete this;
     return 0;
+}
+
+THResult TRefObject::QueryInterface(const TGuid& iid, void** object)
+{
+    if (!object)
+        return E_NOINTERFACE;
+    *object = GetInterface(iid);
+    return *object ? S_OK : E_NOINTERFACE;
+}
+
+void* TRefObject::GetInterface(const TGuid& iid)
+{
+    return iid == IID_IInterface ? this : nullptr;
 }
 
 int32_t AddRef(TRefObject* obj)

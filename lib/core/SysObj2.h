@@ -6,15 +6,29 @@
 // Dispose chain and is deleted. Destructors are protected so an object can
 // only end through Release; C++ code holds objects through RefPtr<T>.
 
+#include "wpTypes.h"
+
 #include <atomic>
 #include <cstdint>
 #include <utility>
+
+// COM-style results of QueryInterface and the late-bound calls.
+using THResult = int32_t;
+constexpr THResult S_OK = 0;
+constexpr THResult E_NOINTERFACE = THResult(0x80004002u);
+
+// {00000000-0000-0000-C000-000000000046}: the interface every object offers.
+extern const TGuid IID_IInterface;
 
 // Every library class names itself; the names appear in user-visible texts
 // ("Keldane Exception: \"EStreamReadError\"", "Error: inherited X.Dispose not called!").
 #define KD_CLASS(Name) \
     const char* className() const override { return #Name; }
 
+// A constructor here always runs its base's, so a descendant can neither skip
+// the inherited constructor nor finish construction with a count of 0: the
+// reports "Error: inherited X.Create not called!" and "No Inherited Create
+// call at X" have no situation to report.
 class TRefObject {
 public:
     TRefObject();
@@ -34,11 +48,19 @@ public:
     int32_t Release();
     int32_t Free() { return Release(); }
 
+    // Looks iid up in the class's interface table (GetInterface): S_OK with
+    // the interface in *object, else E_NOINTERFACE with nil.
+    THResult QueryInterface(const TGuid& iid, void** object);
+
     int32_t RefCount() const { return FRefCount.load(std::memory_order_relaxed); }
     bool IsDisposed() const { return (FFlags & FlagDisposed) != 0; }
 
 protected:
     virtual ~TRefObject();
+
+    // The interface table: a class answers for the interfaces it adds and
+    // asks its parent for the rest; the root answers IInterface with itself.
+    virtual void* GetInterface(const TGuid& iid);
 
 private:
     enum : uint8_t { FlagCreated = 1, FlagConstructed = 2, FlagDisposed = 4 };

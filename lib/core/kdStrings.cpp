@@ -47,7 +47,16 @@ int32_t CompareOrdinal(const QString& a, const QString& b)
 
 } // namespace
 
+const TGuid IID_IStringList = {0x5B0E6A31, 0x7C2D, 0x4E19, {0x9A, 0x4F, 0x2D, 0x61, 0xC3, 0x80, 0x17, 0xE4}};
+
 TStringList::TStringList() : FItems(MakeRef<TList>()) {}
+
+void* TStringList::GetInterface(const TGuid& iid)
+{
+    if (iid == IID_IStringList)
+        return static_cast<IStringList*>(this);
+    return TSorter::GetInterface(iid);
+}
 
 void TStringList::Dispose()
 {

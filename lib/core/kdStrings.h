@@ -42,6 +42,8 @@ private:
 
 // What other code needs of a string list: its count and its strings. It has
 // no reference count of its own: hold the implementing object, not this.
+// QueryInterface finds it by IID_IStringList.
+extern const TGuid IID_IStringList;
 class IStringList {
 public:
     virtual int32_t GetCount() const = 0;
@@ -146,6 +148,7 @@ public:
 
 protected:
     ~TStringList() override = default;
+    void* GetInterface(const TGuid& iid) override;
 
 private:
     TStringItem* ItemAt(int32_t index) const { return static_cast<TStringItem*>(FItems->Get(index)); }

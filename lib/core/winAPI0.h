@@ -6,19 +6,22 @@
 // What stays is loading a library of our own from the program's folder
 // without touching the process-wide current directory.
 
+#include "SysObj2.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <cfenv>
 #include <cstdint>
 
-using THResult = int32_t;
-constexpr THResult S_OK = 0;
 constexpr THResult E_NOTIMPL = THResult(0x80004001u);
-constexpr THResult E_NOINTERFACE = THResult(0x80004002u);
 
 // Loads name from the program's folder (a path with a '/' is taken as it is).
 // Nil when there is no such library. Never changes the current directory.
 void* LoadLibraryFromProgramFolder(const QString& name);
+// The same with an 8-bit name, taken as the file system's bytes (no code
+// page conversion: a name that is not valid text still finds its file).
+void* LoadLibraryFromProgramFolderA(const QByteArray& name);
 void FreeLibrary(void* library);
 void* GetProcAddress(void* library, const char* name);
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 #include <typeinfo>
 #include <utility>
 
@@ -835,9 +836,11 @@ TExceptionInfo DescribeException(const std::exception_ptr& object)
         info.Silent = dynamic_cast<const EAbort*>(&e) != nullptr;
         info.Address = e.Address();
     } catch (const std::bad_alloc&) {
-        info.ClassName = GRuntimeRows[1].ClassName;
-        info.Message = GRuntimeRows[1].Message;
-        info.HasMessage = true;
+        return DescribeException(ExceptionForRuntimeError(1, 0));
+    } catch (const std::bad_cast&) {
+        return DescribeException(ExceptionForRuntimeError(10, 0));
+    } catch (const std::out_of_range&) {
+        return DescribeException(ExceptionForRuntimeError(4, 0));
     } catch (const std::exception& e) {
         info.ClassName = Demangle(typeid(e).name());
         info.Message = e.what();

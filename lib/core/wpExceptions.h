@@ -290,9 +290,11 @@ std::string SystemErrorText(int code);
 // Reporting exceptions
 
 // What a report needs from any thrown object. Library exceptions give their
-// class name and message; std::bad_alloc is reported as the library's
-// EOutOfMemory; other std::exception types give their C++ type name and
-// what(); anything else only its type name.
+// class name and message; the C++ runtime's own errors are its runtime
+// errors (std::bad_alloc code 1 "Out of memory", std::bad_cast code 10
+// "Invalid class typecast", std::out_of_range code 4 "Range check error");
+// other std::exception types give their C++ type name and what(); anything
+// else only its type name.
 struct TExceptionInfo {
     std::string ClassName;
     std::string Message;

@@ -1,6 +1,6 @@
 #include "wpStreamUtils.h"
 
-#include "kdSort.h"
+#include "kdSort2.h"
 
 #include <algorithm>
 #include <cstring>
@@ -143,12 +143,17 @@ void TStreamUtil::PrepareBlocks(const std::vector<TStreamBlock>& blocks, int64_t
         if (b.Length > 0)
             sorted.push_back(b);
     }
-    kdsort_detail::QuickSortRange(
-        0, int32_t(sorted.size()) - 1,
-        [&](int32_t i, int32_t j) {
-            return sorted[i].Offset < sorted[j].Offset ? -1 : sorted[i].Offset > sorted[j].Offset ? 1 : 0;
-        },
-        [&](int32_t i, int32_t j) { std::swap(sorted[i], sorted[j]); });
+    struct TByOffset : IIndexSortable {
+        std::vector<TStreamBlock>& Blocks;
+        explicit TByOffset(std::vector<TStreamBlock>& blocks) : Blocks(blocks) {}
+        TIndexOrder CompareIndexes(int32_t i, int32_t j) override
+        {
+            const int64_t a = Blocks[size_t(i)].Offset, b = Blocks[size_t(j)].Offset;
+            return a < b ? TIndexOrder::Less : a > b ? TIndexOrder::Greater : TIndexOrder::Same;
+        }
+        void ExchangeIndexes(int32_t i, int32_t j) override { std::swap(Blocks[size_t(i)], Blocks[size_t(j)]); }
+    } byOffset(sorted);
+    SortIndexRange(byOffset, 0, int32_t(sorted.size()) - 1);
 
     FBlocks.clear();
     for (const TStreamBlock& b : sorted) {

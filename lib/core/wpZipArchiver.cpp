@@ -1,5 +1,6 @@
 #include "wpZipArchiver.h"
 
+#include "kdSort2.h"
 #include "kdTempManager.h"
 #include "wpFileStream.h"
 #include "wpTypes.h"
@@ -532,12 +533,22 @@ void TZipArchive::ScanLocalHeaders(int64_t size)
 
 void TZipArchive::ComputeDataLimits(int64_t end)
 {
-    std::vector<TZipItem*> sorted;
-    sorted.reserve(FStructure->Items.size());
+    // The entries in the order of their data: each one's data ends where the
+    // next one's header starts.
+    struct TByOffset : IIndexSortable {
+        std::vector<TZipItem*> Items;
+        TIndexOrder CompareIndexes(int32_t i, int32_t j) override
+        {
+            const int64_t a = Items[size_t(i)]->LocalOffset, b = Items[size_t(j)]->LocalOffset;
+            return a < b ? TIndexOrder::Less : a > b ? TIndexOrder::Greater : TIndexOrder::Same;
+        }
+        void ExchangeIndexes(int32_t i, int32_t j) override { std::swap(Items[size_t(i)], Items[size_t(j)]); }
+    } byOffset;
+    byOffset.Items.reserve(FStructure->Items.size());
     for (const RefPtr<TZipItem>& zip : FStructure->Items)
-        sorted.push_back(zip.get());
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const TZipItem* a, const TZipItem* b) { return a->LocalOffset < b->LocalOffset; });
+        byOffset.Items.push_back(zip.get());
+    SortIndexRange(byOffset, 0, int32_t(byOffset.Items.size()) - 1);
+    const std::vector<TZipItem*>& sorted = byOffset.Items;
     for (size_t i = 0; i < sorted.size(); ++i)
         sorted[i]->DataLimit = i + 1 < sorted.size() ? sorted[i + 1]->LocalOffset : end;
 }

@@ -324,3 +324,32 @@ TEST(TStringList, AssignAndAddStringsCopyTextsObjectsAndEmptySlots)
     self.SetCount(0);
     EXPECT_EQ(copy->GetCount(), 0);
 }
+
+// Code that knows only the root object asks it for the string-list
+// interface and works through what it gets.
+TEST(TStringList, QueryInterfaceAnswersFromTheClassTable)
+{
+    RefPtr<TStringList> list = MakeRef<TStringList>();
+    list->Add(QStringLiteral("b"));
+    TRefObject* root = list.get();
+
+    void* found = nullptr;
+    ASSERT_EQ(root->QueryInterface(IID_IStringList, &found), S_OK);
+    IStringList* strings = static_cast<IStringList*>(found);
+    ASSERT_EQ(strings, static_cast<IStringList*>(list.get()));
+    strings->Add(QStringLiteral("a"));
+    EXPECT_EQ(list->GetCount(), 2);
+
+    found = nullptr;
+    EXPECT_EQ(root->QueryInterface(IID_IInterface, &found), S_OK);
+    EXPECT_EQ(found, root);
+
+    auto plain = MakeRef<TPayload>();
+    found = root;
+    EXPECT_EQ(plain->QueryInterface(IID_IStringList, &found), E_NOINTERFACE);
+    EXPECT_EQ(found, nullptr);
+    const TGuid other = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    EXPECT_EQ(list->QueryInterface(other, &found), E_NOINTERFACE);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(list->QueryInterface(IID_IStringList, nullptr), E_NOINTERFACE);
+}

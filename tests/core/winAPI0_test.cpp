@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <unistd.h>
+
 #include <cfenv>
 
 TEST(winAPI0, LibrariesLoadFromTheProgramFolderWithoutMovingTheCurrentFolder)
@@ -17,6 +21,37 @@ TEST(winAPI0, LibrariesLoadFromTheProgramFolderWithoutMovingTheCurrentFolder)
     EXPECT_NE(GetProcAddress(z, "zlibVersion"), nullptr);
     EXPECT_EQ(GetProcAddress(z, "noSuchExport"), nullptr);
     FreeLibrary(z);
+}
+
+// A bare name is looked for in the program's folder only: a system library
+// found through the system's search path by that name does not count.
+TEST(winAPI0, BareNamesLoadFromTheProgramFolderOnly)
+{
+    EXPECT_EQ(LoadLibraryFromProgramFolder(QStringLiteral("libz.so.1")), nullptr);
+    EXPECT_EQ(LoadLibraryFromProgramFolderA("libz.so.1"), nullptr);
+    EXPECT_EQ(LoadLibraryFromProgramFolderA(QByteArray()), nullptr);
+
+    // It beside the program under two names of its own: one of text, one
+    // of 8 bits that are not valid UTF-8 (for the byte-name loader only).
+    const QByteArray stem = "libkdloadtest-" + QByteArray::number(qint64(::getpid()));
+    const QByteArray folder = QFile::encodeName(GetProgramFolder()) + '/';
+    const QByteArray text = stem + ".so", bytes = stem + "-\xE9.so";
+    ASSERT_EQ(::symlink("/lib/x86_64-linux-gnu/libz.so.1", (folder + text).constData()), 0);
+    ASSERT_EQ(::symlink("/lib/x86_64-linux-gnu/libz.so.1", (folder + bytes).constData()), 0);
+    const QString before = GetCurrentFolder(false);
+    void* w = LoadLibraryFromProgramFolder(QString::fromLatin1(text));
+    void* a = LoadLibraryFromProgramFolderA(text);
+    void* b = LoadLibraryFromProgramFolderA(bytes);
+    ::unlink((folder + text).constData());
+    ::unlink((folder + bytes).constData());
+    EXPECT_EQ(GetCurrentFolder(false), before);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(GetProcAddress(w, "zlibVersion"), nullptr);
+    EXPECT_EQ(a, w) << "both loaders find the same file";
+    EXPECT_EQ(b, w);
+    FreeLibrary(w);
+    FreeLibrary(a);
+    FreeLibrary(b);
 }
 
 TEST(winAPI0, FPUEnvironmentSurvivesTheCall)

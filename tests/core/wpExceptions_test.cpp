@@ -206,6 +206,21 @@ TEST(Exceptions, RuntimeErrorsAndSystemCodesMapToClassAndMessage)
         EXPECT_EQ(a.ClassName, b.ClassName) << std::hex << system;
         EXPECT_EQ(a.Message, b.Message) << std::hex << system;
     }
+    // The C++ runtime's own errors are reported as the runtime errors they are.
+    const std::pair<std::exception_ptr, int> runtimeErrors[] = {
+        {std::make_exception_ptr(std::bad_alloc()), 1},
+        {std::make_exception_ptr(std::bad_cast()), 10},
+        {std::make_exception_ptr(std::out_of_range("vector::_M_range_check")), 4},
+    };
+    for (const auto& [thrown, code] : runtimeErrors) {
+        const TExceptionInfo a = DescribeException(thrown);
+        const TExceptionInfo b = DescribeException(ExceptionForRuntimeError(code, 0));
+        EXPECT_EQ(a.ClassName, b.ClassName) << code;
+        EXPECT_EQ(a.Message, b.Message) << code;
+    }
+    EXPECT_EQ(DescribeException(std::make_exception_ptr(std::out_of_range("x"))).ClassName, "ERangeError");
+    EXPECT_EQ(DescribeException(std::make_exception_ptr(std::length_error("x"))).ClassName, "std::length_error");
+
     // Any other I/O result reads as its number; any other system code as itself.
     EXPECT_EQ(DescribeException(ExceptionForRuntimeError(0, 7)).Message, "I/O error 7");
     EXPECT_EQ(DescribeException(ExceptionForSystemCode(0xC000001D, nullptr)).Message, "External exception c000001d");

@@ -280,6 +280,35 @@ with zipfile.ZipFile(Pipe(), 'w') as zf:
     EXPECT_EQ(r.Comment, "комментарий");
 }
 
+// The directory may list the entries in any order: each entry's data still
+// ends where the next entry in the file begins, not the next one listed.
+TEST(ZipReader, ADirectoryOutOfFileOrderStillGivesEveryEntryWhole)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("reversed.zip");
+    const TRun py = Python(R"(
+import sys, zipfile, io
+buf = io.BytesIO()
+zf = zipfile.ZipFile(buf, 'w')
+for i in range(6):
+    zf.writestr('f%d' % i, ('entry %d ' % i).encode() * (50 + i), zipfile.ZIP_STORED if i % 2 else zipfile.ZIP_DEFLATED)
+zf.filelist = [zf.filelist[i] for i in (3, 5, 0, 4, 1, 2)]
+zf.close()
+sys.stdout.buffer.write(buf.getvalue())
+)");
+    ASSERT_TRUE(py.Ok()) << py.Err.constData();
+    ASSERT_TRUE(WriteFile(archive, py.Out));
+
+    const TReadResult r = ReadArchive(archive);
+    EXPECT_TRUE(r.Errors.empty());
+    EXPECT_FALSE(r.Recovered);
+    ASSERT_EQ(r.Files.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(r.Files.at(QStringLiteral("f%1").arg(i)),
+                  (QByteArray("entry ") + QByteArray::number(i) + ' ').repeated(50 + i))
+            << i;
+}
+
 TEST(ZipReader, FindsTheEndRecordBehindLongCommentsAndScansWithout)
 {
     QTemporaryDir dir;

@@ -10,6 +10,7 @@
 
 #include "uiFileDialogSeam.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 using namespace modeltest;
@@ -49,6 +50,15 @@ TEST_F(TChooseFolderTest, ChoosingAFolderMovesTheDatabasesThere)
     }
     EXPECT_TRUE(FMessages.Take().isEmpty()) << "a cancelled dialog asks nothing";
     EXPECT_EQ(My().DataRoot, oldRoot);
+    {
+        // A folder chooser gives existing folders only: anything else is a cancel.
+        TScriptedFileDialog dialogs;
+        dialogs.Choose(Target());
+        EXPECT_FALSE(ChooseDatabaseFolder());
+    }
+    EXPECT_TRUE(FMessages.Take().isEmpty()) << "no folder, no question";
+    EXPECT_EQ(My().DataRoot, oldRoot);
+    ASSERT_TRUE(QDir().mkpath(Target()));
     {
         TScriptedFileDialog dialogs;
         dialogs.Choose(Target());

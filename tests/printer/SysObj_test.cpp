@@ -24,6 +24,17 @@ private:
     bool* FEnded;
 };
 
+// Drops its own count while it is built, as often as asked.
+class TSelfReleasing : public TCountedThing {
+public:
+    KD_CLASS(TSelfReleasing)
+    TSelfReleasing(bool* ended, int releases) : TCountedThing(ended)
+    {
+        for (int i = 0; i < releases; ++i)
+            _Release();
+    }
+};
+
 class TFailingThing : public TObj {
 public:
     KD_CLASS(TFailingThing)
@@ -65,7 +76,7 @@ TEST(PrinterRoots, RefObjEndsByReleaseNotByFree)
 {
     TReportRecorder reports;
     bool ended = false;
-    RefPtr<TCountedThing> thing = MakeRef<TCountedThing>(&ended);
+    RefPtr<TCountedThing> thing = NewRefObj<TCountedThing>(&ended);
     EXPECT_EQ(thing->_AddRef(), 2);
     EXPECT_EQ(thing->_Release(), 1);
 
@@ -95,10 +106,72 @@ TEST(PrinterRoots, InterfaceCallsThroughNilReport)
     EXPECT_TRUE(reports.Contains("(nil)._Release call"));
 
     reports.Clear();
-    RefPtr<TRefObj> obj = MakeRef<TRefObj>();
+    RefPtr<TRefObj> obj = NewRefObj<TRefObj>();
     EXPECT_EQ(ObjAddRef(obj.get()), 2);
     EXPECT_EQ(ObjRelease(obj.get()), 1);
     EXPECT_TRUE(reports.Entries().empty());
+}
+
+TEST(PrinterRoots, UncountedRefObjCountsNothingAndEndsByFree)
+{
+    TReportRecorder reports;
+    bool ended = false;
+    TCountedThing* thing = NewRefObj<TCountedThing>(&ended).detach();
+    thing->MakeUncounted();
+    EXPECT_EQ(thing->Count(), 0);
+    EXPECT_EQ(thing->_AddRef(), 0);
+    EXPECT_EQ(thing->_Release(), 0);
+    EXPECT_EQ(thing->_Release(), 0);
+    EXPECT_EQ(thing->RefCount(), 1) << "nothing changed";
+    EXPECT_FALSE(ended);
+
+    EXPECT_EQ(thing->Free(), 0);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(reports.Entries().empty()) << "an uncounted object may be freed";
+}
+
+// A constructor that releases its own object: the half-built object is never
+// freed, the count is checked once the constructors are done.
+TEST(PrinterRoots, ACountBelowOneAfterConstructionIsReported)
+{
+    const std::string incorrect = "Incorrect RefObject: \"TSelfReleasing\" contruction COUNT, possible INHERITED "
+                                  "CREATE is not call or too many _Release calls";
+    {
+        TReportRecorder reports;
+        bool ended = false;
+        TSelfReleasing* thing = NewRefObj<TSelfReleasing>(&ended, 1).detach();
+        ASSERT_EQ(reports.Entries().size(), 1u);
+        EXPECT_TRUE(reports.Contains(incorrect));
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(thing->Count(), 1) << "a count of 0 is set back to 1";
+        reports.Clear();
+        EXPECT_EQ(thing->_AddRef(), 2);
+        EXPECT_EQ(thing->_Release(), 1);
+        EXPECT_EQ(thing->_Release(), 0);
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(reports.Entries().empty());
+    }
+    {
+        TReportRecorder reports;
+        bool ended = false;
+        TSelfReleasing* thing = NewRefObj<TSelfReleasing>(&ended, 2).detach();
+        ASSERT_EQ(reports.Entries().size(), 1u);
+        EXPECT_TRUE(reports.Contains(incorrect));
+        EXPECT_EQ(thing->Count(), -1) << "only a count of 0 is mended";
+        EXPECT_EQ(thing->_Release(), -2);
+        EXPECT_FALSE(ended);
+        reports.Clear();
+        EXPECT_EQ(thing->Free(), 0);
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(reports.Entries().empty()) << "a count below 1 is no Free misuse";
+    }
+    {
+        TReportRecorder reports;
+        bool ended = false;
+        RefPtr<TSelfReleasing> thing = NewRefObj<TSelfReleasing>(&ended, 0);
+        EXPECT_TRUE(reports.Entries().empty());
+        EXPECT_EQ(thing->Count(), 1);
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The main window's close-save in a process of its own, so that a script can
 // kill it at any moment. It builds the program's start-up through the
-// session factory (the dev log-in as "Иван"), on the data folder named by
+// session factory ("Иван" logged in through the log-in form), on the data folder named by
 // XDG_DATA_HOME, with scripted message boxes whose texts it prints.
 //
 //   CloseSaveDriver make <expenses>   a household base in $XDG_DATA_HOME
@@ -12,7 +12,7 @@
 //                                     for every message; exit 0 when loaded
 #include "CorvelloSession.h"
 #include "Dantrel.h"
-#include "DevLogIn.h"
+#include "UserLogInStep.h"
 #include "MyTypeUnit.h"
 #include "PurseUnit.h"
 #include "SaveLoadBase.h"
@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -76,6 +77,8 @@ void MakeBase(const QString& dataHome, int expenses)
     };
     auto amount = [&] { return QString::number(1 + rng() % 20000) + u',' + Two(rng() % 100); };
     const QStringList purses = {U(u"рубль"), U(u"евро"), U(u"карта")};
+    // A program of this version ran here before: no first-start questions.
+    WriteRows(dataHome + U(u"/Hestovar/path"), {{U(u"1")}});
     WriteRows(shared + U(u"/user"), {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")}});
     WriteRows(shared + U(u"/baseuser"), {{U(u"Base1")}});
     WriteRows(base + U(u"/purse"), {{purses[0], U(u"1"), U(u"100000"), U(u"1")},
@@ -153,15 +156,20 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The log-in writes the data folder's absolute path into the location
+    // file: a copy of the data made by the caller would go on naming the
+    // folder it was copied from. Each run uses the folder it was given.
+    QFile::remove(dataHome + U(u"/Hestovar/pathbase.ini"));
     TUiUnits uiUnits;
     TScriptedMessageBox boxes;  // unscripted: the default button
     TScriptedBeep beeps;
-    TDevLogInStep logIn(U(u"Иван"));
+    TUserLogInStep logIn;
     int code = 0;
     {
         TCorvelloSession session(logIn);
         SetDefaultTablesFolder(U(u"" CORVELLO_SOURCE_DIR) + U(u"/DATA"));
         session.Begin();
+        logIn.LogInAs(U(u"Иван"), QString());
         QElapsedTimer wait;
         wait.start();
         while (!(session.MainWindow() && session.MainWindow()->Loaded()) && wait.elapsed() < 20000 &&

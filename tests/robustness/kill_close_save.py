@@ -28,10 +28,14 @@ import zipfile
 
 
 def snapshot(folder):
+    """Every file with its bytes, but the location file: it names the data
+    folder it lies in, so each copy of the data has its own."""
     files = {}
     for top, _, names in os.walk(folder):
         for name in names:
             path = os.path.join(top, name)
+            if os.path.relpath(path, folder) == os.path.join("Hestovar", "pathbase.ini"):
+                continue
             with open(path, "rb") as f:
                 files[os.path.relpath(path, folder)] = f.read()
     return files
