@@ -564,6 +564,31 @@ TEST_F(TArhiveTest, ARestoreKeepsTheUserHisRightsAndEveryAccount)
                     .contains(QStringList{"Хакер(2)", "Копия2", "Обычный пользователь", "d9"}));
 }
 
+TEST_F(TArhiveTest, ARestoreFromTheAutomaticCopiesLogsNobodyInWithoutAPassword)
+{
+    My().Administrator = true;
+    Backup();
+    My().UserName = QStringLiteral("Пётр");
+    My().Administrator = false;
+    LoadState().DamagedTableFound = true;
+    FHost.Calls.clear();
+    FHost.Names = {QStringLiteral("Копия")};
+    {
+        TScriptedFileDialog dialogs;
+        dialogs.Choose(Archive());
+        FMessages.Answer(false);  // as a new base
+        ArhiveType().RestoreFromAutoCopy();
+    }
+    LoadState().DamagedTableFound = false;
+    EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseRestored));
+    // The restored user is offered in the change-user form, which asks his password.
+    EXPECT_EQ(RestoredUserName(), QStringLiteral("Пётр(1)"));
+    EXPECT_EQ(FHost.Calls.filter(QStringLiteral("change user")).size(), 1) << FHost.Calls.join(u'|').toStdString();
+    EXPECT_EQ(My().UserName, QStringLiteral("Пётр"));
+    EXPECT_EQ(My().BaseName, QStringLiteral("Base1"));
+    EXPECT_FALSE(My().Administrator);
+}
+
 TEST_F(TArhiveTest, ArchivesWhoseTablesDoNotLoadAreRefusedBeforeAnythingIsReplaced)
 {
     const QString info = QString::fromLatin1(
