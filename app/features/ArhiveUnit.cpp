@@ -16,12 +16,18 @@
 #include "kdFileUnzipper.h"
 #include "kdFileZipper.h"
 #include "kdMemTable.h"
+#include "kdTempManager.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
+#include "wpStringUtils.h"
 #include "wpSystemFolders.h"
 #include "uiFileDialogSeam.h"
 #include "vclForms.h"
 #include "kdTextLiteral.h"
+
+#include <QDirIterator>
+
+#include <cerrno>
 
 namespace {
 
@@ -40,6 +46,9 @@ const QString SaveMark = QStringLiteral("Save");
 constexpr int UserNameCol = 0;
 constexpr int UserBaseCol = 1;
 constexpr int UserTypeCol = 2;
+// More than a household base ever holds: an archive that would unpack to
+// more is refused before anything of it is unpacked.
+constexpr int64_t RestoreSizeLimit = int64_t(256) * 1024 * 1024;
 
 struct TArhiveState {
     TArhiveType Instance;
@@ -122,13 +131,48 @@ QStringList RowFieldList(const TMemTable* table, int32_t row)
     return fields;
 }
 
-// A name beside path that nothing has yet: base, base(1), base(2) ...
-QString FreeSiblingName(const QString& base)
+// The table files of a base folder, by their names relative to it: the
+// catalog's files and the repayment tables.
+bool IsBaseTableFile(const QString& relative)
 {
-    QString name = base;
-    for (int i = 1; IsExistingFolder(name) || IsExistingFile(name); ++i)
-        name = base + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
-    return name;
+    if (relative == InfoFileName)
+        return true;
+    for (const TTableCatalogEntry& entry : TableCatalog()) {
+        if (!entry.FileName || entry.Shared)
+            continue;
+        const QString name = QString::fromUtf16(entry.FileName);
+        if (entry.Tag == TagVozvrat) {
+            if (relative.startsWith(name) && relative.size() > name.size()) {
+                bool digits = true;
+                for (qsizetype i = name.size(); i < relative.size(); ++i)
+                    digits = digits && relative[i].isDigit();
+                if (digits)
+                    return true;
+            }
+        } else if (relative == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first table file under folder that does not load whole; empty when
+// every one does.
+QString FirstUnreadableTable(const QString& folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(folder.size() + 1);
+        if (!IsBaseTableFile(relative))
+            continue;
+        auto table = MakeRef<TMemTable>();
+        TTableLoadResult result = TTableLoadResult::Loaded;
+        table->LoadFromFile(path, &result);
+        if (!LoadSucceeded(result))
+            return relative;
+    }
+    return QString();
 }
 
 TFileDialogRequest ArchiveDialog(TFileDialogMode mode, const QString& title)
@@ -175,7 +219,12 @@ QString TArhiveType::GetAutoCopyFolder()
 
 QString TArhiveType::SideFolderFor(const QString& archiveFile) const
 {
-    return FreeSiblingName(JoinPath(ExtractFolder(archiveFile), QStringLiteral("MyArviveInfo")));
+    // In a work folder of our own in the program's temporary folder: the
+    // archive's folder may be one we may only read, and a check that a
+    // killed run left behind is removed there by the next start.
+    (void)archiveFile;
+    const QString work = CreateTempFolder(false);
+    return work.isEmpty() ? QString() : JoinPath(work, QStringLiteral("MyArviveInfo"));
 }
 
 int32_t TArhiveType::FindRowByColumn(const TMemTable* table, int column, const QString& text) const
@@ -218,7 +267,8 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
     if (written) {
         auto zipper = MakeRef<TFileZipper>();
         written = zipper->ZipFolder(archiveFile, baseFolder, false);
-        error = zipper->LastError();
+        // The system's reason, not the name of the temporary file it failed on.
+        error = zipper->LastErrorCode() != 0 ? SystemReasonText(zipper->LastErrorCode()) : zipper->LastError();
     }
     if (!written && !quiet)
         ModelMessages().ShowError(T(ModelTexts::ArchiveWriteFailed) + Quoted(archiveFile) +
@@ -313,10 +363,12 @@ void TArhiveType::RestoreFromAutoCopy()
     }
     State().RestoredUserName.clear();
     ReplaceCurrentBase(paths.first());
-    // Only a restore as a new base names a user to log in as; after a
-    // replace the tables are already loaded, after a refusal nothing changed.
+    // Only a restore as a new base names a user; the change-user form then
+    // asks his password (nobody is logged in without it). After a replace
+    // the tables are already loaded, after a refusal nothing changed.
     if (!State().RestoredUserName.isEmpty())
-        ReloadBase(State().RestoredUserName);
+        if (IArhiveHost* host = Host())
+            host->ShowChangeUserForm();
 }
 
 void TArhiveType::ReplaceCurrentBase(const QString& archiveFile)
@@ -360,12 +412,29 @@ bool TArhiveType::AskNewBaseName(QString& name)
 bool TArhiveType::RestoreAsNewBase(const QString& archiveFile, const QString& targetFolder, const QString& name)
 {
     TMyType& my = MyType();
+    // A name that differs from a base's only in case would be a second base
+    // the user cannot tell from the first.
+    if (!my.BaseUserTable)
+        PathBase().LoadBaseList(QStringLiteral("baseuser"));
+    for (int32_t i = 0; i < my.BaseUserTable->RowCount(); ++i) {
+        const QString other = ReadField(my.BaseUserTable.get(), i, 0);
+        if (other != name && CompareWideText(other, name, true) == 0) {
+            ModelMessages().ShowInfo(
+                Lines({T(ModelTexts::BaseNameCaseTaken) + Quoted(other), T(ModelTexts::ArchiveNotRestored)}));
+            return false;
+        }
+    }
     const bool exists = IsExistingFolder(targetFolder);
     if (exists &&
         !ModelMessages().Confirm(Lines({T(ModelTexts::BaseExists), T(ModelTexts::ReplaceQuestion)}), false)) {
         ModelMessages().ShowInfo(T(ModelTexts::RestoreCancelled));
         return false;
     }
+    // The open base under its own name: its tables in memory would be
+    // written over the restored files at the next save, so it is restored
+    // and loaded as a restore over the open base is.
+    if (name == my.BaseName)
+        return RestoreIntoFolder(archiveFile, targetFolder);
     if (!UnpackToSideFolder(archiveFile, targetFolder)) {
         ModelMessages().ShowInfo(T(ModelTexts::ArchiveWasNotRestored));
         return false;
@@ -415,9 +484,13 @@ bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFo
     IArhiveHost* host = Host();
     if (host)
         host->ShowWaitPanel(T(ModelTexts::RestoreWait));
-    // The unzipper refuses the whole archive on any bad entry or checksum.
+    // The unzipper refuses the whole archive on any bad entry or checksum,
+    // and one that would unpack to more than a base holds before it unpacks
+    // anything.
     RefPtr<TFileUnzipper> unzipper = MakeRef<TFileUnzipper>();
-    const bool unpacked = unzipper->Unzip(archiveFile, sideFolder);
+    unzipper->MaxTotalSize = RestoreSizeLimit;
+    unzipper->SyncToDisk = false;  // the check is deleted afterwards
+    const bool unpacked = !sideFolder.isEmpty() && unzipper->Unzip(archiveFile, sideFolder);
     if (host)
         host->HideWaitPanel();
     bool ok = false;
@@ -428,7 +501,19 @@ bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFo
         ok = my.BackupTable->LoadFromFile(info) && my.BackupTable->RowCount() > 0;
     }
     if (!ok) {
-        ModelMessages().ShowInfo(Lines({T(ModelTexts::NotProgramArchive), T(ModelTexts::OrArchiveDamaged)}));
+        if (sideFolder.isEmpty())
+            ModelMessages().ShowError(T(ModelTexts::ArchiveCheckFailed) + SystemReasonText(EACCES));
+        else if (!unpacked && unzipper->LastErrorCode() != 0)
+            ModelMessages().ShowError(T(ModelTexts::ArchiveCheckFailed) + SystemReasonText(unzipper->LastErrorCode()));
+        else if (!unpacked && unzipper->OverLimits())
+            ModelMessages().ShowInfo(T(ModelTexts::ArchiveTooLarge));
+        else
+            ModelMessages().ShowInfo(Lines({T(ModelTexts::NotProgramArchive), T(ModelTexts::OrArchiveDamaged)}));
+    } else if (const QString bad = FirstUnreadableTable(sideFolder); !bad.isEmpty()) {
+        // The base is replaced only by tables that load: one that does not
+        // would be reported on every start from then on.
+        ok = false;
+        ModelMessages().ShowInfo(T(ModelTexts::ArchiveTableUnreadable) + Quoted(bad));
     } else if (unzipper->CutShort()) {
         // Only the whole files come back, beside the base's other files: the
         // user decides, told what the cut took (default: nothing restored).
@@ -438,8 +523,11 @@ bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFo
         lines << T(ModelTexts::ArchiveRestoreWhatIsLeft);
         ok = ModelMessages().Confirm(Lines(lines), false);
     }
-    if (IsExistingFolder(sideFolder))
-        DeleteFolderTree(sideFolder);
+    if (!sideFolder.isEmpty()) {
+        if (IsExistingFolder(sideFolder))
+            DeleteFolderTree(sideFolder);
+        ReleaseTempFolder(ExtractFolder(sideFolder));
+    }
     return ok;
 }
 
@@ -448,7 +536,14 @@ bool TArhiveType::UnpackIntoFolder(const QString& archiveFile, const QString& ta
     // The unzipper builds the new base beside the old one (the archive's
     // files with the base's files the archive lacks) and swaps the two
     // folders in one step: the base is either the old one or the new one.
-    return TFileUnzipper::UnzipToFolder(archiveFile, targetFolder);
+    RefPtr<TFileUnzipper> unzipper = MakeRef<TFileUnzipper>();
+    unzipper->MaxTotalSize = RestoreSizeLimit;
+    if (unzipper->Unzip(archiveFile, targetFolder))
+        return true;
+    if (unzipper->LastErrorCode() != 0)
+        ModelMessages().ShowError(T(ModelTexts::ArchiveWasNotRestored) + QStringLiteral(": ") +
+                                  SystemReasonText(unzipper->LastErrorCode()));
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -510,8 +605,9 @@ void TArhiveType::AddRestoredUsers(const QString& restoredFolder, const QString&
             }
             RenameUserInTables(restoredFolder, name, unique);
         }
-        AddUserRow({unique, newBaseName, ReadField(info.get(), i, UserTypeCol),
-                    ReadField(info.get(), i, UserDigestField)});
+        // Brought in by an ordinary user, an account gets no more rights than his.
+        const QString type = my.Administrator ? ReadField(info.get(), i, UserTypeCol) : T(ModelTexts::UserTypeOrdinary);
+        AddUserRow({unique, newBaseName, type, ReadField(info.get(), i, UserDigestField)});
         handled = unique;
     }
     // The users of the new base are kept at once, not at the next save.
@@ -524,6 +620,12 @@ void TArhiveType::AddRestoredUsers(const QString& restoredFolder, const QString&
 
 void TArhiveType::RestoreUsers(const QString& loggedInUser, const QString& savedBaseName)
 {
+    // The users of the archive are merged into the users there are now:
+    // accounts are never deleted (those made since the archive stay), an
+    // account the base has keeps its password and rights, and the logged-in
+    // user stays who he is with the rights he had. Only a password typed at
+    // a log-in changes that; an archive is anybody's file.
+    (void)loggedInUser;
     TMyType& my = MyType();
     TDataGrid& users = my.UserView;
     if (users.Tag == 0)
@@ -533,47 +635,42 @@ void TArhiveType::RestoreUsers(const QString& loggedInUser, const QString& saved
     if (!info || info->RowCount() == 0)
         return;
 
-    for (int32_t i = users.Table->RowCount() - 1; i >= 0; --i)
-        if (ReadField(users.Table.get(), i, UserBaseCol) == savedBaseName)
-            users.Table->DeleteRow(i);
-    SyncViewRows(users);
-
     int32_t last = info->RowCount() - 1;
-    QString savingUser = loggedInUser;
     QString archivedBase = savedBaseName;
-    if (ReadField(info, last, 0) == SaveMark) {
-        savingUser = ReadField(info, last, 1);
+    if (ReadField(info, last, 0) == SaveMark)
         archivedBase = ReadField(info, last, 2);
-    } else {
-        // An older archive: no "Save" row, its last row is a user like the others.
-        ++last;
-    }
-    const int32_t savingRow = FindRowByColumn(info, UserNameCol, savingUser);
-    my.Administrator = savingRow >= 0 && ReadField(info, savingRow, UserTypeCol) == T(ModelTexts::UserTypeAdmin);
+    else
+        ++last;  // an older archive: no "Save" row, its last row is a user like the others
 
     QString baseFolder;
     PathBase().BaseFolderOf(my.DataRoot, savedBaseName, baseFolder);
-    QString newSavingUser = savingUser;
+    bool added = false;
     for (int32_t i = 0; i < last; ++i) {
         if (ReadField(info, i, UserBaseCol) != archivedBase)
             continue;
         const QString name = ReadField(info, i, UserNameCol);
+        if (IsBlankText(name))
+            continue;
+        const int32_t present = FindRowByColumn(users.Table.get(), UserNameCol, name);
+        if (present >= 0 && ReadField(users.Table.get(), present, UserBaseCol) == savedBaseName)
+            continue;  // the same account: it stays as it is
         QString unique;
         ResolveUserClash(name, unique);
-        if (name == savingUser)
-            newSavingUser = unique;
         if (unique != name && !baseFolder.isEmpty())
             RenameUserInTables(baseFolder, name, unique);
         QStringList fields = RowFieldList(info, i);
+        while (fields.size() <= UserDigestField)
+            fields.append(QString());
         fields[UserNameCol] = unique;
         fields[UserBaseCol] = savedBaseName;
+        // Brought back by an ordinary user, an account gets no more rights than his.
+        if (!my.Administrator)
+            fields[UserTypeCol] = T(ModelTexts::UserTypeOrdinary);
         AddUserRow(fields);
+        added = true;
     }
+    (void)added;
     SaveLoadBase().SaveTable(users, QStringLiteral("user"));
-    my.UserName = newSavingUser;
-    my.TitleText = newSavingUser;
-    if (IArhiveHost* host = Host())
-        host->SetUserCaption(newSavingUser);
 }
 
 // ---------------------------------------------------------------------------

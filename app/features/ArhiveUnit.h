@@ -7,11 +7,22 @@
 // - an archive is written to a temporary file and renamed into place, so an
 //   older archive of the same name survives a failed write, and the
 //   automatic copies are pruned only after today's copy was written;
-// - an archive is unpacked once beside itself to check it (every checksum,
-//   and the info table that marks our archives) before the base is touched;
+// - an archive is unpacked once in a work folder of our own in the
+//   program's temporary folder to check it (every checksum, the info table
+//   that marks our archives, and that every table loads) before the base is
+//   touched; one that would unpack to more than a base ever holds (256 MiB)
+//   is refused before anything of it is unpacked;
 // - the restored base is put together in a new folder beside the base and
 //   swapped in by renames, so a restore that fails on the way leaves the
-//   base as it was.
+//   base as it was;
+// - a restore never changes who is logged in or what he may do, and never
+//   deletes an account: the archive's users are merged into the users table
+//   (an account there keeps its password and type; one brought in by an
+//   ordinary user is an ordinary user), and a user a restore names is only
+//   preselected in the change-user form, which asks his password;
+// - a new base under the open base's name is restored and loaded as a
+//   restore over the open base; a name differing from a base's only in case
+//   is refused.
 //
 // The windows that do not belong to this unit (the main window, its filters
 // and wait panel, the log-in form) are reached through IArhiveHost
@@ -71,8 +82,9 @@ public:
     // The user's name in the user column of the restored base's tables.
     void RenameUserInTables(const QString& baseFolder, const QString& oldName, const QString& newName);
 
-    // The side folder for checking an archive: <archive folder>/MyArviveInfo,
-    // or the same followed by "(n)" while that exists.
+    // The side folder for checking an archive: "MyArviveInfo" in a new work
+    // folder of ours (kdTempManager), released by CheckArchive; empty when
+    // none could be made.
     QString SideFolderFor(const QString& archiveFile) const;
     // The archive's files put into targetFolder (files of the same name
     // replaced, others kept) all at once: built beside it, then swapped in.

@@ -480,7 +480,9 @@ void TUserForm::FormDeactivate()
         QWidget* active = QApplication::activeWindow();
         if (showing != FShowings || !isVisible() || !active || active == this || QApplication::activeModalWidget())
             return;
-        if (qobject_cast<TVclForm*>(active))
+        // A window disabled until this form is done with (a log-in in
+        // another folder, the bases of users) does not take it away.
+        if (qobject_cast<TVclForm*>(active) && active->isEnabled())
             hide();
     });
 }
@@ -757,9 +759,23 @@ void TUserForm::LogIn(const QString& name, const QString& password)
     if (!EnsureBaseFolder(base, folder))
         return;
     SetBase(base, folder);
+    // A switch to another folder's bases holds only now, with a user of it logged in.
+    PathBase().EndFolderSwitch(true);
     Host<IUserFormHost>().EnableMainWindow(true);
     Host<IUserFormHost>().ShowMainWindow();
     hide();
+}
+
+bool TUserForm::CancelFolderSwitch()
+{
+    if (!PathBase().FolderSwitchPending())
+        return false;
+    // The program goes on with the folder it had, which the location file still names.
+    PathBase().EndFolderSwitch(false);
+    SetTag(1);
+    Host<IUserFormHost>().EnableMainWindow(true);
+    hide();
+    return true;
 }
 
 void TUserForm::SwitchUser(const QString& name, const QString& password)
@@ -837,6 +853,8 @@ void TUserForm::CancelButtonClick()
 {
     switch (Tag()) {
     case 0:
+        if (CancelFolderSwitch())
+            break;
         FClosing = true;
         Close();
         break;
@@ -863,7 +881,8 @@ void TUserForm::SaveBaseChanges(int action)
     Host<IUserFormHost>().EnableMainWindow(true);
     switch (Tag()) {
     case 0:
-        FClosing = true;
+        if (!CancelFolderSwitch())
+            FClosing = true;
         return;
     case 1: {
         if (action == 0 && FChanged)

@@ -182,6 +182,9 @@ private:
     TUsersRead ReadUsersFile(const QString& name, TMemTable* users);
     TCheckOutcome CheckLogInPassword(const QString& name, const QString& password, const QString& tableName);
     void PasswordRefused();
+    // Cancel or the close box while another folder's bases wait for a
+    // log-in: the old folder stays. False when no switch is pending.
+    bool CancelFolderSwitch();
     bool EnsureBaseFolder(const QString& baseName, QString& folder);
     void OpenBaseEditor(int row, const QString& key);
     void CommitBaseEdit();

@@ -586,6 +586,10 @@ void THestovarForm::SetWindowEnabled(bool enabled)
 void THestovarForm::FormActivate()
 {
     TVclForm::FormActivate();
+    // While the log-in form is on show its mode is its own: a log-in there
+    // (another folder's bases) has not been accepted yet.
+    if (FLogIn && FLogIn->Showing())
+        return;
     if (FLogIn && FLogIn->Mode() == 0 && !MyType().BaseFolder.isEmpty()) {
         // Later activations (after a dialog, after another window, or one
         // while the load shows a dialog) skip the load.

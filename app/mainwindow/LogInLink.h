@@ -40,6 +40,9 @@ public:
     // пользователя"; 0 is a new log-in (after the databases moved).
     virtual void ShowInMode(int mode) = 0;
     virtual void HideForm() = 0;
+    // The log-in form is on show (a log-in, the bases of users or a change
+    // of user is under way).
+    virtual bool Showing() const { return false; }
     // The previous-version test marked a first start: the information
     // dialog is shown once after the load. Reading clears the mark.
     virtual bool TakeFirstStart() = 0;

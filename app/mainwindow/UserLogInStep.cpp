@@ -49,6 +49,11 @@ void TUserLogInStep::HideForm()
         FForm->hide();
 }
 
+bool TUserLogInStep::Showing() const
+{
+    return FForm && FForm->isVisible();
+}
+
 bool TUserLogInStep::TakeFirstStart()
 {
     if (!FForm || FFirstStartTaken || !FForm->FirstStart())

@@ -37,6 +37,7 @@ public:
     void SetMode(int mode) override;
     void ShowInMode(int mode) override;
     void HideForm() override;
+    bool Showing() const override;
     bool TakeFirstStart() override;
     void EndProgram() override;
     void UserGridKeyDown(int& key, TShiftState shift) override;

@@ -1,5 +1,9 @@
 #include "ModelMessages.h"
 
+#include "ModelTexts.h"
+
+#include <cerrno>
+
 #include <cstdio>
 
 namespace {
@@ -34,6 +38,23 @@ bool IModelMessages::Confirm(const QString& text, bool defaultYes)
 QString MessageLines(const QStringList& lines)
 {
     return lines.join(QStringLiteral("\r\n"));
+}
+
+QString SystemReasonText(int code)
+{
+    using namespace ModelTexts;
+    switch (code) {
+    case 0: return QString();
+    case EACCES:
+    case EPERM: return QString::fromUtf16(ReasonNoAccess);
+    case EROFS: return QString::fromUtf16(ReasonReadOnly);
+    case ENOSPC:
+    case EDQUOT: return QString::fromUtf16(ReasonNoSpace);
+    case ENOENT:
+    case ENOTDIR: return QString::fromUtf16(ReasonMissing);
+    case EIO: return QString::fromUtf16(ReasonIo);
+    default: return QString::fromUtf16(ReasonOther) + QString::number(code);
+    }
 }
 
 TRecordedMessages::TRecordedMessages() = default;

@@ -16,6 +16,10 @@
 // Lines of one message, as the message box breaks them.
 QString MessageLines(const QStringList& lines);
 
+// The system's reason for a failed file operation (an errno code), in
+// Russian; empty for 0.
+QString SystemReasonText(int code);
+
 // The installed sink (Host<IModelMessages>(): the stderr fallback when none is).
 inline IModelMessages& ModelMessages()
 {

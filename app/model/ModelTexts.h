@@ -245,6 +245,20 @@ inline constexpr const char16_t* ArchiveCutShort = u"Конец архива у�
 inline constexpr const char16_t* ArchiveLostFiles = u"Файлы, которые в нем не сохранились целиком: ";
 inline constexpr const char16_t* ArchiveRestoreWhatIsLeft =
     u"Восстановить сохранившиеся файлы? Остальные файлы базы останутся прежними.";
+// Refusals of a restore that would otherwise replace the base with what does not load.
+inline constexpr const char16_t* ArchiveTooLarge =
+    u"Архив слишком велик для архива базы: его файлы занимают больше 256 МБ.";
+inline constexpr const char16_t* ArchiveTableUnreadable = u"Таблица архива не читается: ";
+inline constexpr const char16_t* ArchiveCheckFailed = u"Не удалось проверить архив: ";
+inline constexpr const char16_t* BaseNameCaseTaken =
+    u"База с таким именем уже есть, имена отличаются только регистром букв: ";
+// Reasons the system gives for a failed file operation.
+inline constexpr const char16_t* ReasonNoAccess = u"нет прав на запись или чтение";
+inline constexpr const char16_t* ReasonReadOnly = u"диск доступен только для чтения";
+inline constexpr const char16_t* ReasonNoSpace = u"на диске нет места";
+inline constexpr const char16_t* ReasonMissing = u"папка или файл не найдены";
+inline constexpr const char16_t* ReasonIo = u"ошибка ввода-вывода";
+inline constexpr const char16_t* ReasonOther = u"ошибка системы, код ";
 inline constexpr const char16_t* UserWord = u"Пользователь ";
 inline constexpr const char16_t* ExistsInBase = u"уже существует в базе ";
 inline constexpr const char16_t* UserNameWord = u"Имя пользователя ";

@@ -10,11 +10,16 @@
 #include "kdFileCopyUtils.h"
 #include "kdIniFile.h"
 #include "kdMemTable.h"
+#include "kdTempManager.h"
 #include "kdTextLiteral.h"
 #include "wpFileUtils.h"
 #include "wpSystemFolders.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +35,24 @@ QString Quoted(const QString& text)
 
 const QString Section = QStringLiteral("path base");
 const QString Key = QStringLiteral("path");
+
+// The copy a move builds beside its place: "BASE.moving-<yyyyMMdd-HHmmss>".
+bool IsMovingCopyName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^BASE\\.moving-[0-9]{8}-[0-9]{6}$"));
+    return pattern.match(name).hasMatch();
+}
+
+// A descriptor closed with its owner: the lock on a move's copy lasts as
+// long as the move.
+struct TMoveLock {
+    int Fd = -1;
+    ~TMoveLock()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
 
 } // namespace
 
@@ -98,6 +121,23 @@ bool TPathBase::SaveDatabaseFolder() const
     return written;
 }
 
+void TPathBase::EndFolderSwitch(bool accepted) const
+{
+    if (!FSwitchPending)
+        return;
+    FSwitchPending = false;
+    TMyType& my = MyType();
+    if (accepted) {
+        WriteDataRoot(my.DataRoot, false);
+        return;
+    }
+    my.DataRoot = FSwitchFromRoot;
+    LoadBaseList(QStringLiteral("baseuser"));
+    if (my.UserView.Tag == 0)
+        SetupTableView(my.UserView, TagUser);
+    SaveLoadBase().LoadTable(my.UserView, QStringLiteral("user"));
+}
+
 void TPathBase::ResetOperationTables() const
 {
     for (TDataGrid* view : MyType().OperationViews())
@@ -137,8 +177,16 @@ bool TPathBase::MoveDatabases(const QString& folder) const
                                         QLatin1Char('?'))) {
                 GeneralClass().ClearTableFilterFlags();
                 GeneralClass().FreeRepaymentTables();
+                // The other folder's bases open only after a log-in against
+                // its users: until then the location file is not written.
+                FSwitchFromRoot = oldRoot;
+                FSwitchPending = true;
                 my.DataRoot = newRoot;
-                SaveDatabaseFolder();
+                LoadBaseList(QStringLiteral("baseuser"));
+                if (my.UserView.Tag == 0)
+                    SetupTableView(my.UserView, TagUser);
+                SaveLoadBase().LoadTable(my.UserView, QStringLiteral("user"));
+                Host().ShowLogInForm();
                 Host().ResetPageLayout();
             }
             Host().ResetFilterChoice();
@@ -164,11 +212,21 @@ bool TPathBase::MoveDatabases(const QString& folder) const
         // behind, and the location file still names the old one.
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         const QString staging = newBase + QStringLiteral(".moving-") + stamp;
+        // Copies that killed moves left here go first (only those nobody holds).
+        RemoveStaleWorkPaths(newRoot, IsMovingCopyName);
         // A BASE folder there without a bases list is merged into: its own
         // files are copied over ours, as they are, so none of them changes.
         const bool present = IsExistingFolder(newBase) || IsExistingFile(newBase);
         const bool merge = present && !replace;
-        if (!CreateFolderPath(staging) || !CopyFolderTree(oldBase, staging, false, false, false) ||
+        TMoveLock held;
+        const auto lockStaging = [&] {
+            QByteArray native;
+            if (!PathToNative(staging, native))
+                return false;
+            held.Fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            return held.Fd >= 0 && LockWorkPath(held.Fd, staging);
+        };
+        if (!CreateFolderPath(staging) || !lockStaging() || !CopyFolderTree(oldBase, staging, false, false, false) ||
             (merge && !CopyFolderTree(newBase, staging, true, true, true)))
             return fail(staging);
         // Bases already there (replaced, or merged into the copy) are swapped

@@ -118,6 +118,20 @@ public:
     // root changed.
     bool MoveDatabases(const QString& folder) const;
     void ResetOperationTables() const;
+
+    // A move that found bases in the chosen folder and was told to open
+    // them: the log-in form asks for a user of that folder. Until a correct
+    // log-in there, the location file still names the old folder.
+    bool FolderSwitchPending() const { return FSwitchPending; }
+    // accepted: a user of the new folder logged in, the location file names
+    // it. Otherwise the old folder is the data root again, with its bases
+    // list and users.
+    void EndFolderSwitch(bool accepted) const;
+
+private:
+    // The only state: the data root a pending switch came from.
+    mutable bool FSwitchPending = false;
+    mutable QString FSwitchFromRoot;
 };
 
 // The global instance (asserts when the unit has not started).

@@ -305,6 +305,8 @@ bool TFileUnzipper::UnzipToFolder(const QString& archiveFile, const QString& tar
 bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolder)
 {
     FLastError.clear();
+    FLastErrorCode = 0;
+    FOverLimits = false;
     FLostItems.clear();
     FCutShort = false;
     QString target = RemoveTrailingBackslash(targetFolder);
@@ -329,6 +331,7 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
         zip->SetStream(TFileStream::CreateWithMode(archiveFile, OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ));
         zip->ReadDirectory();
     } catch (const std::exception& e) {
+        FLastErrorCode = SystemErrorCodeOf(e);
         return fail(QString::fromUtf8(e.what()));
     }
 
@@ -336,8 +339,10 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
     const TZipStructure& s = *zip->Structure();
     if (s.Recovered && !s.EndRecordMissing)
         return fail(QStringLiteral("The archive is damaged: ") + s.RecoveryReason);
-    if (int64_t(s.Items.size()) > MaxItems)
+    if (int64_t(s.Items.size()) > MaxItems) {
+        FOverLimits = true;
         return fail(QStringLiteral("The archive holds more than ") + IntToWideStr(MaxItems) + QStringLiteral(" items"));
+    }
     int64_t total = 0;
     bool anyWhole = false;
     for (const RefPtr<TZipItem>& item : s.Items) {
@@ -356,8 +361,10 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
         }
         anyWhole = true;
         total += item->Size;
-        if (total > MaxTotalSize)
+        if (total > MaxTotalSize) {
+            FOverLimits = true;
             return fail(QStringLiteral("The archive unpacks to more than ") + IntToWideStr(MaxTotalSize) + QStringLiteral(" bytes"));
+        }
     }
     if (s.Recovered && !anyWhole)
         return fail(QStringLiteral("The archive is damaged: ") + s.RecoveryReason);
@@ -373,8 +380,10 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
     }
 
     const QString parent = ExtractFolder(target, false);
-    if (!parent.isEmpty() && !IsExistingFolder(parent) && !CreateFolderPath(parent))
+    if (!parent.isEmpty() && !IsExistingFolder(parent) && !CreateFolderPath(parent)) {
+        FLastErrorCode = errno;
         return fail(QStringLiteral("Cannot create the folder ") + Quoted(parent));
+    }
     // What killed runs left beside this target (or its neighbours) goes first.
     RemoveStaleWorkPaths(parent, IsStagingName);
 
@@ -388,6 +397,7 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
         if (mkdir(Native(staging).constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
+            FLastErrorCode = errno;
             return fail(QStringLiteral("Cannot create the folder ") + Quoted(staging) + QStringLiteral(": ") + ErrorText(errno));
         }
         TFd fd(open(Native(staging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -416,6 +426,8 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
             if (item->IsFolder() && TZipArchive::ZipItemOf(item))
                 writer.MakeFolder(item->FullPath());
     } catch (const std::exception& e) {
+        if (FLastError.isEmpty())
+            FLastErrorCode = SystemErrorCodeOf(e);
         fail(QString::fromUtf8(e.what()));
     }
     // The archive's items go with its stream: from here on only the entries.

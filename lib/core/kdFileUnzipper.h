@@ -63,6 +63,12 @@ public:
     static bool IsStagingName(const QString& name);
 
     const QString& LastError() const { return FLastError; }
+    // The system's error code behind LastError() when the system refused
+    // something (a folder, a write); 0 when the archive itself was refused.
+    int LastErrorCode() const { return FLastErrorCode; }
+    // The last archive was refused for MaxItems or MaxTotalSize, before
+    // anything of it was unpacked.
+    bool OverLimits() const { return FOverLimits; }
     const QString& TargetFolder() const { return FTargetFolder; }
     // The last archive had no end record and was read from its local headers.
     bool CutShort() const { return FCutShort; }
@@ -80,6 +86,8 @@ protected:
 private:
     QString FTargetFolder;
     QString FLastError;
+    int FLastErrorCode = 0;
+    bool FOverLimits = false;
     QStringList FLostItems;
     bool FCutShort = false;
 };

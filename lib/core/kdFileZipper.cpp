@@ -124,6 +124,7 @@ void TFileZipper::CollectFiles(const QString& folder)
 bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folders, bool relativeToParent)
 {
     FLastError.clear();
+    FLastErrorCode = 0;
     FFiles->Clear();
     FDetails.clear();
     if (folders.isEmpty()) {
@@ -222,6 +223,7 @@ bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folder
         file->Writer->Commit();
     } catch (const std::exception& e) {
         FLastError = ErrorText(e);
+        FLastErrorCode = SystemErrorCodeOf(e);
     } catch (...) {
         FLastError = QStringLiteral("Unknown error while packing");
     }

@@ -54,6 +54,8 @@ public:
 
     // Why the last run failed (empty after a success).
     const QString& LastError() const { return FLastError; }
+    // The system's error code behind LastError(); 0 when there was none.
+    int LastErrorCode() const { return FLastErrorCode; }
     // The files of the last run, each carrying its archive item while it runs.
     TStringList& Files() { return *FFiles; }
 
@@ -71,4 +73,5 @@ private:
     RefPtr<TStringList> FFiles;
     std::vector<TFileDetails> FDetails;  // of FFiles, as listed
     QString FLastError;
+    int FLastErrorCode = 0;
 };

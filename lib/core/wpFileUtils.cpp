@@ -24,6 +24,17 @@ EFileError::EFileError(int code) : Exception(SystemErrorText(code)), FErrorCode(
 
 EFileError::EFileError(int code, std::string message) : Exception(std::move(message)), FErrorCode(code) {}
 
+int SystemErrorCodeOf(const std::exception& e)
+{
+    if (const auto* file = dynamic_cast<const EFileError*>(&e))
+        return file->ErrorCode();
+    if (const auto* os = dynamic_cast<const EOSError*>(&e))
+        return os->ErrorCode();
+    if (const auto* io = dynamic_cast<const EInOutError*>(&e))
+        return io->ErrorCode();
+    return 0;
+}
+
 EFileOpenError::EFileOpenError(const QString& fileName) : EFileOpenError(fileName, errno) {}
 
 EFileOpenError::EFileOpenError(const QString& fileName, int code)

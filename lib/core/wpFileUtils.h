@@ -25,6 +25,10 @@ private:
     int FErrorCode;
 };
 
+// The system's error code an exception carries (file, OS and I/O errors);
+// 0 for any other.
+int SystemErrorCodeOf(const std::exception& e);
+
 // The message is the file name.
 class EFileOpenError : public EFileError {
 public:

@@ -25,7 +25,8 @@ public:
 
     // -- opening ------------------------------------------------------------------
     int OpenError = 0;         // every open fails with this errno
-    int CreateError = 0;       // creating a new file (CREATE_NEW) fails with this errno
+    int CreateError = 0;       // creating a new file (CREATE_NEW) fails with this errno ...
+    QString CreatePrefix;      // ... one whose path starts so (empty: every one)
     int ReadOpenError = 0;     // opening an existing file for reading fails (folders excepted)
     bool ThrowOnOpen = false;  // an open raises, as a broken file API would
 
@@ -72,7 +73,7 @@ public:
             throw std::runtime_error("broken");
         if (OpenError)
             return Fail(OpenError, INVALID_HANDLE_VALUE);
-        if (creation == CREATE_NEW && CreateError)
+        if (creation == CREATE_NEW && CreateError && path.startsWith(CreatePrefix))
             return Fail(CreateError, INVALID_HANDLE_VALUE);
         if (creation == OPEN_EXISTING && !(access & GENERIC_WRITE) && !(flags & FILE_FLAG_BACKUP_SEMANTICS) &&
             ReadOpenError)

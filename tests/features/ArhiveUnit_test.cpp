@@ -9,6 +9,7 @@
 #include "ArhiveNameForm.h"
 #include "ArhiveUnit.h"
 #include "ModelTexts.h"
+#include "PathBaseUnit.h"
 #include "SaveLoadBase.h"
 
 #include "kdTextLiteral.h"
@@ -16,6 +17,7 @@
 #include "wpFileUtils.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,9 @@
 #include <QTimer>
 
 #include <map>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using testutil::TFaultyDisk;
 
@@ -68,6 +73,22 @@ QStringList ColumnOf(const QList<QStringList>& rows, int col)
     for (const QStringList& r : rows)
         out << r.value(col);
     return out;
+}
+
+// A zip made by Python's zipfile from names and contents: archives of our
+// own making that the program did not write.
+void MakeZip(const QString& zip, const std::map<QString, QByteArray>& entries)
+{
+    QByteArray input = zip.toUtf8() + '\n';
+    for (const auto& [name, bytes] : entries)
+        input += name.toUtf8().toBase64() + ' ' + bytes.toBase64() + '\n';
+    testutil::RunPython("import sys,zipfile,base64\n"
+                        "z=zipfile.ZipFile(sys.stdin.readline().strip(),'w',zipfile.ZIP_DEFLATED)\n"
+                        "for line in sys.stdin:\n"
+                        "    n,b=line.split()\n"
+                        "    z.writestr(base64.b64decode(n).decode(),base64.b64decode(b))\n"
+                        "z.close()\n",
+                        input);
 }
 
 struct TRecordingHost : IArhiveHost {
@@ -180,6 +201,7 @@ protected:
 
 TEST_F(TArhiveTest, BackupThenRestoreGivesTheSameTreeAndKeepsOtherFiles)
 {
+    My().Administrator = true;
     Backup();
     const auto before = Tree(Base());
     ASSERT_TRUE(before.count(QStringLiteral("Debt/debt1")));
@@ -465,6 +487,7 @@ TEST_F(TArhiveTest, RestoreRefusalsChangeNothing)
 
 TEST_F(TArhiveTest, RestoreAsNewBaseAddsTheBaseAndRenamesClashingUsers)
 {
+    My().Administrator = true;  // Иван's rights
     Backup();
     FHost.Names = {QStringLiteral("Копия")};
     Restore(Archive(), {false});
@@ -507,6 +530,192 @@ TEST_F(TArhiveTest, AnArchiveWithoutTheSaveRowNamesTheLoggedInUser)
     EXPECT_TRUE(users.contains(QStringList{"Пётр", "Base1", "Обычный пользователь", "d2"}));
     EXPECT_TRUE(users.contains(QStringList{"Иван", "Base1", "Администратор", "d1"}));
     EXPECT_TRUE(users.contains(QStringList{"Анна", "Base2", "Обычный пользователь", "d3"}));
+}
+
+// ---------------------------------------------------------------------------
+// What a restore may not do: give rights, take accounts, replace the base
+// with tables that do not load
+
+TEST_F(TArhiveTest, ARestoreKeepsTheUserHisRightsAndEveryAccount)
+{
+    // An ordinary user is logged in; "Ольга" was made after the archive.
+    WriteText(Shared(QStringLiteral("user")), TableFile({{"Иван", "Base1", "Администратор", "d1"},
+                                                         {"Пётр", "Base1", "Обычный пользователь", "d2"},
+                                                         {"Анна", "Base2", "Обычный пользователь", "d3"},
+                                                         {"Ольга", "Base1", "Обычный пользователь", "d4"}}));
+    SaveLoadBase().LoadDatabase();
+    My().UserName = QStringLiteral("Пётр");
+    My().Administrator = false;
+    // A crafted info table: the administrator's password replaced, a new
+    // administrator who "saved" the archive, nobody of the base's present users.
+    const QString crafted = FDir.path() + QStringLiteral("/arch/crafted.zip");
+    CreateFolderPath(ExtractFolder(crafted));
+    MakeZip(crafted,
+            {{QStringLiteral("arviveInfo"), TableFile({{"Иван", "Base1", "Администратор", "known"},
+                                                       {"Хакер", "Base1", "Администратор", "d9"},
+                                                       {"Save", "Хакер", "Base1", ""}})},
+             {QStringLiteral("rashod"), TableFile({{"07.03.2024", "Еда", "Чай", "5", "рубль", "", "Хакер"}})}});
+    FHost.Calls.clear();
+    Restore(crafted, {true, true});
+
+    EXPECT_TRUE(FMessages.Lines().contains(QStringLiteral("info: ") + T(ModelTexts::BaseReplaced)))
+        << FMessages.Lines().join(u'\n').toStdString();
+    EXPECT_EQ(Column(My().RashodView.Table.get(), 2, false), QStringList{"Чай"});
+    EXPECT_EQ(My().UserName, QStringLiteral("Пётр"));
+    EXPECT_FALSE(My().Administrator);
+    for (const QString& call : FHost.Calls)
+        EXPECT_FALSE(call.startsWith(u"caption")) << call.toStdString();
+    // Every account stays as it was; the new one comes with no more rights
+    // than the user who brought it.
+    const auto users = FileRows(Shared(QStringLiteral("user")));
+    EXPECT_EQ(users, (QList<QStringList>{{"Иван", "Base1", "Администратор", "d1"},
+                                         {"Пётр", "Base1", "Обычный пользователь", "d2"},
+                                         {"Анна", "Base2", "Обычный пользователь", "d3"},
+                                         {"Ольга", "Base1", "Обычный пользователь", "d4"},
+                                         {"Хакер", "Base1", "Обычный пользователь", "d9"}}));
+
+    // An administrator's restore of the same archive as a new base brings
+    // its accounts as they are.
+    My().Administrator = true;
+    FHost.Names = {QStringLiteral("Копия")};
+    Restore(crafted, {false});
+    EXPECT_TRUE(
+        FileRows(Shared(QStringLiteral("user"))).contains(QStringList{"Хакер(1)", "Копия", "Администратор", "d9"}));
+    My().Administrator = false;
+    FHost.Names = {QStringLiteral("Копия2")};
+    Restore(crafted, {false});
+    EXPECT_TRUE(FileRows(Shared(QStringLiteral("user")))
+                    .contains(QStringList{"Хакер(2)", "Копия2", "Обычный пользователь", "d9"}));
+}
+
+TEST_F(TArhiveTest, ARestoreFromTheAutomaticCopiesLogsNobodyInWithoutAPassword)
+{
+    My().Administrator = true;
+    Backup();
+    My().UserName = QStringLiteral("Пётр");
+    My().Administrator = false;
+    LoadState().DamagedTableFound = true;
+    FHost.Calls.clear();
+    FHost.Names = {QStringLiteral("Копия")};
+    {
+        TScriptedFileDialog dialogs;
+        dialogs.Choose(Archive());
+        FMessages.Answer(false);  // as a new base
+        ArhiveType().RestoreFromAutoCopy();
+    }
+    LoadState().DamagedTableFound = false;
+    EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseRestored));
+    // The restored user is offered in the change-user form, which asks his password.
+    EXPECT_EQ(RestoredUserName(), QStringLiteral("Пётр(1)"));
+    EXPECT_EQ(FHost.Calls.filter(QStringLiteral("change user")).size(), 1) << FHost.Calls.join(u'|').toStdString();
+    EXPECT_EQ(My().UserName, QStringLiteral("Пётр"));
+    EXPECT_EQ(My().BaseName, QStringLiteral("Base1"));
+    EXPECT_FALSE(My().Administrator);
+}
+
+TEST_F(TArhiveTest, ArchivesWhoseTablesDoNotLoadAreRefusedBeforeAnythingIsReplaced)
+{
+    const QString info = QString::fromLatin1(
+        TableFile({{"Иван", "Base1", "Администратор", "d1"}, {"Save", "Иван", "Base1", ""}}).toBase64());
+    CreateFolderPath(FDir.path() + QStringLiteral("/arch"));
+    // 1 GiB of zeros packs to about a megabyte; the check must not unpack it.
+    const QString huge = FDir.path() + QStringLiteral("/arch/huge.zip");
+    testutil::RunPython("import sys,zipfile,base64\n"
+                        "z=zipfile.ZipFile(sys.stdin.readline().strip(),'w',zipfile.ZIP_DEFLATED)\n"
+                        "z.writestr('arviveInfo',base64.b64decode(sys.stdin.readline()))\n"
+                        "with z.open('rashod','w',force_zip64=True) as f:\n"
+                        "    block=bytes(1<<20)\n"
+                        "    for i in range(1024): f.write(block)\n"
+                        "z.close()\n",
+                        huge.toUtf8() + '\n' + info.toLatin1() + '\n');
+    ASSERT_TRUE(IsExistingFile(huge));
+    const QString damaged = FDir.path() + QStringLiteral("/arch/damaged.zip");
+    MakeZip(damaged, {{QStringLiteral("arviveInfo"), QByteArray::fromBase64(info.toLatin1())},
+                      {QStringLiteral("Debt/debt3"), QByteArray(64, '\xff')}});
+    const auto before = Tree(Base());
+    const struct {
+        QString File;
+        QString Told;
+    } cases[] = {{huge, T(ModelTexts::ArchiveTooLarge)},
+                 {damaged, T(ModelTexts::ArchiveTableUnreadable) + QStringLiteral("\"Debt/debt3\"")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        FMessages.Take();
+        QElapsedTimer clock;
+        clock.start();
+        Restore(c.File, {true, true});
+        EXPECT_LT(clock.elapsed(), 5000) << "nothing of the archive was unpacked";
+        EXPECT_EQ(FMessages.Take().mid(2),
+                  (QStringList{QStringLiteral("info: ") + c.Told,
+                               QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored)}));
+        EXPECT_EQ(Tree(Base()), before);
+        EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
+    }
+}
+
+TEST_F(TArhiveTest, ANewBaseNamedAsTheOpenOneIsRestoredOverItAndOneDifferingInCaseIsRefused)
+{
+    Backup();
+    WriteText(Shared(QStringLiteral("baseuser")), TableFile({{"Base1"}, {"Дача"}}));
+    PathBase().LoadBaseList(QStringLiteral("baseuser"));
+    const auto before = Tree(Base());
+    // Names that differ from a base's only in case: no second base.
+    for (const QString& name : {QStringLiteral("base1"), QStringLiteral("ДАЧА")}) {
+        SCOPED_TRACE(name.toStdString());
+        FMessages.Take();
+        FHost.Names = {name};
+        Restore(Archive(), {false});
+        EXPECT_EQ(FMessages.Lines().last().section(u'\n', 1), T(ModelTexts::ArchiveNotRestored));
+        EXPECT_TRUE(FMessages.Lines().last().startsWith(QStringLiteral("info: ") + T(ModelTexts::BaseNameCaseTaken)));
+        EXPECT_FALSE(IsExistingFolder(Root() + u'/' + name));
+        EXPECT_EQ(FileRows(Shared(QStringLiteral("baseuser"))), (QList<QStringList>{{"Base1"}, {"Дача"}}));
+        EXPECT_EQ(Tree(Base()), before);
+    }
+
+    // The open base's own name, "Заменить?" Да: the archive's rows are what
+    // the program shows and keeps, under the users' own names.
+    WriteText(Base(QStringLiteral("rashod")), TableFile({{"09.03.2024", "Еда", "Чай", "1", "рубль", "", "Иван"}}));
+    SaveLoadBase().LoadDatabase();
+    FMessages.Take();
+    FHost.Calls.clear();
+    FHost.Names = {QStringLiteral("Base1")};
+    Restore(Archive(), {false, true});
+    EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseRestored));
+    EXPECT_EQ(Column(My().RashodView.Table.get(), 2, false), (QStringList{"Хлеб", "Сыр"}));
+    EXPECT_TRUE(FHost.Calls.contains(QStringLiteral("reloaded 0")));
+    SaveLoadBase().SaveBase();
+    EXPECT_EQ(ColumnOf(FileRows(Base(QStringLiteral("rashod"))), 2), (QStringList{"Хлеб", "Сыр"}));
+    EXPECT_EQ(ColumnOf(FileRows(Base(QStringLiteral("rashod"))), 6), (QStringList{"Иван", "Пётр"}));
+    EXPECT_EQ(ColumnOf(FileRows(Shared(QStringLiteral("user"))), 0), (QStringList{"Иван", "Пётр", "Анна"}));
+}
+
+TEST_F(TArhiveTest, TheCheckIsMadeInOurTemporaryFolderAndABackupFailureTellsWhy)
+{
+    Backup();
+    // Nothing is made beside the archive: its folder may be one we may only read.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, ExtractFolder(Archive()).toLocal8Bit().constData(), IN_CREATE), 0);
+    Restore(Archive(), {true, true});
+    EXPECT_TRUE(FMessages.Lines().contains(QStringLiteral("info: ") + T(ModelTexts::BaseReplaced)));
+    char events[4096];
+    EXPECT_LE(read(watch, events, sizeof events), 0) << "something was made beside the archive";
+    close(watch);
+
+    // A backup into a folder we may not write to says so.
+    FMessages.Take();
+    {
+        TScriptedFileDialog dialogs;
+        dialogs.Choose(FDir.path() + QStringLiteral("/arch/other.zip"));
+        auto api = MakeRef<TFaultyDisk>();
+        api->CreateError = EACCES;
+        api->CreatePrefix = FDir.path() + QStringLiteral("/arch/");
+        testutil::TApiGuard guard(api);
+        ArhiveType().BackupBase();
+    }
+    EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("error: ") + T(ModelTexts::ArchiveWriteFailed) +
+                                            QStringLiteral("\"") + FDir.path() + QStringLiteral("/arch/other.zip\"\n") +
+                                            T(ModelTexts::ReasonNoAccess));
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using testutil::TFaultyDisk;
 
 using namespace modeltest;
@@ -188,6 +192,27 @@ TEST_F(TLocationTest, AMoveThatCannotFinishChangesNothing)
         EXPECT_EQ(ReadText(JoinPath(Target(), "BASE/baseuser")), QByteArray("theirs"));
         EXPECT_EQ(testutil::Entries(Target()), QStringList{"BASE"});
     }
+}
+
+// What a killed move left in its target (its copy, not yet renamed into
+// place) goes at the next move there, unless a running move holds it.
+TEST_F(TLocationTest, AMoveRemovesTheCopiesKilledMovesLeftInItsTarget)
+{
+    const QString stale = JoinPath(Target(), "BASE.moving-20240101-120000");
+    const QString held = JoinPath(Target(), "BASE.moving-20240101-120500");
+    const QString mine = JoinPath(Target(), "BASE.moving-notes");
+    for (const QString& folder : {stale, held, mine}) {
+        CreateFolderPath(JoinPath(folder, "Base1"));
+        WriteText(JoinPath(folder, "Base1/rashod"), "half a copy");
+    }
+    const int lock = open(held.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    FMessages.Answer(true);   // the folder
+    FMessages.Answer(false);  // keep the old copy
+    ASSERT_TRUE(PathBase().MoveDatabases(Target()));
+    close(lock);
+    EXPECT_EQ(testutil::Entries(Target()), (QStringList{"BASE", "BASE.moving-20240101-120500", "BASE.moving-notes"}));
 }
 
 } // namespace

@@ -1,0 +1,119 @@
+// Opening the bases another folder holds ("Где хранятся базы программы",
+// then "Открыть базы, которые хранятся в папке ...?" Да): they open only
+// after a log-in against that folder's users, and the location file names
+// that folder only then. Digests: "пароль" 2975361402.
+
+#include "SessionFixture.h"
+
+#include "PathBaseUi.h"
+#include "PathBaseUnit.h"
+
+#include "kdIniFile.h"
+
+#include <QPushButton>
+
+using namespace sessiontest;
+
+namespace {
+
+class FolderSwitch : public SessionTest {
+protected:
+    QString Other() const { return root.path() + U(u"/other"); }
+
+    // Another folder with its own users and a base "Дом".
+    void WriteOtherFolder()
+    {
+        WriteTable(Other() + U(u"/BASE/user"), {{U(u"Мария"), U(u"Дом"), U(u"1"), U(u"2975361402")}});
+        WriteTable(Other() + U(u"/BASE/baseuser"), {{U(u"Дом")}});
+        WriteTable(Other() + U(u"/BASE/Дом/rashod"),
+                   {{U(u"06.03.2024"), U(u"Дача"), U(u"семена"), U(u"70"), U(u"рубль"), U(u""), U(u"Мария")}});
+        WriteTable(Other() + U(u"/BASE/Дом/purse"), {{U(u"рубль"), U(u"1"), U(u"100"), U(u"1")}});
+    }
+
+    QString LocationRoot() const
+    {
+        auto ini = TIniFile::Create();
+        ini->LoadFromFile(DataRoot() + U(u"/pathbase.ini"));
+        return ini->ReadString(U(u"path base"), U(u"path"), QString());
+    }
+
+    // The menu's folder choice, answered: this folder, do not replace its
+    // bases, open them. The main window is then activated, as a window
+    // manager or a click does while the log-in form is up.
+    void OpenOtherFolder()
+    {
+        dialogs.Choose(Other());
+        boxes.AnswerYes();
+        boxes.AnswerNo();
+        boxes.AnswerYes();
+        ChooseDatabaseFolder();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(LogInForm()->isVisible()) << BoxTexts().join(u'|').toStdString();
+        Main()->activateWindow();
+        (void)QTest::qWaitForWindowActive(Main());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(LogInForm()->isVisible());
+    }
+
+    QStringList Descriptions() const
+    {
+        QStringList out;
+        const TMemTable* t = My().RashodView.Table.get();
+        for (int32_t i = 0; t && i < t->RowCount(); ++i)
+            if (!ReadField(t, i, 2).isEmpty())
+                out << ReadField(t, i, 2);
+        return out;
+    }
+};
+
+TEST_F(FolderSwitch, TheOtherFoldersBasesOpenOnlyAfterACorrectLogInThere)
+{
+    WriteBase();
+    WriteOtherFolder();
+    StartActive();
+    const QString oldRoot = My().DataRoot;
+    ASSERT_EQ(LocationRoot(), oldRoot);
+    OpenOtherFolder();
+
+    // A wrong password is refused as at the start; nothing has moved yet.
+    boxes.Clear();
+    TypeLogIn(U(u"Мария"), U(u"парол"));
+    EXPECT_TRUE(BoxTexts().contains(U(u"Неправильный пароль"))) << BoxTexts().join(u'|').toStdString();
+    ASSERT_TRUE(LogInForm()->isVisible());
+    EXPECT_EQ(LocationRoot(), oldRoot);
+    EXPECT_FALSE(Main()->isEnabled());
+
+    // The right one opens her base in the other folder, for good.
+    TypeLogIn(U(u"Мария"), U(u"пароль"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Descriptions() == QStringList{U(u"семена")}; }, 5000))
+        << Descriptions().join(u'|').toStdString();
+    EXPECT_FALSE(LogInForm()->isVisible());
+    EXPECT_TRUE(Main()->isEnabled());
+    EXPECT_EQ(My().UserName, U(u"Мария"));
+    EXPECT_EQ(QDir::cleanPath(My().BaseFolder), QDir::cleanPath(Other() + U(u"/BASE/Дом")));
+    EXPECT_EQ(QDir::cleanPath(LocationRoot()), QDir::cleanPath(Other()));
+}
+
+TEST_F(FolderSwitch, ACancelKeepsTheOldFolderInUseAndInTheLocationFile)
+{
+    WriteBase();
+    WriteOtherFolder();
+    StartActive();
+    const QString oldRoot = My().DataRoot;
+    const QStringList before = Descriptions();
+    OpenOtherFolder();
+    LogInForm()->CancelButton->click();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(logIn->Ended()) << "the program goes on";
+    EXPECT_FALSE(LogInForm()->isVisible());
+    EXPECT_TRUE(Main()->isEnabled());
+    EXPECT_EQ(My().DataRoot, oldRoot);
+    EXPECT_EQ(LocationRoot(), oldRoot);
+    EXPECT_EQ(My().UserName, U(u"Иван"));
+    EXPECT_EQ(Descriptions(), before);
+    // The users are the old folder's again.
+    EXPECT_EQ(ReadField(My().UserView.Table.get(), 0, 0), U(u"Иван"));
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Restores in the running program, through the File menu: who is logged in,
+// with which rights, and which rows the program shows and keeps afterwards.
+// Digests: "" 0, "пароль" 2975361402.
+
+#include "SessionFixture.h"
+
+#include "ArhiveNameForm.h"
+#include "GeneralUnitUi.h"
+#include "MainMenuUnit.h"
+#include "vclGrids.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace sessiontest;
+
+namespace {
+
+class RestoreRights : public SessionTest {
+protected:
+    QAction* Item(int menu, int index) const { return Main()->TopMenus[size_t(menu)]->actions().value(index); }
+    QString Archive() const { return root.path() + U(u"/home/backup.zip"); }
+
+    // Иван the administrator and Петр, an ordinary user, in Base1.
+    void WriteUsers()
+    {
+        WriteTable(Shared(U(u"user")), {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")},
+                                        {U(u"Петр"), U(u"Base1"), U(u"Обычный пользователь"), U(u"2975361402")}});
+    }
+
+    QStringList Descriptions() const
+    {
+        QStringList out;
+        const TMemTable* t = My().RashodView.Table.get();
+        for (int32_t i = 0; t && i < t->RowCount(); ++i)
+            if (!ReadField(t, i, 2).isEmpty())
+                out << ReadField(t, i, 2);
+        out.sort();
+        return out;
+    }
+
+    // The users file: every name with its type.
+    QStringList Accounts() const
+    {
+        QStringList out;
+        for (const QStringList& row : ReadTable(Shared(U(u"user"))))
+            out << row.value(0) + u' ' + row.value(1) + u' ' + row.value(2);
+        return out;
+    }
+
+    void Backup()
+    {
+        dialogs.Choose(Archive());
+        Item(0, 5)->trigger();
+        ASSERT_TRUE(QFileInfo::exists(Archive())) << BoxTexts().join(u'|').toStdString();
+    }
+};
+
+TEST_F(RestoreRights, AnOrdinaryUserRestoringAnAdministratorsArchiveStaysHimself)
+{
+    WriteBase();
+    WriteUsers();
+    StartActive();
+    Backup();  // made by the administrator
+    boxes.Clear();
+    boxes.AnswerYes();
+    CloseMain();
+    ASSERT_TRUE(session->Terminated());
+    const QStringList accounts = Accounts();
+    TearDown();
+
+    Start(U(u"Петр"), U(u"пароль"));
+    ASSERT_FALSE(My().Administrator);
+    boxes.Clear();
+    dialogs.Choose(Archive());
+    boxes.AnswerYes();  // "Заменить текущую базу архивной?"
+    boxes.AnswerYes();  // destroyed and replaced: go on
+    Item(0, 6)->trigger();
+    EXPECT_EQ(BoxTexts().value(BoxTexts().size() - 1), U(u"База заменена")) << BoxTexts().join(u'|').toStdString();
+    EXPECT_EQ(My().UserName, U(u"Петр"));
+    EXPECT_FALSE(My().Administrator);
+    EXPECT_TRUE(Main()->windowTitle().endsWith(U(u"Пользователь: Петр"))) << Main()->windowTitle().toStdString();
+    EXPECT_FALSE(Main()->TopMenus[2]->menuAction()->isEnabled()) << "the administration menu stays closed to him";
+    EXPECT_EQ(Accounts(), accounts);
+}
+
+TEST_F(RestoreRights, ANewBaseUnderTheOpenBasesNameIsRestoredOverItAndKept)
+{
+    WriteBase();
+    StartActive();
+    const QStringList archived = Descriptions();
+    Backup();
+    // A change after the backup: an expense deleted.
+    Main()->RashodGrid->setFocus();
+    GeneralUi().SelectCell(Main()->RashodGrid, 3, 0);
+    boxes.AnswerYes();
+    Main()->DeleteButton->click();
+    ASSERT_NE(Descriptions(), archived);
+
+    // Restored as a new base named as the open one, "Заменить?" Да.
+    QTimer typeName;
+    QObject::connect(&typeName, &QTimer::timeout, [&] {
+        if (auto* form = qobject_cast<TArhiveNameForm*>(QApplication::activeModalWidget())) {
+            form->Edit()->setText(U(u"Base1"));
+            form->AcceptButton()->click();
+        }
+    });
+    typeName.start(10);
+    boxes.Clear();
+    dialogs.Choose(Archive());
+    boxes.AnswerNo();   // not over the current base: as a new one
+    boxes.AnswerYes();  // "База с таким именем уже существует" / "Заменить?"
+    Item(0, 6)->trigger();
+    typeName.stop();
+    EXPECT_EQ(BoxTexts().value(BoxTexts().size() - 1), U(u"База восстановлена")) << BoxTexts().join(u'|').toStdString();
+    EXPECT_EQ(Descriptions(), archived);
+    EXPECT_EQ(My().UserName, U(u"Иван"));
+    for (const QString& account : Accounts())
+        EXPECT_FALSE(account.contains(u'(')) << account.toStdString();
+
+    // And so it stays: the close writes the restored rows.
+    boxes.Clear();
+    boxes.AnswerYes();
+    CloseMain();
+    ASSERT_TRUE(session->Terminated());
+    QStringList kept;
+    for (const QStringList& row : ReadTable(Base(U(u"rashod"))))
+        kept << row.value(2);
+    kept.sort();
+    EXPECT_EQ(kept, archived);
+}
+
+}  // namespace
