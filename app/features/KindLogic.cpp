@@ -59,19 +59,6 @@ TTableRow* EnsureTableRow(TDataGrid& view, int gridRow)
 // ---------------------------------------------------------------------------
 // Transposition
 
-TKindGridSize KindGridSize(const TMemTable* kinds, bool inputRow)
-{
-    TKindGridSize size;
-    if (!kinds)
-        return size;
-    int32_t largest = 1;
-    for (int32_t k = 0; k < kinds->RowCount(); ++k)
-        largest = std::max(largest, ReadFieldCount(kinds->GetRow(k)));
-    size.Cols = std::max<int>(1, kinds->RowCount());
-    size.Rows = std::max(2, int(largest) + (inputRow ? 1 : 0));
-    return size;
-}
-
 int KindColumnWidth(int clientWidth, int allowance, int cols)
 {
     return std::max(1, (clientWidth - allowance) / std::max(1, cols));

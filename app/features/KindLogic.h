@@ -26,6 +26,8 @@
 //
 // Needs the model units (OperationsWithNumbers) started.
 
+#include "CellLogic.h"
+
 #include <QPoint>
 #include <QPointF>
 #include <QString>
@@ -39,16 +41,7 @@ class TDataGrid;
 class TMemTable;
 
 // ---------------------------------------------------------------------------
-// Transposition
-
-struct TKindGridSize {
-    int Cols = 1;
-    int Rows = 2;
-    friend bool operator==(const TKindGridSize&, const TKindGridSize&) = default;
-};
-// The size a grid needs to show the table; inputRow: one empty row more to
-// type a new name into (the bases page).
-TKindGridSize KindGridSize(const TMemTable* kinds, bool inputRow);
+// Transposition (the size a grid needs: CellLogic's KindGridSize)
 
 // Equal column widths: (clientWidth - allowance) / cols, never below 1.
 int KindColumnWidth(int clientWidth, int allowance, int cols);

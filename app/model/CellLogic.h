@@ -13,6 +13,8 @@
 #include <array>
 #include <vector>
 
+class TMemTable;
+
 // ---------------------------------------------------------------------------
 // Cell texts and colours
 
@@ -68,6 +70,16 @@ QPoint NextCell(QPoint cell, int colCount, int rowCount);
 QPoint AdvanceCell(QPoint cell, int colCount, int rowCount, int firstBlankColumn);
 // The top row that keeps the current row in view.
 int TopRowForCurrent(int gridHeight, int titleRowHeight, int rowCount, int currentRow, int topRow);
+
+// A kind table shown transposed: a column per kind (at least one), a row per
+// level of names under the title; inputRow: one empty row more to type a new
+// name into (the bases page's grids).
+struct TKindGridSize {
+    int Cols = 1;
+    int Rows = 2;
+    friend bool operator==(const TKindGridSize&, const TKindGridSize&) = default;
+};
+TKindGridSize KindGridSize(const TMemTable* kinds, bool inputRow);
 
 // ---------------------------------------------------------------------------
 // Page layout
