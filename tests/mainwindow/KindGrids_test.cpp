@@ -242,7 +242,9 @@ TEST_F(KindGridsTest, EnterOnAPlanPickerGivesThePeriod)
     EXPECT_EQ(QApplication::focusWidget(), Ui().NumberEdit.data());
 }
 
-TEST_F(KindGridsTest, DoubleClickFillsTheLastRowOrTheRowBeingEdited)
+// The row being edited ("Исправить запись") is the session's test: the
+// command is the main window's.
+TEST_F(KindGridsTest, DoubleClickFillsTheLastRow)
 {
     TDrawGrid* table = MakeTablePage(TagRashod, {{"01.03.2024", "Дом", "Свет", "50", Ruble, "", "Петр"},
                                                  {"15.03.2024", "", "", "", "", "", ""}},
@@ -256,17 +258,6 @@ TEST_F(KindGridsTest, DoubleClickFillsTheLastRowOrTheRowBeingEdited)
     EXPECT_EQ(table->Row(), 2);
     EXPECT_EQ(table->Col(), 3);
     EXPECT_EQ(QApplication::focusWidget(), Ui().NumberEdit.data());
-
-    // "Исправить запись" on row 1: the double click fills that row, and keeps its user.
-    GeneralUi().HideEditors();
-    table->SetFocus();
-    table->SetRow(1);
-    KindPickerClass().SetEditRecordFlag(true);
-    DoubleClick(FPicker->Viewport(), Center(FPicker, 0, 1));
-    EXPECT_EQ(Row(TagRashod, 1), (QStringList{"01.03.2024", "Еда", "Хлеб", "50", Ruble, "", "Петр"}));
-    EXPECT_EQ(table->Row(), 1);
-    // Leaving the picker ended the mode.
-    EXPECT_FALSE(KindPickerClass().EditRecordFlag());
 }
 
 TEST_F(KindGridsTest, DragFromThePickerOntoTheTable)
