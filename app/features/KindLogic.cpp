@@ -206,25 +206,14 @@ bool TypeAheadKey(TTypeAhead& state, QChar key, const TMemTable* kinds, int kind
 TKindPickPlan KindPickPlan(int tag)
 {
     TKindPickPlan plan;
+    // Expense rows: the kind, then the name under it; income rows keep the
+    // picked name alone.
+    if (!KindColumnsOf(tag, plan.KindCol, plan.TextCol))
+        return plan;
     const TTableCatalogEntry* entry = CatalogByTag(tag);
-    if (!entry || !entry->Layout)
+    plan.Valid = entry != nullptr;
+    if (!entry)
         return plan;
-    const QString layout = QString::fromUtf16(entry->Layout);
-    const int v = int(layout.indexOf(u'V'));
-    switch (entry->KindTag) {
-    case TagVidRashod:
-        // The kind, then the name under it.
-        plan.KindCol = v;
-        plan.TextCol = v + 1;
-        break;
-    case TagVidDohod:
-        // Income rows keep the picked name alone.
-        plan.TextCol = v;
-        break;
-    default:
-        return plan;
-    }
-    plan.Valid = v >= 0;
     plan.SumCol = entry->SumCol;
     if (tag == TagPlan || tag == TagPlanDohod)
         plan.PeriodCol = entry->DateCol;
@@ -262,7 +251,8 @@ std::vector<int> WriteKindPick(TDataGrid& view, int gridRow, TKindPickWay way, c
             put(userCol, user);
         return written;
     }
-    const bool period = way != TKindPickWay::DoubleClick || !IsNotBlank(ReadField(row, plan.PeriodCol));
+    // A plan keeps the period it has: a kind picked again does not move it.
+    const bool period = way == TKindPickWay::Drop || !IsNotBlank(ReadField(row, plan.PeriodCol));
     if (period) {
         put(plan.PeriodCol, DateText(defaultDate));
         put(plan.PeriodCol + 1, DateText(PlanPeriodEnd(defaultDate, rememberedEnd)));

@@ -128,7 +128,7 @@ TKindPickPlan KindPickPlan(int tag);
 
 // How a pick was made; each has its own rules for the date and the user.
 enum class TKindPickWay : uint8_t {
-    Key,          // Enter on the picker: the user always; plans get their period
+    Key,          // Enter on the picker: the user always; plans get their period when it is blank
     DoubleClick,  // the user when blank; plans get their period when it is blank
     Drop,         // the user when blank; plans get their period
 };

@@ -150,6 +150,25 @@ int TopRowForCurrent(int gridHeight, int titleRowHeight, int rowCount, int curre
     return std::min(currentRow, std::max(topRow, currentRow - visible + 1));
 }
 
+bool KindColumnsOf(int tag, int& kindCol, int& nameCol)
+{
+    kindCol = nameCol = -1;
+    const TTableCatalogEntry* entry = CatalogByTag(tag);
+    if (!entry || !entry->Layout)
+        return false;
+    const int v = int(QString::fromUtf16(entry->Layout).indexOf(u'V'));
+    if (v < 0)
+        return false;
+    switch (entry->KindTag) {
+    case TagVidRashod:
+        kindCol = v;
+        nameCol = v + 1;
+        return true;
+    case TagVidDohod: nameCol = v; return true;
+    default: return false;
+    }
+}
+
 TKindGridSize KindGridSize(const TMemTable* kinds, bool inputRow)
 {
     TKindGridSize size;
