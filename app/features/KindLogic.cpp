@@ -1,7 +1,6 @@
 #include "KindLogic.h"
 
 #include "AmountText.h"
-#include "FilterUnit.h"
 #include "GeneralUnit.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
@@ -25,11 +24,6 @@ bool IsNotBlank(const QString& text)
 QString Upper(const QString& text)
 {
     return ChangeCase(text, 0, text.size(), ccUpper);
-}
-
-int KindColumnOf(const TDataGrid& view)
-{
-    return int(view.Layout.indexOf(u'V'));
 }
 
 // The table row of a grid row, made (empty, every field of the table) when
@@ -62,69 +56,6 @@ TTableRow* EnsureTableRow(TDataGrid& view, int gridRow)
 int KindColumnWidth(int clientWidth, int allowance, int cols)
 {
     return std::max(1, (clientWidth - allowance) / std::max(1, cols));
-}
-
-// ---------------------------------------------------------------------------
-// Names under a kind
-
-int FindNameUnderKind(const TMemTable* kinds, int kindRow, const QString& name, int skipField)
-{
-    if (!kinds || kindRow < 0 || kindRow >= kinds->RowCount())
-        return -1;
-    const int32_t n = ReadFieldCount(kinds->GetRow(kindRow));
-    for (int32_t f = 1; f < n; ++f)
-        if (f != skipField && SameTextIgnoringCase(ReadField(kinds, kindRow, f), name))
-            return int(f);
-    return -1;
-}
-
-void RenameKindEntryInRows(TDataGrid& view, bool incomeKinds, const QString& kind, const QString& oldName,
-                           const QString& newName)
-{
-    // A new name replaces nothing: rows whose name is still blank keep it.
-    if (!IsNotBlank(oldName) || !IsNotBlank(newName))
-        return;
-    const int kindCol = KindColumnOf(view);
-    if (kindCol < 0)
-        return;
-    if (incomeKinds)
-        GeneralClass().RenameKindInRows(view, kindCol, false, QString(), newName, QString(), oldName);
-    else
-        GeneralClass().RenameKindInRows(view, kindCol, true, newName, kind, oldName, kind);
-}
-
-TKindEntryCommit CommitKindEntry(TMemTable* kinds, int kindRow, int field, const QString& typed, bool incomeKinds,
-                                 std::span<TDataGrid* const> views)
-{
-    TKindEntryCommit commit;
-    if (!kinds || kindRow < 0 || kindRow >= kinds->RowCount() || field < 1)
-        return commit;
-    TTableRow* row = kinds->GetRow(kindRow);
-    commit.OldName = ReadField(row, field);
-    if (!IsNotBlank(typed)) {
-        commit.Result = TKindEntryResult::BlankDropped;
-        return commit;
-    }
-    if (typed == commit.OldName) {
-        commit.Result = TKindEntryResult::Unchanged;
-        return commit;
-    }
-    commit.OtherField = FindNameUnderKind(kinds, kindRow, typed, field);
-    if (commit.OtherField >= 0) {
-        commit.Result = TKindEntryResult::Duplicate;
-        return commit;
-    }
-    const QString kind = ReadField(row, 0);
-    if (IsNotBlank(commit.OldName)) {
-        for (TDataGrid* view : views)
-            if (view)
-                RenameKindEntryInRows(*view, incomeKinds, kind, commit.OldName, typed);
-        commit.RowsRenamed = true;
-    }
-    if (!WriteField(row, field, typed))
-        return commit;
-    commit.Result = TKindEntryResult::Written;
-    return commit;
 }
 
 // ---------------------------------------------------------------------------

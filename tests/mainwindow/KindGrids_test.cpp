@@ -622,32 +622,3 @@ TEST_F(BasesPageTest, PopupsOfTheKindGrids)
     QTest::mouseClick(incomes->Viewport(), Qt::RightButton, {}, Center(incomes, 0, 1));
     EXPECT_EQ(FHost.Popups, (std::vector<int>{1, 0, 0}));
 }
-
-TEST_F(BasesPageTest, TypedNamesAreCommittedWithTheirRows)
-{
-    SetView(TagRashod, {{"01.03.2024", "Еда", "Хлеб", "50", Ruble, "", "Иван"},
-                        {"02.03.2024", "Еда", "", "", "", "", ""}});
-    SetView(TagPlan, {{"Еда", "Хлеб", "01.03.2024", "31.03.2024", "500", Ruble, "", "Иван"}});
-    SetView(TagDohod, {{"01.03.2024", "Зарплата", "100", Ruble, "", "Иван"}});
-    ShowActive();
-
-    // A new name in the empty row: no row is filled, the grid gets a new empty row.
-    EXPECT_EQ(BaseGridClass().CommitKindCell(FGrid, 0, 4, "Масло"), TKindEntryResult::Written);
-    EXPECT_EQ(FGrid->RowCount(), 6);
-    EXPECT_EQ(Column(My().RashodView.Table.get(), 2), (QStringList{"Хлеб", ""}));
-    // A rename: the rows of that kind follow.
-    EXPECT_EQ(BaseGridClass().CommitKindCell(FGrid, 0, 1, "Батон"), TKindEntryResult::Written);
-    EXPECT_EQ(Column(My().RashodView.Table.get(), 2), (QStringList{"Батон", ""}));
-    EXPECT_EQ(Column(My().PlanView.Table.get(), 1), QStringList{"Батон"});
-    // A name the kind has, in any case: refused, its cell selected.
-    FMessages.Take();
-    EXPECT_EQ(BaseGridClass().CommitKindCell(FGrid, 0, 2, "батон"), TKindEntryResult::Duplicate);
-    EXPECT_EQ(FMessages.Take(), QStringList{"error: Название \"батон\" уже есть в таблице"});
-    EXPECT_EQ(FGrid->Row(), 1);
-    EXPECT_EQ(RowFields(My().VidRashodView.Table.get(), 0), (QStringList{"Еда", "Батон", "Сыр", "Молоко", "Масло"}));
-
-    // Income rows hold the name itself.
-    ClickTab(1);
-    EXPECT_EQ(BaseGridClass().CommitKindCell(GridOf(My().VidDohodView.Grid), 0, 1, "Оклад"), TKindEntryResult::Written);
-    EXPECT_EQ(Column(My().DohodView.Table.get(), 1), QStringList{"Оклад"});
-}
