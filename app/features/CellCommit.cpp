@@ -862,10 +862,18 @@ void TCellCommit::EmptyIncompleteRow(TDataGrid& view, int gridRow)
 
 void TCellCommit::DeleteRow(TDataGrid& view, int gridRow)
 {
+    // The repayments beside the debts are those of the debt current now, not
+    // of the one deleted or emptied.
+    const auto showRepayments = [&view] {
+        if (TDrawGrid* grid = view.Tag == TagDolg ? GridOf(view.Grid) : nullptr)
+            DolgClass().ShowDebtRepayments(grid->Row(), grid);
+    };
     const int32_t tableRow = view.TableRowOf(gridRow);
     if (RowIsIncomplete(view, tableRow)) {
-        if (gridRow > 0 && tableRow >= 0)
+        if (gridRow > 0 && tableRow >= 0) {
             EmptyIncompleteRow(view, gridRow);
+            showRepayments();
+        }
         return;
     }
     if (!IsOperationTag(view.Tag))
@@ -881,6 +889,7 @@ void TCellCommit::DeleteRow(TDataGrid& view, int gridRow)
         ReapplyFilterOf(view);
     }
     view.Repaint();
+    showRepayments();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "KindLogic.h"
 
 #include "AmountText.h"
-#include "FilterUnit.h"
 #include "GeneralUnit.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
@@ -25,11 +24,6 @@ bool IsNotBlank(const QString& text)
 QString Upper(const QString& text)
 {
     return ChangeCase(text, 0, text.size(), ccUpper);
-}
-
-int KindColumnOf(const TDataGrid& view)
-{
-    return int(view.Layout.indexOf(u'V'));
 }
 
 // The table row of a grid row, made (empty, every field of the table) when
@@ -59,85 +53,9 @@ TTableRow* EnsureTableRow(TDataGrid& view, int gridRow)
 // ---------------------------------------------------------------------------
 // Transposition
 
-TKindGridSize KindGridSize(const TMemTable* kinds, bool inputRow)
-{
-    TKindGridSize size;
-    if (!kinds)
-        return size;
-    int32_t largest = 1;
-    for (int32_t k = 0; k < kinds->RowCount(); ++k)
-        largest = std::max(largest, ReadFieldCount(kinds->GetRow(k)));
-    size.Cols = std::max<int>(1, kinds->RowCount());
-    size.Rows = std::max(2, int(largest) + (inputRow ? 1 : 0));
-    return size;
-}
-
 int KindColumnWidth(int clientWidth, int allowance, int cols)
 {
     return std::max(1, (clientWidth - allowance) / std::max(1, cols));
-}
-
-// ---------------------------------------------------------------------------
-// Names under a kind
-
-int FindNameUnderKind(const TMemTable* kinds, int kindRow, const QString& name, int skipField)
-{
-    if (!kinds || kindRow < 0 || kindRow >= kinds->RowCount())
-        return -1;
-    const int32_t n = ReadFieldCount(kinds->GetRow(kindRow));
-    for (int32_t f = 1; f < n; ++f)
-        if (f != skipField && SameTextIgnoringCase(ReadField(kinds, kindRow, f), name))
-            return int(f);
-    return -1;
-}
-
-void RenameKindEntryInRows(TDataGrid& view, bool incomeKinds, const QString& kind, const QString& oldName,
-                           const QString& newName)
-{
-    // A new name replaces nothing: rows whose name is still blank keep it.
-    if (!IsNotBlank(oldName) || !IsNotBlank(newName))
-        return;
-    const int kindCol = KindColumnOf(view);
-    if (kindCol < 0)
-        return;
-    if (incomeKinds)
-        GeneralClass().RenameKindInRows(view, kindCol, false, QString(), newName, QString(), oldName);
-    else
-        GeneralClass().RenameKindInRows(view, kindCol, true, newName, kind, oldName, kind);
-}
-
-TKindEntryCommit CommitKindEntry(TMemTable* kinds, int kindRow, int field, const QString& typed, bool incomeKinds,
-                                 std::span<TDataGrid* const> views)
-{
-    TKindEntryCommit commit;
-    if (!kinds || kindRow < 0 || kindRow >= kinds->RowCount() || field < 1)
-        return commit;
-    TTableRow* row = kinds->GetRow(kindRow);
-    commit.OldName = ReadField(row, field);
-    if (!IsNotBlank(typed)) {
-        commit.Result = TKindEntryResult::BlankDropped;
-        return commit;
-    }
-    if (typed == commit.OldName) {
-        commit.Result = TKindEntryResult::Unchanged;
-        return commit;
-    }
-    commit.OtherField = FindNameUnderKind(kinds, kindRow, typed, field);
-    if (commit.OtherField >= 0) {
-        commit.Result = TKindEntryResult::Duplicate;
-        return commit;
-    }
-    const QString kind = ReadField(row, 0);
-    if (IsNotBlank(commit.OldName)) {
-        for (TDataGrid* view : views)
-            if (view)
-                RenameKindEntryInRows(*view, incomeKinds, kind, commit.OldName, typed);
-        commit.RowsRenamed = true;
-    }
-    if (!WriteField(row, field, typed))
-        return commit;
-    commit.Result = TKindEntryResult::Written;
-    return commit;
 }
 
 // ---------------------------------------------------------------------------
@@ -219,25 +137,14 @@ bool TypeAheadKey(TTypeAhead& state, QChar key, const TMemTable* kinds, int kind
 TKindPickPlan KindPickPlan(int tag)
 {
     TKindPickPlan plan;
+    // Expense rows: the kind, then the name under it; income rows keep the
+    // picked name alone.
+    if (!KindColumnsOf(tag, plan.KindCol, plan.TextCol))
+        return plan;
     const TTableCatalogEntry* entry = CatalogByTag(tag);
-    if (!entry || !entry->Layout)
+    plan.Valid = entry != nullptr;
+    if (!entry)
         return plan;
-    const QString layout = QString::fromUtf16(entry->Layout);
-    const int v = int(layout.indexOf(u'V'));
-    switch (entry->KindTag) {
-    case TagVidRashod:
-        // The kind, then the name under it.
-        plan.KindCol = v;
-        plan.TextCol = v + 1;
-        break;
-    case TagVidDohod:
-        // Income rows keep the picked name alone.
-        plan.TextCol = v;
-        break;
-    default:
-        return plan;
-    }
-    plan.Valid = v >= 0;
     plan.SumCol = entry->SumCol;
     if (tag == TagPlan || tag == TagPlanDohod)
         plan.PeriodCol = entry->DateCol;
@@ -275,7 +182,8 @@ std::vector<int> WriteKindPick(TDataGrid& view, int gridRow, TKindPickWay way, c
             put(userCol, user);
         return written;
     }
-    const bool period = way != TKindPickWay::DoubleClick || !IsNotBlank(ReadField(row, plan.PeriodCol));
+    // A plan keeps the period it has: a kind picked again does not move it.
+    const bool period = way == TKindPickWay::Drop || !IsNotBlank(ReadField(row, plan.PeriodCol));
     if (period) {
         put(plan.PeriodCol, DateText(defaultDate));
         put(plan.PeriodCol + 1, DateText(PlanPeriodEnd(defaultDate, rememberedEnd)));

@@ -8,11 +8,6 @@
 //   r its field r (row 0, the title, is the kind's own name). The grid has a
 //   column per kind (at least one) and a row per level of names; the grid of
 //   the bases page has one more, empty, row to type a new name into.
-// - A name typed under a kind (CommitKindEntry) is written only when it is
-//   not blank and no other name of that kind is the same text ignoring case
-//   (the one comparison of kind names, SameTextIgnoringCase). An unchanged
-//   name writes nothing. Rows that use a name follow its rename; a new name
-//   (one typed into an empty cell) is filled into no row.
 // - Rows name an expense kind by the kind and the name under it; an income
 //   row holds the picked name alone (in its kind column), so it follows a
 //   rename of that name.
@@ -26,65 +21,24 @@
 //
 // Needs the model units (OperationsWithNumbers) started.
 
+#include "CellLogic.h"
+
 #include <QPoint>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 class TDataGrid;
 class TMemTable;
 
 // ---------------------------------------------------------------------------
-// Transposition
-
-struct TKindGridSize {
-    int Cols = 1;
-    int Rows = 2;
-    friend bool operator==(const TKindGridSize&, const TKindGridSize&) = default;
-};
-// The size a grid needs to show the table; inputRow: one empty row more to
-// type a new name into (the bases page).
-TKindGridSize KindGridSize(const TMemTable* kinds, bool inputRow);
+// Transposition (the size a grid needs: CellLogic's KindGridSize)
 
 // Equal column widths: (clientWidth - allowance) / cols, never below 1.
 int KindColumnWidth(int clientWidth, int allowance, int cols);
-
-// ---------------------------------------------------------------------------
-// Names under a kind
-
-// The field from 1, other than skipField, holding the name ignoring case; -1.
-int FindNameUnderKind(const TMemTable* kinds, int kindRow, const QString& name, int skipField);
-
-enum class TKindEntryResult : uint8_t {
-    Written,      // the name is in its cell
-    Unchanged,    // the typed text is what the cell holds: nothing done
-    Duplicate,    // another name of the kind is that text: nothing done
-    BlankDropped, // a blank text is never written
-    NoKind,       // no such kind row (or field 0, the title)
-};
-
-struct TKindEntryCommit {
-    TKindEntryResult Result = TKindEntryResult::NoKind;
-    int OtherField = -1;   // Duplicate: the field that holds the name
-    QString OldName;       // what the cell held
-    bool RowsRenamed = false;
-};
-
-// The commit of a cell typed on a kind grid of the bases page: field
-// (grid row, at least 1) of kind row kindRow. views are the tables that
-// name these kinds (expenses and expense plans, or incomes and income
-// plans); the rows that used the old name get the new one.
-TKindEntryCommit CommitKindEntry(TMemTable* kinds, int kindRow, int field, const QString& typed, bool incomeKinds,
-                                 std::span<TDataGrid* const> views);
-
-// The rows of a view that name oldName (under kind, for expense kinds) get
-// newName. Nothing when either name is blank: a new name replaces nothing.
-void RenameKindEntryInRows(TDataGrid& view, bool incomeKinds, const QString& kind, const QString& oldName,
-                           const QString& newName);
 
 // ---------------------------------------------------------------------------
 // Type-ahead
@@ -135,7 +89,7 @@ TKindPickPlan KindPickPlan(int tag);
 
 // How a pick was made; each has its own rules for the date and the user.
 enum class TKindPickWay : uint8_t {
-    Key,          // Enter on the picker: the user always; plans get their period
+    Key,          // Enter on the picker: the user always; plans get their period when it is blank
     DoubleClick,  // the user when blank; plans get their period when it is blank
     Drop,         // the user when blank; plans get their period
 };

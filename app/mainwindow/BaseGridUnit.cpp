@@ -7,11 +7,8 @@
 
 #include "FilterFormUnit.h"
 
-#include "MainWindowTexts.h"
-
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
-#include "ModelMessages.h"
 #include "MyTypeUi.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
@@ -119,15 +116,6 @@ int ClickedRow()
 void SetPopupGrid(TDrawGrid* grid)
 {
     MyTypeUi().PopupGrid = grid;
-}
-
-// The tables whose rows name the kinds of a kind grid.
-std::vector<TDataGrid*> ViewsNamingKinds(bool incomeKinds)
-{
-    TMyType& my = MyType();
-    if (incomeKinds)
-        return {&my.DohodView, &my.PlanDohodView};
-    return {&my.RashodView, &my.PlanView};
 }
 
 // The kind the name dialog renames when it opens from a title's popup; -1:
@@ -393,38 +381,6 @@ void TBaseGridClass::BasesTabChange(int tab)
     host.RelayoutPurses();
     GeneralUi().ArrangeRecordButtons();
     LayoutBasesPage();
-}
-
-// ---------------------------------------------------------------------------
-// The commit of a typed name
-
-TKindEntryResult TBaseGridClass::CommitKindCell(TDrawGrid* grid, int col, int row, const QString& typed)
-{
-    const int tag = grid ? grid->Tag() : 0;
-    if (tag != TagBaseVidRashod && tag != TagBaseVidDohod)
-        return TKindEntryResult::NoKind;
-    TDataVidGrid* kinds = MyType().KindViewByTag(tag);
-    if (!kinds || !kinds->Table)
-        return TKindEntryResult::NoKind;
-    const bool incomeKinds = TableTraits(tag).Tag == TagVidDohod;
-    const TKindEntryCommit commit =
-        CommitKindEntry(kinds->Table.get(), col, row, typed, incomeKinds, ViewsNamingKinds(incomeKinds));
-    switch (commit.Result) {
-    case TKindEntryResult::Duplicate:
-        ModelMessages().ShowError(QString::fromUtf16(MainWindowTexts::KindNameTakenBefore) + typed +
-                                  QString::fromUtf16(MainWindowTexts::KindNameTakenAfter));
-        GeneralUi().SelectCell(grid, commit.OtherField, col);
-        GeneralUi().RefreshGrid(grid);
-        break;
-    case TKindEntryResult::Written:
-        GeneralUi().CancelEditRecordMode(col, row);
-        grid->InvalidateCell(col, row);
-        GeneralUi().RefreshGrid(grid);
-        break;
-    default:
-        break;
-    }
-    return commit.Result;
 }
 
 // ---------------------------------------------------------------------------

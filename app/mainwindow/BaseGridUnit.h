@@ -56,16 +56,6 @@ public:
     void BasesTabChanging(int tab);
     void BasesTabChange(int tab);
 
-    // -- the commit of a typed name ---------------------------------------------------
-    // What the cell editors' commit does for a text typed into cell (col,
-    // row) of a kind grid of this page (KindLogic's CommitKindEntry): the
-    // rows that used the old name follow it (the expenses and expense plans,
-    // or the incomes and income plans), the cell is repainted and the grid
-    // keeps its empty row; a name the kind has already is refused with
-    // "Название "..." уже есть в таблице" and its cell selected. Hiding the
-    // editor stays with the commit.
-    TKindEntryResult CommitKindCell(TDrawGrid* grid, int col, int row, const QString& typed);
-
     // -- grid handlers --------------------------------------------------------------
     void KindGridKeyDown(TDrawGrid* grid, int& key);
     void KindGridEnter(TDrawGrid* grid);

@@ -50,6 +50,9 @@ public:
     virtual void PopupPickerMenu(TDrawGrid* grid, const QPoint& globalPos) { (void)grid, (void)globalPos; }
 
     // -- the movable border between a table and the kind grid under it --------------------
+    // Whether a press at client y of a kind grid takes the border (and so is
+    // no click on a title).
+    virtual bool InBorderZone(TDrawGrid* kindGrid, int y) { return (void)kindGrid, (void)y, false; }
     virtual void StartGridResize(TDrawGrid* kindGrid, int x, int y) { (void)kindGrid, (void)x, (void)y; }
     virtual void TrackGridResize(TDrawGrid* kindGrid, int x, int y) { (void)kindGrid, (void)x, (void)y; }
     virtual void EndGridResize(TDrawGrid* kindGrid) { (void)kindGrid; }

@@ -290,7 +290,7 @@ void TKindPickerClass::KindGridMouseDown(TDrawGrid* kindGrid, TMouseButton butto
     kindGrid->MouseToCell(x, y, col, row);
     FPressed = QPoint(col, row);
     RememberClickedCell(FPressed);
-    KindTitleMouseDown(kindGrid, button, col, row);
+    KindTitleMouseDown(kindGrid, button, col, row, y);
     const TDataVidGrid* kinds = KindsOf(kindGrid);
     FDraggedKind = KindField(kinds, col, 0);
     FDraggedName = KindField(kinds, col, row);
@@ -546,10 +546,13 @@ void TKindPickerClass::FinishDrag(TDrawGrid* kindGrid)
 // ---------------------------------------------------------------------------
 // Titles and sorting
 
-void TKindPickerClass::KindTitleMouseDown(TDrawGrid* kindGrid, TMouseButton button, int col, int row)
+void TKindPickerClass::KindTitleMouseDown(TDrawGrid* kindGrid, TMouseButton button, int col, int row, int y)
 {
     TDataVidGrid* kinds = KindsOf(kindGrid);
     if (button != mbLeft || row != 0 || !kinds || !kinds->Table || col < 0 || col >= kinds->Table->RowCount())
+        return;
+    // That press drags the border to the table above.
+    if (KindGridsHost().InBorderZone(kindGrid, y))
         return;
     UseSharedKinds(kinds);
     KindTitleClick(*kinds, col);

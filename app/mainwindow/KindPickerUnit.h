@@ -19,7 +19,8 @@
 //   selection with its prefix underlined. The search ends when the grid is
 //   left, a cell is selected or the mouse is pressed.
 // - A click on a title sorts that kind's names (again: the other way) and
-//   saves the kind table at once.
+//   saves the kind table at once; a press on the border at the picker's top
+//   only drags the border.
 //
 // The program state is reached through a few adapter routines in
 // KindPickerUnit.cpp; the rest of the main window through IKindGridsHost.
@@ -82,7 +83,9 @@ public:
     int WriteKindIntoRow(TDataGrid& view, int gridRow, TKindPickWay way, const TKindPick& pick);
     // A mouse move over a picker with the drag armed.
     void DragKindToTable(TDrawGrid* kindGrid, int x, int y);
-    void KindTitleMouseDown(TDrawGrid* kindGrid, TMouseButton button, int col, int row);
+    // A left press on a title, away from the border at the grid's top (y:
+    // client coordinates), sorts that kind's names.
+    void KindTitleMouseDown(TDrawGrid* kindGrid, TMouseButton button, int col, int row, int y);
     // Sorts the names of one kind (the same kind again: the other way), saves
     // the kind table and repaints every grid of it.
     void KindTitleClick(TDataVidGrid& kinds, int col);

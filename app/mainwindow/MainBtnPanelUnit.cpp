@@ -8,6 +8,7 @@
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
 #include "ItogiUnit.h"
+#include "KindPickerUnit.h"
 #include "MainWindowTexts.h"
 #include "ModelTexts.h"
 #include "MyTypeUi.h"
@@ -517,11 +518,10 @@ void TMainBtnPanelClass::PravkaButtonClick()
     const int page = ShownPage();
     const int tag = ButtonTag(ui.PravkaButton);
     if (page >= PageRashod && page <= PagePlan) {
-        if (tag == 1) {
+        if (tag == 1)
             EnterEditRecordMode();
-        } else if (TDrawGrid* grid = Current() ? GridOf(Current()->Grid) : nullptr) {
-            GeneralUi().OpenCellEditor(grid, grid->Col(), QString(), false, grid->Row());
-        }
+        else
+            EditCurrentRecord();
         return;
     }
     if (page != PageBase)
@@ -554,6 +554,17 @@ void TMainBtnPanelClass::PravkaButtonClick()
     SetEditRecordCaption(false);
     GeneralUi().ArrangeRecordButtons();
     my.EditRecordCell = QPoint(-1, -1);
+}
+
+void TMainBtnPanelClass::EditCurrentRecord()
+{
+    TDrawGrid* grid = Current() ? GridOf(Current()->Grid) : nullptr;
+    if (!grid)
+        return;
+    GeneralUi().OpenCellEditor(grid, grid->Col(), QString(), false, grid->Row());
+    // Raised once the editor (or the picker, on a kind) has the focus:
+    // leaving a picker lowers it.
+    KindPickerClass().SetEditRecordFlag(true);
 }
 
 void TMainBtnPanelClass::EnterEditRecordMode()

@@ -103,6 +103,9 @@ public:
 
     // -- "Исправить запись" and the kind pickers' popup ------------------------------
     void PravkaButtonClick();
+    // A table page's record edited: the editor on the current cell, and a
+    // kind double-clicked on the picker meanwhile goes into this row.
+    void EditCurrentRecord();
     // Works on the grid last right-clicked (or focused) among the kind
     // pickers; any other grid: nothing.
     void EnterEditRecordMode();

@@ -223,6 +223,11 @@ void TMainKindGridsHost::PopupPickerMenu(TDrawGrid* grid, const QPoint& globalPo
     ::PopupPickerMenu(grid, globalPos);
 }
 
+bool TMainKindGridsHost::InBorderZone(TDrawGrid* kindGrid, int y)
+{
+    return kindGrid && TRashodGridClass::InBorderZone(y);
+}
+
 void TMainKindGridsHost::StartGridResize(TDrawGrid* kindGrid, int x, int y)
 {
     RashodGridClass().StartGridResize(kindGrid, x, y);

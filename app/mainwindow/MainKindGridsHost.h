@@ -50,6 +50,7 @@ public:
     void PopupKindMenu(TDrawGrid* grid, bool kindColumn, const QPoint& globalPos) override;
     void PopupPickerMenu(TDrawGrid* grid, const QPoint& globalPos) override;
 
+    bool InBorderZone(TDrawGrid* kindGrid, int y) override;
     void StartGridResize(TDrawGrid* kindGrid, int x, int y) override;
     void TrackGridResize(TDrawGrid* kindGrid, int x, int y) override;
     void EndGridResize(TDrawGrid* kindGrid) override;

@@ -520,12 +520,9 @@ void TMainMenuClass::DeleteAtCell(TDrawGrid* grid)
 
 void TMainMenuClass::PravkaPopupClick()
 {
-    TMyType& my = MyType();
     const int page = Page();
     if (page <= PagePlan) {
-        TDataGrid* view = my.CurrentView();
-        if (TDrawGrid* grid = view ? GridOf(view->Grid) : nullptr)
-            GeneralUi().OpenCellEditor(grid, grid->Col(), QString(), false, grid->Row());
+        MainBtnPanelClass().EditCurrentRecord();
     } else if (page == PageBase) {
         if (TDataVidGrid* kinds = BaseKindView(BaseTab()))
             GeneralUi().StartCellEdit(kinds->Tag, false, QString());

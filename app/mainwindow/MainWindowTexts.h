@@ -12,10 +12,6 @@ inline constexpr const char16_t* CalcError = u"ERROR";
 // The memory mark.
 inline constexpr const char16_t* CalcMemoryMark = u"M";
 
-// A name typed under a kind that already has it: "Название \"" + name + "\" уже есть в таблице".
-inline constexpr const char16_t* KindNameTakenBefore = u"Название \"";
-inline constexpr const char16_t* KindNameTakenAfter = u"\" уже есть в таблице";
-
 // The information dialog's button (its other texts are built at run time).
 inline constexpr const char16_t* BaseFormOk = u"Ok";
 

@@ -393,7 +393,7 @@ TSplitBounds TRashodGridClass::SplitBounds() const
 
 void TRashodGridClass::StartGridResize(TDrawGrid* lower, int x, int y)
 {
-    if (!lower || y < 0 || y > 2)
+    if (!lower || !InBorderZone(y))
         return;
     TMyType& my = MyType();
     if (TDataGrid* view = my.CurrentView(); view && view->Grid) {
@@ -412,7 +412,7 @@ void TRashodGridClass::TrackGridResize(TDrawGrid* lower, int y)
 {
     if (!lower)
         return;
-    if (y >= 0 && y <= 2)
+    if (InBorderZone(y))
         lower->setCursor(Qt::SplitVCursor);
     else
         lower->unsetCursor();

@@ -132,6 +132,8 @@ public:
     void PlanTabChange(QObject* sender);
 
     // -- the border between a table grid and the grid below it ------------------------
+    // A press this close to the lower grid's top (client y) takes the border.
+    static bool InBorderZone(int y) { return y >= 0 && y <= 2; }
     void StartGridResize(TDrawGrid* lower, int x, int y);
     void TrackGridResize(TDrawGrid* lower, int y);
     void EndGridResize();

@@ -150,6 +150,38 @@ int TopRowForCurrent(int gridHeight, int titleRowHeight, int rowCount, int curre
     return std::min(currentRow, std::max(topRow, currentRow - visible + 1));
 }
 
+bool KindColumnsOf(int tag, int& kindCol, int& nameCol)
+{
+    kindCol = nameCol = -1;
+    const TTableCatalogEntry* entry = CatalogByTag(tag);
+    if (!entry || !entry->Layout)
+        return false;
+    const int v = int(QString::fromUtf16(entry->Layout).indexOf(u'V'));
+    if (v < 0)
+        return false;
+    switch (entry->KindTag) {
+    case TagVidRashod:
+        kindCol = v;
+        nameCol = v + 1;
+        return true;
+    case TagVidDohod: nameCol = v; return true;
+    default: return false;
+    }
+}
+
+TKindGridSize KindGridSize(const TMemTable* kinds, bool inputRow)
+{
+    TKindGridSize size;
+    if (!kinds)
+        return size;
+    int32_t largest = 1;
+    for (int32_t k = 0; k < kinds->RowCount(); ++k)
+        largest = std::max(largest, ReadFieldCount(kinds->GetRow(k)));
+    size.Cols = std::max<int>(1, kinds->RowCount());
+    size.Rows = std::max(2, int(largest) + (inputRow ? 1 : 0));
+    return size;
+}
+
 std::vector<int> ColumnWidthsByWeights(int gridWidth, int margin, const std::vector<int>& weights)
 {
     const int sum = std::accumulate(weights.begin(), weights.end(), 0);

@@ -13,6 +13,8 @@
 #include <array>
 #include <vector>
 
+class TMemTable;
+
 // ---------------------------------------------------------------------------
 // Cell texts and colours
 
@@ -68,6 +70,22 @@ QPoint NextCell(QPoint cell, int colCount, int rowCount);
 QPoint AdvanceCell(QPoint cell, int colCount, int rowCount, int firstBlankColumn);
 // The top row that keeps the current row in view.
 int TopRowForCurrent(int gridHeight, int titleRowHeight, int rowCount, int currentRow, int topRow);
+
+// Where a table's rows name their kind (the first "V" column of its layout):
+// expense kinds as the kind there and the name in the next column, income
+// kinds as the picked name alone (kindCol -1, nameCol the "V" column). False
+// for a table whose rows name no kind.
+bool KindColumnsOf(int tag, int& kindCol, int& nameCol);
+
+// A kind table shown transposed: a column per kind (at least one), a row per
+// level of names under the title; inputRow: one empty row more to type a new
+// name into (the bases page's grids).
+struct TKindGridSize {
+    int Cols = 1;
+    int Rows = 2;
+    friend bool operator==(const TKindGridSize&, const TKindGridSize&) = default;
+};
+TKindGridSize KindGridSize(const TMemTable* kinds, bool inputRow);
 
 // ---------------------------------------------------------------------------
 // Page layout

@@ -34,7 +34,8 @@ TPageCommands CommandsForPage(const TCommandContext& c)
         p.Export = Shown;
     } else if (c.Page == PageBase) {
         p.OperationMenu = Shown;
-        p.SortMenu = Shown;
+        // The kind tabs show no table: a kind's names sort by its title.
+        p.SortMenu = c.BaseTab >= 2 ? Shown : Hidden;
         p.Pravka = Shown;
         p.Delete = Shown;
         switch (c.BaseTab) {

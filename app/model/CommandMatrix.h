@@ -13,8 +13,9 @@
 //    While the debts page shows a repayment table as the current view, the
 //    Administration and Sort menus are hidden: they do not act on repayments.
 //  - Analysis: no tool bar, no Actions or Sort menu; export of the result.
-//  - Bases page: the Actions and Sort menus, no filter, print or export, no
-//    transfer button; by tab: 0 expense kinds with the three kind buttons
+//  - Bases page: the Actions menu, no filter, print or export, no transfer
+//    button; the Sort menu on tabs 2 and 3 only (the kind tabs show no table
+//    it could sort); by tab: 0 expense kinds with the three kind buttons
 //    (not usable while an entry is being confirmed, Tag 2); 1 income kinds
 //    and 2 purses with "Исправить запись" and "Удалить строку" only; 3 users
 //    with "Исправить запись", "Удалить строку", "Базы пользователей" and

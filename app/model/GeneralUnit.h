@@ -170,6 +170,11 @@ public:
     // when the kind (or the name) is not there.
     bool FindKindPosition(const TMemTable* kinds, const QString& kind, const QString& name, int& col, int& row,
                           bool kindOnly);
+    // The kind-table cell (kind row, field) that a table row names: its kind
+    // and name, or for income kinds the first field from 1 holding its name.
+    // A kind found without its name gives the kind's first name. False when
+    // the row names no kind or it is not in the table.
+    bool FindKindCellOfRow(const TMemTable* kinds, const TDataGrid& view, int gridRow, int& col, int& row);
 };
 
 // Column widths of the totals grid, the one rule of both its layouts (the

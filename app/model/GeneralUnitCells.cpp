@@ -159,6 +159,37 @@ void TGeneralClass::RedrawTableCells(TDataGrid& view, bool flag)
     view.Repaint();
 }
 
+bool TGeneralClass::FindKindCellOfRow(const TMemTable* kinds, const TDataGrid& view, int gridRow, int& col, int& row)
+{
+    col = 0;
+    row = 1;
+    int kindCol, nameCol;
+    if (!kinds || !KindColumnsOf(view.Tag, kindCol, nameCol))
+        return false;
+    const TTableRow* r = view.RowOf(gridRow);
+    const QString name = ReadField(r, nameCol);
+    if (kindCol >= 0) {
+        const QString kind = ReadField(r, kindCol);
+        if (kind.isEmpty())
+            return false;
+        // The kind alone is enough: its column shows.
+        FindKindPosition(kinds, kind, name, col, row, false);
+        return ReadField(kinds, col, 0) == kind;
+    }
+    if (name.isEmpty())
+        return false;
+    for (int32_t k = 0; k < kinds->RowCount(); ++k) {
+        const int32_t n = ReadFieldCount(kinds->GetRow(k));
+        for (int32_t f = 1; f < n; ++f)
+            if (ReadField(kinds, k, f) == name) {
+                col = int(k);
+                row = int(f);
+                return true;
+            }
+    }
+    return false;
+}
+
 bool TGeneralClass::FindKindPosition(const TMemTable* kinds, const QString& kind, const QString& name, int& col,
                                      int& row, bool kindOnly)
 {

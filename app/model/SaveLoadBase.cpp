@@ -3,6 +3,7 @@
 
 #include "AmountText.h"
 #include "CalculationResultsUnit.h"
+#include "CellLogic.h"
 #include "GeneralUnit.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
@@ -27,6 +28,36 @@ namespace {
 
 int GUnitCount = 0;
 std::unique_ptr<TSaveLoadBaseClass> GInstance;
+
+// The picker beside a table that a Tag names; nullptr for the bases page's
+// grids, which their kind record holds.
+TGridLink* PickerGridOf(int tag)
+{
+    TMyType& my = MyType();
+    switch (tag) {
+    case TagVidRashod: return &my.VidRashodGrid;
+    case TagVidDohod: return &my.VidDohodGrid;
+    case TagVidPlan: return &my.VidPlanGrid;
+    case TagVidPlanDohod: return &my.VidPlanDohodGrid;
+    default: return nullptr;
+    }
+}
+
+// The grids that show a kind table just loaded: the bases page's (the
+// record's own) keeps its empty row to type a new name into, the picker of
+// the Tag has none.
+void SizeKindGrids(TDataVidGrid& kinds, int tag)
+{
+    const TKindGridSize bases = KindGridSize(kinds.Table.get(), true);
+    kinds.SetGridColCount(bases.Cols);
+    kinds.SetGridRowCount(bases.Rows);
+    if (TGridLink* picker = PickerGridOf(tag); picker && *picker) {
+        const TKindGridSize size = KindGridSize(kinds.Table.get(), false);
+        (*picker)->SetColCount(size.Cols);
+        (*picker)->SetRowCount(size.Rows);
+        (*picker)->InvalidateGrid();
+    }
+}
 std::unique_ptr<TLoadState> GState;
 QString GDefaultFolder;
 
@@ -405,10 +436,6 @@ void TSaveLoadBaseClass::LoadKindGrid(int tag, const QString& name)
     if (!LoadSucceeded(temp->LastLoadResult()))
         temp->Clear();
 
-    if (target) {
-        target->SetGridRowCount(2);
-        target->SetGridColCount(1);
-    }
     if (temp->RowCount() == 0) {
         QString defaults;
         if (RestoreDefaultTable(name, defaults))
@@ -421,6 +448,7 @@ void TSaveLoadBaseClass::LoadKindGrid(int tag, const QString& name)
                 AppendEmptyRow(table, 1);
             WriteField(table->GetRow(0), 0,
                        T(&header == &MyType().VidDohodView ? ModelTexts::IncomeKindsHeader : ModelTexts::KindHeaderEmpty));
+            SizeKindGrids(header, tag);
             header.Repaint();
             return;
         }
@@ -430,15 +458,9 @@ void TSaveLoadBaseClass::LoadKindGrid(int tag, const QString& name)
 
     TMemTable* table = EnsureTable(target->Table);
     table->Clear();
-    int largest = 0;
-    for (int32_t i = 0; i < temp->RowCount(); ++i) {
-        const TTableRow* from = temp->GetRow(i);
-        AppendCopyOf(table, from);
-        largest = std::max<int>(largest, ReadFieldCount(from));
-    }
-    target->SetGridColCount(temp->RowCount());
-    if (largest > 2)
-        target->SetGridRowCount(largest + (tag < 0 ? 1 : 0));
+    for (int32_t i = 0; i < temp->RowCount(); ++i)
+        AppendCopyOf(table, temp->GetRow(i));
+    SizeKindGrids(*target, tag);
     target->Repaint();
 }
 

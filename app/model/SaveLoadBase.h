@@ -101,7 +101,9 @@ public:
     bool LoadKindTable(TDataVidGrid& kinds, const QString& name);
     // Fills the kind record that grid Tag shows (5, 11, -10 expense kinds;
     // 6, 10, -11 income kinds) from the file; an empty file takes the
-    // default copy, or only the header when there is none.
+    // default copy, or only the header when there is none. The bases page's
+    // grid of the kinds keeps its empty input row; the picker of the Tag is
+    // sized to the kinds.
     void LoadKindGrid(int tag, const QString& name);
     bool LoadPurseTable(const QString& name);
     bool LoadTransferTable(TDataGrid& view, const QString& name);

@@ -149,12 +149,15 @@ void TGeneralUiClass::OpenCellEditor(TDrawGrid* grid, int col, const QString& ke
             kindGrid = tag == TagPlanDohod ? GridOf(my.VidPlanDohodGrid) : GridOf(my.VidPlanGrid);
         if (!kindGrid || !kindGrid->isVisible())
             return;
-        if (page == PageRashod) {
-            if (TDataGrid* view = ViewOfGrid(grid))
-                ShowKindOfCell(my.VidRashodView, *view, kindGrid);
-        } else {
+        // A row that names a kind shows it, so Enter on the picker keeps it.
+        TDataGrid* view = ViewOfGrid(grid);
+        TDataVidGrid* kinds = my.KindViewByTag(kindGrid->Tag());
+        if (view && kinds && ShowKindOfCell(*kinds, *view, kindGrid))
+            return;
+        // A new expense stays on its kind cell; elsewhere the picker is where
+        // the kind is chosen.
+        if (page != PageRashod)
             kindGrid->SetFocus();
-        }
         return;
     }
     case TCellEditorKind::User:
@@ -610,18 +613,16 @@ void TGeneralUiClass::ScrollShownKindGrid()
 
 // -- kind link -------------------------------------------------------------------
 
-void TGeneralUiClass::ShowKindOfCell(TDataVidGrid& kinds, TDataGrid& view, TDrawGrid* kindGrid)
+bool TGeneralUiClass::ShowKindOfCell(TDataVidGrid& kinds, TDataGrid& view, TDrawGrid* kindGrid)
 {
     const TDrawGrid* grid = GridOf(view.Grid);
     if (!kindGrid || !grid)
-        return;
-    const int row = grid->Row();
-    const QString kind = ReadField(view.RowOf(row), 1);
-    if (kind.isEmpty())
-        return;
-    const QString name = ReadField(view.RowOf(row), 2);
+        return false;
+    // The row's own name too, on its kind column as well: the picker's
+    // current cell is what Enter writes into the row.
     int col = 0, entry = 1;
-    GeneralClass().FindKindPosition(kinds.Table.get(), kind, name, col, entry, grid->Col() == 1);
+    if (!GeneralClass().FindKindCellOfRow(kinds.Table.get(), view, grid->Row(), col, entry))
+        return false;
     if (col < kindGrid->ColCount() && entry < kindGrid->RowCount()) {
         kindGrid->SetCol(col);
         kindGrid->SetRow(entry);
@@ -629,6 +630,7 @@ void TGeneralUiClass::ShowKindOfCell(TDataVidGrid& kinds, TDataGrid& view, TDraw
     kindGrid->SetFocus();
     if (kindGrid->Row() < kindGrid->TopRow())
         kindGrid->SetTopRow(kindGrid->Row());
+    return true;
 }
 
 void TGeneralUiClass::SelectKindColumnEnd(TDataVidGrid& kinds, int col, TDrawGrid* grid)

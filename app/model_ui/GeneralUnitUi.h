@@ -65,7 +65,9 @@ public:
     void ScrollToCurrentRow(TDrawGrid* grid);
     void ScrollGridToCurrent(TDrawGrid* grid);
     void ScrollShownKindGrid();
-    void ShowKindOfCell(TDataVidGrid& kinds, TDataGrid& view, TDrawGrid* kindGrid);
+    // The picker takes the focus on the kind and name the view's current row
+    // names; false (nothing done) when the row names none the kinds hold.
+    bool ShowKindOfCell(TDataVidGrid& kinds, TDataGrid& view, TDrawGrid* kindGrid);
     void SelectKindColumnEnd(TDataVidGrid& kinds, int col, TDrawGrid* grid);
     void SelectKindEntry(TDataVidGrid& kinds, const QString& kind, bool searchFlag, const QString& name);
     void CancelEditRecordMode(int col, int row);

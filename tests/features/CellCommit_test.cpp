@@ -415,6 +415,12 @@ TEST_F(CommitTest, KindEntries)
     // A blank entry is not written.
     Typed(TagBaseVidRashod, 1, 1, "", false);
     EXPECT_EQ(ReadField(kinds.Table.get(), 1, 1), "Свет");
+    // Names are compared exactly: another case is another name, taken as a
+    // rename the rows follow.
+    EXPECT_EQ(Typed(TagBaseVidRashod, 0, 1, "сыр", false).End, TCommitEnd::Written);
+    EXPECT_TRUE(FMessages.Take().isEmpty());
+    EXPECT_EQ(RowFields(kinds.Table.get(), 0), QStringList({"Еда", "сыр", "Сыр", "Масло"}));
+    EXPECT_EQ(Column(rashod.Table.get(), 2), QStringList({"сыр", "", "Хлеб"}));
 
     // Income kinds: the rows keep the kind itself.
     TDataVidGrid& income = My().VidDohodView;

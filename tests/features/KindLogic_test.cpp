@@ -1,8 +1,7 @@
-// The rules of the kind tables apart from widgets: a name typed under a
-// kind (its uniqueness, its rename carried into the rows, a new name filled
-// into none), the transposed grid's size, the type-ahead (with Python's
-// str.upper as the outside oracle of the upper-casing), and the picks that
-// write a kind into a table row.
+// The rules of the kind tables apart from widgets: the transposed grid's
+// size, the type-ahead (with Python's str.upper as the outside oracle of the
+// upper-casing), and the picks that write a kind into a table row. (A name
+// typed under a kind is the cell commit's: CellCommit_test.)
 
 #include "../model/ModelStateFixture.h"
 #include "../common/TestUtils.h"
@@ -22,101 +21,12 @@ const QString Ruble = QStringLiteral("рубль");
 
 class KindEntryTest : public TStateTest {
 protected:
-    KindEntryTest() { Reset(); }
+    KindEntryTest() { Fill(FKinds.get(), {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет"}}); }
 
-    // The kinds and the rows of every case.
-    void Reset()
-    {
-        FKinds = MakeRef<TMemTable>();
-        Fill(FKinds.get(), {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет"}});
-        // A complete row, an incomplete one of the same kind without a name,
-        // and another kind's row that uses the same name.
-        SetView(TagRashod, {{"01.03.2024", "Еда", "Хлеб", "50", Ruble, "", "Иван"},
-                            {"02.03.2024", "Еда", "", "", "", "", ""},
-                            {"03.03.2024", "Дом", "Хлеб", "10", Ruble, "", "Иван"}});
-        SetView(TagPlan, {{"Еда", "Хлеб", "01.03.2024", "31.03.2024", "500", Ruble, "", "Иван"},
-                          {"Еда", "", "", "", "", "", "", ""}});
-    }
-
-    TKindEntryCommit Commit(int kindRow, int field, const QString& typed)
-    {
-        TDataGrid* views[] = {&My().RashodView, &My().PlanView};
-        return CommitKindEntry(FKinds.get(), kindRow, field, typed, false, views);
-    }
-
-    RefPtr<TMemTable> FKinds;
+    RefPtr<TMemTable> FKinds = MakeRef<TMemTable>();
 };
 
 } // namespace
-
-TEST_F(KindEntryTest, NamesTypedUnderAKind)
-{
-    struct Case {
-        const char* what;
-        int kindRow, field;
-        QString typed;
-        TKindEntryResult result;
-        int otherField;
-        QList<QStringList> kinds;
-        QStringList expenseNames;  // column 2 of the expenses
-        QStringList planNames;     // column 1 of the expense plans
-    };
-    const QList<QStringList> before = {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет"}};
-    const QStringList namesBefore = {"Хлеб", "", "Хлеб"};
-    const QStringList planBefore = {"Хлеб", ""};
-    const Case cases[] = {
-        {"rename: the kind's rows follow, another kind's do not", 0, 1, "Батон", TKindEntryResult::Written, -1,
-         {{"Еда", "Батон", "Сыр"}, {"Дом", "Свет"}}, {"Батон", "", "Хлеб"}, {"Батон", ""}},
-        {"a new name under the last one fills no incomplete row", 0, 3, "Масло", TKindEntryResult::Written, -1,
-         {{"Еда", "Хлеб", "Сыр", "Масло"}, {"Дом", "Свет"}}, namesBefore, planBefore},
-        {"a new name past the end of a short kind", 1, 2, "Газ", TKindEntryResult::Written, -1,
-         {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет", "Газ"}}, namesBefore, planBefore},
-        {"the same name ignoring case is refused", 0, 2, "ХЛЕБ", TKindEntryResult::Duplicate, 1, before,
-         namesBefore, planBefore},
-        {"a new name equal to another is refused", 0, 3, "сыр", TKindEntryResult::Duplicate, 2, before,
-         namesBefore, planBefore},
-        {"the same name under another kind is fine", 1, 2, "Хлеб", TKindEntryResult::Written, -1,
-         {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет", "Хлеб"}}, namesBefore, planBefore},
-        {"a change of case renames", 0, 1, "хлеб", TKindEntryResult::Written, -1,
-         {{"Еда", "хлеб", "Сыр"}, {"Дом", "Свет"}}, {"хлеб", "", "Хлеб"}, {"хлеб", ""}},
-        {"blank is never written", 0, 1, "  ", TKindEntryResult::BlankDropped, -1, before, namesBefore, planBefore},
-        {"unchanged writes nothing", 0, 1, "Хлеб", TKindEntryResult::Unchanged, -1, before, namesBefore,
-         planBefore},
-        {"the title row is not a name", 0, 0, "Пища", TKindEntryResult::NoKind, -1, before, namesBefore,
-         planBefore},
-        {"no such kind", 5, 1, "Пища", TKindEntryResult::NoKind, -1, before, namesBefore, planBefore},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Reset();
-        const TKindEntryCommit commit = Commit(c.kindRow, c.field, c.typed);
-        EXPECT_EQ(commit.Result, c.result);
-        EXPECT_EQ(commit.OtherField, c.otherField);
-        EXPECT_EQ(Rows(FKinds.get()), c.kinds);
-        EXPECT_EQ(Column(My().RashodView.Table.get(), 2), c.expenseNames);
-        EXPECT_EQ(Column(My().PlanView.Table.get(), 1), c.planNames);
-    }
-}
-
-// Income rows keep the picked name alone in their kind column.
-TEST_F(KindEntryTest, IncomeRowsFollowTheRenameOfTheirName)
-{
-    Fill(FKinds.get(), {{"Работа", "Зарплата", "Премия"}});
-    SetView(TagDohod, {{"01.03.2024", "Зарплата", "100", Ruble, "", "Иван"},
-                       {"02.03.2024", "Премия", "5", Ruble, "", "Иван"},
-                       {"03.03.2024", "", "", "", "", ""}});
-    SetView(TagPlanDohod, {{"Зарплата", "01.03.2024", "31.03.2024", "100", Ruble, "", "Иван"}});
-    TDataGrid* views[] = {&My().DohodView, &My().PlanDohodView};
-
-    auto commit = CommitKindEntry(FKinds.get(), 0, 1, "Оклад", true, views);
-    EXPECT_EQ(commit.Result, TKindEntryResult::Written);
-    EXPECT_EQ(Column(My().DohodView.Table.get(), 1), (QStringList{"Оклад", "Премия", ""}));
-    EXPECT_EQ(Column(My().PlanDohodView.Table.get(), 0), QStringList{"Оклад"});
-
-    commit = CommitKindEntry(FKinds.get(), 0, 3, "Бонус", true, views);
-    EXPECT_EQ(commit.Result, TKindEntryResult::Written);
-    EXPECT_EQ(Column(My().DohodView.Table.get(), 1), (QStringList{"Оклад", "Премия", ""}));
-}
 
 // Deleting names and kinds on the transposed table: the grid keeps a column
 // per kind and a row per level still used.
@@ -258,9 +168,10 @@ TEST_F(KindEntryTest, PicksWriteKindNameDateUserAndPeriod)
          {"10.03.2024", "Еда", "Хлеб", "", "", "", "Иван"}, {1, 2, 0, 6}},
         {"incomes keep the picked name alone", TagDohod, {"", "", "", "", "", ""}, TKindPickWay::Key, 0,
          {"10.03.2024", "Хлеб", "", "", "", "Иван"}, {1, 0, 5}},
-        {"plan by Enter: the period always, the user not", TagPlan,
-         {"", "", "01.01.2024", "02.01.2024", "", "", "", ""}, TKindPickWay::Key, remembered,
-         {"Еда", "Хлеб", "10.03.2024", "20.03.2024", "", "", "", ""}, {0, 1, 2, 3}},
+        {"plan by Enter: the period when blank, the user not", TagPlan, {"", "", "", "", "", "", "", ""},
+         TKindPickWay::Key, remembered, {"Еда", "Хлеб", "10.03.2024", "20.03.2024", "", "", "", ""}, {0, 1, 2, 3}},
+        {"plan by Enter keeps its period", TagPlan, {"Дом", "Свет", "01.01.2024", "02.01.2024", "5", "", "", "Петр"},
+         TKindPickWay::Key, remembered, {"Еда", "Хлеб", "01.01.2024", "02.01.2024", "5", "", "", "Петр"}, {0, 1}},
         {"a remembered end before the start gives start + 30", TagPlan, {}, TKindPickWay::Key, early,
          {"Еда", "Хлеб", "10.03.2024", "09.04.2024", "", "", "", ""}, {0, 1, 2, 3}},
         {"none remembered gives start + 30", TagPlanDohod, {}, TKindPickWay::Drop, 0,

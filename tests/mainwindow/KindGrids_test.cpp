@@ -242,7 +242,9 @@ TEST_F(KindGridsTest, EnterOnAPlanPickerGivesThePeriod)
     EXPECT_EQ(QApplication::focusWidget(), Ui().NumberEdit.data());
 }
 
-TEST_F(KindGridsTest, DoubleClickFillsTheLastRowOrTheRowBeingEdited)
+// The row being edited ("Исправить запись") is the session's test: the
+// command is the main window's.
+TEST_F(KindGridsTest, DoubleClickFillsTheLastRow)
 {
     TDrawGrid* table = MakeTablePage(TagRashod, {{"01.03.2024", "Дом", "Свет", "50", Ruble, "", "Петр"},
                                                  {"15.03.2024", "", "", "", "", "", ""}},
@@ -256,17 +258,6 @@ TEST_F(KindGridsTest, DoubleClickFillsTheLastRowOrTheRowBeingEdited)
     EXPECT_EQ(table->Row(), 2);
     EXPECT_EQ(table->Col(), 3);
     EXPECT_EQ(QApplication::focusWidget(), Ui().NumberEdit.data());
-
-    // "Исправить запись" on row 1: the double click fills that row, and keeps its user.
-    GeneralUi().HideEditors();
-    table->SetFocus();
-    table->SetRow(1);
-    KindPickerClass().SetEditRecordFlag(true);
-    DoubleClick(FPicker->Viewport(), Center(FPicker, 0, 1));
-    EXPECT_EQ(Row(TagRashod, 1), (QStringList{"01.03.2024", "Еда", "Хлеб", "50", Ruble, "", "Петр"}));
-    EXPECT_EQ(table->Row(), 1);
-    // Leaving the picker ended the mode.
-    EXPECT_FALSE(KindPickerClass().EditRecordFlag());
 }
 
 TEST_F(KindGridsTest, DragFromThePickerOntoTheTable)
@@ -630,33 +621,4 @@ TEST_F(BasesPageTest, PopupsOfTheKindGrids)
     QTest::mouseClick(incomes->Viewport(), Qt::RightButton, {}, Center(incomes, 0, 0));
     QTest::mouseClick(incomes->Viewport(), Qt::RightButton, {}, Center(incomes, 0, 1));
     EXPECT_EQ(FHost.Popups, (std::vector<int>{1, 0, 0}));
-}
-
-TEST_F(BasesPageTest, TypedNamesAreCommittedWithTheirRows)
-{
-    SetView(TagRashod, {{"01.03.2024", "Еда", "Хлеб", "50", Ruble, "", "Иван"},
-                        {"02.03.2024", "Еда", "", "", "", "", ""}});
-    SetView(TagPlan, {{"Еда", "Хлеб", "01.03.2024", "31.03.2024", "500", Ruble, "", "Иван"}});
-    SetView(TagDohod, {{"01.03.2024", "Зарплата", "100", Ruble, "", "Иван"}});
-    ShowActive();
-
-    // A new name in the empty row: no row is filled, the grid gets a new empty row.
-    EXPECT_EQ(BaseGridClass().CommitKindCell(FGrid, 0, 4, "Масло"), TKindEntryResult::Written);
-    EXPECT_EQ(FGrid->RowCount(), 6);
-    EXPECT_EQ(Column(My().RashodView.Table.get(), 2), (QStringList{"Хлеб", ""}));
-    // A rename: the rows of that kind follow.
-    EXPECT_EQ(BaseGridClass().CommitKindCell(FGrid, 0, 1, "Батон"), TKindEntryResult::Written);
-    EXPECT_EQ(Column(My().RashodView.Table.get(), 2), (QStringList{"Батон", ""}));
-    EXPECT_EQ(Column(My().PlanView.Table.get(), 1), QStringList{"Батон"});
-    // A name the kind has, in any case: refused, its cell selected.
-    FMessages.Take();
-    EXPECT_EQ(BaseGridClass().CommitKindCell(FGrid, 0, 2, "батон"), TKindEntryResult::Duplicate);
-    EXPECT_EQ(FMessages.Take(), QStringList{"error: Название \"батон\" уже есть в таблице"});
-    EXPECT_EQ(FGrid->Row(), 1);
-    EXPECT_EQ(RowFields(My().VidRashodView.Table.get(), 0), (QStringList{"Еда", "Батон", "Сыр", "Молоко", "Масло"}));
-
-    // Income rows hold the name itself.
-    ClickTab(1);
-    EXPECT_EQ(BaseGridClass().CommitKindCell(GridOf(My().VidDohodView.Grid), 0, 1, "Оклад"), TKindEntryResult::Written);
-    EXPECT_EQ(Column(My().DohodView.Table.get(), 1), QStringList{"Оклад"});
 }

@@ -169,6 +169,43 @@ TEST_F(CellTextTest, FindKindPosition)
     EXPECT_EQ(QPoint(col, row), QPoint(2, 1));
 }
 
+// The picker cell a table row names, on every table that names kinds: the
+// row's own name, not the kind's first one.
+TEST_F(CellTextTest, KindCellOfARow)
+{
+    RefPtr<TMemTable> expenses = MakeRef<TMemTable>();
+    Fill(expenses.get(), {{"Еда", "Хлеб", "Сыр"}, {"Дом", "Свет", "Газ"}});
+    RefPtr<TMemTable> incomes = MakeRef<TMemTable>();
+    Fill(incomes.get(), {{"Работа", "Зарплата"}, {"Прочее", "Подарок", "Находка"}});
+    const struct {
+        const char* what;
+        int tag;
+        QStringList row;
+        bool found;
+        QPoint cell;
+    } cases[] = {
+        {"expense: kind and name", TagRashod, {"01.03.2024", "Дом", "Газ", "1", "", "", ""}, true, {1, 2}},
+        {"expense: a name the kind lost", TagRashod, {"01.03.2024", "Еда", "Мёд", "1", "", "", ""}, true, {0, 1}},
+        {"expense: a kind no longer there", TagRashod, {"01.03.2024", "Отдых", "Кино", "1", "", "", ""}, false, {}},
+        {"expense: no kind yet", TagRashod, {"01.03.2024", "", "", "", "", "", ""}, false, {}},
+        {"expense plan", TagPlan, {"Еда", "Сыр", "", "", "", "", "", ""}, true, {0, 2}},
+        {"income: the name alone", TagDohod, {"01.03.2024", "Находка", "1", "", "", ""}, true, {1, 2}},
+        {"income: a kind's title is no name", TagDohod, {"01.03.2024", "Прочее", "1", "", "", ""}, false, {}},
+        {"income plan", TagPlanDohod, {"Подарок", "", "", "", "", "", ""}, true, {1, 1}},
+        {"debts name no kind", TagDolg, {"дано в долг", "01.03.2024", "", "", "", "", "", "", "", "0"}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDataGrid& view = SetView(c.tag, {c.row});
+        const TMemTable* kinds = TableTraits(c.tag).KindTag == TagVidDohod ? incomes.get() : expenses.get();
+        int col = -1, row = -1;
+        EXPECT_EQ(GeneralClass().FindKindCellOfRow(kinds, view, 1, col, row), c.found);
+        if (c.found) {
+            EXPECT_EQ(QPoint(col, row), c.cell);
+        }
+    }
+}
+
 TEST(CellLogic, LayoutGeometry)
 {
     // unit = (700 - 20) / 9 = 75

@@ -32,9 +32,11 @@ TEST(CommandMatrix, PagesTabsModesAndRights)
         {{PageDolg, 0, 0, true, false, false}, true, On, On, On, On, On, Gone, Gone, Gone, On, On, On},
         // Analysis: no tool bar, no Actions or Sort menu, the result exported.
         {{PageAnalis, 0, 0, true, false}, false, On, Gone, Gone, Gone, Gone, Gone, Gone, Gone, Gone, Gone, On},
-        // Bases page: the kind buttons on tab 0, held while an entry is confirmed.
-        {{PageBase, 0, 0, false, false}, true, Off, On, On, On, On, On, Gone, Gone, Gone, Gone, Gone},
-        {{PageBase, 0, 2, true, false}, true, On, On, On, On, On, Off, Gone, Gone, Gone, Gone, Gone},
+        // Bases page: the kind buttons on tab 0, held while an entry is
+        // confirmed; no Sort menu on the kind tabs, which show no table.
+        {{PageBase, 0, 0, false, false}, true, Off, On, Gone, On, On, On, Gone, Gone, Gone, Gone, Gone},
+        {{PageBase, 0, 2, true, false}, true, On, On, Gone, On, On, Off, Gone, Gone, Gone, Gone, Gone},
+        {{PageBase, 1, 0, true, false}, true, On, On, Gone, On, On, Gone, Gone, Gone, Gone, Gone, Gone},
         {{PageBase, 2, 0, true, false}, true, On, On, On, On, On, Gone, Gone, Gone, Gone, Gone, Gone},
         // Users: the row-action buttons stay; editing and the password for an
         // administrator or on one's own row.

@@ -95,7 +95,8 @@ TEST_F(Menus, EachPageShowsItsCommandsInTheMenusAsOnTheToolBar)
 {
     // Shown items of: Действия (Исправить запись, Удалить, the three kind
     // items, Базы пользователей, Сменить пароль, Фильтр, Печать таблицы),
-    // then the two export items, then the Действия and Сортировка menus.
+    // then the two export items, then the Действия and Сортировка menus (no
+    // sorting on the kind tabs, which show no table).
     const struct {
         Qt::Key key;
         int tab;
@@ -103,7 +104,7 @@ TEST_F(Menus, EachPageShowsItsCommandsInTheMenusAsOnTheToolBar)
     } cases[] = {
         {Qt::Key_F3, -1, "110000011 11 11"}, {Qt::Key_F4, -1, "110000011 11 11"},
         {Qt::Key_F5, -1, "110000011 11 11"}, {Qt::Key_F6, -1, "000000000 11 00"},
-        {Qt::Key_F7, 0, "111110000 00 11"},  {Qt::Key_F7, 1, "110000000 00 11"},
+        {Qt::Key_F7, 0, "111110000 00 10"},  {Qt::Key_F7, 1, "110000000 00 10"},
         {Qt::Key_F7, 2, "110000000 00 11"},  {Qt::Key_F7, 3, "110001100 00 11"},
         {Qt::Key_F2, -1, "110000011 11 11"},
     };
