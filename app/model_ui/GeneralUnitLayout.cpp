@@ -114,11 +114,14 @@ void TGeneralUiClass::ApplyColumnWeights(TDataGrid& view)
     if (!grid)
         return;
     const int margin = MyTypeUi().LayoutMargin;
-    view.ColWidths = ColumnWidthsByWeights(grid->width(), margin, view.WidthWeights);
-    // A grid not laid out yet has no width of its own: the tables' width
-    // stands in, so that no column is left (and stored) 0 pixels wide.
-    if (!HasWidths(view.ColWidths, int(view.WidthWeights.size())) && TablesWidth() > grid->width())
-        view.ColWidths = ColumnWidthsByWeights(TablesWidth(), margin, view.WidthWeights);
+    // An operation table is as wide as the tables' width (the debts grid two
+    // thirds of it) once its page is laid out: its widths are made for that,
+    // also while the grid still has the size it was made with (and none of
+    // them is left, and stored, 0 pixels wide).
+    int width = grid->width();
+    if (IsOperationTag(view.Tag) && TablesWidth() > 0)
+        width = view.Tag == TagDolg ? TablesWidth() * 2 / 3 : TablesWidth();
+    view.ColWidths = ColumnWidthsByWeights(width, margin, view.WidthWeights);
     if (view.ColCount() == int(view.ColWidths.size()))
         view.ColWidths = WidenToNeeds(view.ColWidths, ColumnNeeds(view, grid));
     view.KeptWidths = view.ColWidths;

@@ -370,7 +370,26 @@ TEST_F(WindowLayout, EveryTextIsWholeAtTheScreensSizeAndAtTheSmallestWindow)
             const QImage image = Main()->grab().toImage();
             ASSERT_FALSE(image.isNull());
             EXPECT_TRUE(image.save(folder + QStringLiteral("/layout-%1-page-%2.png").arg(size).arg(page)));
-            const QStringList cut = CutTexts(Main());
+            QStringList cut = CutTexts(Main());
+            // At the screen's size every column title of the tables is whole too.
+            if (size != QStringLiteral("minimum"))
+                for (const TDataGrid* view : {&My().RashodView, &My().DohodView, &My().DolgView, &My().PlanView,
+                                              &My().PlanDohodView, My().RepaymentView(My().RepaymentShown)}) {
+                    const TDrawGrid* grid = view ? GridOf(view->Grid) : nullptr;
+                    if (!grid || !grid->isVisible())
+                        continue;
+                    int sum = 0;
+                    for (int c = 0; c < grid->ColCount(); ++c) {
+                        sum += grid->ColWidths(c);
+                        if (grid->ColWidths(c) < grid->fontMetrics().horizontalAdvance(view->Captions.value(c)) + 4)
+                            cut << view->Captions.value(c);
+                    }
+                    // The tables' columns take their grid's width (within the margin).
+                    if (view->Tag != TagVozvrat) {
+                        EXPECT_LE(sum, grid->ClientWidth()) << view->Tag;
+                        EXPECT_GE(sum, grid->ClientWidth() - 40) << view->Tag;
+                    }
+                }
             EXPECT_TRUE(cut.isEmpty()) << size.toStdString() << ": " << cut.join(U(u"; ")).toStdString();
         }
         Key(Qt::Key_F2);
