@@ -4,6 +4,7 @@
 #include "AnalisNameChooser.h"
 #include "AnalisTexts.h"
 #include "AmountText.h"
+#include "CellLogic.h"
 #include "LabelW.h"
 #include "ModelTexts.h"
 #include "MyTypeUi.h"
@@ -205,6 +206,8 @@ void TAnalisClass::BuildAnalysisPanel(const TAnalisHost& host)
     TLabelW* kindLabel = AddLabel(top, T(ModelTexts::AnalisChartKindLabel), ModeCombo->geometry().right() + 1 + 20,
                                   fromLabel->y(), false);
     ChartKindCombo = combo(kindLabel, fm.horizontalAdvance(kinds.value(1) + tail) + margin, kinds, 2);
+    FKindLabel = kindLabel;
+    FChoiceWidth = choiceWidth;
 
     FDateFrom->OnChange = [this](QObject* sender) { ModeComboChange(sender); };
     FDateTo->OnChange = [this](QObject* sender) { ModeComboChange(sender); };
@@ -326,6 +329,33 @@ void TAnalisClass::PlaceTopPanel(bool initial)
     if (top->parentWidget() && ref->parentWidget() && ref->parentWidget() != top->parentWidget())
         at = top->parentWidget()->mapFromGlobal(ref->parentWidget()->mapToGlobal(at));
     top->setGeometry(at.x(), initial ? at.y() : top->y(), ref->width(), height);
+    FitChoices();
+}
+
+void TAnalisClass::FitChoices()
+{
+    if (!FTopPanel || !ModeCombo || !FormatCombo || !ChartKindCombo || !FKindLabel)
+        return;
+    const int room = FTopPanel->width() - 6;
+    const int kindWidth = std::max(ChartKindCombo->width(), FKindLabel->width());
+    int width = FChoiceWidth;
+    int gap = 20;
+    int over = ModeCombo->x() + width + gap + kindWidth - room;
+    if (over > 0) {
+        const int less = std::min(over, gap - 6);
+        gap -= less;
+        over -= less;
+    }
+    if (over > 0) {
+        // Narrower, but still as wide as the choice on show needs.
+        const int least = std::max(ModeCombo->minimumSizeHint().width(), FormatCombo->minimumSizeHint().width());
+        width = std::max(least, width - over);
+    }
+    ModeCombo->resize(width, ModeCombo->height());
+    FormatCombo->resize(width, FormatCombo->height());
+    const int left = ModeCombo->x() + width + gap;
+    FKindLabel->move(left, FKindLabel->y());
+    ChartKindCombo->move(left, ChartKindCombo->y());
 }
 
 // ---------------------------------------------------------------------------
@@ -430,7 +460,14 @@ void TAnalisClass::LayoutChart()
     FGraph->show();
     FGridPanel->setGeometry(g.GridPanel);
     FGrid->setGeometry(g.Grid);
-    const std::vector<int> widths = AnalysisColumnWidths(FParams.Mode, FGrid->width(), ProgramAnalisState().Margin);
+    std::vector<int> widths = AnalysisColumnWidths(FParams.Mode, FGrid->width(), ProgramAnalisState().Margin);
+    // Every title whole ("№/цвет" in a narrow first column).
+    const QStringList titles = AnalysisCaptions(FParams.Mode, FParams.Percent);
+    const QFontMetrics fm(FGrid->font());
+    std::vector<int> needs;
+    for (size_t c = 0; c < widths.size(); ++c)
+        needs.push_back(fm.horizontalAdvance(titles.value(int(c))) + 8);
+    widths = WidenToNeeds(widths, needs);
     for (size_t c = 0; c < widths.size() && int(c) < FGrid->ColCount(); ++c)
         FGrid->SetColWidths(int(c), widths[c]);
     FGridPanel->show();

@@ -166,6 +166,9 @@ protected:
 private:
     TAnalysisParams CurrentParams() const;
     void PlaceTopPanel(bool initial);
+    // The chart kind beside the mode when the panel is narrow: smaller gaps,
+    // then narrower choices, never cut at the panel's edge.
+    void FitChoices();
     void ApplyChartKind(bool tellRefusal);
     void LayoutChart();
     void CenterNoDataLabel();
@@ -173,6 +176,8 @@ private:
     void CloseChooser();
 
     TAnalisHost FHost;
+    QPointer<QWidget> FKindLabel;
+    int FChoiceWidth = 0;  // the mode and format boxes' width when there is room
     QPointer<QWidget> FTopPanel;
     QPointer<TDateTimePicker> FDateFrom;
     QPointer<TDateTimePicker> FDateTo;

@@ -671,6 +671,12 @@ TSearchLayout SearchControlsLayout(const TSearchMeasures& m)
     l.Label = QPoint(l.Case.x(), l.Case.y() + l.Case.height() + e);
     l.LowerPanelMinHeight =
         m.CaptionLabelTop < 0 ? 200 : (l.Case.y() + 2 * m.CaseHeight) * 2 + 5 * m.CaptionLabelTop;
+    // The two stacked buttons need their height too: the search group is
+    // (panel height - 25) / 2 - 5 high.
+    if (m.CaptionLabelTop >= 0) {
+        const int buttons = l.Back.y() + l.Back.height() + m.GroupChrome;
+        l.LowerPanelMinHeight = std::max(l.LowerPanelMinHeight, 2 * (buttons + 5) + 25 + 1);
+    }
     return l;
 }
 
@@ -704,6 +710,8 @@ void TFilterForm::SetupSearchControls(QLineEdit* edit, QAbstractButton* forward,
     m.CaseHeight = caseBox->height();
     m.LabelHeight = label->height();
     // The search group's caption label (made with the group captions).
+    if (QWidget* group = box->parentWidget())
+        m.GroupChrome = std::max(0, group->height() - box->height());
     if (QWidget* group = box->parentWidget())
         for (TLabelW* caption : group->findChildren<TLabelW*>(QString(), Qt::FindDirectChildrenOnly)) {
             m.CaptionLabelTop = caption->y();

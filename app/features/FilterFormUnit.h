@@ -45,6 +45,7 @@ struct TSearchMeasures {
     int CaseHeight = 0;
     int LabelHeight = 0;
     int CaptionLabelTop = -1;   // the search group's caption label; -1: none yet
+    int GroupChrome = 0;        // the search group's height less its scroll box's
 };
 
 // Where the search controls go, which captions they take, and the lower

@@ -147,7 +147,8 @@ void THelperForm::SetupForTag()
     const QFontMetrics fm(font());
     const int editHeight = fm.height() + 8;
     const int labelHeight = fm.height() + 2;
-    const int width = 281;
+    // Wider when the caption asks for more ("Введите название вида расхода").
+    const int width = std::max(281, CaptionFitWidth(windowTitle(), font()));
     const int inner = width - 4 * Margin;
     const bool password = Tag() == 3;
     for (QWidget* w : {static_cast<QWidget*>(ParolEdit), static_cast<QWidget*>(ParolEdit1),

@@ -1,7 +1,9 @@
 #include "ItogiUnit.h"
 
 #include "AmountText.h"
+#include "CellLogic.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "ModelTexts.h"
 #include "MyTypeUi.h"
 #include "MyTypeUnit.h"
@@ -96,6 +98,32 @@ TDrawGrid* NewTotalsGrid(QWidget* parent, int cols, int rows)
     grid->SetFixedColor(ToQColor(clGradientInactiveCaption));
     grid->SetScrollBars(ssBoth);
     return grid;
+}
+
+// Columns too narrow for their texts take room from the others while
+// every text can be whole; past that the hint panel shows the cut ones.
+template <typename TextOf>
+void FitColumnsToTexts(TDrawGrid* grid, TextOf textOf)
+{
+    const QFontMetrics fm(grid->font());
+    std::vector<int> widths;
+    std::vector<int> needs;
+    int room = 0;
+    int needed = 0;
+    for (int c = 0; c < grid->ColCount(); ++c) {
+        widths.push_back(grid->ColWidths(c));
+        int need = 0;
+        for (int r = 0; r < grid->RowCount(); ++r)
+            need = std::max(need, fm.horizontalAdvance(textOf(c, r)) + 6);
+        needs.push_back(need);
+        room += widths.back();
+        needed += need;
+    }
+    if (needed > room)
+        return;
+    widths = WidenToNeeds(widths, needs);
+    for (int c = 0; c < grid->ColCount(); ++c)
+        grid->SetColWidths(c, widths[size_t(c)]);
 }
 
 int PurseCount()
@@ -378,22 +406,19 @@ void TItogi::ResizeTotalsPanels()
         for (size_t c = 0; c < widths.size(); ++c)
             totals->SetColWidths(int(c), widths[c]);
     }
+    if (totals)
+        FitColumnsToTexts(totals, [this](int c, int r) { return TotalsCellText(c, r); });
     if (TDrawGrid* balances = ui.PurseBalanceGrid; balances && totals) {
         balances->resize(totals->width(), balances->height());
         balances->SetColWidths(0, totals->ColWidths(0));
         for (int c = 1; c < balances->ColCount(); ++c)
             balances->SetColWidths(c, std::max((balances->width() - 15) / balances->ColCount(), 0));
+        FitColumnsToTexts(balances, [this](int c, int r) { return PurseCellText(c, r); });
     }
     CenterTotalsGrids();
     if (ui.PurseBalanceGrid && CurrentPage() == PageAnalis)
         ui.PurseBalanceGrid->move(ui.PurseBalanceGrid->x(), 0);
-    if (TDrawGrid* filter = ui.FilterItogiGrid; filter && filter->parentWidget()) {
-        const QWidget* parent = filter->parentWidget();
-        filter->resize(std::max(parent->width() - 30, 0), filter->height());
-        for (int c = 0; c < filter->ColCount(); ++c)
-            filter->SetColWidths(c, std::max((filter->width() - 40) / filter->ColCount(), 0));
-        filter->move(filter->x(), Itogi::FilterGridTop(parent->height(), filter->height()));
-    }
+    FitFilterTotalsGrid(ui.FilterItogiGrid);
 }
 
 void TItogi::CenterTotalsGrids()
@@ -403,10 +428,16 @@ void TItogi::CenterTotalsGrids()
     TDrawGrid* balances = ui.PurseBalanceGrid;
     if (!totals || !balances || !totals->parentWidget())
         return;
-    const Itogi::TCenteredTops tops =
-        Itogi::CenterTops(totals->parentWidget()->height(), totals->height(), balances->height());
-    totals->move(totals->x(), tops.TotalsTop);
-    balances->move(balances->x(), tops.BalancesTop);
+    QWidget* parent = totals->parentWidget();
+    // The analysis page shows the balances alone, at the top of the box.
+    if (!totals->isVisibleTo(parent) && CurrentPage() == PageAnalis) {
+        balances->move(balances->x(), 0);
+    } else {
+        const Itogi::TCenteredTops tops = Itogi::CenterTops(parent->height(), totals->height(), balances->height());
+        totals->move(totals->x(), tops.TotalsTop);
+        balances->move(balances->x(), tops.BalancesTop);
+    }
+    FitScrollContentHeight(parent);
 }
 
 QString TItogi::DebtTotalsText(TDrawGrid* grid, int col, int row) const

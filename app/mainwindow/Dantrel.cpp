@@ -629,6 +629,15 @@ bool THestovarForm::RunLoadSequence()
                          BaseVidDohodGrid})
         g->SetDefaultRowHeight(MyTypeUi().GridRowHeight);
     SetupCaptionPanels();
+    // Any table of the load may tell of damage: the window under that
+    // message is laid out already, not left as it was made.
+    LayoutMainWindow();
+    GeneralUi().UpdateCommandsForPage(PageRashod);
+    GeneralUi().ArrangeRecordButtons();
+    ApplyButtonFonts();
+    GeneralUi().ArrangePanelControls(Panel1, ItogiGroupBox, FilterCheckListBox, FilterGroupBox, SeathGroupBox);
+    panel.LayoutLowerPanel(PageRashod);
+    LayoutSearchPanel();
     // 4. What a killed save left behind goes first.
     RemoveLeftoverTempFiles();
     io.LoadKindTable(my.VidRashodView, QStringLiteral("vidrashod"));
@@ -708,6 +717,7 @@ bool THestovarForm::RunLoadSequence()
     ItogiObject().ResizeTotalsPanels();
     panel.TotalsCaption(PageRashod);
     FLoaded = true;
+    MyTypeUi().ResizedSinceLoad = false;
     // 19. A first start shows the information dialog once, over the
     // loaded window (its "Ok" does not bring the log-in form back).
     if (FLogIn && FLogIn->TakeFirstStart())
@@ -932,6 +942,7 @@ void THestovarForm::FormResize()
     }
     if (!FLoaded)
         return;
+    MyTypeUi().ResizedSinceLoad = true;
     // 4. The shown table pages again.
     if (TDataGrid* view = my.CurrentView()) {
         if (page == PageRashod)

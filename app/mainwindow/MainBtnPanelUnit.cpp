@@ -453,6 +453,9 @@ void TMainBtnPanelClass::LayoutLowerPanel(int page)
         show(MyTypeUi().FilterItogiBox, true);
         show(MyTypeUi().SearchBox, true);
         show(MyTypeUi().ItogiGrid, true);
+        // The balances are made after the window is on show: a child made
+        // then stays hidden until shown.
+        show(MyTypeUi().PurseBalanceGrid, true);
         ItogiObject().CenterTotalsGrids();
     } else if (page == PageAnalis) {
         lower->show();
@@ -461,8 +464,8 @@ void TMainBtnPanelClass::LayoutLowerPanel(int page)
         show(MyTypeUi().FilterCheckListBox, false);
         show(MyTypeUi().FilterItogiBox, false);
         show(MyTypeUi().ItogiGrid, false);
-        if (MyTypeUi().PurseBalanceGrid)
-            MyTypeUi().PurseBalanceGrid->move(MyTypeUi().PurseBalanceGrid->x(), 0);
+        show(MyTypeUi().PurseBalanceGrid, true);
+        ItogiObject().CenterTotalsGrids();
         const int analysis = MyTypeUi().AnalisPagePanel ? MyTypeUi().AnalisPagePanel->height() : 0;
         if (MyTypeUi().MainNotebook)
             MyTypeUi().MainNotebook->resize(MyTypeUi().MainNotebook->width(),
@@ -476,6 +479,13 @@ void TMainBtnPanelClass::LayoutLowerPanel(int page)
                 MyTypeUi().MainNotebook->resize(MyTypeUi().MainNotebook->width(), form->AvailablePageHeight());
         } else {
             lower->show();
+            // Back from the purses or users tab the notebook still has the
+            // whole height: it gives the lower panel its place again.
+            if (QStackedWidget* notebook = MyTypeUi().MainNotebook) {
+                notebook->resize(notebook->width(),
+                                 std::max(0, form->MainBtnPanel->height() - notebook->y() - lower->height()));
+                form->PositionLowerPanel();
+            }
             if (MyTypeUi().TabBase && MyTypeUi().MainNotebook)
                 MyTypeUi().TabBase->resize(MyTypeUi().TabBase->width(), MyTypeUi().MainNotebook->height());
             show(MyTypeUi().ItogiGroupBox, false);

@@ -296,10 +296,14 @@ void TSettingsSeam::Apply(const TSettingsValues& v)
     f->Panel1->resize(f->Panel1->width(), v.LowerPanelHeight);
     MyTypeUi().LowerPanelHeight = v.LowerPanelHeight;
     f->LayoutMainWindow();
-    // The kind grids of the four table pages; the table fills the space above.
+    // The kind grids of the four table pages; the table fills the space
+    // above. The page layout applies each top again once the window has
+    // its final size: a page still small now would squeeze it.
+    MyTypeUi().StoredKindTops.clear();
     for (int p = 0; p < 4; ++p) {
         const TPageGrids g = GridsOfSettingsPage(*f, p);
         const int top = std::max(0, v.Pages[p].VidGridTop);
+        MyTypeUi().StoredKindTops[g.Kinds] = top;
         g.Kinds->setGeometry(g.Kinds->x(), top, g.Kinds->width(), std::max(0, v.Pages[p].VidGridHeight));
         g.Table->resize(g.Table->width(), std::max(0, top - f->NameVidGridPanel->height()));
     }
@@ -312,8 +316,9 @@ void TSettingsSeam::Apply(const TSettingsValues& v)
             GeneralUi().ApplyColumnWeights(view);
             continue;
         }
-        for (size_t c = 0; c < view.ColWidths.size() && int(c) < grid->ColCount(); ++c)
-            grid->SetColWidths(int(c), view.ColWidths[c]);
+        // Made for the tables' width of the window's final size.
+        GeneralUi().KeepColumnWidths(view, view.ColWidths);
+        view.KeptWidthsFor = v.GridWidth;
     }
 }
 

@@ -669,10 +669,12 @@ void TRashodGridClass::GridMouseUp(QObject* sender, TMouseButton button, TShiftS
     grid->MouseToCell(x, y, col, row);
     if (row != 0)
         return;
-    // The widths dragged in the title row are kept for the settings file.
-    view->ColWidths.resize(size_t(grid->ColCount()));
+    // The widths dragged in the title row are kept for the settings file
+    // and for every later layout of the page.
+    std::vector<int> widths(size_t(grid->ColCount()));
     for (int c = 0; c < grid->ColCount(); ++c)
-        view->ColWidths[size_t(c)] = grid->ColWidths(c);
+        widths[size_t(c)] = grid->ColWidths(c);
+    GeneralUi().KeepColumnWidths(*view, widths);
 }
 
 void TRashodGridClass::GridKeyDown(QObject* sender, int& key, TShiftState shift)

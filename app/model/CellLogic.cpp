@@ -216,6 +216,74 @@ std::vector<int> RescaleWidths(const std::vector<int>& widths, int oldWidth, int
     return out;
 }
 
+TPanelBoxes WidenFilterBox(TPanelBoxes b, int filterWidth, int totalsWidth)
+{
+    const int extra = filterWidth - b.B.width();
+    if (b.OnlySearch || extra <= 0)
+        return b;
+    const int fromA = std::min(extra / 2, std::max(0, b.A.width() - totalsWidth));
+    const int fromD = std::min(extra - fromA, std::max(0, b.D.width() - 1));
+    b.A.setWidth(b.A.width() - fromA);
+    b.D.translate(-fromA, 0);
+    b.D.setWidth(b.D.width() - fromD);
+    b.C.translate(-fromA, 0);
+    b.C.setWidth(b.D.width());
+    b.B.setLeft(b.B.left() - fromA - fromD);
+    return b;
+}
+
+TPanelBoxes WidenSearchBox(TPanelBoxes b, int searchWidth, int totalsWidth)
+{
+    const int extra = std::min(searchWidth - b.D.width(), b.A.width() - totalsWidth);
+    if (b.OnlySearch || extra <= 0)
+        return b;
+    b.A.setWidth(b.A.width() - extra);
+    b.D.setLeft(b.D.left() - extra);
+    b.C.setLeft(b.C.left() - extra);
+    return b;
+}
+
+int SearchBoxWidth(int checkWidth, int buttonWidth, int margin)
+{
+    // The group's scroll box is 10 narrower than the group; in it the edit
+    // is (box - margin) * 2 / 3 - margin wide and the button gets the rest
+    // less two margins.
+    const int forEdit = (checkWidth + 2 + margin) * 3 / 2 + margin + 1;
+    const int forButton = (buttonWidth + 2 * margin) * 3;
+    return std::max(forEdit, forButton) + 10;
+}
+
+std::vector<int> WidenToNeeds(std::vector<int> widths, const std::vector<int>& needs)
+{
+    const size_t n = std::min(widths.size(), needs.size());
+    int64_t missing = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (widths[i] < needs[i]) {
+            missing += needs[i] - widths[i];
+            widths[i] = needs[i];
+        }
+    while (missing > 0) {
+        size_t widest = n;
+        int spare = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (widths[i] - needs[i] > spare) {
+                spare = widths[i] - needs[i];
+                widest = i;
+            }
+        if (widest == n)
+            break;
+        // Down to the next most spare room at once, at most what is missing.
+        int next = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (i != widest)
+                next = std::max(next, std::min(spare, widths[i] - needs[i]));
+        const int take = int(std::min<int64_t>(missing, std::max(1, spare - next)));
+        widths[widest] -= take;
+        missing -= take;
+    }
+    return widths;
+}
+
 TPanelBoxes PanelBoxRects(int page, int panelWidth, int panelHeight, int buttonHeight)
 {
     TPanelBoxes b;

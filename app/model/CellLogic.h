@@ -96,6 +96,10 @@ std::vector<int> ColumnWidthsByWeights(int gridWidth, int margin, const std::vec
 // Kept widths scaled from the old grid width to the new one; an excess over
 // newWidth - margin is taken evenly from every column.
 std::vector<int> RescaleWidths(const std::vector<int>& widths, int oldWidth, int newWidth, int margin);
+// Columns narrower than they need (their title, their longest fixed value)
+// take the difference from the columns with room to spare, the most spare
+// room first; the total stays while the spare room lasts.
+std::vector<int> WidenToNeeds(std::vector<int> widths, const std::vector<int>& needs);
 
 // The lower panel's boxes: A totals, B filter choice, C filter totals, D search.
 struct TPanelBoxes {
@@ -104,6 +108,16 @@ struct TPanelBoxes {
 };
 // page is the main notebook page (PageDolg, PageBase ...).
 TPanelBoxes PanelBoxRects(int page, int panelWidth, int panelHeight, int buttonHeight);
+// The filter choice (B) at least filterWidth wide: the totals (A) and the
+// search (D, with C under it) give up the difference, half each, keeping
+// their 10-pixel gaps; A never below totalsWidth.
+TPanelBoxes WidenFilterBox(TPanelBoxes boxes, int filterWidth, int totalsWidth);
+// The search (D, with C under it) at least searchWidth wide: the totals (A)
+// give up the difference, never below totalsWidth.
+TPanelBoxes WidenSearchBox(TPanelBoxes boxes, int searchWidth, int totalsWidth);
+// The narrowest search box whose edit (two thirds of it) holds a check box
+// of checkWidth and whose last third a button of buttonWidth.
+int SearchBoxWidth(int checkWidth, int buttonWidth, int margin);
 
 // Lefts of a row of buttons 10 pixels apart, the first at 10.
 std::vector<int> ButtonLefts(const std::vector<int>& widths);

@@ -246,6 +246,11 @@ public:
     QStringList Captions;
     QString Layout;
     std::vector<int> ColWidths;
+    // The widths the user keeps (read from the settings or dragged) and the
+    // tables' width they were made for: each rescale starts from these, so
+    // a size the window passes through on the way changes nothing for good.
+    std::vector<int> KeptWidths;
+    int KeptWidthsFor = 0;
     std::vector<int> WidthWeights;
     std::vector<bool> ShownFlags;   // per table row, set by the filter
     long double Total = 0;          // running total in base-purse units

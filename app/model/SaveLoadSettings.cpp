@@ -14,6 +14,8 @@
 #include "kdIniFile.h"
 #include "wpFileUtils.h"
 
+#include <QSize>
+
 namespace {
 
 const QString SettingsName = QStringLiteral("Corvello.ini");
@@ -239,11 +241,21 @@ void TSaveLoadBaseClass::LoadSettings()
     host.Collect(v);
 
     const QString mf = S("MainForm");
+    const QSize shown(v.Width, v.Height);
     v.Width = ini->ReadInteger(mf, S("Width"), v.Width);
     v.Height = ini->ReadInteger(mf, S("Height"), v.Height);
     v.Left = ini->ReadInteger(mf, S("Left"), (v.ScreenWidth - v.Width) / 2);
     v.Top = ini->ReadInteger(mf, S("Top"), (v.ScreenHeight - v.Height) / 2);
     v.Maximized = ini->ReadBool(mf, S("Maximized"), true);
+    // The widths and heights below are judged for the size the window is
+    // about to take, not the one it has while it is still being shown.
+    if (shown.width() > 0 && shown.height() > 0) {
+        const QSize final = v.Maximized ? QSize(v.ScreenWidth, v.ScreenHeight) : QSize(v.Width, v.Height);
+        if (final.width() > 0 && final.height() > 0) {
+            v.GridWidth += final.width() - shown.width();
+            v.NotebookClientHeight = std::max(0, v.NotebookClientHeight + final.height() - shown.height());
+        }
+    }
 
     const QString an = S("Analis");
     const double today = TodayDate();

@@ -26,6 +26,8 @@
 #include <QMenuBar>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace {
 
 bool IsNotBlank(const QString& text)
@@ -353,7 +355,13 @@ void TGeneralUiClass::ShowDatePicker(TDrawGrid* grid, TDateTimePicker* picker, i
         OperationsWithNumbers().ParseDate(cell, serial);
     picker->SetDate(DateOfSerial(serial));
     picker->setToolTip(T(ModelTexts::DatePickerHint));
-    PlaceEditor(picker, grid, grid->CellRect(col, row), col, row);
+    // A narrow date column still shows the whole date: the picker reaches
+    // over the next cell, kept inside the grid.
+    QRect rect = grid->CellRect(col, row);
+    rect.setWidth(std::max(rect.width(), picker->sizeHint().width()));
+    if (const int room = grid->Viewport()->width(); rect.right() >= room)
+        rect.moveLeft(std::max(0, room - rect.width()));
+    PlaceEditor(picker, grid, rect, col, row);
 }
 
 void TGeneralUiClass::HideEditors()

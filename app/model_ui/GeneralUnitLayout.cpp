@@ -19,11 +19,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 
@@ -46,14 +50,82 @@ void ApplyWidths(TDataGrid& view)
         grid->SetColWidths(int(i), view.ColWidths[i]);
 }
 
+// A window that is to be maximised has its final size once it fills the
+// screen's work area.
+bool WindowHasFinalSize()
+{
+    const QWidget* form = MyTypeUi().MainForm;
+    if (!form || !form->isMaximized() || MyTypeUi().ResizedSinceLoad)
+        return true;
+    const QScreen* screen = form->screen();
+    if (!screen)
+        return true;
+    const QSize area = screen->availableGeometry().size();
+    const QSize frame = form->frameGeometry().size();
+    // Some window managers keep a few pixels of the work area.
+    return frame.width() >= area.width() - 8 && frame.height() >= area.height() - 8;
+}
+
+// What each column needs to show its title and its longest fixed value
+// whole: the cell text starts 2 pixels in.
+std::vector<int> ColumnNeeds(const TDataGrid& view, const TDrawGrid* grid)
+{
+    const QFontMetrics fm(grid->font());
+    std::vector<int> needs(size_t(view.ColCount()), 0);
+    for (int c = 0; c < view.ColCount(); ++c) {
+        int need = fm.horizontalAdvance(view.Captions.value(c));
+        if (view.LayoutLetter(c) == u'O')
+            need = std::max(need, fm.horizontalAdvance(T(ModelTexts::DebtNotShown)));
+        else if (view.LayoutLetter(c) == u'K')
+            need = std::max({need, fm.horizontalAdvance(T(ModelTexts::DebtLent)),
+                             fm.horizontalAdvance(T(ModelTexts::DebtBorrowed))});
+        needs[size_t(c)] = need + 8;
+    }
+    return needs;
+}
+
+bool HasWidths(const std::vector<int>& widths, int count)
+{
+    return int(widths.size()) == count && count > 0 &&
+           std::all_of(widths.begin(), widths.end(), [](int w) { return w > 0; });
+}
+
 } // namespace
+
+int TGeneralUiClass::TablesWidth() const
+{
+    const TMyTypeUi& ui = MyTypeUi();
+    if (!ui.MainForm)
+        return 0;
+    return ui.MainForm->width() - (ui.PursePagePanel ? ui.PursePagePanel->width() : 0);
+}
+
+void TGeneralUiClass::KeepColumnWidths(TDataGrid& view, const std::vector<int>& widths)
+{
+    view.ColWidths = widths;
+    view.KeptWidths = widths;
+    view.KeptWidthsFor = TablesWidth();
+    ApplyWidths(view);
+}
 
 void TGeneralUiClass::ApplyColumnWeights(TDataGrid& view)
 {
     const TDrawGrid* grid = GridOf(view.Grid);
     if (!grid)
         return;
-    view.ColWidths = ColumnWidthsByWeights(grid->width(), MyTypeUi().LayoutMargin, view.WidthWeights);
+    const int margin = MyTypeUi().LayoutMargin;
+    // An operation table is as wide as the tables' width (the debts grid two
+    // thirds of it) once its page is laid out: its widths are made for that,
+    // also while the grid still has the size it was made with (and none of
+    // them is left, and stored, 0 pixels wide).
+    int width = grid->width();
+    if (IsOperationTag(view.Tag) && TablesWidth() > 0)
+        width = view.Tag == TagDolg ? TablesWidth() * 2 / 3 : TablesWidth();
+    view.ColWidths = ColumnWidthsByWeights(width, margin, view.WidthWeights);
+    if (view.ColCount() == int(view.ColWidths.size()))
+        view.ColWidths = WidenToNeeds(view.ColWidths, ColumnNeeds(view, grid));
+    view.KeptWidths = view.ColWidths;
+    view.KeptWidthsFor = TablesWidth();
     ApplyWidths(view);
 }
 
@@ -66,10 +138,29 @@ void TGeneralUiClass::RescaleColumnWidths(TDataGrid& view)
     const int oldWidth = grid->width();
     int newWidth = oldWidth;
     if (ui.MainForm) {
-        newWidth = ui.MainForm->width() - (ui.PursePagePanel ? ui.PursePagePanel->width() : 0);
+        newWidth = TablesWidth();
         grid->resize(newWidth, grid->height());
     }
-    view.ColWidths = RescaleWidths(view.ColWidths, oldWidth, newWidth, ui.LayoutMargin);
+    FitKeptWidths(view, oldWidth, newWidth);
+}
+
+void TGeneralUiClass::FitKeptWidths(TDataGrid& view, int oldWidth, int newWidth)
+{
+    const int count = GridOf(view.Grid) ? GridOf(view.Grid)->ColCount() : view.ColCount();
+    if (!HasWidths(view.KeptWidths, count)) {
+        if (!HasWidths(view.ColWidths, count)) {
+            ApplyColumnWeights(view);
+            return;
+        }
+        view.KeptWidths = view.ColWidths;
+        view.KeptWidthsFor = oldWidth;
+    }
+    // Only a real change of the tables' width rescales, and always from the
+    // kept widths: the same width gives back the same columns.
+    if (view.KeptWidthsFor <= 0 || view.KeptWidthsFor == newWidth)
+        view.ColWidths = view.KeptWidths;
+    else
+        view.ColWidths = RescaleWidths(view.KeptWidths, view.KeptWidthsFor, newWidth, MyTypeUi().LayoutMargin);
     ApplyWidths(view);
 }
 
@@ -132,7 +223,6 @@ void TGeneralUiClass::LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindG
 {
     if (!table || !kindGrid)
         return;
-    TMyType& my = MyType();
     TMyTypeUi& ui = MyTypeUi();
     QWidget* page = kindGrid->parentWidget();
     // The notebook sizes only the page it shows: a page not on show is laid
@@ -144,6 +234,13 @@ void TGeneralUiClass::LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindG
     int tableH = table->height();
     int kindTop = table->y() + tableH + titleH;
     int kindH = pageH - kindTop;
+    if (const auto stored = ui.StoredKindTops.find(kindGrid);
+        stored != ui.StoredKindTops.end() && WindowHasFinalSize()) {
+        kindTop = stored->second;
+        tableH = kindTop - titleH - table->y();
+        kindH = pageH - kindTop;
+        ui.StoredKindTops.erase(stored);
+    }
     if (tableH < 50 || kindH < 70) {
         // The notebook re-fitted between the tool bar and the lower panel;
         // the page follows it.
@@ -181,8 +278,6 @@ void TGeneralUiClass::LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindG
         titlePanel->setGeometry(kindGrid->x(), kindTop - titleH, kindGrid->width(), titleH);
         titlePanel->show();
     }
-    if (TDataGrid* view = my.ViewByTag(table->Tag()))
-        ApplyColumnWeights(*view);
     const int cols = std::max(1, kindGrid->ColCount());
     for (int c = 0; c < kindGrid->ColCount(); ++c)
         kindGrid->SetColWidths(c, (kindGrid->width() - 2 * ui.LayoutMargin) / cols);
@@ -204,9 +299,22 @@ void TGeneralUiClass::LayoutDebtPage(TDrawGrid* debts, TDrawGrid* repayments, QW
     // The grids reach down to the lower panel: the page already ends there,
     // so two thirds of it left an empty band under them.
     debts->setGeometry(0, titleH, w, std::max(0, page->height() - titleH));
-    if (repayments)
+    if (repayments) {
         repayments->setGeometry(w, titleH, page->width() - w, debts->height());
-    ApplyColumnWeights(MyType().DolgView);
+        // Shared evenly, every title whole.
+        TMyType& my = MyType();
+        const TDataGrid* shown = my.RepaymentView(my.RepaymentShown);
+        const int cols = repayments->ColCount();
+        if (shown && cols > 0 && shown->ColCount() == cols) {
+            const int margin = MyTypeUi().LayoutMargin;
+            std::vector<int> widths(size_t(cols), std::max(0, (repayments->width() - margin) / cols));
+            widths = WidenToNeeds(widths, ColumnNeeds(*shown, repayments));
+            for (int c = 0; c < cols; ++c)
+                repayments->SetColWidths(c, widths[size_t(c)]);
+        }
+    }
+    // The debts grid keeps the widths it has unless the tables' width changed.
+    FitKeptWidths(MyType().DolgView, TablesWidth(), TablesWidth());
 }
 
 void TGeneralUiClass::HideEditorsKeepFocus(TDrawGrid* grid)
@@ -241,7 +349,33 @@ void TGeneralUiClass::ArrangePanelControls(QWidget* panel, QWidget* a, QWidget* 
         return;
     TMyTypeUi& ui = MyTypeUi();
     const int page = ui.MainNotebook ? ui.MainNotebook->currentIndex() : PageRashod;
-    const TPanelBoxes boxes = PanelBoxRects(page, panel->width(), panel->height(), ui.ButtonHeight);
+    TPanelBoxes boxes = PanelBoxRects(page, panel->width(), panel->height(), ui.ButtonHeight);
+    // A narrow window still shows every filter choice whole (the group
+    // puts its buttons 8 pixels in and keeps 10 for its frame), and the
+    // search controls with their short captions; the totals give up the
+    // room, down to what their caption needs.
+    const int totals = ui.ItogiLabel ? ui.ItogiLabel->x() + ui.ItogiLabel->width() + 10 : 0;
+    const bool tablePage = page >= PageRashod && page <= PagePlan;
+    if (const auto* choices = dynamic_cast<const TRadioGroup*>(b); choices && tablePage) {
+        int widest = 0;
+        for (int i = 0; choices->Button(i); ++i)
+            widest = std::max(widest, choices->Button(i)->sizeHint().width());
+        boxes = WidenFilterBox(boxes, widest + 18, totals);
+    }
+    if (d && tablePage) {
+        int check = 0;
+        int button = 0;
+        for (const QCheckBox* box : d->findChildren<QCheckBox*>()) {
+            const QFontMetrics fm(box->font());
+            const int indicator = box->sizeHint().width() - fm.horizontalAdvance(box->text());
+            for (const char16_t* text : {ModelTexts::SearchWholeShort, ModelTexts::SearchCaseShort})
+                check = std::max(check, indicator + fm.horizontalAdvance(T(text)));
+        }
+        if (const QPushButton* any = d->findChild<QPushButton*>())
+            for (const char16_t* text : {ModelTexts::SearchForwardShort, ModelTexts::SearchBackShort})
+                button = std::max(button, any->fontMetrics().horizontalAdvance(T(text)) + ui.ButtonWidthMargin);
+        boxes = WidenSearchBox(boxes, SearchBoxWidth(check, button, ui.LayoutMargin), totals);
+    }
     for (QWidget* w : {a, b, c})
         if (w)
             w->setVisible(!boxes.OnlySearch);

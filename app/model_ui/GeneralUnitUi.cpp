@@ -122,10 +122,7 @@ void TGeneralUiClass::FitTotalsGrids(const TDataGrid& view, const TDataGrid& tot
         filter->SetColCount(debts ? 3 : 2);
         filter->SetRowCount(std::max(view.FilterTotals->RowCount() + (debts ? 3 : 2), 2));
         filter->resize(filter->width(), (filter->DefaultRowHeight() + 2) * filter->RowCount());
-        if (const QWidget* parent = filter->parentWidget()) {
-            const int space = parent->height() - filter->height() - 10;
-            filter->move(filter->x(), space > 10 ? space / 2 : 0);
-        }
+        FitFilterTotalsGrid(filter);
         filter->show();
         if (ui.NoFilterLabel)
             ui.NoFilterLabel->hide();
@@ -135,11 +132,37 @@ void TGeneralUiClass::FitTotalsGrids(const TDataGrid& view, const TDataGrid& tot
         if (ui.NoFilterLabel)
             ui.NoFilterLabel->show();
     }
+    FitScrollContentHeight(totals->parentWidget());
     totals->InvalidateGrid();
     if (ui.PurseBalanceGrid)
         ui.PurseBalanceGrid->InvalidateGrid();
     if (filter)
         filter->InvalidateGrid();
+}
+
+void FitFilterTotalsGrid(TDrawGrid* filter)
+{
+    const QWidget* parent = filter ? filter->parentWidget() : nullptr;
+    if (!parent)
+        return;
+    filter->resize(std::max(parent->width() - 30, 0), filter->height());
+    for (int c = 0; c < filter->ColCount(); ++c)
+        filter->SetColWidths(c, std::max((filter->width() - 40) / filter->ColCount(), 0));
+    const int space = parent->height() - filter->height();
+    filter->move(filter->x(), space <= 10 ? 0 : (space - 10) / 2);
+}
+
+void FitScrollContentHeight(QWidget* content)
+{
+    QWidget* viewport = content ? content->parentWidget() : nullptr;
+    auto* box = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (!box || box->widget() != content)
+        return;
+    int bottom = 0;
+    for (const QWidget* child : content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(content))
+            bottom = std::max(bottom, child->y() + child->height());
+    content->setMinimumHeight(bottom);
 }
 
 TGeneralUiClass& GeneralUi()

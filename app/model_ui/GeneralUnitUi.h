@@ -12,6 +12,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <vector>
 
 class QAbstractButton;
 class QLineEdit;
@@ -77,6 +78,13 @@ public:
     void LayoutTablePage(TDataGrid& view);
     void ApplyColumnWeights(TDataGrid& view);
     void RescaleColumnWidths(TDataGrid& view);
+    // The main window's width less the page panel: what the tables' column
+    // widths are made for.
+    int TablesWidth() const;
+    // Widths the user chose (read or dragged): kept for the tables' width of now.
+    void KeepColumnWidths(TDataGrid& view, const std::vector<int>& widths);
+    // The kept widths for a tables' width; the weights when none are kept.
+    void FitKeptWidths(TDataGrid& view, int oldWidth, int newWidth);
     void RescaleAllColumnWidths();
     void LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindGrid, QWidget* titlePanel);
     void LayoutDebtPage(TDrawGrid* debts, TDrawGrid* repayments, QWidget* title1, QWidget* title2);
@@ -103,6 +111,13 @@ QPoint EditorCell(const QWidget* editor);
 TGeneralUiClass& GeneralUi();
 
 // Counted unit start-up, after GeneralUnit.
+// A scroll box's content as high as its visible children reach, so that
+// what does not fit scrolls instead of being cut.
+void FitScrollContentHeight(QWidget* content);
+// The filter totals across their box: columns for the count they have now
+// (the debts page has three), centred vertically.
+void FitFilterTotalsGrid(TDrawGrid* filter);
+
 void GeneralUnitUi_Initialize();
 void GeneralUnitUi_Finalize();
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 class QAbstractButton;
@@ -143,6 +144,13 @@ public:
     int SelectedCellColor = 0;
     int SelectedCellFontColor = 0;
     QPoint MouseCell{-1, -1};
+    // Kind-grid tops read from the settings, by kind grid: each is applied
+    // when its page is first laid out at the window's final size (a window
+    // that starts maximised gets that size only after it is shown).
+    std::map<const QWidget*, int> StoredKindTops;
+    // The main window was resized after the load: without a window manager
+    // nothing maximises it, and the size it is given is its final one.
+    bool ResizedSinceLoad = false;
     // W: the width of "9999" in the main window's font, the margin of the
     // information and clear-tables dialogs.
     int MeasureW = 0;

@@ -1,6 +1,7 @@
 #include "MessageBoxUnit.h"
 
 #include "LabelW.h"
+#include "vclForms.h"
 #include "vclTexts.h"
 
 #include <QApplication>
@@ -481,7 +482,9 @@ void ReworkMessageDialog(TMessageDialog& dialog)
     QList<int> widths;
     for (const QPushButton* b : row)
         widths.append(b->width());
-    const int clientWidth = MessageClientWidth(textWidth, widths);
+    // Wide enough for the whole title too ("Сообщение" over a short text).
+    const int clientWidth =
+        std::max(MessageClientWidth(textWidth, widths), CaptionFitWidth(dialog.windowTitle(), dialog.font()));
     const int clientHeight = lastButtonBottom + bottomMargin;
     CenterButtonRow(row, clientWidth);
     dialog.setFixedSize(clientWidth, clientHeight);

@@ -137,6 +137,17 @@ LRESULT ToolWindowHitTest(LRESULT hit)
     return hit >= HTLEFT && hit <= HTBOTTOMRIGHT ? HTCLIENT : hit;
 }
 
+int CaptionFitWidth(const QString& caption, const QFont& font)
+{
+    // The title bar's font is the window manager's; a bold face of the
+    // window's own is the usual one. Its icon and three buttons are about a
+    // line height each, twice over for their padding.
+    QFont title = font;
+    title.setBold(true);
+    const QFontMetrics fm(title);
+    return fm.horizontalAdvance(caption) + 6 * fm.height() + 16;
+}
+
 QPoint CenteredPosition(QSize frameSize, QRect over, QRect screen)
 {
     int x = over.x() + (over.width() - frameSize.width()) / 2;

@@ -86,6 +86,9 @@ LRESULT ToolWindowHitTest(LRESULT hit);
 // The top-left of a window of frameSize centred over `over`, kept inside
 // `screen` (its top-left corner wins when the window is larger).
 QPoint CenteredPosition(QSize frameSize, QRect over, QRect screen);
+// The client width a window needs for the whole of its caption in the title
+// bar, beside the window's icon and its title-bar buttons.
+int CaptionFitWidth(const QString& caption, const QFont& font);
 
 class TVclForm : public QWidget {
     Q_OBJECT

@@ -124,7 +124,7 @@ def main():
         # The expenses page: the name picked, the sum typed as a formula.
         key("F2")
         s.shot("3-expenses.png")
-        click(main_window, 700, 301)  # "хлеб" under "Еда" in the picker
+        click(main_window, 700, 557)  # "хлеб" under "Еда" in the picker (the table has two thirds)
         key("Return")
         s.shot("4-picked.png")
         type_text("=2*3,5")

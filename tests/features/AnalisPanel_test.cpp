@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <numeric>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -202,7 +204,17 @@ TEST_F(AnalisPageTest, ModesFillGridViewAndChart)
         // Chart and grid share the lower panel; the columns come in units.
         EXPECT_EQ(Page().Graph()->geometry(), QRect(0, 0, 600, 558));
         EXPECT_EQ(Page().GridPanel()->geometry(), QRect(600, 0, 400, 556));
-        EXPECT_EQ(Grid().ColWidths(1), AnalysisColumnWidths(c.Mode, Grid().width(), 0)[1]);
+        // The units, less what a narrow first column needs for "№/цвет".
+        const std::vector<int> units = AnalysisColumnWidths(c.Mode, Grid().width(), 0);
+        int sum = 0;
+        for (size_t col = 0; col < units.size(); ++col) {
+            sum += Grid().ColWidths(int(col));
+            EXPECT_GE(Grid().ColWidths(int(col)),
+                      Grid().fontMetrics().horizontalAdvance(r.Captions.value(int(col))) + 8)
+                << col;
+        }
+        EXPECT_EQ(sum, std::accumulate(units.begin(), units.end(), 0));
+        EXPECT_GE(Grid().ColWidths(1), units[1] - 20);
     }
     EXPECT_GT(FLayouts, 0) << "the main window's layout rule runs before the chart is fitted";
 

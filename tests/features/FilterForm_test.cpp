@@ -302,4 +302,13 @@ TEST(SearchControlsLayout, FollowsTheBoxSize)
     EXPECT_EQ(SearchControlsLayout(m).LowerPanelMinHeight, (79 + 36) * 2 + 15);
     m.CaptionLabelTop = -1;
     EXPECT_EQ(SearchControlsLayout(m).LowerPanelMinHeight, 200);
+    // Under a caption of 40 pixels the two stacked buttons (28 + 25) ask for
+    // more: a group of (panel - 25) / 2 - 5 holds 40 + 53 only from 212 on.
+    m.CaptionLabelTop = 0;
+    m.BoxWidth = 300;
+    m.BoxHeight = 80;  // the boxes alone ask for (40 + 36) * 2
+    m.GroupChrome = 40;
+    const int minimum = SearchControlsLayout(m).LowerPanelMinHeight;
+    EXPECT_GE((minimum - 25) / 2 - 5, 40 + 53);
+    EXPECT_LT((minimum - 2 - 25) / 2 - 5, 40 + 53) << "and not much more";
 }

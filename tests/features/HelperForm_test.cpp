@@ -15,6 +15,7 @@
 #include "uiSeams.h"
 #include "vclGrids.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -230,6 +231,26 @@ TEST_F(PasswordChangeTest, NoPasswordIsShownInClearText)
     FForm->Close();
     Open(1);
     EXPECT_EQ(FForm->Edit->displayText(), FForm->Edit->text());
+}
+
+TEST_F(HelperFormTest, WideEnoughForItsWholeTitle)
+{
+    FForm->setWindowTitle(T(UserTexts::KindNameCaption));
+    // A larger font than the designer's: the form follows its caption.
+    QFont larger = FForm->font();
+    if (larger.pixelSize() > 0)
+        larger.setPixelSize(larger.pixelSize() * 3 / 2);
+    else
+        larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    FForm->setFont(larger);
+    Open(1);
+    QFont bold = FForm->font();
+    bold.setBold(true);
+    // The title beside the window's icon and its three title-bar buttons.
+    EXPECT_GE(FForm->width(),
+              QFontMetrics(bold).horizontalAdvance(FForm->windowTitle()) + 5 * QFontMetrics(FForm->font()).height());
+    EXPECT_LE(FForm->Edit->x() + FForm->Edit->width(), FForm->width()) << "the edit within the wider form";
+    EXPECT_LE(FForm->CancelButton->x() + FForm->CancelButton->width(), FForm->width());
 }
 
 TEST_F(HelperFormTest, ShownModallyItStartsFromItsTag)

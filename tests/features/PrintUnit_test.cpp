@@ -6,6 +6,7 @@
 #include "AmountText.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QProcess>
 
 #include "vclControls.h"
@@ -323,6 +324,11 @@ TEST_F(PrintHandOff, DialogHandsTheShownTableOverWithItsDates)
     TVclForm* dialog = PrintClass().ShowPrintDialog(nullptr);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), u"Печать таблицы \"Таблица расходов\""_qs);
+    // The whole title beside the window's icon and its three title-bar buttons.
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    EXPECT_GE(dialog->width(),
+              QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 5 * QFontMetrics(dialog->font()).height());
     EXPECT_EQ(MyTypeUi().PrintDialog.data(), dialog);
     const auto pickers = dialog->findChildren<TDateTimePicker*>();
     ASSERT_EQ(pickers.size(), 2);

@@ -215,12 +215,47 @@ TEST(CellLogic, LayoutGeometry)
     // Doubled grid: doubled widths; shrunk past the margin: the excess comes off evenly.
     EXPECT_EQ(RescaleWidths({100, 200}, 300, 600, 0), std::vector<int>({200, 400}));
     EXPECT_EQ(RescaleWidths({100, 200}, 300, 300, 30), std::vector<int>({85, 185}));
+    // A column narrower than its title takes the difference from the most
+    // spare room; the total stays; without spare room the total grows.
+    const struct {
+        std::vector<int> widths, needs, widened;
+    } widen[] = {
+        {{50, 200, 100}, {80, 60, 60}, {80, 170, 100}},
+        {{50, 100, 100}, {90, 60, 60}, {90, 80, 80}},
+        {{50, 60}, {80, 60}, {80, 60}},
+        {{100, 100}, {40, 40}, {100, 100}},
+    };
+    for (const auto& c : widen)
+        EXPECT_EQ(WidenToNeeds(c.widths, c.needs), c.widened);
 
     TPanelBoxes other = PanelBoxRects(PageRashod, 540, 225, 20);  // w = 100, H = 200
     EXPECT_EQ(other.A, QRect(10, 10, 200, 200));
     EXPECT_EQ(other.D, QRect(220, 10, 200, 95));
     EXPECT_EQ(other.B, QRect(430, 10, 90, 200));
     EXPECT_EQ(other.C, QRect(220, 110, 200, 100));
+    // A filter choice that needs 130 pixels: 40 more, 20 from the totals and 20 from the search.
+    const TPanelBoxes wide = WidenFilterBox(other, 130, 100);
+    EXPECT_EQ(wide.A, QRect(10, 10, 180, 200));
+    EXPECT_EQ(wide.D, QRect(200, 10, 180, 95));
+    EXPECT_EQ(wide.C, QRect(200, 110, 180, 100));
+    EXPECT_EQ(wide.B, QRect(390, 10, 130, 200));
+    EXPECT_EQ(WidenFilterBox(other, 90, 100).B, other.B) << "wide enough already";
+    EXPECT_EQ(WidenFilterBox(other, 130, 190).A.width(), 190) << "the totals keep what they need";
+    // A search box that needs 150 pixels takes 50 from the totals, never
+    // more than they can spare.
+    const TPanelBoxes search = WidenSearchBox(PanelBoxRects(PageDolg, 440, 225, 20), 150, 100);
+    EXPECT_EQ(search.A, QRect(10, 10, 150, 200));
+    EXPECT_EQ(search.D, QRect(170, 10, 150, 95));
+    EXPECT_EQ(search.C.left(), 170);
+    EXPECT_EQ(search.C.right(), search.D.right());
+    EXPECT_EQ(WidenSearchBox(PanelBoxRects(PageDolg, 440, 225, 20), 400, 120).A.width(), 120);
+    // An edit of 2/3 holds the check box, the last third the button.
+    for (const auto& [check, button] : {std::pair{60, 40}, {100, 30}, {40, 70}}) {
+        const int scroll = SearchBoxWidth(check, button, 17) - 10;
+        const int edit = (scroll - 17) * 2 / 3 - 17;
+        EXPECT_GE(edit - 2, check);
+        EXPECT_GE(scroll - 2 * 17 - edit, button);
+    }
     TPanelBoxes debts = PanelBoxRects(PageDolg, 440, 225, 20);  // w = 100
     EXPECT_EQ(debts.A, QRect(10, 10, 200, 200));
     EXPECT_EQ(debts.D, QRect(220, 10, 100, 95));

@@ -561,7 +561,10 @@ TEST_F(TSaveLoadTest, FirstRunAndHandEditedSettingsFilesGiveTheDefaults)
         EXPECT_EQ(a.DataS, QString::fromLatin1(c.DataS));
         EXPECT_EQ(a.DataDo, QStringLiteral("15.03.2024"));
         EXPECT_TRUE(a.PurseDefault);
-        EXPECT_EQ(a.Pages[3].VidGridTop, 400);
+        // Two thirds of the notebook, and the stored widths judged, at the
+        // size the window is about to take (the screen's, when maximised).
+        EXPECT_EQ(a.Pages[3].VidGridTop, c.Maximized ? (600 + 1080 - 700) / 3 * 2 : 600 / 3 * 2);
+        EXPECT_EQ(a.GridWidth, c.Maximized ? 1000 + 1920 - 1000 : 1000);
         for (bool d : a.DefaultWidths)
             EXPECT_TRUE(d);
         for (TDataGrid* v : My().OperationViews())

@@ -148,7 +148,11 @@ TEST_F(CellEditorsTest, EditorsOpenInsideTheGridOverTheCell)
     TDateTimePicker* picker = Ui().DateEdit;
     EXPECT_TRUE(picker->isVisible());
     EXPECT_EQ(picker->parentWidget(), grid->Viewport());
-    EXPECT_EQ(picker->geometry(), grid->CellRect(0, 1));
+    // Over the cell, and wider than a narrow cell: the whole date shows.
+    const QRect cell = grid->CellRect(0, 1);
+    EXPECT_EQ(picker->geometry().topLeft(), cell.topLeft());
+    EXPECT_EQ(picker->height(), cell.height());
+    EXPECT_EQ(picker->width(), std::max(cell.width(), picker->sizeHint().width()));
     EXPECT_EQ(picker->Text(), "15.03.2024");
     EXPECT_EQ(picker->toolTip(), "Alt+Down - открытие ComboBox");
     g.HideEditors();

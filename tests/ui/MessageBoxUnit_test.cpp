@@ -4,6 +4,7 @@
 #include "LabelW.h"
 
 #include "UiTestUtils.h"
+#include "vclForms.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -168,6 +169,8 @@ TEST_F(MessageBoxTest, ReworkFollowsThePixelRulesAndShowsEveryCharacter)
          u"После входа в программу укажите путь\r\nк Вашим базам данных",
          mtInformation, mbOKOnly, -4, 10, "message_box_five_lines.png"},
         {u"Первая строка\r\n\r\nТретья строка", mtInformation, mbOKOnly, -4, 10, "message_box_empty_line.png"},
+        // A short text under a longer title ("Сообщение").
+        {u"Ок", mtInformation, mbOKOnly, 2, 12, "message_box_title.png"},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -227,8 +230,15 @@ TEST_F(MessageBoxTest, ReworkFollowsThePixelRulesAndShowsEveryCharacter)
         }
         const int gap = widths[0] / 3;
         const int rowWidth = c.buttons == mbYesNo ? widths[0] + gap + widths[1] : widths[0];
-        const int clientWidth = std::max(widest + labels.last()->x() + 30, rowWidth + 2 * gap);
+        // As wide as the text and the buttons ask, or as the title does.
+        const int clientWidth = std::max({widest + labels.last()->x() + 30, rowWidth + 2 * gap,
+                                          CaptionFitWidth(dialog->windowTitle(), dialog->font())});
         EXPECT_EQ(dialog->width(), clientWidth);
+        // The whole title beside the icon and the title bar's three buttons.
+        QFont titleFont = dialog->font();
+        titleFont.setBold(true);
+        EXPECT_GE(dialog->width(), QFontMetrics(titleFont).horizontalAdvance(dialog->windowTitle()) + 5 * h)
+            << dialog->windowTitle().toStdString();
         EXPECT_EQ(dialog->height(), buttonTop + buttonHeight + buttonHeight * 2 / 3);
         EXPECT_EQ(buttons[0]->x(), (clientWidth - rowWidth) / 2);
         if (c.buttons == mbYesNo) {

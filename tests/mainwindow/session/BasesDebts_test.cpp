@@ -293,8 +293,13 @@ TEST_F(BasesDebts, SearchPanelIsLaidOutForItsBoxAndStepsThroughHits)
     EXPECT_EQ(Main()->WholeCheckBox->x(), 0);
     EXPECT_GT(Main()->WholeCheckBox->y(), Main()->SearchEdit->y());
     EXPECT_GT(Main()->RegisterCheckBox->y(), Main()->WholeCheckBox->y());
-    EXPECT_EQ(MyTypeUi().LowerPanelMinHeight,
+    // The check boxes and the two stacked buttons both fit the group at
+    // the minimum: it is (panel - 25) / 2 - 5 high.
+    EXPECT_GE(MyTypeUi().LowerPanelMinHeight,
               (Main()->RegisterCheckBox->y() + 2 * Main()->RegisterCheckBox->height()) * 2);
+    const int group = (MyTypeUi().LowerPanelMinHeight - 25) / 2 - 5;
+    EXPECT_GE(group - (Main()->SeathGroupBox->height() - box->height()),
+              Main()->SearchBackButton->y() + Main()->SearchBackButton->height());
     const QStringList wholeCaptions = {U(u"слово целиком"), U(u"целиком")};
     EXPECT_TRUE(wholeCaptions.contains(Main()->WholeCheckBox->text()));
     // Nothing covers the buttons.

@@ -1,0 +1,446 @@
+// What the user sees of the main window's layout: the purse balances under
+// the totals, column widths and page heights that survive a restart (also
+// one that starts maximised), the debts page's filter totals, the bases
+// tabs giving the lower panel back, and a window laid out before the load
+// can tell of anything.
+
+#include "SessionFixture.h"
+
+#include "GeneralUnitUi.h"
+#include "ItogiUnit.h"
+#include "MyTypeUi.h"
+
+#include "LabelW.h"
+#include "kdIniFile.h"
+#include "vclControls.h"
+#include "vclGrids.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+
+using namespace sessiontest;
+
+namespace {
+
+class WindowLayout : public SessionTest {
+protected:
+    // Whatever the window system still owes the window (a maximised start
+    // gets its size late) is delivered.
+    void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+        }
+    }
+
+    void WriteSettings(const QByteArray& ini) { testutil::WriteText(Base(U(u"Corvello.ini")), ini); }
+
+    QString IniValue(const QString& section, const QString& key)
+    {
+        auto ini = TIniFile::Create();
+        ini->LoadFromFile(Base(U(u"Corvello.ini")));
+        return ini->ReadString(section, key, QString());
+    }
+
+    void CloseAndStartAgain()
+    {
+        boxes.AnswerYes();
+        CloseMain();
+        ASSERT_TRUE(session->Terminated());
+        session.reset();
+        logIn.reset();
+        Start();
+        Settle();
+    }
+
+    // A column border in the title row dragged as a person drags it.
+    void DragColumnBorder(TDrawGrid* grid, int col, int dx)
+    {
+        int x = 0;
+        for (int c = 0; c <= col; ++c)
+            x += grid->ColWidths(c) + (c > 0 ? 1 : 0);
+        const int y = grid->RowHeights(0) / 2;
+        QWidget* view = grid->Viewport();
+        const QPoint from = view->mapFrom(grid, QPoint(x, y));
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(view, from + QPoint(dx / 2, 0));
+        QTest::mouseMove(view, from + QPoint(dx, 0));
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0));
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(WindowLayout, ThePurseBalancesStandUnderTheTotalsAndAloneAtTheTopOnTheAnalysisPage)
+{
+    WriteBase();
+    Start();
+    TMyTypeUi& ui = MyTypeUi();
+    for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F2}) {
+        Key(key);
+        SCOPED_TRACE(Page());
+        TDrawGrid* totals = ui.ItogiGrid;
+        TDrawGrid* balances = ui.PurseBalanceGrid;
+        ASSERT_TRUE(totals && balances);
+        EXPECT_TRUE(totals->isVisibleTo(Main()));
+        EXPECT_TRUE(balances->isVisibleTo(Main()));
+        EXPECT_FALSE(balances->visibleRegion().isEmpty()) << "on show in the totals box";
+        EXPECT_EQ(balances->x(), totals->x());
+        EXPECT_EQ(balances->width(), totals->width());
+        EXPECT_GE(balances->y(), totals->y() + totals->height()) << "under the totals";
+        // Two purses with a balance, the title and the total.
+        EXPECT_EQ(balances->RowCount(), 4);
+        EXPECT_EQ(ItogiObject().PurseCellText(0, 0), U(u"В кошельке"));
+        EXPECT_EQ(ItogiObject().PurseCellText(0, 3), U(u"Итого (рубль)"));
+        // Both reachable: what the box cannot show it scrolls to.
+        EXPECT_GE(ui.ItogiScrollBox->widget()->height(), balances->y() + balances->height());
+    }
+    Key(Qt::Key_F6);
+    TDrawGrid* balances = ui.PurseBalanceGrid;
+    EXPECT_FALSE(ui.ItogiGrid->isVisibleTo(Main()));
+    EXPECT_TRUE(balances->isVisibleTo(Main()));
+    EXPECT_FALSE(balances->visibleRegion().isEmpty());
+    EXPECT_EQ(balances->y(), 0) << "at the top of the box";
+    EXPECT_EQ(ui.ItogiLabel->TextW(), U(u"Итоги"));
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(ui.ItogiGrid->isVisibleTo(Main()));
+    EXPECT_GE(balances->y(), ui.ItogiGrid->y() + ui.ItogiGrid->height());
+}
+
+TEST_F(WindowLayout, ADraggedColumnWidthSurvivesARestartMaximisedOrNot)
+{
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised);
+        WriteBase();
+        if (maximised)
+            WriteSettings("[MainForm]\r\nMaximized=1\r\n");
+        Start();
+        Settle();
+        TDrawGrid* grid = Main()->RashodGrid;
+        const int before = grid->ColWidths(2);
+        DragColumnBorder(grid, 2, 110 - before);
+        ASSERT_EQ(grid->ColWidths(2), 110);
+        // A resize to the same width and a page switch keep it.
+        Key(Qt::Key_F3);
+        Key(Qt::Key_F2);
+        EXPECT_EQ(grid->ColWidths(2), 110);
+        const int others = grid->ColWidths(3);
+        CloseAndStartAgain();
+        EXPECT_EQ(IniValue(U(u"RashodGridWidthCol"), U(u"2")), U(u"110"));
+        grid = Main()->RashodGrid;
+        EXPECT_EQ(Main()->isMaximized(), maximised);
+        EXPECT_EQ(grid->ColWidths(2), 110) << "back as dragged";
+        EXPECT_EQ(grid->ColWidths(3), others);
+        // Grids never shown write widths, never a column of 0 pixels.
+        for (const char16_t* section :
+             {u"DohodGridWidthCol", u"DolgGridWidthCol", u"PlanRashodGridWidthCol", u"PlanDohodGridWidthCol"})
+            for (int c = 0; c < 6; ++c)
+                EXPECT_GT(IniValue(U(section), QString::number(c)).toInt(), 0) << U(section).toStdString() << c;
+        CloseAndStartAgain();
+        EXPECT_EQ(Main()->RashodGrid->ColWidths(2), 110) << "and again";
+        boxes.AnswerYes();
+        CloseMain();
+        session.reset();
+        logIn.reset();
+    }
+}
+
+TEST_F(WindowLayout, TheWidthsFollowARealChangeOfTheWindowsWidthAndComeBackWithIt)
+{
+    WriteBase();
+    Start();
+    TDrawGrid* grid = Main()->RashodGrid;
+    DragColumnBorder(grid, 2, 110 - grid->ColWidths(2));
+    ASSERT_EQ(grid->ColWidths(2), 110);
+    const QSize size = Main()->size();
+    Main()->resize(size.width() - 300, size.height());
+    Settle();
+    EXPECT_LT(grid->ColWidths(2), 110) << "narrower tables, narrower columns";
+    Main()->resize(size);
+    Settle();
+    EXPECT_EQ(grid->ColWidths(2), 110);
+}
+
+TEST_F(WindowLayout, StoredPageHeightsAreAppliedToTheMaximisedPage)
+{
+    WriteBase();
+    WriteSettings("[MainForm]\r\nMaximized=1\r\n[RashodPage]\r\nGridHeight=380\r\nVidGridHeight=200\r\n"
+                  "VidGridTop=403\r\n[DohodPage]\r\nGridHeight=300\r\nVidGridHeight=200\r\nVidGridTop=330\r\n"
+                  "[LowerPanel]\r\nHeight=250\r\n");
+    Start();
+    Settle();
+    ASSERT_TRUE(Main()->isMaximized());
+    ASSERT_EQ(Main()->width(), 1280);
+    EXPECT_EQ(Main()->VidRashodGrid->y(), 403);
+    EXPECT_EQ(Main()->NameVidGridPanel->y() + Main()->NameVidGridPanel->height(), 403);
+    EXPECT_EQ(Main()->RashodGrid->y() + Main()->RashodGrid->height(), Main()->NameVidGridPanel->y());
+    Key(Qt::Key_F3);
+    EXPECT_EQ(Main()->VidDohodGrid->y(), 330) << "a page first shown later";
+    Key(Qt::Key_F2);
+    EXPECT_EQ(Main()->VidRashodGrid->y(), 403);
+    // Written back as they are.
+    CloseAndStartAgain();
+    EXPECT_EQ(IniValue(U(u"RashodPage"), U(u"VidGridTop")), U(u"403"));
+    EXPECT_EQ(Main()->VidRashodGrid->y(), 403);
+}
+
+TEST_F(WindowLayout, AFirstMaximisedStartGivesTheTableTwoThirdsOfThePage)
+{
+    WriteBase();
+    WriteSettings("");
+    Start();
+    Settle();
+    ASSERT_TRUE(Main()->isMaximized());
+    const int page = Main()->VidRashodGrid->parentWidget()->height();
+    const int table = Main()->RashodGrid->height();
+    const int kinds = Main()->VidRashodGrid->height();
+    EXPECT_GE(table, page / 2) << table << " of " << page;
+    EXPECT_GT(table, kinds * 3 / 2) << "about two thirds against one";
+}
+
+TEST_F(WindowLayout, TheDebtsFilterTotalsFitTheirBoxOnEveryFilterChange)
+{
+    WriteBase();
+    Start();
+    Key(Qt::Key_F4);
+    TRadioGroup* presets = Main()->FilterCheckListBox;
+    TDrawGrid* filter = MyTypeUi().FilterItogiGrid;
+    ASSERT_TRUE(filter);
+    for (int choice : {4, 1, 5}) {
+        SCOPED_TRACE(choice);
+        presets->Button(choice)->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(filter->isVisible());
+        ASSERT_EQ(filter->ColCount(), 3);
+        int sum = 0;
+        for (int c = 0; c < filter->ColCount(); ++c) {
+            EXPECT_GT(filter->ColWidths(c), 0);
+            sum += filter->ColWidths(c);
+        }
+        EXPECT_LE(sum, filter->ClientWidth()) << "three columns across the grid";
+        EXPECT_EQ(filter->ColWidths(2), filter->ColWidths(1));
+        const int last = filter->RowCount() - 1;
+        EXPECT_EQ(ItogiObject().FilterCellText(0, last), U(u"Итого (рубль)"));
+        EXPECT_LE(filter->CellRect(0, last).bottom(), filter->ClientHeight()) << "the total row on show";
+    }
+}
+
+TEST_F(WindowLayout, TheKindTabsAfterPursesOrUsersGiveTheLowerPanelItsPlaceBack)
+{
+    WriteBase();
+    Start();
+    Key(Qt::Key_F7);
+    TTabControl* tabs = MyTypeUi().TabBase;
+    for (int from : {2, 3}) {
+        for (int to : {0, 1}) {
+            SCOPED_TRACE(from * 10 + to);
+            tabs->TabBar()->setCurrentIndex(from);
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(Main()->Panel1->isVisible());
+            tabs->TabBar()->setCurrentIndex(to);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(Main()->Panel1->isVisible());
+            const QRect notebook(Main()->MainNotebook->mapTo(Main(), QPoint(0, 0)), Main()->MainNotebook->size());
+            const QRect lower(Main()->Panel1->mapTo(Main(), QPoint(0, 0)), Main()->Panel1->size());
+            EXPECT_LE(notebook.bottom(), lower.top()) << "the notebook ends above the lower panel";
+            const QRect tab(tabs->mapTo(Main(), QPoint(0, 0)), tabs->size());
+            EXPECT_FALSE(tab.intersects(lower));
+            EXPECT_FALSE(Main()->SearchEdit->visibleRegion().isEmpty()) << "the search box on show";
+        }
+    }
+}
+
+// What a message of the load stands over.
+class TLoadMessageWitness : public TScriptedMessageBox {
+public:
+    std::function<void()> OnShow;
+    int ShowDialog(const QString& text, int kind, TMsgDlgButtons buttons, int defaultButton) override
+    {
+        if (OnShow)
+            OnShow();
+        return TScriptedMessageBox::ShowDialog(text, kind, buttons, defaultButton);
+    }
+};
+
+TEST_F(WindowLayout, AMessageOfTheLoadStandsOverALaidOutWindow)
+{
+    WriteBase();
+    testutil::WriteText(Base(U(u"dohod")), QByteArray::fromHex("050202616200"
+                                                               "05020261"));
+    dialogs.Cancel();
+    TLoadMessageWitness witness;
+    int seen = 0;
+    witness.OnShow = [&] {
+        THestovarForm* form = Main();
+        if (!form || seen++ > 0)
+            return;
+        std::vector<QRect> shown;
+        for (QPushButton* b :
+             {form->PravkaButton, form->DeleteButton, form->AddVidButton, form->DelVidButton, form->RenameVidButton,
+              form->BaseUserButton, form->ParolButton, form->TransferMoneyButton})
+            if (b->isVisibleTo(form)) {
+                for (const QRect& other : shown)
+                    EXPECT_FALSE(other.intersects(b->geometry())) << b->text().toStdString();
+                shown.push_back(b->geometry());
+                EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
+            }
+        EXPECT_EQ(shown.size(), 2u) << "the expenses page's two buttons";
+        const QRect lower(form->Panel1->mapTo(form, QPoint(0, 0)), form->Panel1->size());
+        const QRect notebook(form->MainNotebook->mapTo(form, QPoint(0, 0)), form->MainNotebook->size());
+        EXPECT_LE(notebook.bottom(), lower.top());
+        EXPECT_FALSE(lower.isEmpty());
+        EXPECT_GT(form->MainNotebook->x(), 0) << "right of the page panel";
+        const std::vector<QWidget*> boxes = {form->ItogiGroupBox, form->SeathGroupBox, form->FilterCheckListBox,
+                                             form->FilterGroupBox};
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_GT(boxes[i]->width(), 50);
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i]->geometry().intersects(boxes[j]->geometry())) << i << ' ' << j;
+        }
+    };
+    Start();
+    EXPECT_GE(seen, 1) << "the damaged table was told";
+}
+
+}  // namespace
+
+namespace {
+
+// The controls on show whose text does not fit what is seen of them.
+QStringList CutTexts(QWidget* window)
+{
+    QStringList cut;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        QString text;
+        int extra = 0;
+        if (auto* label = qobject_cast<TLabelW*>(w)) {
+            text = label->TextW();
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            text = combo->currentText();
+            extra = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = button->text().remove(u'&');
+            if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+                extra = w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+                        w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+            else
+                extra = 4;
+        }
+        if (text.trimmed().isEmpty())
+            continue;
+        const QFontMetrics fm(w->font());
+        const int needW = fm.horizontalAdvance(text) + extra;
+        const QRect seen = w->visibleRegion().boundingRect();
+        if (seen.width() < needW || seen.height() < std::min(fm.height(), w->height()) || w->width() < needW)
+            cut << QStringLiteral("%1 (%2 of %3 px seen)").arg(text).arg(seen.width()).arg(needW);
+    }
+    return cut;
+}
+
+}  // namespace
+
+// Every page at the screen's size and at the smallest the window allows,
+// with the lower panel at its minimum too; the pictures are kept for a
+// person to look at (build folder, tests/mainwindow/session/artifacts).
+TEST_F(WindowLayout, EveryTextIsWholeAtTheScreensSizeAndAtTheSmallestWindow)
+{
+    WriteBase();
+    WriteSettings("[MainForm]\r\nMaximized=1\r\n");
+    Start();
+    Settle();
+    const QString folder = U(u"" CORVELLO_BINARY_DIR) + U(u"/tests/mainwindow/session/artifacts");
+    QDir().mkpath(folder);
+    const Qt::Key keys[] = {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7};
+    auto everyPage = [&](const QString& size) {
+        for (int page = 0; page < 6; ++page) {
+            Key(keys[page]);
+            Settle();
+            SCOPED_TRACE(page);
+            const QImage image = Main()->grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(image.save(folder + QStringLiteral("/layout-%1-page-%2.png").arg(size).arg(page)));
+            QStringList cut = CutTexts(Main());
+            // At the screen's size every column title of the tables is whole too.
+            if (size != QStringLiteral("minimum"))
+                for (const TDataGrid* view : {&My().RashodView, &My().DohodView, &My().DolgView, &My().PlanView,
+                                              &My().PlanDohodView, My().RepaymentView(My().RepaymentShown)}) {
+                    const TDrawGrid* grid = view ? GridOf(view->Grid) : nullptr;
+                    if (!grid || !grid->isVisible())
+                        continue;
+                    int sum = 0;
+                    for (int c = 0; c < grid->ColCount(); ++c) {
+                        sum += grid->ColWidths(c);
+                        if (grid->ColWidths(c) < grid->fontMetrics().horizontalAdvance(view->Captions.value(c)) + 4)
+                            cut << view->Captions.value(c);
+                    }
+                    // The tables' columns take their grid's width (within the margin).
+                    if (view->Tag != TagVozvrat) {
+                        EXPECT_LE(sum, grid->ClientWidth()) << view->Tag;
+                        EXPECT_GE(sum, grid->ClientWidth() - 40) << view->Tag;
+                    }
+                }
+            EXPECT_TRUE(cut.isEmpty()) << size.toStdString() << ": " << cut.join(U(u"; ")).toStdString();
+        }
+        Key(Qt::Key_F2);
+    };
+    ASSERT_EQ(Main()->size().width(), 1280);
+    everyPage(QStringLiteral("1280x1024"));
+
+    Main()->showNormal();
+    Settle();
+    Main()->resize(Main()->minimumSize().expandedTo(QSize(1, 1)));
+    Settle();
+    ASSERT_EQ(Main()->minimumWidth(), 650);
+    // As low as the page panel's last entry allows.
+    ASSERT_EQ(Main()->size(), Main()->minimumSize());
+    // The lower panel dragged as low as it goes.
+    QWidget* panel = Main()->Panel1;
+    const int x = panel->width() / 2;
+    QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(x, 2));
+    int dy = 0;
+    while (dy < 250)
+        QTest::mouseMove(panel, QPoint(x, 2 + ++dy));
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(x, 2 + dy));
+    Settle();
+    EXPECT_LE(panel->height(), MyTypeUi().LowerPanelMinHeight + 1);
+    everyPage(QStringLiteral("minimum"));
+}
+
+TEST_F(WindowLayout, TheDatePickerShowsAWholeDateInANarrowColumn)
+{
+    WriteBase();
+    Start();
+    Main()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+    Key(Qt::Key_F4);
+    TDrawGrid* debts = Main()->DolgGrid;
+    // Narrower than any date.
+    debts->SetColWidths(1, 40);
+    for (int col : {1, 2}) {
+        SCOPED_TRACE(col);
+        debts->SetFocus();
+        GeneralUi().SelectCell(debts, 1, col);
+        QApplication::processEvents();
+        // "Исправить запись" opens the cell's editor.
+        Main()->PravkaButton->click();
+        QApplication::processEvents();
+        TDateTimePicker* picker = MyTypeUi().DateEdit;
+        ASSERT_TRUE(picker && picker->isVisible());
+        EXPECT_GE(picker->width(), picker->minimumSizeHint().width());
+        EXPECT_GE(picker->width(), picker->fontMetrics().horizontalAdvance(U(u"12.12.2024")));
+        EXPECT_TRUE(debts->Viewport()->rect().contains(picker->geometry())) << "inside the grid";
+        Key(Qt::Key_Escape);
+        GeneralUi().HideEditors();
+    }
+}
