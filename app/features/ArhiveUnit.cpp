@@ -18,8 +18,9 @@
 #include "kdMemTable.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
+#include "wpSystemReasons.h"
 #include "wpSystemFolders.h"
-#include "uiFileDialogSeam.h"
+#include "winFileDialogs.h"
 #include "vclForms.h"
 #include "kdTextLiteral.h"
 
@@ -46,9 +47,19 @@ struct TArhiveState {
     int Starts = 0;
     QString SavedBaseName;      // the base on show when the restore began
     QString RestoredUserName;   // the user named by a restore
+    QString UnpackReason;       // why the last unpack failed, when the system said why
 };
 
 TArhiveState* GState = nullptr;
+
+// "Архив не был восстановлен", with the system's reason when there is one.
+QString NotRestoredText()
+{
+    QStringList lines{T(ModelTexts::ArchiveWasNotRestored)};
+    if (GState && !GState->UnpackReason.isEmpty())
+        lines << T(ModelTexts::ReasonWord) + GState->UnpackReason;
+    return lines.join(QLatin1Char('\n'));
+}
 
 TArhiveState& State()
 {
@@ -131,16 +142,24 @@ QString FreeSiblingName(const QString& base)
     return name;
 }
 
-TFileDialogRequest ArchiveDialog(TFileDialogMode mode, const QString& title)
+// The library's save or open dialog for archives, over the main window.
+template <class TDialog>
+RefPtr<TDialog> ArchiveDialog(const QString& title)
 {
-    TFileDialogRequest request;
-    request.Mode = mode;
-    request.Owner = MyTypeUi().MainForm.data();
-    request.Title = title;
-    request.DefaultSuffix = QStringLiteral("*.zip");
-    request.NameFilters = {QtNameFilter(QStringLiteral("Archive files (*.zip)"), QStringLiteral("*.zip"))};
-    request.FilterIndex = 0;
-    return request;
+    auto dialog = MakeRef<TDialog>(WindowOfWidget(MyTypeUi().MainForm.data()));
+    dialog->SetTitle(title);
+    dialog->SetDefaultExt(QStringLiteral("*.zip"));
+    dialog->SetFilter(QStringLiteral("Archive files (*.zip)|*.zip"));
+    dialog->SetFilterIndex(1);
+    return dialog;
+}
+
+// An open dialog in the automatic copies' folder, whatever folder the last
+// dialog was in.
+void StartInAutoCopies(TOpenDialog& dialog, const QString& folder)
+{
+    dialog.SetInitialDir(folder);
+    dialog.SetOptions(dialog.Options() | ofNoChangeDir);
 }
 
 } // namespace
@@ -191,16 +210,22 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
 {
     (void)folder;  // the zipper makes its temporary file beside the archive itself
     TMyType& my = MyType();
+    QStringList failedSaves;
+    QString saveReason;
     if (saveFirst) {
+        TSaveFailureCollector collect;
         GeneralUi().HideEditors();
         SaveLoadBase().SaveBase();
         SaveLoadBase().SaveKindTables();
         SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
         SaveLoadBase().SaveLastUser();
         ReappendEntryRows();
+        failedSaves = collect.Failures();
+        saveReason = collect.Reason();
     }
 
     QString baseFolder;
+    QString error;
     bool written = PathBase().BaseFolderOf(my.DataRoot, baseName, baseFolder) && IsExistingFolder(baseFolder);
     if (written) {
         // The users of this base go with it, and who made the copy.
@@ -215,40 +240,61 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
         WriteField(save, 0, SaveMark);
         WriteField(save, 1, userName);
         WriteField(save, 2, baseName);
-        written = info->SaveToFile(JoinPath(baseFolder, InfoFileName));
+        written = info->SaveToFile(JoinPath(baseFolder, InfoFileName), &error);
     }
-    QString error;
     if (written) {
         auto zipper = MakeRef<TFileZipper>();
         written = zipper->ZipFolder(archiveFile, baseFolder, false);
         error = zipper->LastError();
     }
-    if (!written && !quiet)
-        ModelMessages().ShowError(T(ModelTexts::ArchiveWriteFailed) + Quoted(archiveFile) +
-                                  (error.isEmpty() ? QString() : QLatin1Char('\n') + error));
+    if (quiet)
+        return written;
+    // One box for all of it: the tables that were not saved and the archive.
+    QStringList lines;
+    QString why = RussianSystemReasonIn(error);
+    if (!written) {
+        lines << T(ModelTexts::ArchiveWriteFailed) + Quoted(archiveFile);
+        if (!why.isEmpty())
+            lines << T(ModelTexts::ReasonWord) + why;
+        else if (!error.isEmpty())
+            lines << error;
+    }
+    // The reason once: the saves' own only when the archive gave none.
+    lines << SaveFailureLines(failedSaves, why.isEmpty() ? saveReason : QString());
+    if (!lines.isEmpty())
+        ModelMessages().ShowError(Lines(lines));
     return written;
 }
 
 void TArhiveType::BackupBase()
 {
     TMyType& my = MyType();
-    GeneralUi().HideEditors();
-    SaveLoadBase().SaveBase();
+    QStringList failedSaves;
+    QString saveReason;
+    {
+        // Told once, after the dialog: the archive's own save tries them again.
+        TSaveFailureCollector collect;
+        GeneralUi().HideEditors();
+        SaveLoadBase().SaveBase();
+        failedSaves = collect.Failures();
+        saveReason = collect.Reason();
+    }
 
-    TFileDialogRequest request =
-        ArchiveDialog(TFileDialogMode::Save, T(ModelTexts::BackupTitle) + Quoted(my.BaseName));
-    request.FileName = TodayCopyName();
-    QStringList paths;
-    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty()) {
+    RefPtr<TSaveDialog> dialog = ArchiveDialog<TSaveDialog>(T(ModelTexts::BackupTitle) + Quoted(my.BaseName));
+    dialog->SetFileName(TodayCopyName());
+    if (!dialog->Execute() || dialog->FileName().isEmpty()) {
         ReappendEntryRows();
+        ReportSaveFailures(failedSaves, saveReason);
         return;
     }
-    const QString file = paths.first();
+    const QString file = dialog->FileName();
     // The old archive is not deleted here: the new one replaces it only once
     // it has been written whole.
     if (IsExistingFile(file) &&
-        !ModelMessages().Confirm(Lines({T(ModelTexts::ArchiveExists), T(ModelTexts::ReplaceQuestion)}), false))
+        !ModelMessages().Confirm(Lines({T(ModelTexts::ArchiveExists), T(ModelTexts::ReplaceQuestion)}), false)) {
+        ReportSaveFailures(failedSaves, saveReason);
         return;
+    }
     WriteArchive(file, ExtractFolder(file), my.BaseName, my.UserName);
 }
 
@@ -286,34 +332,31 @@ void TArhiveType::RestoreFromMenu()
     GeneralUi().HideEditors();
     if (IArhiveHost* host = Host())
         host->ClearFilters();
-    TFileDialogRequest request = ArchiveDialog(TFileDialogMode::Open, T(ModelTexts::RestoreTitle));
-    if (LoadState().DamagedTableFound) {
-        request.Folder = GetAutoCopyFolder();
-        request.FileName = QStringLiteral("*.*");
-    }
-    QStringList paths;
-    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty())
+    RefPtr<TOpenDialog> dialog = ArchiveDialog<TOpenDialog>(T(ModelTexts::RestoreTitle));
+    if (LoadState().DamagedTableFound)
+        StartInAutoCopies(*dialog, GetAutoCopyFolder());
+    if (!dialog->Execute() || dialog->FileName().isEmpty())
         return;
-    if (IsExistingFile(paths.first()))
-        ReplaceCurrentBase(paths.first());
+    const QString file = dialog->FileName();
+    if (IsExistingFile(file))
+        ReplaceCurrentBase(file);
     else
         ModelMessages().ShowInfo(T(ModelTexts::ArchiveMissing));
 }
 
 void TArhiveType::RestoreFromAutoCopy()
 {
-    TFileDialogRequest request = ArchiveDialog(TFileDialogMode::Open, T(ModelTexts::RestoreTitle));
-    request.Folder = GetAutoCopyFolder();
-    request.FileName = QStringLiteral("*.*");
-    QStringList paths;
-    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty())
+    RefPtr<TOpenDialog> dialog = ArchiveDialog<TOpenDialog>(T(ModelTexts::RestoreTitle));
+    StartInAutoCopies(*dialog, GetAutoCopyFolder());
+    if (!dialog->Execute() || dialog->FileName().isEmpty())
         return;
-    if (!IsExistingFile(paths.first())) {
+    const QString file = dialog->FileName();
+    if (!IsExistingFile(file)) {
         ModelMessages().ShowInfo(T(ModelTexts::ArchiveMissing));
         return;
     }
     State().RestoredUserName.clear();
-    ReplaceCurrentBase(paths.first());
+    ReplaceCurrentBase(file);
     // Only a restore as a new base names a user to log in as; after a
     // replace the tables are already loaded, after a refusal nothing changed.
     if (!State().RestoredUserName.isEmpty())
@@ -368,7 +411,7 @@ bool TArhiveType::RestoreAsNewBase(const QString& archiveFile, const QString& ta
         return false;
     }
     if (!UnpackToSideFolder(archiveFile, targetFolder)) {
-        ModelMessages().ShowInfo(T(ModelTexts::ArchiveWasNotRestored));
+        ModelMessages().ShowInfo(NotRestoredText());
         return false;
     }
     // The bases list names the new base only once its folder is whole.
@@ -398,7 +441,7 @@ bool TArhiveType::RestoreAsNewBase(const QString& archiveFile, const QString& ta
 bool TArhiveType::RestoreIntoFolder(const QString& archiveFile, const QString& targetFolder)
 {
     if (!UnpackToSideFolder(archiveFile, targetFolder)) {
-        ModelMessages().ShowInfo(T(ModelTexts::ArchiveWasNotRestored));
+        ModelMessages().ShowInfo(NotRestoredText());
         return false;
     }
     ReloadAfterRestore();
@@ -407,6 +450,7 @@ bool TArhiveType::RestoreIntoFolder(const QString& archiveFile, const QString& t
 
 bool TArhiveType::UnpackToSideFolder(const QString& archiveFile, const QString& targetFolder)
 {
+    State().UnpackReason.clear();
     return CheckArchive(archiveFile, SideFolderFor(archiveFile)) && UnpackIntoFolder(archiveFile, targetFolder);
 }
 
@@ -428,7 +472,12 @@ bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFo
             my.BackupTable = MakeRef<TMemTable>();
         ok = my.BackupTable->LoadFromFile(info) && my.BackupTable->RowCount() > 0;
     }
-    if (!ok) {
+    // A disk that is full (or closed to us) is no fault of the archive: the
+    // failure's box tells the reason instead.
+    const QString systemReason = unpacked ? QString() : RussianSystemReasonIn(unzipper->LastError());
+    if (!systemReason.isEmpty()) {
+        State().UnpackReason = systemReason;
+    } else if (!ok) {
         ModelMessages().ShowInfo(Lines({T(ModelTexts::NotProgramArchive), T(ModelTexts::OrArchiveDamaged)}));
     } else if (unzipper->CutShort()) {
         // Only the whole files come back, beside the base's other files: the
@@ -449,7 +498,11 @@ bool TArhiveType::UnpackIntoFolder(const QString& archiveFile, const QString& ta
     // The unzipper builds the new base beside the old one (the archive's
     // files with the base's files the archive lacks) and swaps the two
     // folders in one step: the base is either the old one or the new one.
-    return TFileUnzipper::UnzipToFolder(archiveFile, targetFolder);
+    QString error;
+    const bool unpacked = TFileUnzipper::UnzipToFolder(archiveFile, targetFolder, &error);
+    if (!unpacked && GState)
+        GState->UnpackReason = RussianSystemReasonIn(error);
+    return unpacked;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,9 @@
 #include "ModelMessages.h"
 
+#include "ModelTexts.h"
+
+#include <algorithm>
+
 #include <cstdio>
 
 namespace {
@@ -34,6 +38,26 @@ bool IModelMessages::Confirm(const QString& text, bool defaultYes)
 QString MessageLines(const QStringList& lines)
 {
     return lines.join(QStringLiteral("\r\n"));
+}
+
+QString FileCountWord(qsizetype count)
+{
+    const qsizetype tens = count % 100;
+    const qsizetype ones = count % 10;
+    const int form = (tens >= 11 && tens <= 14) ? 2 : ones == 1 ? 0 : (ones >= 2 && ones <= 4) ? 1 : 2;
+    return QString::fromUtf16(ModelTexts::FileWordForms[form]);
+}
+
+QStringList FileListLines(const QStringList& files, int shown)
+{
+    shown = std::max(shown, 1);
+    // A list one longer than the limit names the last file instead of counting it.
+    if (files.size() <= shown + 1)
+        return files;
+    QStringList lines = files.mid(0, shown);
+    const qsizetype rest = files.size() - shown;
+    lines << QString::fromUtf16(ModelTexts::AndMoreFiles) + QString::number(rest) + FileCountWord(rest);
+    return lines;
 }
 
 TRecordedMessages::TRecordedMessages() = default;

@@ -129,7 +129,12 @@ inline constexpr const char16_t* DamagedFileKeptAs = u"Поврежденный 
 inline constexpr const char16_t* DamagedFileNotOverwritten = u"Поврежденный файл не будет перезаписан.";
 inline constexpr const char16_t* SaveFailed = u"Не удалось сохранить файл ";
 inline constexpr const char16_t* FileKeptAsWas = u"Прежний файл сохранен без изменений.";
-
+// Several saves failed at once: one box names them.
+inline constexpr const char16_t* SaveFailedFiles = u"Не удалось сохранить файлы:";
+inline constexpr const char16_t* FilesKeptAsWere = u"Прежние файлы сохранены без изменений.";
+// The end of a shortened list of files: "... и ещё " + count + the word for it.
+inline constexpr const char16_t* AndMoreFiles = u"... и ещё ";
+inline constexpr const char16_t* FileWordForms[3] = {u" файл", u" файла", u" файлов"};
 
 // Where the databases live.
 inline constexpr const char16_t* BasesWillLiveIn = u"Ваши базы будут храниться в папке";
@@ -250,6 +255,9 @@ inline constexpr const char16_t* UserHasNoBase = u"У данного польз�
 inline constexpr const char16_t* LoginImpossible = u"Вход невозможен";
 // A backup that could not be written is reported, never passed over.
 inline constexpr const char16_t* ArchiveWriteFailed = u"Не удалось записать архив ";
+// Why a restore or a backup failed when the system said why ("Причина: " + the reason).
+inline constexpr const char16_t* ReasonWord = u"Причина: ";
+inline constexpr const char16_t* ArchiveNotUnpacked = u"Не удалось распаковать архив.";
 
 // The analysis page.
 inline constexpr const char16_t* AnalisModeItems[9] = {

@@ -2,18 +2,14 @@
 
 #include "MyTypeUi.h"
 #include "PathBaseUnit.h"
-#include "uiFileDialogSeam.h"
 #include "vclForms.h"
-
-#include <QStringList>
+#include "winFileDialogs.h"
 
 bool ChooseDatabaseFolder()
 {
-    TFileDialogRequest request;
-    request.Mode = TFileDialogMode::Folder;
-    request.Owner = MyTypeUi().MainForm.data();
-    QStringList paths;
-    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty() || paths.first().isEmpty())
+    auto dialog = MakeRef<TOpenDialog>(WindowOfWidget(MyTypeUi().MainForm.data()));
+    dialog->SetFolderMode(true);
+    if (!dialog->Execute() || dialog->FileName().isEmpty())
         return false;
-    return PathBase().MoveDatabases(paths.first());
+    return PathBase().MoveDatabases(dialog->FileName());
 }

@@ -557,15 +557,20 @@ void TMemTable::SaveToStream(TStream& stream)
     flush();
 }
 
-bool TMemTable::SaveToFile(const QString& path)
+bool TMemTable::SaveToFile(const QString& path, QString* error)
 {
+    // The writer removes its temporary file on failure; the old file is untouched.
     try {
         RefPtr<TAtomicFileWriter> writer = MakeRef<TAtomicFileWriter>(path);
         SaveToStream(*writer);
         writer->Commit();
         return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
     } catch (...) {
-        // the writer removes its temporary file; the old file is untouched
-        return false;
+        if (error)
+            error->clear();
     }
+    return false;
 }

@@ -320,7 +320,10 @@ TEST_F(TArhiveTest, ARestoreThatFailsWhileSwappingLeavesTheBaseAsItWas)
         testutil::TApiGuard guard(api);
         Restore(Archive(), {true, true});
     }
-    EXPECT_TRUE(FMessages.Lines().contains(QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored)));
+    // The system's reason comes with it, in Russian.
+    EXPECT_TRUE(FMessages.Lines().contains(QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored) +
+                                           QStringLiteral("\nПричина: ошибка чтения или записи на диске")))
+        << FMessages.Lines().join(u'|').toStdString();
     EXPECT_EQ(Tree(Base()), before);
     EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
 }

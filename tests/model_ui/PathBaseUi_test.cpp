@@ -10,6 +10,7 @@
 
 #include "uiFileDialogSeam.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 using namespace modeltest;
@@ -51,6 +52,7 @@ TEST_F(TChooseFolderTest, ChoosingAFolderMovesTheDatabasesThere)
     EXPECT_EQ(My().DataRoot, oldRoot);
     {
         TScriptedFileDialog dialogs;
+        ASSERT_TRUE(QDir().mkpath(Target()));  // a folder dialog gives existing folders only
         dialogs.Choose(Target());
         FMessages.Answer(true);
         FMessages.Answer(false);
