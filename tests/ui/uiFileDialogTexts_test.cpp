@@ -8,7 +8,9 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -83,9 +85,10 @@ TEST_F(FileDialogTextsTest, EveryModeSpeaksRussian)
 
 TEST_F(FileDialogTextsTest, TheToolkitsOwnTextsAreRussianWhereInstalled)
 {
-    QTranslator* translator = InstallRussianToolkitTexts();
-    if (!translator)
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")))
         GTEST_SKIP() << "Qt's Russian translations are not installed (tools/install-deps.sh installs them)";
+    QTranslator* translator = InstallRussianToolkitTexts();
+    ASSERT_NE(translator, nullptr);
     // Texts of Qt's dialog that we do not set ourselves: its context menu and columns.
     EXPECT_NE(QFileDialog::tr("New Folder"), QStringLiteral("New Folder"));
     EXPECT_NE(QCoreApplication::translate("QFileSystemModel", "Name"), QStringLiteral("Name"));
