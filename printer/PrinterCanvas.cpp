@@ -41,6 +41,11 @@ QString TPrinterCanvas::OutputName() const
     return FPrinter.outputFormat() == QPrinter::PdfFormat ? FPdfPath : FPrinter.printerName();
 }
 
+QString TPrinterCanvas::OutputFile() const
+{
+    return FPrinter.outputFormat() == QPrinter::PdfFormat ? FPdfPath : QString();
+}
+
 void TPrinterCanvas::BeginDoc()
 {
     FPrinter.setDocName(QStringLiteral("Vesdrin"));

@@ -58,6 +58,7 @@ public:
     void TextOut(int x, int y, const QString& text) override;
 
     QPrinter& Printer() { return FPrinter; }
+    QString OutputFile() const override;
     QString OutputName() const;
 
 private:

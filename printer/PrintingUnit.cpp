@@ -87,8 +87,12 @@ bool TPrintingClass::PrintPages(const QString& caption)
 {
     if (!JobIsPrintable())
         return false;
+    FLastOutputFile.clear();
     std::unique_ptr<IPageCanvas> canvas = CreatePageCanvas();
-    return PrintPages(caption, *canvas);
+    const bool printed = PrintPages(caption, *canvas);
+    if (printed)
+        FLastOutputFile = canvas->OutputFile();
+    return printed;
 }
 
 bool TPrintingClass::PrintPages(const QString& caption, IPageCanvas& canvas)

@@ -40,6 +40,8 @@ public:
     virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;
     // The text with its top-left corner at (x, y), not clipped.
     virtual void TextOut(int x, int y, const QString& text) = 0;
+    // The file the pages went to; empty for a printer.
+    virtual QString OutputFile() const { return QString(); }
 };
 
 // What the job asks for (the unit's variables).
@@ -75,6 +77,9 @@ public:
     bool PrintPages(const QString& caption, IPageCanvas& canvas);
     // The same on a canvas from the unit's factory (the printer).
     bool PrintPages(const QString& caption);
+    // The file the last PrintPages(caption) wrote; empty when the pages went
+    // to a printer (or nothing was printed).
+    const QString& LastOutputFile() const { return FLastOutputFile; }
 
     // Non-blank text of a real day d.M.yyyy: its day serial. Otherwise the
     // date is 0.0 (30.12.1899) and the result false.
@@ -85,6 +90,9 @@ public:
     // After removing the characters of code 32 or less at both ends, the
     // text is not empty.
     bool IsNotBlank(const QString& text) const;
+
+private:
+    QString FLastOutputFile;
 };
 
 // The global instance (between the unit's start-up and shut-down).

@@ -8,6 +8,8 @@ inline constexpr char16_t TxtWaitPrinting[] = u"Идет печать. Это м
 inline constexpr char16_t TxtPrintDone[] = u"Печать успешно выполнена";
 inline constexpr char16_t TxtPrintImpossible[] = u"Печать не может быть выполнена";
 inline constexpr char16_t TxtPrintNotDone[] = u"Печать не выполнена";
+// Under the success when the pages went to a file, not to a printer.
+inline constexpr char16_t TxtPrintedToFile[] = u"Страницы сохранены в файл: ";
 // The result dialog.
 inline constexpr char16_t TxtInformation[] = u"Информация";
 inline constexpr char16_t TxtOk[] = u"Ok";

@@ -27,6 +27,7 @@ void WriteToStderr(const QString& caption, const QString& text)
 {
     QString line = QStringLiteral("Vesdrin: ") + caption + QStringLiteral(": ") + text;
     line.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+    line.replace(QLatin1Char('\n'), QStringLiteral(" / "));
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
 }
@@ -140,15 +141,37 @@ void TPrintingForm::ShowResult(const QString& text)
     hide();  // reshaped while hidden (see the constructor)
     SetBorderStyle(TFormBorderStyle::bsDialog);
     setWindowTitle(T(TxtInformation));
-    const int w = text.isEmpty() ? 150 : TextWidth(text) + 10;
+    // The result on the first line; a second line (where the pages went)
+    // under it, cut in the middle when it would be wider than the screen.
+    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'));
+    const QString result = lineBreak < 0 ? text : text.left(lineBreak);
+    QString note = lineBreak < 0 ? QString() : text.mid(lineBreak + 1);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int widest = (screen ? screen->availableGeometry().width() : 800) - 80;
+    if (!note.isEmpty())
+        note = QFontMetrics(FLabel->LabelFont()).elidedText(note, Qt::ElideMiddle, widest);
+    const int w = result.isEmpty() ? 150 : TextWidth(result) + 10;
+    const int noteWidth = note.isEmpty() ? 0 : TextWidth(note) + 10;
     const QMargins frame = FrameMargins();
-    const int clientWidth = std::max(w + 40, CaptionRoom()) - frame.left() - frame.right();
+    const int clientWidth = std::max(std::max(w, noteWidth) + 40, CaptionRoom()) - frame.left() - frame.right();
     resize(clientWidth, height());
 
-    FLabel->SetTextW(text);
+    FLabel->SetTextW(result);
     FLabel->AdjustSize();
     FLabel->move((clientWidth - w) / 2, 15);
     FLabel->show();
+    int textBottom = FLabel->y() + FLabel->height();
+    if (!note.isEmpty()) {
+        if (!FNoteLabel)
+            FNoteLabel = new TLabelW(this);
+        FNoteLabel->SetTextW(note);
+        FNoteLabel->AdjustSize();
+        FNoteLabel->move((clientWidth - noteWidth) / 2, textBottom + 6);
+        FNoteLabel->show();
+        textBottom = FNoteLabel->y() + FNoteLabel->height();
+    } else if (FNoteLabel) {
+        FNoteLabel->hide();
+    }
 
     if (!FOkButton) {
         FOkButton = new QPushButton(T(TxtOk), this);
@@ -157,7 +180,7 @@ void TPrintingForm::ShowResult(const QString& text)
     QPushButton* button = FOkButton.data();
     button->setDefault(true);
     SetDefaultButton(button);
-    const int buttonTop = FLabel->y() + FLabel->height() + 15;
+    const int buttonTop = textBottom + 15;
     const int buttonHeight = 2 * TextHeight(T(TxtOk));
     button->setGeometry((clientWidth - OkButtonWidth) / 2, buttonTop, OkButtonWidth, buttonHeight);
     button->show();
@@ -309,7 +332,11 @@ bool RunPrintJob(const QString& jobPath, QString& resultText, QString* refusal)
         resultText = impossible;
         return false;
     }
-    return printing.PrintPages(caption);
+    const bool printed = printing.PrintPages(caption);
+    // No printer: the user must learn where the pages are.
+    if (printed && !printing.LastOutputFile().isEmpty())
+        resultText += QLatin1Char('\n') + T(TxtPrintedToFile) + printing.LastOutputFile();
+    return printed;
 }
 
 bool IsUnattendedRun()

@@ -52,6 +52,8 @@ public:
     void SetUnattended(bool value) { FUnattended = value; }
 
     TLabelW* Label() const { return FLabel; }
+    // The result's second line (where the pages went); nil until one was shown.
+    TLabelW* NoteLabel() const { return FNoteLabel; }
     QPushButton* OkButton() const { return FOkButton.data(); }
     // How many runs started (never more than one) and whether the result is up.
     int RunCount() const { return FRunCount; }
@@ -71,6 +73,7 @@ private:
     int TextHeight(const QString& text) const;
 
     TLabelW* FLabel = nullptr;
+    TLabelW* FNoteLabel = nullptr;
     QPointer<QPushButton> FOkButton;
     bool FStarted = false;
     bool FJobPending = false;

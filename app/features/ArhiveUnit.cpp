@@ -20,8 +20,9 @@
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
 #include "wpStringUtils.h"
+#include "wpSystemReasons.h"
 #include "wpSystemFolders.h"
-#include "uiFileDialogSeam.h"
+#include "winFileDialogs.h"
 #include "vclForms.h"
 #include "kdTextLiteral.h"
 
@@ -55,9 +56,19 @@ struct TArhiveState {
     int Starts = 0;
     QString SavedBaseName;      // the base on show when the restore began
     QString RestoredUserName;   // the user named by a restore
+    QString UnpackReason;       // why the last unpack failed, when the system said why
 };
 
 TArhiveState* GState = nullptr;
+
+// "Архив не был восстановлен", with the system's reason when there is one.
+QString NotRestoredText()
+{
+    QStringList lines{T(ModelTexts::ArchiveWasNotRestored)};
+    if (GState && !GState->UnpackReason.isEmpty())
+        lines << T(ModelTexts::ReasonWord) + GState->UnpackReason;
+    return lines.join(QLatin1Char('\n'));
+}
 
 TArhiveState& State()
 {
@@ -175,16 +186,24 @@ QString FirstUnreadableTable(const QString& folder)
     return QString();
 }
 
-TFileDialogRequest ArchiveDialog(TFileDialogMode mode, const QString& title)
+// The library's save or open dialog for archives, over the main window.
+template <class TDialog>
+RefPtr<TDialog> ArchiveDialog(const QString& title)
 {
-    TFileDialogRequest request;
-    request.Mode = mode;
-    request.Owner = MyTypeUi().MainForm.data();
-    request.Title = title;
-    request.DefaultSuffix = QStringLiteral("*.zip");
-    request.NameFilters = {QtNameFilter(QStringLiteral("Archive files (*.zip)"), QStringLiteral("*.zip"))};
-    request.FilterIndex = 0;
-    return request;
+    auto dialog = MakeRef<TDialog>(WindowOfWidget(MyTypeUi().MainForm.data()));
+    dialog->SetTitle(title);
+    dialog->SetDefaultExt(QStringLiteral("*.zip"));
+    dialog->SetFilter(QStringLiteral("Archive files (*.zip)|*.zip"));
+    dialog->SetFilterIndex(1);
+    return dialog;
+}
+
+// An open dialog in the automatic copies' folder, whatever folder the last
+// dialog was in.
+void StartInAutoCopies(TOpenDialog& dialog, const QString& folder)
+{
+    dialog.SetInitialDir(folder);
+    dialog.SetOptions(dialog.Options() | ofNoChangeDir);
 }
 
 } // namespace
@@ -236,17 +255,23 @@ int32_t TArhiveType::FindRowByColumn(const TMemTable* table, int column, const Q
 // Writing archives
 
 bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder, const QString& baseName,
-                               const QString& userName, bool quiet, bool saveFirst)
+                               const QString& userName, bool quiet, bool saveFirst, QStringList failedSaves,
+                               QString saveReason)
 {
     (void)folder;  // the zipper makes its temporary file beside the archive itself
     TMyType& my = MyType();
     if (saveFirst) {
+        TSaveFailureCollector collect;
         GeneralUi().HideEditors();
         SaveLoadBase().SaveAllTables();
         ReappendEntryRows();
+        failedSaves = collect.Failures();
+        saveReason = collect.Reason();
     }
 
     QString baseFolder;
+    QString error;
+    int errorCode = 0;
     bool written = PathBase().BaseFolderOf(my.DataRoot, baseName, baseFolder) && IsExistingFolder(baseFolder);
     if (written) {
         // The users of this base go with it, and who made the copy.
@@ -261,46 +286,66 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
         WriteField(save, 0, SaveMark);
         WriteField(save, 1, userName);
         WriteField(save, 2, baseName);
-        written = info->SaveToFile(JoinPath(baseFolder, InfoFileName));
+        written = info->SaveToFile(JoinPath(baseFolder, InfoFileName), {}, &error);
     }
-    QString error;
     if (written) {
         auto zipper = MakeRef<TFileZipper>();
         written = zipper->ZipFolder(archiveFile, baseFolder, false);
-        // The system's reason, not the name of the temporary file it failed on.
-        error = zipper->LastErrorCode() != 0 ? SystemReasonText(zipper->LastErrorCode()) : zipper->LastError();
+        error = zipper->LastError();
+        errorCode = zipper->LastErrorCode();
     }
-    if (!written && !quiet)
-        ModelMessages().ShowError(T(ModelTexts::ArchiveWriteFailed) + Quoted(archiveFile) +
-                                  (error.isEmpty() ? QString() : QLatin1Char('\n') + error));
+    if (quiet)
+        return written;
+    // One box for all of it: the tables that were not saved and the archive.
+    QStringList lines;
+    // The system's reason, not the name of the temporary file it failed on.
+    QString why = errorCode != 0 ? RussianSystemReason(errorCode) : RussianSystemReasonIn(error);
+    if (!written) {
+        lines << T(ModelTexts::ArchiveWriteFailed) + Quoted(archiveFile);
+        if (!why.isEmpty())
+            lines << T(ModelTexts::ReasonWord) + why;
+        else if (!error.isEmpty())
+            lines << error;
+    }
+    // The reason once: the saves' own only when the archive gave none.
+    lines << SaveFailureLines(failedSaves, why.isEmpty() ? saveReason : QString());
+    if (!lines.isEmpty())
+        ModelMessages().ShowError(Lines(lines));
     return written;
 }
 
 void TArhiveType::BackupBase()
 {
     TMyType& my = MyType();
-    GeneralUi().HideEditors();
-    // Everything the archive holds is written once, here: the archive is
-    // then made from the files as they stand.
-    SaveLoadBase().SaveAllTables();
+    QStringList failedSaves;
+    QString saveReason;
+    {
+        // Everything the archive holds is written once, here: the archive is
+        // then made from the files as they stand. Failures are told once.
+        TSaveFailureCollector collect;
+        GeneralUi().HideEditors();
+        SaveLoadBase().SaveAllTables();
+        failedSaves = collect.Failures();
+        saveReason = collect.Reason();
+    }
 
-    TFileDialogRequest request =
-        ArchiveDialog(TFileDialogMode::Save, T(ModelTexts::BackupTitle) + Quoted(my.BaseName));
-    request.FileName = TodayCopyName();
-    QStringList paths;
-    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty()) {
+    RefPtr<TSaveDialog> dialog = ArchiveDialog<TSaveDialog>(T(ModelTexts::BackupTitle) + Quoted(my.BaseName));
+    dialog->SetFileName(TodayCopyName());
+    if (!dialog->Execute() || dialog->FileName().isEmpty()) {
         ReappendEntryRows();
+        ReportSaveFailures(failedSaves, saveReason);
         return;
     }
-    const QString file = paths.first();
+    const QString file = dialog->FileName();
     // The old archive is not deleted here: the new one replaces it only once
     // it has been written whole.
     if (IsExistingFile(file) &&
         !ModelMessages().Confirm(Lines({T(ModelTexts::ArchiveExists), T(ModelTexts::ReplaceQuestion)}), false)) {
         ReappendEntryRows();
+        ReportSaveFailures(failedSaves, saveReason);
         return;
     }
-    WriteArchive(file, ExtractFolder(file), my.BaseName, my.UserName, false, false);
+    WriteArchive(file, ExtractFolder(file), my.BaseName, my.UserName, false, false, failedSaves, saveReason);
     ReappendEntryRows();
 }
 
@@ -335,34 +380,31 @@ void TArhiveType::RestoreFromMenu()
     GeneralUi().HideEditors();
     if (IArhiveHost* host = Host())
         host->ClearFilters();
-    TFileDialogRequest request = ArchiveDialog(TFileDialogMode::Open, T(ModelTexts::RestoreTitle));
-    if (LoadState().DamagedTableFound) {
-        request.Folder = GetAutoCopyFolder();
-        request.FileName = QStringLiteral("*.*");
-    }
-    QStringList paths;
-    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty())
+    RefPtr<TOpenDialog> dialog = ArchiveDialog<TOpenDialog>(T(ModelTexts::RestoreTitle));
+    if (LoadState().DamagedTableFound)
+        StartInAutoCopies(*dialog, GetAutoCopyFolder());
+    if (!dialog->Execute() || dialog->FileName().isEmpty())
         return;
-    if (IsExistingFile(paths.first()))
-        ReplaceCurrentBase(paths.first());
+    const QString file = dialog->FileName();
+    if (IsExistingFile(file))
+        ReplaceCurrentBase(file);
     else
         ModelMessages().ShowInfo(T(ModelTexts::ArchiveMissing));
 }
 
 void TArhiveType::RestoreFromAutoCopy()
 {
-    TFileDialogRequest request = ArchiveDialog(TFileDialogMode::Open, T(ModelTexts::RestoreTitle));
-    request.Folder = GetAutoCopyFolder();
-    request.FileName = QStringLiteral("*.*");
-    QStringList paths;
-    if (!FileDialogUi()->Execute(request, paths) || paths.isEmpty())
+    RefPtr<TOpenDialog> dialog = ArchiveDialog<TOpenDialog>(T(ModelTexts::RestoreTitle));
+    StartInAutoCopies(*dialog, GetAutoCopyFolder());
+    if (!dialog->Execute() || dialog->FileName().isEmpty())
         return;
-    if (!IsExistingFile(paths.first())) {
+    const QString file = dialog->FileName();
+    if (!IsExistingFile(file)) {
         ModelMessages().ShowInfo(T(ModelTexts::ArchiveMissing));
         return;
     }
     State().RestoredUserName.clear();
-    ReplaceCurrentBase(paths.first());
+    ReplaceCurrentBase(file);
     // Only a restore as a new base names a user; the change-user form then
     // asks his password (nobody is logged in without it). After a replace
     // the tables are already loaded, after a refusal nothing changed.
@@ -436,7 +478,7 @@ bool TArhiveType::RestoreAsNewBase(const QString& archiveFile, const QString& ta
     if (name == my.BaseName)
         return RestoreIntoFolder(archiveFile, targetFolder);
     if (!UnpackToSideFolder(archiveFile, targetFolder)) {
-        ModelMessages().ShowInfo(T(ModelTexts::ArchiveWasNotRestored));
+        ModelMessages().ShowInfo(NotRestoredText());
         return false;
     }
     // The bases list names the new base only once its folder is whole.
@@ -466,7 +508,7 @@ bool TArhiveType::RestoreAsNewBase(const QString& archiveFile, const QString& ta
 bool TArhiveType::RestoreIntoFolder(const QString& archiveFile, const QString& targetFolder)
 {
     if (!UnpackToSideFolder(archiveFile, targetFolder)) {
-        ModelMessages().ShowInfo(T(ModelTexts::ArchiveWasNotRestored));
+        ModelMessages().ShowInfo(NotRestoredText());
         return false;
     }
     ReloadAfterRestore();
@@ -475,6 +517,7 @@ bool TArhiveType::RestoreIntoFolder(const QString& archiveFile, const QString& t
 
 bool TArhiveType::UnpackToSideFolder(const QString& archiveFile, const QString& targetFolder)
 {
+    State().UnpackReason.clear();
     return CheckArchive(archiveFile, SideFolderFor(archiveFile)) && UnpackIntoFolder(archiveFile, targetFolder);
 }
 
@@ -501,10 +544,15 @@ bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFo
         ok = my.BackupTable->LoadFromFile(info) && my.BackupTable->RowCount() > 0;
     }
     if (!ok) {
-        if (sideFolder.isEmpty())
-            ModelMessages().ShowError(T(ModelTexts::ArchiveCheckFailed) + SystemReasonText(EACCES));
-        else if (!unpacked && unzipper->LastErrorCode() != 0)
-            ModelMessages().ShowError(T(ModelTexts::ArchiveCheckFailed) + SystemReasonText(unzipper->LastErrorCode()));
+        // A disk that is full (or closed to us) is no fault of the archive:
+        // the failure's box tells the reason instead.
+        const int code = unpacked ? 0 : unzipper->LastErrorCode();
+        const QString systemReason = sideFolder.isEmpty() ? RussianSystemReason(EACCES)
+                                     : code != 0          ? RussianSystemReason(code)
+                                     : unpacked           ? QString()
+                                                          : RussianSystemReasonIn(unzipper->LastError());
+        if (!systemReason.isEmpty())
+            State().UnpackReason = systemReason;
         else if (!unpacked && unzipper->OverLimits())
             ModelMessages().ShowInfo(T(ModelTexts::ArchiveTooLarge));
         else
@@ -540,9 +588,9 @@ bool TArhiveType::UnpackIntoFolder(const QString& archiveFile, const QString& ta
     unzipper->MaxTotalSize = RestoreSizeLimit;
     if (unzipper->Unzip(archiveFile, targetFolder))
         return true;
-    if (unzipper->LastErrorCode() != 0)
-        ModelMessages().ShowError(T(ModelTexts::ArchiveWasNotRestored) + QStringLiteral(": ") +
-                                  SystemReasonText(unzipper->LastErrorCode()));
+    if (GState)
+        GState->UnpackReason = unzipper->LastErrorCode() != 0 ? RussianSystemReason(unzipper->LastErrorCode())
+                                                              : RussianSystemReasonIn(unzipper->LastError());
     return false;
 }
 

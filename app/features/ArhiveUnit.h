@@ -32,6 +32,7 @@
 #include "ProgramHost.h"
 
 #include <QString>
+#include <QStringList>
 
 class TMemTable;
 
@@ -60,8 +61,11 @@ public:
     // the info table into the base folder and zips the folder into
     // archiveFile. False (reported unless quiet) when the archive was not
     // written; an older file of that name then stays.
+    // failedSaves (with their reason) are saves the caller made just before
+    // (saveFirst false): they are told in the same box as the archive.
     bool WriteArchive(const QString& archiveFile, const QString& folder, const QString& baseName,
-                      const QString& userName, bool quiet = false, bool saveFirst = true);
+                      const QString& userName, bool quiet = false, bool saveFirst = true,
+                      QStringList failedSaves = {}, QString saveReason = {});
     void ReplaceCurrentBase(const QString& archiveFile);
     bool AskNewBaseName(QString& name);
     bool RestoreAsNewBase(const QString& archiveFile, const QString& targetFolder, const QString& name);

@@ -18,6 +18,7 @@
 #include "MainMenuUnit.h"
 #include "MainKindGridsHost.h"
 #include "MainWindowTexts.h"
+#include "ModelMessages.h"
 #include "MenuUnit.h"
 #include "ModelTexts.h"
 #include "MyTypeUi.h"
@@ -979,6 +980,7 @@ QStringList THestovarForm::SaveTables()
 {
     TLoadState& state = LoadState();
     state.FailedSaves.clear();
+    state.FailedSaveReason.clear();
     state.CollectSaveFailures = true;
     GeneralUi().HideEditors();
     QStringList unflushed;
@@ -990,7 +992,9 @@ QStringList THestovarForm::SaveTables()
     }
     state.CollectSaveFailures = false;
     QStringList failed = state.FailedSaves + unflushed;
+    FSaveReason = state.FailedSaveReason;
     state.FailedSaves.clear();
+    state.FailedSaveReason.clear();
     return failed;
 }
 
@@ -1015,10 +1019,12 @@ void THestovarForm::FormCloseQuery(bool& canClose)
         // Staying keeps every table in memory: the user can make room and
         // close again.
         if (!failed.isEmpty() &&
-            !MessageBoxClass()->Confirm(T(MainWindowTexts::SaveFailedAtClose) + QLatin1Char('\n') +
-                                            failed.join(QLatin1Char('\n')) + QLatin1Char('\n') +
-                                            T(MainWindowTexts::QuitWithoutSaving),
-                                        mbNo))
+            !MessageBoxClass()->Confirm(
+                T(MainWindowTexts::SaveFailedAtClose) + QLatin1Char('\n') +
+                    FileListLines(failed).join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                    (FSaveReason.isEmpty() ? QString() : T(ModelTexts::ReasonWord) + FSaveReason + QLatin1Char('\n')) +
+                    T(MainWindowTexts::QuitWithoutSaving),
+                mbNo))
             return;
     }
     canClose = true;

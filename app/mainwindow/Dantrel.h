@@ -191,6 +191,8 @@ private:
     TVistaAltFix* FVistaAltFix = nullptr;
     bool FClosing = false;
     bool FLoaded = false;
+    // Why the last SaveTables failed, in Russian; empty when the system did not say.
+    QString FSaveReason;
     bool FKindsLoading = false;
     int FNameGridTop = 0;
     int FNameGridTopAnalis = 0;

@@ -451,8 +451,10 @@ void TMainMenuClass::OpenHelpFile()
 {
     const QString path = HelpFilePath();
     // No help file: nothing to show.
-    if (IsExistingFile(path))
-        ShellOpen().Open(path, FForm);
+    if (!IsExistingFile(path) || ShellOpen().Open(path, FForm))
+        return;
+    if (TMessageBoxClass* box = MessageBoxClass())
+        box->ShowErrorLines({T(MainWindowTexts::HelpNotOpened), T(MainWindowTexts::HelpFileIs) + path});
 }
 
 void TMainMenuClass::InfoMenuClick()

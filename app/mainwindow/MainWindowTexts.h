@@ -53,6 +53,12 @@ inline constexpr const char16_t* SaveFailedAtClose = u"Не удалось со�
 inline constexpr const char16_t* AutoCopyFailed = u"автоматическую копию базы";
 inline constexpr const char16_t* QuitWithoutSaving = u"Выйти из программы без сохранения? (Нет - остаться в программе)";
 
+// The help file exists but nothing on the machine opened it: where it is,
+// so the user can open it by hand.
+inline constexpr const char16_t* HelpNotOpened =
+    u"Не удалось открыть справку: нет программы, которая открывает такие файлы.";
+inline constexpr const char16_t* HelpFileIs = u"Файл справки: ";
+
 // The main menu's items (the help items' captions are built at run time).
 namespace MenuTexts {
 inline constexpr const char16_t* Calc = u"Калькулятор";

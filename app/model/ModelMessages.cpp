@@ -2,7 +2,7 @@
 
 #include "ModelTexts.h"
 
-#include <cerrno>
+#include <algorithm>
 
 #include <cstdio>
 
@@ -40,21 +40,24 @@ QString MessageLines(const QStringList& lines)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-QString SystemReasonText(int code)
+QString FileCountWord(qsizetype count)
 {
-    using namespace ModelTexts;
-    switch (code) {
-    case 0: return QString();
-    case EACCES:
-    case EPERM: return QString::fromUtf16(ReasonNoAccess);
-    case EROFS: return QString::fromUtf16(ReasonReadOnly);
-    case ENOSPC:
-    case EDQUOT: return QString::fromUtf16(ReasonNoSpace);
-    case ENOENT:
-    case ENOTDIR: return QString::fromUtf16(ReasonMissing);
-    case EIO: return QString::fromUtf16(ReasonIo);
-    default: return QString::fromUtf16(ReasonOther) + QString::number(code);
-    }
+    const qsizetype tens = count % 100;
+    const qsizetype ones = count % 10;
+    const int form = (tens >= 11 && tens <= 14) ? 2 : ones == 1 ? 0 : (ones >= 2 && ones <= 4) ? 1 : 2;
+    return QString::fromUtf16(ModelTexts::FileWordForms[form]);
+}
+
+QStringList FileListLines(const QStringList& files, int shown)
+{
+    shown = std::max(shown, 1);
+    // A list one longer than the limit names the last file instead of counting it.
+    if (files.size() <= shown + 1)
+        return files;
+    QStringList lines = files.mid(0, shown);
+    const qsizetype rest = files.size() - shown;
+    lines << QString::fromUtf16(ModelTexts::AndMoreFiles) + QString::number(rest) + FileCountWord(rest);
+    return lines;
 }
 
 TRecordedMessages::TRecordedMessages() = default;

@@ -16,9 +16,14 @@
 // Lines of one message, as the message box breaks them.
 QString MessageLines(const QStringList& lines);
 
-// The system's reason for a failed file operation (an errno code), in
-// Russian; empty for 0.
-QString SystemReasonText(int code);
+// How many files a message names before it only counts the rest.
+inline constexpr int MaxListedFiles = 10;
+// The files of a message one per line: at most MaxListedFiles (or shown) of
+// them, then "... и ещё N файлов" for the others, so a box stays short
+// however many files failed.
+QStringList FileListLines(const QStringList& files, int shown = MaxListedFiles);
+// The Russian word form of "файл" for a count: 1 файл, 2 файла, 5 файлов.
+QString FileCountWord(qsizetype count);
 
 // The installed sink (Host<IModelMessages>(): the stderr fallback when none is).
 inline IModelMessages& ModelMessages()

@@ -134,6 +134,12 @@ inline constexpr const char16_t* HoldsDamagedRows = u" содержит повр
 inline constexpr const char16_t* DamagedRowsKept =
     u"Они сохраняются без изменений, нечитаемые ячейки показаны как \"Ошибка\".";
 inline constexpr const char16_t* UsersBaseTitle = u"База пользователей";
+// Several saves failed at once: one box names them.
+inline constexpr const char16_t* SaveFailedFiles = u"Не удалось сохранить файлы:";
+inline constexpr const char16_t* FilesKeptAsWere = u"Прежние файлы сохранены без изменений.";
+// The end of a shortened list of files: "... и ещё " + count + the word for it.
+inline constexpr const char16_t* AndMoreFiles = u"... и ещё ";
+inline constexpr const char16_t* FileWordForms[3] = {u" файл", u" файла", u" файлов"};
 
 // Where the databases live.
 inline constexpr const char16_t* BasesWillLiveIn = u"Ваши базы будут храниться в папке";
@@ -252,13 +258,6 @@ inline constexpr const char16_t* ArchiveTableUnreadable = u"Таблица ар�
 inline constexpr const char16_t* ArchiveCheckFailed = u"Не удалось проверить архив: ";
 inline constexpr const char16_t* BaseNameCaseTaken =
     u"База с таким именем уже есть, имена отличаются только регистром букв: ";
-// Reasons the system gives for a failed file operation.
-inline constexpr const char16_t* ReasonNoAccess = u"нет прав на запись или чтение";
-inline constexpr const char16_t* ReasonReadOnly = u"диск доступен только для чтения";
-inline constexpr const char16_t* ReasonNoSpace = u"на диске нет места";
-inline constexpr const char16_t* ReasonMissing = u"папка или файл не найдены";
-inline constexpr const char16_t* ReasonIo = u"ошибка ввода-вывода";
-inline constexpr const char16_t* ReasonOther = u"ошибка системы, код ";
 inline constexpr const char16_t* UserWord = u"Пользователь ";
 inline constexpr const char16_t* ExistsInBase = u"уже существует в базе ";
 inline constexpr const char16_t* UserNameWord = u"Имя пользователя ";
@@ -268,6 +267,9 @@ inline constexpr const char16_t* UserHasNoBase = u"У данного польз�
 inline constexpr const char16_t* LoginImpossible = u"Вход невозможен";
 // A backup that could not be written is reported, never passed over.
 inline constexpr const char16_t* ArchiveWriteFailed = u"Не удалось записать архив ";
+// Why a restore or a backup failed when the system said why ("Причина: " + the reason).
+inline constexpr const char16_t* ReasonWord = u"Причина: ";
+inline constexpr const char16_t* ArchiveNotUnpacked = u"Не удалось распаковать архив.";
 
 // The analysis page.
 inline constexpr const char16_t* AnalisModeItems[9] = {

@@ -19,6 +19,7 @@
 #include "kdTextLiteral.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
+#include "wpSystemReasons.h"
 
 #include <QDateTime>
 
@@ -134,16 +135,6 @@ TTableLoadResult LoadInto(TMemTable* table, const QString& path, QString* kept =
     return result;
 }
 
-// Collected while a close collects them, else told at once.
-void ReportSaveFailure(const QString& path)
-{
-    if (GState && GState->CollectSaveFailures)
-        GState->FailedSaves.append(path);
-    else
-        ModelMessages().ShowError(T(ModelTexts::SaveFailed) + Quoted(path) + QLatin1Char('\n') +
-                                  T(ModelTexts::FileKeptAsWas));
-}
-
 bool SaveTo(TMemTable* table, const QString& path, const TMemTable::TRowFilter& keep = {})
 {
     if (path.isEmpty())
@@ -157,9 +148,10 @@ bool SaveTo(TMemTable* table, const QString& path, const TMemTable::TRowFilter& 
             GState->FailedSaves.append(path);
         return false;
     }
-    if (table->SaveToFile(path, keep))
+    QString error;
+    if (table->SaveToFile(path, keep, &error))
         return true;
-    ReportSaveFailure(path);
+    SaveFailed(path, error);
     return false;
 }
 
@@ -168,7 +160,7 @@ bool SaveTo(TMemTable* table, const QString& path, const TMemTable::TRowFilter& 
 void FlushBatch(TFolderFlushBatch& batch)
 {
     for (const QString& folder : batch.Flush())
-        ReportSaveFailure(folder);
+        SaveFailed(folder, QString());
 }
 
 // Writes the rows whose fields 0..lastKey are all present and non-empty,
@@ -892,6 +884,73 @@ TLoadState& LoadState()
 {
     KD_ASSERT(GState != nullptr, "SaveLoadBase unit not started");
     return *GState;
+}
+
+TSaveFailureCollector::TSaveFailureCollector()
+    : FOuterCollecting(LoadState().CollectSaveFailures), FOuterFailures(LoadState().FailedSaves),
+      FOuterReason(LoadState().FailedSaveReason)
+{
+    LoadState().CollectSaveFailures = true;
+    LoadState().FailedSaves.clear();
+    LoadState().FailedSaveReason.clear();
+}
+
+TSaveFailureCollector::~TSaveFailureCollector()
+{
+    if (!GState)
+        return;
+    TLoadState& state = *GState;
+    state.CollectSaveFailures = FOuterCollecting;
+    if (FOuterCollecting) {
+        state.FailedSaves = FOuterFailures + state.FailedSaves;
+        if (!FOuterReason.isEmpty())
+            state.FailedSaveReason = FOuterReason;
+    } else {
+        state.FailedSaves = FOuterFailures;
+        state.FailedSaveReason = FOuterReason;
+    }
+}
+
+QStringList TSaveFailureCollector::Failures() const
+{
+    return GState ? GState->FailedSaves : QStringList();
+}
+
+QString TSaveFailureCollector::Reason() const
+{
+    return GState ? GState->FailedSaveReason : QString();
+}
+
+QStringList SaveFailureLines(const QStringList& failed, const QString& reason)
+{
+    if (failed.isEmpty())
+        return {};
+    QStringList lines;
+    if (failed.size() == 1)
+        lines << T(ModelTexts::SaveFailed) + Quoted(failed.first()) << T(ModelTexts::FileKeptAsWas);
+    else
+        lines << T(ModelTexts::SaveFailedFiles) << FileListLines(failed) << T(ModelTexts::FilesKeptAsWere);
+    if (!reason.isEmpty())
+        lines << T(ModelTexts::ReasonWord) + reason;
+    return lines;
+}
+
+void ReportSaveFailures(const QStringList& failed, const QString& reason)
+{
+    if (!failed.isEmpty())
+        ModelMessages().ShowError(SaveFailureLines(failed, reason).join(QLatin1Char('\n')));
+}
+
+void SaveFailed(const QString& path, const QString& error)
+{
+    const QString reason = RussianSystemReasonIn(error);
+    if (GState && GState->CollectSaveFailures) {
+        GState->FailedSaves.append(path);
+        if (GState->FailedSaveReason.isEmpty())
+            GState->FailedSaveReason = reason;
+        return;
+    }
+    ReportSaveFailures({path}, reason);
 }
 
 void SetDefaultTablesFolder(const QString& folder)

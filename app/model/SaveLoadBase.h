@@ -51,7 +51,39 @@ struct TLoadState {
     // counts as failed when there were rows to write into it.
     bool CollectSaveFailures = false;
     QStringList FailedSaves;
+    // Why the first of them failed, in Russian, when the system said why.
+    QString FailedSaveReason;
 };
+
+// For its lifetime the saves that fail are collected, not shown one by one
+// (a full disk fails every table: one box must tell of all of them). In an
+// outer collector's scope the failures go on to that one as well.
+class TSaveFailureCollector {
+public:
+    TSaveFailureCollector();
+    ~TSaveFailureCollector();
+    TSaveFailureCollector(const TSaveFailureCollector&) = delete;
+    TSaveFailureCollector& operator=(const TSaveFailureCollector&) = delete;
+    // The failures so far in this scope, and why the first failed (empty
+    // when the system did not say).
+    QStringList Failures() const;
+    QString Reason() const;
+
+private:
+    bool FOuterCollecting;
+    QStringList FOuterFailures;
+    QString FOuterReason;
+};
+
+// The lines that tell of failed saves: one file with its old text, several
+// as a list (shortened with a count) between a heading and the note that
+// the old files were kept, then the reason when there is one. None for none.
+QStringList SaveFailureLines(const QStringList& failed, const QString& reason = QString());
+// Those lines in one error box (nothing for none).
+void ReportSaveFailures(const QStringList& failed, const QString& reason = QString());
+// A save of path failed, for the reason the writer gave (the system's text):
+// collected while a collector is on, else told at once.
+void SaveFailed(const QString& path, const QString& error);
 
 // Window and page layout the settings file remembers. The program's forms
 // fill and apply it through ISettingsHost; the model keeps the filters and

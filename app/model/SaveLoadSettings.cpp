@@ -76,12 +76,7 @@ bool SaveIni(TIniFile& ini, const QString& path)
         CreateFolderPath(ExtractFolder(path));
     if (ini.SaveToFile(path))
         return true;
-    if (LoadState().CollectSaveFailures) {
-        LoadState().FailedSaves.append(path);
-        return false;
-    }
-    ModelMessages().ShowError(QString::fromUtf16(ModelTexts::SaveFailed) + QLatin1Char('"') + path +
-                              QLatin1Char('"') + QLatin1Char('\n') + QString::fromUtf16(ModelTexts::FileKeptAsWas));
+    SaveFailed(path, QString());
     return false;
 }
 

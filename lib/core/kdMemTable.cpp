@@ -559,15 +559,20 @@ void TMemTable::SaveToStream(TStream& stream, const TRowFilter& keep)
     flush();
 }
 
-bool TMemTable::SaveToFile(const QString& path, const TRowFilter& keep)
+bool TMemTable::SaveToFile(const QString& path, const TRowFilter& keep, QString* error)
 {
+    // The writer removes its temporary file on failure; the old file is untouched.
     try {
         RefPtr<TAtomicFileWriter> writer = MakeRef<TAtomicFileWriter>(path);
         SaveToStream(*writer, keep);
         writer->Commit();
         return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
     } catch (...) {
-        // the writer removes its temporary file; the old file is untouched
-        return false;
+        if (error)
+            error->clear();
     }
+    return false;
 }

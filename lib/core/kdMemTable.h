@@ -161,8 +161,9 @@ public:
     // in *result (when given) and in LastLoadResult.
     bool LoadFromFile(const QString& path, TTableLoadResult* result = nullptr);
     // Replaces the file as a whole (temporary file, fsync, rename): on any
-    // failure the old file stays as it was and the result is false. Never raises.
-    bool SaveToFile(const QString& path, const TRowFilter& keep = {});
+    // failure the old file stays as it was, the result is false and *error
+    // (when given) holds why. Never raises.
+    bool SaveToFile(const QString& path, const TRowFilter& keep = {}, QString* error = nullptr);
 
     TTableLoadResult LastLoadResult() const { return FLastLoadResult; }
     const TMemData& Data() const { return *FData; }

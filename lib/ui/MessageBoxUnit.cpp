@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QWindow>
 
@@ -406,7 +407,7 @@ TMessageDialog* CreateMessageDialog(const QString& text, int kind, TMsgDlgButton
     return dialog;
 }
 
-int SplitMessageLines(TMessageDialog& form, const QString& text, QWidget& label)
+int SplitMessageLines(TMessageDialog& form, const QString& text, QWidget& label, int maxLineWidth)
 {
     int top = label.y();
     int widest = 0;
@@ -414,9 +415,12 @@ int SplitMessageLines(TMessageDialog& form, const QString& text, QWidget& label)
     for (const QString& line : SplitMessageText(text)) {
         auto* lineLabel = new TLabelW(&form);
         lineLabel->setGeometry(label.x(), top, lineLabel->width(), label.height());
+        const QFontMetrics fm(lineLabel->LabelFont());
         // The exact text, not its code page 1251 form, which would turn
         // every character outside ASCII and А..я (a user's "ё") into "?".
-        lineLabel->SetTextW(line);
+        lineLabel->SetTextW(maxLineWidth < std::numeric_limits<int>::max() && fm.horizontalAdvance(line) > maxLineWidth
+                                ? fm.elidedText(line, Qt::ElideMiddle, std::max(maxLineWidth, 1))
+                                : line);
         // An empty line sizes nothing: it would keep the whole message's
         // height and push the lines after it into the buttons.
         if (line.isEmpty())
@@ -475,7 +479,8 @@ void ReworkMessageDialog(TMessageDialog& dialog)
                 lineCount += CountMessageLines(text) - 1;
                 label->move(label->x(), label->y() + MessageLabelShift(lineCount));
                 referenceBottom = label->y() + label->height();
-                textWidth = SplitMessageLines(dialog, text, *label);
+                const int maxClientWidth = MessageScreenArea(dialog).width() - MessageFrameWidthAllowance;
+                textWidth = SplitMessageLines(dialog, text, *label, std::max(maxClientWidth - 30 - label->x(), 50));
             }
         }
     }
@@ -483,11 +488,57 @@ void ReworkMessageDialog(TMessageDialog& dialog)
     for (const QPushButton* b : row)
         widths.append(b->width());
     // Wide enough for the whole title too ("Сообщение" over a short text).
-    const int clientWidth =
+    int clientWidth =
         std::max(MessageClientWidth(textWidth, widths), CaptionFitWidth(dialog.windowTitle(), dialog.font()));
-    const int clientHeight = lastButtonBottom + bottomMargin;
+    int clientHeight = lastButtonBottom + bottomMargin;
+    const int maxClientHeight = MessageScreenArea(dialog).height() - MessageFrameHeightAllowance;
+    QList<TLabelW*>& lines = dialog.LineLabels();
+    if (clientHeight > maxClientHeight && lines.size() > 1 && !row.isEmpty()) {
+        // Too many lines for the screen: they scroll, the buttons stay in sight.
+        const int gap = ButtonGapBelowText(lineCount);
+        const int tail = clientHeight - row.front()->y();  // the buttons and the margin under them
+        const int left = lines.front()->x();
+        const int top = lines.front()->y();
+        const int bottom = lines.back()->y() + lines.back()->height();
+        int contentWidth = 0;
+        for (const TLabelW* l : lines)
+            contentWidth = std::max(contentWidth, l->width());
+        auto* content = new QWidget;
+        content->resize(contentWidth, bottom - top);
+        for (TLabelW* l : lines) {
+            const QPoint at = l->pos() - QPoint(left, top);
+            l->setParent(content);
+            l->move(at);
+            l->show();
+        }
+        auto* scroll = new QScrollArea(&dialog);
+        scroll->setObjectName(QStringLiteral("MessageScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setWidget(content);
+        const int bar = dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+        const int viewHeight = std::max(maxClientHeight - top - gap - tail, fm.height());
+        scroll->setGeometry(left, top, contentWidth + bar, viewHeight);
+        scroll->show();
+        const int buttonTop = top + viewHeight + gap;
+        for (QPushButton* b : row)
+            b->move(b->x(), buttonTop);
+        clientHeight = buttonTop + tail;
+        clientWidth = std::max(clientWidth, scroll->x() + scroll->width() + 15);
+    }
     CenterButtonRow(row, clientWidth);
     dialog.setFixedSize(clientWidth, clientHeight);
+}
+
+QRect MessageScreenArea(const QWidget& dialog)
+{
+    QScreen* screen = nullptr;
+    if (QWidget* active = ActiveVisibleForm(&dialog))
+        screen = active->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 }
 
 QWidget* ActiveVisibleForm(const QWidget* except)

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <optional>
 
 class QLabel;
@@ -121,12 +122,24 @@ TMessageDialog* CreateMessageDialog(const QString& text, int kind, TMsgDlgButton
                                     QWidget* parent = nullptr);
 // The line labels of the message: one TLabelW per line from the label's
 // left and top, each the next after the one before plus 1 pixel; the label
-// is hidden. Returns the widest line's width plus the last line's left.
-int SplitMessageLines(TMessageDialog& form, const QString& text, QWidget& label);
+// is hidden. A line wider than maxLineWidth is cut in the middle ("…"), so
+// that a path of any length leaves the box on the screen. Returns the widest
+// line's width plus the last line's left.
+int SplitMessageLines(TMessageDialog& form, const QString& text, QWidget& label,
+                      int maxLineWidth = std::numeric_limits<int>::max());
 // Places the buttons in a centred row.
 void CenterButtonRow(const QList<QPushButton*>& buttons, int clientWidth);
 // Titles, captions, line labels, offsets, button sizes, the client size.
+// The box never outgrows the screen it is shown on: long lines are cut,
+// and lines that would push the buttons off the screen scroll in an area
+// named "MessageScroll".
 void ReworkMessageDialog(TMessageDialog& dialog);
+// The room a message box has: the available area of the active form's
+// screen, else the primary screen's.
+QRect MessageScreenArea(const QWidget& dialog);
+// What a window manager's frame may add around a box's client area.
+inline constexpr int MessageFrameWidthAllowance = 24;
+inline constexpr int MessageFrameHeightAllowance = 48;
 // The active form, when there is one and it is visible.
 QWidget* ActiveVisibleForm(const QWidget* except = nullptr);
 // Moves the dialog over the active form (or the screen's centre) and onto

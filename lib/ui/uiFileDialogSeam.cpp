@@ -1,10 +1,36 @@
 #include "uiFileDialogSeam.h"
 
+#include "vclTexts.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
+
+// Where the last confirmed dialog was: the next one without a folder of its
+// own starts there (never in the program's own or the current folder).
+QString GLastDialogFolder;
+
+// The Russian texts of the dialog's labels and buttons, whether or not the
+// toolkit's own translation is installed.
+void SetRussianTexts(QFileDialog& dialog, TFileDialogMode mode, const QString& title)
+{
+    const char16_t* caption = mode == TFileDialogMode::Save     ? TxtDialogSaveTitle
+                              : mode == TFileDialogMode::Folder ? TxtDialogFolderTitle
+                                                                : TxtDialogOpenTitle;
+    dialog.setWindowTitle(title.isEmpty() ? VclText(caption) : title);
+    dialog.setLabelText(QFileDialog::LookIn, VclText(TxtDialogLookIn));
+    dialog.setLabelText(QFileDialog::FileName,
+                        VclText(mode == TFileDialogMode::Folder ? TxtDialogFolderName : TxtDialogFileName));
+    dialog.setLabelText(QFileDialog::FileType, VclText(TxtDialogFileType));
+    dialog.setLabelText(QFileDialog::Accept, VclText(mode == TFileDialogMode::Save     ? TxtDialogSave
+                                                     : mode == TFileDialogMode::Folder ? TxtDialogChoose
+                                                                                       : TxtDialogOpen));
+    dialog.setLabelText(QFileDialog::Reject, VclText(TxtDialogCancel));
+}
 
 class TRealFileDialogUi : public IFileDialogUi {
 public:
@@ -40,8 +66,7 @@ public:
             if (r.FilterIndex >= 0 && r.FilterIndex < r.NameFilters.size())
                 dialog.selectNameFilter(r.NameFilters[r.FilterIndex]);
         }
-        if (!r.Folder.isEmpty())
-            dialog.setDirectory(r.Folder);
+        dialog.setDirectory(DialogStartFolder(r.Folder));
         const QString suffix = NormalizeDefaultSuffix(r.DefaultSuffix);
         if (!suffix.isEmpty())
             dialog.setDefaultSuffix(suffix);
@@ -52,10 +77,14 @@ public:
             dialog.setOption(QFileDialog::DontUseNativeDialog, true);
             r.Hook->Attach(&dialog);
         }
+        SetRussianTexts(dialog, r.Mode, r.Title);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         paths = dialog.selectedFiles();
-        return !paths.isEmpty();
+        if (paths.isEmpty())
+            return false;
+        RememberDialogFolder(paths.first(), r.Mode);
+        return true;
     }
 };
 
@@ -84,6 +113,23 @@ IFileDialogUi* SetFileDialogUi(IFileDialogUi* ui)
 IFileDialogUi* RealFileDialogUi()
 {
     return &GRealFileDialogUi;
+}
+
+QString DialogStartFolder(const QString& wanted)
+{
+    if (!wanted.isEmpty())
+        return wanted;
+    if (!GLastDialogFolder.isEmpty() && QFileInfo(GLastDialogFolder).isDir())
+        return GLastDialogFolder;
+    return QDir::homePath();
+}
+
+void RememberDialogFolder(const QString& chosen, TFileDialogMode mode)
+{
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo info(chosen);
+    GLastDialogFolder = mode == TFileDialogMode::Folder ? info.absoluteFilePath() : info.absolutePath();
 }
 
 QString NormalizeDefaultSuffix(const QString& extension)

@@ -35,7 +35,7 @@ struct TFileDialogRequest {
     TFileDialogMode Mode = TFileDialogMode::Open;
     QWidget* Owner = nullptr;     // the parent; nil: none
     QString Title;                // empty: the dialog's own
-    QString Folder;               // where it starts; empty: the dialog's choice
+    QString Folder;               // where it starts; empty: the last folder used, else home
     QString FileName;             // proposed name (no folder)
     QStringList NameFilters;      // "Description (*.a *.b)"
     int FilterIndex = 0;          // 0-based into NameFilters
@@ -61,6 +61,12 @@ IFileDialogUi* FileDialogUi();
 // Installs ui (nullptr: the real dialogs again); returns the one installed before.
 IFileDialogUi* SetFileDialogUi(IFileDialogUi* ui);
 IFileDialogUi* RealFileDialogUi();
+
+// Where a dialog starts: the folder asked for; without one the folder of the
+// last confirmed dialog, while it exists; else the user's home folder.
+QString DialogStartFolder(const QString& wanted);
+// Notes the folder of a confirmed choice (a chosen folder itself).
+void RememberDialogFolder(const QString& chosen, TFileDialogMode mode);
 
 // A default extension as Qt's dialog takes it: leading "*" and "." removed,
 // so "*.zip", ".zip" and "zip" all give "zip"; a wildcard gives none.

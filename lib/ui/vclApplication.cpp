@@ -4,7 +4,12 @@
 #include "wpExceptions.h"
 
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -41,7 +46,23 @@ void CreateVclApplicationFromFactory()
 
 // ---------------------------------------------------------------------------
 
-TVclQtApplication::TVclQtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+QTranslator* InstallRussianToolkitTexts()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    auto translator = std::make_unique<QTranslator>(app);
+    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    return translator.release();
+}
+
+TVclQtApplication::TVclQtApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    InstallRussianToolkitTexts();
+}
 
 bool TVclQtApplication::notify(QObject* receiver, QEvent* event)
 {

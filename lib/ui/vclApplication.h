@@ -19,11 +19,20 @@
 #include <memory>
 #include <vector>
 
+class QTranslator;
+
 // The Qt application of both programs (and of the widget tests). No exception
 // may cross Qt's event loop: notify catches it and hands it to the toolkit's
 // exception handler, and the loop goes on. It also runs the forms' key preview.
+// The toolkit's own texts (file dialogs, standard buttons, context menus)
+// in Russian, from the system's translations of Qt; false when they are not
+// installed (the texts stay English then). The translator belongs to the
+// application object.
+QTranslator* InstallRussianToolkitTexts();
+
 class TVclQtApplication : public QApplication {
 public:
+    // Installs the Russian toolkit texts.
     TVclQtApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

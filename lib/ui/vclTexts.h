@@ -46,3 +46,19 @@ inline constexpr char16_t TxtGraphHeader[] = u"Header";
 inline constexpr char16_t TxtGraphXAxisHeader[] = u"x-axis header";
 inline constexpr char16_t TxtGraphYAxisHeader[] = u"y-axis header";
 inline constexpr char16_t TxtGraphSeriesLegend[] = u"Series Legend";
+
+// ---------------------------------------------------------------------------
+// File and folder dialogs: captions when the caller gives none, and the
+// labels and buttons (set whatever translation of the toolkit is installed).
+
+inline constexpr char16_t TxtDialogOpenTitle[] = u"Открыть файл";
+inline constexpr char16_t TxtDialogSaveTitle[] = u"Сохранить файл";
+inline constexpr char16_t TxtDialogFolderTitle[] = u"Выбор папки";
+inline constexpr char16_t TxtDialogLookIn[] = u"Папка:";
+inline constexpr char16_t TxtDialogFileName[] = u"Имя файла:";
+inline constexpr char16_t TxtDialogFolderName[] = u"Папка:";
+inline constexpr char16_t TxtDialogFileType[] = u"Тип файлов:";
+inline constexpr char16_t TxtDialogOpen[] = u"Открыть";
+inline constexpr char16_t TxtDialogSave[] = u"Сохранить";
+inline constexpr char16_t TxtDialogChoose[] = u"Выбрать";
+inline constexpr char16_t TxtDialogCancel[] = u"Отмена";

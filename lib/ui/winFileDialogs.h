@@ -70,6 +70,9 @@ public:
 
     uint32_t Options() const { return FOptions; }
     void SetOptions(uint32_t options) { FOptions = options; }
+    // The window's caption; empty: the dialog's own.
+    const QString& Title() const { return FTitle; }
+    void SetTitle(const QString& title) { FTitle = title; }
     const QString& InitialDir() const { return FInitialDir; }
     void SetInitialDir(const QString& folder) { FInitialDir = folder; }
     // In: the proposed name; out: the first file or folder chosen.
@@ -98,6 +101,7 @@ protected:
 
 private:
     uint32_t FOptions = DefaultDialogOptions;
+    QString FTitle;
     QString FInitialDir;
     QString FFileName;
     QString FDefaultExt;

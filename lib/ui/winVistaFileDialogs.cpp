@@ -74,6 +74,7 @@ TFileDialogRequest ShellDialogRequest(bool save, uint32_t flags, const TSaveDial
     TFileDialogRequest r;
     r.Mode = save ? TFileDialogMode::Save
                   : (flags & FOS_PICKFOLDERS) ? TFileDialogMode::Folder : TFileDialogMode::Open;
+    r.Title = dialog.Title();
     for (const TFileType& t : SplitFileTypes(dialog.Filter()))
         r.NameFilters.append(QtNameFilter(t.Description, t.Pattern));
     r.FilterIndex = std::max(dialog.FilterIndex(), 1) - 1;

@@ -90,6 +90,7 @@ TFileDialogRequest ClassicDialogRequest(bool save, uint32_t flags, const TSaveDi
 {
     TFileDialogRequest r;
     r.Mode = save ? TFileDialogMode::Save : TFileDialogMode::Open;
+    r.Title = dialog.Title();
     for (const TFileType& t : SplitFileTypes(dialog.Filter()))
         r.NameFilters.append(QtNameFilter(t.Description, t.Pattern));
     r.FilterIndex = std::max(dialog.FilterIndex(), 1) - 1;
@@ -273,7 +274,7 @@ bool ExecuteFolderBrowser(TOpenDialog& dialog)
     const QString initial = dialog.InitialDir().left(259);
     TFileDialogRequest r;
     r.Mode = TFileDialogMode::Folder;
-    r.Title = dialog.InitialDir();
+    r.Title = dialog.Title().isEmpty() ? dialog.InitialDir() : dialog.Title();
     r.Folder = QFileInfo(initial).isDir() ? initial : QString();
     r.Owner = DialogParent(dialog.Owner());
     QStringList paths;

@@ -15,6 +15,7 @@
 #include "kdTextLiteral.h"
 #include "uiFileDialogSeam.h"
 #include "wpFileUtils.h"
+#include "wpSystemReasons.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -343,7 +344,10 @@ TEST_F(TArhiveTest, ARestoreThatFailsWhileSwappingLeavesTheBaseAsItWas)
         testutil::TApiGuard guard(api);
         Restore(Archive(), {true, true});
     }
-    EXPECT_TRUE(FMessages.Lines().contains(QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored)));
+    // The system's reason comes with it, in Russian.
+    EXPECT_TRUE(FMessages.Lines().contains(QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored) +
+                                           QStringLiteral("\nПричина: ошибка чтения или записи на диске")))
+        << FMessages.Lines().join(u'|').toStdString();
     EXPECT_EQ(Tree(Base()), before);
     EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
 }
@@ -715,7 +719,7 @@ TEST_F(TArhiveTest, TheCheckIsMadeInOurTemporaryFolderAndABackupFailureTellsWhy)
     }
     EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("error: ") + T(ModelTexts::ArchiveWriteFailed) +
                                             QStringLiteral("\"") + FDir.path() + QStringLiteral("/arch/other.zip\"\n") +
-                                            T(ModelTexts::ReasonNoAccess));
+                                            T(ModelTexts::ReasonWord) + RussianSystemReason(EACCES));
 }
 
 // ---------------------------------------------------------------------------

@@ -261,7 +261,8 @@ TEST_F(TSaveLoadTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     }
     EXPECT_EQ(ReadText(Base("rashod")), old);
     EXPECT_EQ(FMessages.Take(), QStringList{QStringLiteral("error: Не удалось сохранить файл \"") + Base("rashod") +
-                                            QStringLiteral("\"\nПрежний файл сохранен без изменений.")});
+                                            QStringLiteral("\"\nПрежний файл сохранен без изменений.\n"
+                                                           "Причина: на диске не осталось свободного места")});
     EXPECT_TRUE(testutil::Entries(My().BaseFolder).filter(".tmp").isEmpty()) << testutil::Entries(My().BaseFolder).join(",").toStdString();
 }
 

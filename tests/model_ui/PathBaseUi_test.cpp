@@ -61,6 +61,7 @@ TEST_F(TChooseFolderTest, ChoosingAFolderMovesTheDatabasesThere)
     ASSERT_TRUE(QDir().mkpath(Target()));
     {
         TScriptedFileDialog dialogs;
+        ASSERT_TRUE(QDir().mkpath(Target()));  // a folder dialog gives existing folders only
         dialogs.Choose(Target());
         FMessages.Answer(true);
         FMessages.Answer(false);

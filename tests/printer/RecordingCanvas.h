@@ -74,8 +74,11 @@ public:
         return out;
     }
 
+    QString OutputFile() const override { return Output; }
+
     std::vector<TDrawn> Drawn;
     int Begun = 0, Ended = 0, Pages = 0;
+    QString Output;  // a file the pages "went to"; empty: a printer
     std::function<void()> OnBegin;
 
 private:
@@ -119,6 +122,7 @@ private:
         int TextHeight(const QString& t) override { return C->TextHeight(t); }
         void Rectangle(int a, int b, int c, int d) override { C->Rectangle(a, b, c, d); }
         void TextOut(int x, int y, const QString& t) override { C->TextOut(x, y, t); }
+        QString OutputFile() const override { return C->OutputFile(); }
         TRecordingCanvas* C;
     };
     TPageCanvasFactory FPrevious;

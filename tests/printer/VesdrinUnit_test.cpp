@@ -432,6 +432,37 @@ TEST_F(PrintingForm, FailuresLeaveTheReplyFalse)
     }
 }
 
+TEST_F(PrintingForm, PagesThatWentToAFileAreNamedInTheResult)
+{
+    const QString pdf = folder.File(u"Vesdrin.pdf"_qs);
+    const QString longPdf = folder.File(QString(3000, u'п') + u".pdf"_qs);
+    for (const QString& output : {QString(), pdf, longPdf}) {
+        SCOPED_TRACE(output.size());
+        ASSERT_TRUE(WritePrintJob(folder.JobPath(), Standard()));
+        TCanvasGuard toFile(1000, 2000, [&](TRecordingCanvas& canvas) { canvas.Output = output; });
+        TPrintingForm form;
+        RunForm(form);
+        EXPECT_EQ(form.Label()->TextW(), u"Печать успешно выполнена");
+        TLabelW* note = form.NoteLabel();
+        if (output.isEmpty()) {
+            EXPECT_TRUE(!note || !note->isVisible()) << "a printer has no file to name";
+            continue;
+        }
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->TextW().startsWith(u"Страницы сохранены в файл: "));
+        if (output == pdf)
+            EXPECT_TRUE(note->TextW().endsWith(pdf)) << note->TextW().toStdString();
+        else
+            EXPECT_TRUE(note->TextW().endsWith(u"п.pdf"_qs)) << "cut in the middle, the name's end kept";
+        // Inside the box, above the button; the box on the screen.
+        EXPECT_GE(note->x(), 0);
+        EXPECT_LE(note->x() + note->width(), form.width());
+        EXPECT_LE(note->y() + note->height(), form.OkButton()->y());
+        EXPECT_LE(form.frameGeometry().width(), form.screen()->availableGeometry().width());
+    }
+}
+
 TEST_F(PrintingForm, TheResultBoxHasRoomForItsCaption)
 {
     // A title bar shows the caption in a bold font beside the window

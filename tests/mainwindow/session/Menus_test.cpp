@@ -460,6 +460,25 @@ TEST_F(Menus, HelpOpensTheHelpFileThroughTheShellWhenItExists)
     EXPECT_EQ(shell.Opened, QStringList{path});
 }
 
+TEST_F(Menus, HelpThatNothingOpensTellsTheUserWhereTheFileIs)
+{
+    TScriptedShellOpen shell;
+    shell.Result = false;  // no program on the machine for the help file
+    const QString path = TMainMenuClass::HelpFilePath();
+    testutil::WriteText(path, "<html></html>");
+    boxes.Clear();
+    Key(Qt::Key_F1);
+    Item(4, 0)->trigger();
+    QFile::remove(path);
+    EXPECT_EQ(shell.Opened, (QStringList{path, path}));
+    ASSERT_EQ(boxes.Records().size(), 2u);
+    for (const TMessageRecord& r : boxes.Records()) {
+        EXPECT_EQ(r.Kind, mtError);
+        EXPECT_TRUE(r.Text.startsWith(U(u"Не удалось открыть справку"))) << r.Text.toStdString();
+        EXPECT_TRUE(r.Text.endsWith(U(u"Файл справки: ") + path)) << r.Text.toStdString();
+    }
+}
+
 TEST_F(Menus, PrintTableHandsTheTableToTheTablePrinterWhichPrintsToPdf)
 {
     const QString printer = U(u"" CORVELLO_BINARY_DIR "/app");  // beside the program
