@@ -72,7 +72,7 @@ def main():
         key("ctrl+a")
         key("ctrl+c")
         key("Escape")
-        click(main_window, 700, 301)  # the first name under "Еда" in the picker
+        click(main_window, 700, 557)  # the first name under "Еда" in the picker (the table has two thirds)
         key("Return")
         s.shot("5-sum-editor.png")
         key("ctrl+v")
