@@ -258,38 +258,46 @@ TCloseTimes CloseMs(const QString& dataHome, int runs)
     return out;
 }
 
-// "Резервное копирование" into a file against what the plain tools do with the
-// same base: the table files written plainly with fsync, then `zip -r -5 -q`
-// of the base folder and `sync` (ms, medians).
-struct TBackupTimes {
+// The close's saves and "Резервное копирование" into a file, each beside what
+// the plain tools do with the same base in the same round, so that both meet
+// the same state of the disk: the table files written plainly with fsync, and
+// those writes followed by `zip -r -5 -q` of the base folder and `sync` (ms,
+// medians of the rounds).
+struct TCloseBackupTimes {
+    double Saves = 0;
+    double PlainSaves = 0;
     double Backup = 0;
     double PlainZip = 0;
+    int Files = 0;
 };
 
-TBackupTimes BackupMs(const QString& dataHome, const QStringList& written, int runs)
+TCloseBackupTimes CloseAndBackupMs(const QString& dataHome, int runs)
 {
-    TBackupTimes out;
-    {
-        TLoadedSession s(dataHome);
-        QTemporaryDir archives;
-        std::vector<double> backups;
-        for (int i = 0; i < runs; ++i) {
-            TScriptedFileDialog dialog;
-            dialog.Choose(archives.filePath(QStringLiteral("copy%1.zip").arg(i)));
-            QElapsedTimer t;
-            t.start();
-            ArhiveType().BackupBase();
-            backups.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
-        out.Backup = Median(backups);
-    }
+    TLoadedSession s(dataHome);
+    THestovarForm* main = s.Session->MainWindow();
+    main->SaveTables();
+    QStringList written;
+    QDirIterator it(dataHome + QStringLiteral("/Hestovar/BASE"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written << it.next();
     const QString baseFolder = dataHome + QStringLiteral("/Hestovar/BASE/Base1");
     QTemporaryDir archives;
-    std::vector<double> plain;
+    std::vector<double> saves, plainSaves, backups, plainZips;
     for (int i = 0; i < runs; ++i) {
-        const double writes = PlainWriteMs(written, 1);
         QElapsedTimer t;
         t.start();
+        main->SaveTables();
+        saves.push_back(double(t.nsecsElapsed()) / 1e6);
+        plainSaves.push_back(PlainWriteMs(written, 1));
+
+        TScriptedFileDialog dialog;
+        dialog.Choose(archives.filePath(QStringLiteral("copy%1.zip").arg(i)));
+        t.restart();
+        ArhiveType().BackupBase();
+        backups.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        const double writes = PlainWriteMs(written, 1);
+        t.restart();
         QProcess zip;
         zip.setWorkingDirectory(baseFolder);
         zip.start(QStringLiteral("zip"),
@@ -297,10 +305,9 @@ TBackupTimes BackupMs(const QString& dataHome, const QStringList& written, int r
                    archives.filePath(QStringLiteral("plain%1.zip").arg(i)), QStringLiteral(".")});
         zip.waitForFinished(-1);
         QProcess::execute(QStringLiteral("sync"), {});
-        plain.push_back(writes + double(t.nsecsElapsed()) / 1e6);
+        plainZips.push_back(writes + double(t.nsecsElapsed()) / 1e6);
     }
-    out.PlainZip = Median(plain);
-    return out;
+    return {Median(saves), Median(plainSaves), Median(backups), Median(plainZips), int(written.size())};
 }
 
 long ResidentKb(const char* key = "VmRSS:")
@@ -347,17 +354,13 @@ int main(int argc, char** argv)
         const QString base = root.path() + QStringLiteral("/full");
         qputenv("TMPDIR", root.path().toUtf8());
         GenerateBase(base, 1);
-        const int runs = 9;
-        const TCloseTimes close = CloseMs(base, runs);
-        const double plain = PlainWriteMs(close.Written, runs);
-        const TBackupTimes backup = BackupMs(base, close.Written, runs);
+        const TCloseBackupTimes t = CloseAndBackupMs(base, 15);
         std::printf("close: saves %8.2f ms; the same %d files written plainly with fsync %8.2f ms; ratio %.2f "
                     "(goal <= 1.3)\n",
-                    close.Saves, int(close.Written.size()), plain, plain > 0 ? close.Saves / plain : 0.0);
-        std::printf("close: automatic copy %8.2f ms\n", close.Copy);
+                    t.Saves, t.Files, t.PlainSaves, t.PlainSaves > 0 ? t.Saves / t.PlainSaves : 0.0);
         std::printf("backup into a file %8.2f ms; plain writes, zip -r -5 -q and sync %8.2f ms; ratio %.2f "
                     "(goal <= 1.3)\n",
-                    backup.Backup, backup.PlainZip, backup.PlainZip > 0 ? backup.Backup / backup.PlainZip : 0.0);
+                    t.Backup, t.PlainZip, t.PlainZip > 0 ? t.Backup / t.PlainZip : 0.0);
         return 0;
     }
     const QString full = root.path() + QStringLiteral("/full");

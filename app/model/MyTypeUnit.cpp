@@ -274,7 +274,14 @@ bool FieldUnreadable(const TTableRow* row, int32_t index)
 
 bool FieldIsEmpty(const TTableRow* row, int32_t index)
 {
-    return !FieldUnreadable(row, index) && ReadField(row, index).isEmpty();
+    // Stored bytes, readable or not, are never empty: no need to decode them.
+    if (!row)
+        return true;
+    try {
+        return row->FieldByteSize(index) == 0;
+    } catch (const EDataError&) {
+        return false;
+    }
 }
 
 bool RowHasUnreadableField(const TTableRow* row)

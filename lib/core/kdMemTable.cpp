@@ -187,6 +187,19 @@ QString TTableRow::GetField(int32_t i) const
     return Utf8ToWide(c.p, len);
 }
 
+int32_t TTableRow::FieldByteSize(int32_t i) const
+{
+    if (i < 0 || !HasRecord())
+        return 0;
+    const uint8_t* begin = RecordBegin();
+    TRecordCursor c{begin, begin + FCapacity};
+    if (i >= c.Length())
+        return 0;
+    for (int32_t k = 0; k < i; ++k)
+        c.SkipField();
+    return c.Length();
+}
+
 int32_t TTableRow::RecordSize() const
 {
     if (!HasRecord())

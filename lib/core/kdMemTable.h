@@ -75,6 +75,10 @@ public:
     // The empty text for i < 0, i >= FieldCount or no record. EDamagedRecord
     // or EInvalidUtf8 for bad stored bytes.
     QString GetField(int32_t i) const;
+    // The stored length of field i in bytes, without decoding it: 0 where
+    // GetField gives the empty text. EDamagedRecord as GetField (invalid
+    // UTF-8 is not looked for).
+    int32_t FieldByteSize(int32_t i) const;
     // Only for 0 <= i < FieldCount: it never adds fields.
     void SetField(int32_t i, QStringView text);
     // The record's true length, found by walking it; 0 without a record.

@@ -562,6 +562,9 @@ TEST(TTableRow, DamagedRecordsRaiseDataErrorsWithoutABox)
     QList<QByteArray> raw;
     EXPECT_THROW(row->RecordSize(), EDamagedRecord);
     EXPECT_THROW(row->GetField(1), EDamagedRecord);
+    EXPECT_THROW(row->FieldByteSize(1), EDamagedRecord);
+    EXPECT_EQ(row->FieldByteSize(0), 1);
+    EXPECT_EQ(row->FieldByteSize(2), 0);  // beyond the count: no field, no bytes
     EXPECT_THROW(row->ReadFields(raw, 2), EDamagedRecord);
     EXPECT_THROW(row->SetField(0, u"x"), EDamagedRecord);
     EXPECT_TRUE(recorder.Entries().empty());
