@@ -419,9 +419,6 @@ void TUserForm::PrepareShowing()
         return;
     FSetUp = true;
     LayoutForMode();
-    // A new log-in after the bases moved: the new folder is held instead.
-    if (Tag() == 0 && FDataLock.Held() && !SameFolder(FDataLock.Folder(), Session().DataRoot))
-        FDataFolderBusy = FDataLock.Acquire(Session().DataRoot) == TDataFolderLock::TResult::Busy;
     if (FDataFolderBusy) {
         // Another copy of the program works on these bases: this one ends
         // before it reads or writes any of them.
@@ -563,6 +560,23 @@ bool TUserForm::DetectOldBases()
     const TVersionMarker marker = CheckVersionMarker(PathBase().DefaultDataRoot());
     FFirstStart = marker.FirstStart;
     return marker.OldBases;
+}
+
+bool TUserForm::ReserveDataFolder(const QString& folder)
+{
+    if (FDataLock.Held() && SameFolder(FDataLock.Folder(), folder))
+        return true;
+    return FNextLock.Acquire(folder) != TDataFolderLock::TResult::Busy;
+}
+
+void TUserForm::EndDataFolderReservation(bool taken)
+{
+    // Nothing reserved (the folder could not be locked, or is the one held):
+    // the held folder is kept rather than left unguarded.
+    if (taken && FNextLock.Held())
+        FDataLock.TakeOver(FNextLock);
+    else
+        FNextLock.Release();
 }
 
 void TUserForm::OfferOldBases()

@@ -103,6 +103,13 @@ public:
     // Another copy of the program holds the data folder (found at creation):
     // the first showing tells the user and ends the program.
     bool DataFolderBusy() const { return FDataFolderBusy; }
+    // A move or a switch to another data folder holds it, beside the current
+    // one, before anything there is written: false when another copy holds
+    // it. Ended with taken when the program works on it from now on (the
+    // old folder let go once the new one is held), otherwise the old folder
+    // stays the held one.
+    bool ReserveDataFolder(const QString& folder);
+    void EndDataFolderReservation(bool taken);
     // This version had not run before (read at creation): the main window
     // shows its first-start information.
     bool FirstStart() const { return FFirstStart; }
@@ -202,6 +209,7 @@ private:
     // The data folder, held while the program runs; busy: another copy
     // holds it and this one ends at its first showing.
     TDataFolderLock FDataLock;
+    TDataFolderLock FNextLock;  // the folder a move or a switch goes to
     bool FDataFolderBusy = false;
     bool FSetUp = false;       // the mode's set-up ran for this showing
     int FShowings = 0;         // showings ended (hides), for late deactivations

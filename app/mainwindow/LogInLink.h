@@ -51,6 +51,10 @@ public:
     virtual void EndProgram() = 0;
     // The users grid's key handler: Delete deletes the user row.
     virtual void UserGridKeyDown(int& key, TShiftState shift) = 0;
+    // The data folder's lock through a move or a switch of folders
+    // (IDatabaseLocationHost).
+    virtual bool ReserveDataFolder(const QString& root) = 0;
+    virtual void EndDataFolderReservation(bool taken) = 0;
 };
 
 class IMainWindowLink {

@@ -384,6 +384,17 @@ void TDatabaseLocationSeam::ShowLogInForm()
         FLogIn->ShowInMode(0);
 }
 
+bool TDatabaseLocationSeam::ReserveDataFolder(const QString& root)
+{
+    return !FLogIn || FLogIn->ReserveDataFolder(root);
+}
+
+void TDatabaseLocationSeam::EndDataFolderReservation(bool taken)
+{
+    if (FLogIn)
+        FLogIn->EndDataFolderReservation(taken);
+}
+
 void TDatabaseLocationSeam::ResetFilterChoice()
 {
     ResetFilterBox();

@@ -88,6 +88,8 @@ public:
     void ShowLogInForm() override;
     void ResetFilterChoice() override;
     void ResetPageLayout() override;
+    bool ReserveDataFolder(const QString& root) override;
+    void EndDataFolderReservation(bool taken) override;
 
 private:
     ILogInStep* FLogIn;

@@ -99,3 +99,14 @@ void TUserLogInStep::UserGridKeyDown(int& key, TShiftState shift)
     if (FForm)
         FForm->UserGridKeyDown(GridOf(MyType().UserView.Grid), key, shift);
 }
+
+bool TUserLogInStep::ReserveDataFolder(const QString& root)
+{
+    return !FForm || FForm->ReserveDataFolder(root);
+}
+
+void TUserLogInStep::EndDataFolderReservation(bool taken)
+{
+    if (FForm)
+        FForm->EndDataFolderReservation(taken);
+}

@@ -41,6 +41,8 @@ public:
     bool TakeFirstStart() override;
     void EndProgram() override;
     void UserGridKeyDown(int& key, TShiftState shift) override;
+    bool ReserveDataFolder(const QString& root) override;
+    void EndDataFolderReservation(bool taken) override;
 
     // The bases of users and the change of user, for the commands that open
     // them (tool-bar button, menu items).

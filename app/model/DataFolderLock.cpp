@@ -42,6 +42,17 @@ TDataFolderLock::TResult TDataFolderLock::Acquire(const QString& folder)
     return TResult::Held;
 }
 
+void TDataFolderLock::TakeOver(TDataFolderLock& other)
+{
+    if (&other == this)
+        return;
+    Release();
+    FFd = other.FFd;
+    FFolder = other.FFolder;
+    other.FFd = -1;
+    other.FFolder.clear();
+}
+
 void TDataFolderLock::Release()
 {
     if (FFd >= 0)

@@ -28,6 +28,8 @@ public:
     // this one is held (a busy folder keeps the old one).
     TResult Acquire(const QString& folder);
     void Release();
+    // This lock becomes other's (its own folder let go); other holds nothing after.
+    void TakeOver(TDataFolderLock& other);
     bool Held() const { return FFd >= 0; }
     QString Folder() const { return FFolder; }
 

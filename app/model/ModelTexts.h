@@ -154,6 +154,9 @@ inline constexpr const char16_t* DeleteFolder = u"Удалить папку ";
 // A move that could not be finished changes nothing.
 inline constexpr const char16_t* MoveFailed = u"Не удалось перенести базы программы в папку ";
 inline constexpr const char16_t* BasesStayIn = u"Базы остались в папке ";
+// The chosen folder is another copy's data folder.
+inline constexpr const char16_t* FolderUsedBy1 = u"Папку ";
+inline constexpr const char16_t* FolderUsedBy2 = u" использует другая копия программы.";
 inline constexpr const char16_t* MoveIntoItself = u"Нельзя перенести базы в папку, которая находится внутри папки баз.";
 
 // Debts and repayments.

@@ -126,6 +126,7 @@ void TPathBase::EndFolderSwitch(bool accepted) const
     if (!FSwitchPending)
         return;
     FSwitchPending = false;
+    Host().EndDataFolderReservation(accepted);
     TMyType& my = MyType();
     if (accepted) {
         WriteDataRoot(my.DataRoot, false);
@@ -166,6 +167,23 @@ bool TPathBase::MoveDatabases(const QString& folder) const
     const QString oldBase = JoinPath(oldRoot, QStringLiteral("BASE"));
     bool replace = false;
 
+    // One data folder, one writer: the new folder is held before anything
+    // in it is read or written, and let go again unless the program moves
+    // to it (a pending switch keeps it until its log-in ends).
+    if (differ && !Host().ReserveDataFolder(newRoot)) {
+        ModelMessages().ShowError(T(ModelTexts::FolderUsedBy1) + Quoted(newRoot) + T(ModelTexts::FolderUsedBy2) +
+                                  QLatin1Char('\n') + T(ModelTexts::BasesStayIn) + Quoted(oldRoot));
+        return false;
+    }
+    struct TReservation {
+        bool Open;
+        ~TReservation()
+        {
+            if (Open)
+                Host().EndDataFolderReservation(false);
+        }
+    } reservation{differ};
+
     if (differ && IsExistingFile(JoinPath(newBase, QStringLiteral("baseuser")))) {
         if (ModelMessages().Confirm(T(ModelTexts::InChosenFolder) + Quoted(folder) + QLatin1Char('\n') +
                                         T(ModelTexts::BasesAlreadyThere) + QLatin1Char('\n') +
@@ -181,6 +199,7 @@ bool TPathBase::MoveDatabases(const QString& folder) const
                 // its users: until then the location file is not written.
                 FSwitchFromRoot = oldRoot;
                 FSwitchPending = true;
+                reservation.Open = false;
                 my.DataRoot = newRoot;
                 LoadBaseList(QStringLiteral("baseuser"));
                 if (my.UserView.Tag == 0)
@@ -254,6 +273,8 @@ bool TPathBase::MoveDatabases(const QString& folder) const
                                         Quoted(oldBase) + QLatin1Char('?'),
                                     false))
             DeleteFolderTree(oldBase);
+        reservation.Open = false;
+        Host().EndDataFolderReservation(true);
     }
     QString baseFolder;
     if (BaseFolderOf(newRoot, my.BaseName, baseFolder))

@@ -209,6 +209,22 @@ public:
     // After a switch to databases found in the chosen folder: page 0 with
     // the expenses as the view, the page layout reset.
     virtual void ResetPageLayout() { ReportNotConnected("IDatabaseLocationHost::ResetPageLayout"); }
+    // Before a move or a switch writes or opens anything in another data
+    // folder: its lock is taken beside the current one. False when another
+    // copy of the program holds it.
+    virtual bool ReserveDataFolder(const QString& root)
+    {
+        (void)root;
+        ReportNotConnected("IDatabaseLocationHost::ReserveDataFolder");
+        return true;
+    }
+    // taken: the reserved folder is the data folder now and the old one is
+    // let go; otherwise the reservation is let go and the old one kept.
+    virtual void EndDataFolderReservation(bool taken)
+    {
+        (void)taken;
+        ReportNotConnected("IDatabaseLocationHost::EndDataFolderReservation");
+    }
 };
 
 // ---------------------------------------------------------------------------

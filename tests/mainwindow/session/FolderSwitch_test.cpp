@@ -5,6 +5,7 @@
 
 #include "SessionFixture.h"
 
+#include "DataFolderLock.h"
 #include "PathBaseUi.h"
 #include "PathBaseUnit.h"
 
@@ -53,6 +54,13 @@ protected:
         (void)QTest::qWaitForWindowActive(Main());
         QCoreApplication::processEvents();
         ASSERT_TRUE(LogInForm()->isVisible());
+    }
+
+    // What a second copy of the program finds when it starts on a folder.
+    static bool HeldElsewhere(const QString& folder)
+    {
+        TDataFolderLock copy;
+        return copy.Acquire(folder) == TDataFolderLock::TResult::Busy;
     }
 
     QStringList Descriptions() const
@@ -114,6 +122,103 @@ TEST_F(FolderSwitch, ACancelKeepsTheOldFolderInUseAndInTheLocationFile)
     EXPECT_EQ(Descriptions(), before);
     // The users are the old folder's again.
     EXPECT_EQ(ReadField(My().UserView.Table.get(), 0, 0), U(u"Иван"));
+}
+
+// One data folder, one writer, through a change of folder: the program
+// holds the folder it works on, never the one it left, and a folder another
+// copy holds is refused before anything in it is read or written.
+TEST_F(FolderSwitch, TheFolderInUseIsHeldThroughASwitch)
+{
+    WriteBase();
+    WriteOtherFolder();
+    StartActive();
+    const QString oldRoot = My().DataRoot;
+    ASSERT_TRUE(HeldElsewhere(oldRoot));
+
+    // Cancelled: the old folder is still held, the other one is free.
+    OpenOtherFolder();
+    EXPECT_TRUE(HeldElsewhere(oldRoot));
+    LogInForm()->CancelButton->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(My().DataRoot, oldRoot);
+    EXPECT_TRUE(HeldElsewhere(oldRoot));
+    EXPECT_FALSE(HeldElsewhere(Other()));
+
+    // Logged in there: that folder is held, the old one let go.
+    OpenOtherFolder();
+    TypeLogIn(U(u"Мария"), U(u"пароль"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Descriptions() == QStringList{U(u"семена")}; }, 5000));
+    EXPECT_TRUE(HeldElsewhere(Other()));
+    EXPECT_FALSE(HeldElsewhere(oldRoot));
+}
+
+TEST_F(FolderSwitch, AFolderAnotherCopyHoldsIsNotOpened)
+{
+    WriteBase();
+    WriteOtherFolder();
+    StartActive();
+    const QString oldRoot = My().DataRoot;
+    const QStringList before = Descriptions();
+    const auto otherFiles = Snapshot(Other());
+    TDataFolderLock copy;
+    ASSERT_EQ(copy.Acquire(Other()), TDataFolderLock::TResult::Held);
+
+    dialogs.Choose(Other());
+    boxes.AnswerYes();
+    boxes.AnswerNo();
+    boxes.AnswerYes();
+    ChooseDatabaseFolder();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(BoxTexts().contains(U(u"Папку \"") + Other() + U(u"\" использует другая копия программы.\n") +
+                                    U(u"Базы остались в папке \"") + oldRoot + u'"'))
+        << BoxTexts().join(u'|').toStdString();
+    EXPECT_FALSE(LogInForm()->isVisible());
+    EXPECT_TRUE(Main()->isEnabled());
+    EXPECT_EQ(My().DataRoot, oldRoot);
+    EXPECT_EQ(LocationRoot(), oldRoot);
+    EXPECT_EQ(My().UserName, U(u"Иван"));
+    EXPECT_EQ(ReadField(My().UserView.Table.get(), 0, 0), U(u"Иван"));
+    EXPECT_EQ(Descriptions(), before);
+    EXPECT_EQ(Snapshot(Other()), otherFiles);
+    copy.Release();
+    EXPECT_TRUE(HeldElsewhere(oldRoot));
+}
+
+// The move of the bases: the program goes on holding the folder they were
+// moved to; a folder another copy holds gets nothing of them.
+TEST_F(FolderSwitch, TheFolderTheBasesMoveToIsHeld)
+{
+    WriteBase();
+    StartActive();
+    const QString oldRoot = My().DataRoot;
+    const QString target = root.path() + U(u"/moved");
+    QDir().mkpath(target);
+
+    {
+        TDataFolderLock copy;
+        ASSERT_EQ(copy.Acquire(target), TDataFolderLock::TResult::Held);
+        dialogs.Choose(target);
+        boxes.AnswerYes();
+        EXPECT_FALSE(ChooseDatabaseFolder());
+        EXPECT_TRUE(BoxTexts().contains(U(u"Папку \"") + target + U(u"\" использует другая копия программы.\n") +
+                                        U(u"Базы остались в папке \"") + oldRoot + u'"'))
+            << BoxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(QDir(target).isEmpty());
+        EXPECT_EQ(My().DataRoot, oldRoot);
+        EXPECT_EQ(LocationRoot(), oldRoot);
+        EXPECT_TRUE(HeldElsewhere(oldRoot));
+    }
+    EXPECT_TRUE(HeldElsewhere(oldRoot));
+
+    boxes.Clear();
+    dialogs.Choose(target);
+    boxes.AnswerYes();  // move there
+    boxes.AnswerNo();   // keep the old folder
+    ASSERT_TRUE(ChooseDatabaseFolder()) << BoxTexts().join(u'|').toStdString();
+    ASSERT_EQ(QDir::cleanPath(LocationRoot()), QDir::cleanPath(target));
+    EXPECT_TRUE(HeldElsewhere(target));
+    EXPECT_FALSE(HeldElsewhere(oldRoot));
 }
 
 }  // namespace
