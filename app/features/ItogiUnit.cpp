@@ -101,7 +101,8 @@ TDrawGrid* NewTotalsGrid(QWidget* parent, int cols, int rows)
 }
 
 // Columns too narrow for their texts take room from the others while
-// every text can be whole; past that the hint panel shows the cut ones.
+// every text can be whole; past that each column keeps its widest text and
+// the grid grows past its box, which scrolls to the rest.
 template <typename TextOf>
 void FitColumnsToTexts(TDrawGrid* grid, TextOf textOf)
 {
@@ -119,11 +120,19 @@ void FitColumnsToTexts(TDrawGrid* grid, TextOf textOf)
         room += widths.back();
         needed += need;
     }
-    if (needed > room)
-        return;
-    widths = WidenToNeeds(widths, needs);
-    for (int c = 0; c < grid->ColCount(); ++c)
+    if (needed > room) {
+        for (size_t c = 0; c < widths.size(); ++c)
+            widths[c] = std::max(widths[c], needs[c]);
+    } else {
+        widths = WidenToNeeds(widths, needs);
+    }
+    int used = 0;
+    for (int c = 0; c < grid->ColCount(); ++c) {
         grid->SetColWidths(c, widths[size_t(c)]);
+        used += widths[size_t(c)] + grid->GridLineWidth();
+    }
+    if (used > grid->ClientWidth())
+        grid->resize(grid->width() + used - grid->ClientWidth(), grid->height());
 }
 
 int PurseCount()
@@ -353,6 +362,10 @@ void TItogi::CreateTotalsGrid()
     };
     grid->OnMouseMove = [this](QObject*, TShiftState, int x, int y) { TotalsGridMouseMove(x, y); };
     ui.ItogiGrid = grid;
+    ui.FitTotalsColumns = [] {
+        if (ItogiStarted())
+            ItogiObject().FitTotalsColumns();
+    };
 }
 
 void TItogi::CreatePurseTotals()
@@ -398,6 +411,17 @@ void TItogi::ResizeTotalsPanels()
     if (box && ui.ItogiGroupBox)
         box->resize(std::max(ui.ItogiGroupBox->width() - box->x() - 5, 0),
                     std::max(ui.ItogiGroupBox->height() - box->y() - 5, 0));
+    FitTotalsColumns();
+    CenterTotalsGrids();
+    if (ui.PurseBalanceGrid && CurrentPage() == PageAnalis)
+        ui.PurseBalanceGrid->move(ui.PurseBalanceGrid->x(), 0);
+    FitFilterTotalsGrid(ui.FilterItogiGrid);
+}
+
+void TItogi::FitTotalsColumns()
+{
+    TMyTypeUi& ui = MyTypeUi();
+    QScrollArea* box = ui.ItogiScrollBox;
     TDrawGrid* totals = ui.ItogiGrid;
     if (totals && box) {
         totals->resize(std::max(box->width() - 30, 0), totals->height());
@@ -415,10 +439,15 @@ void TItogi::ResizeTotalsPanels()
             balances->SetColWidths(c, std::max((balances->width() - 15) / balances->ColCount(), 0));
         FitColumnsToTexts(balances, [this](int c, int r) { return PurseCellText(c, r); });
     }
-    CenterTotalsGrids();
-    if (ui.PurseBalanceGrid && CurrentPage() == PageAnalis)
-        ui.PurseBalanceGrid->move(ui.PurseBalanceGrid->x(), 0);
-    FitFilterTotalsGrid(ui.FilterItogiGrid);
+    // Columns that grew past the box widen what it scrolls.
+    TDrawGrid* balances = ui.PurseBalanceGrid;
+    if (totals && balances) {
+        const int width = std::max(totals->width(), balances->width());
+        totals->resize(width, totals->height());
+        balances->resize(width, balances->height());
+    }
+    if (QWidget* content = totals ? totals->parentWidget() : nullptr; content && box && box->widget() == content)
+        content->setMinimumWidth(totals->x() + totals->width());
 }
 
 void TItogi::CenterTotalsGrids()

@@ -73,6 +73,8 @@ public:
     void CreateFilterTotals();
 
     void ResizeTotalsPanels();
+    // Columns whole where the box allows, else the grids wider than the box.
+    void FitTotalsColumns();
     void CenterTotalsGrids();
 
     void TotalsGridDrawCell(TDrawGrid* sender, QPainter& canvas, int col, int row, const QRect& rect);

@@ -132,6 +132,8 @@ void TGeneralUiClass::FitTotalsGrids(const TDataGrid& view, const TDataGrid& tot
         if (ui.NoFilterLabel)
             ui.NoFilterLabel->show();
     }
+    if (ui.FitTotalsColumns)
+        ui.FitTotalsColumns();
     FitScrollContentHeight(totals->parentWidget());
     totals->InvalidateGrid();
     if (ui.PurseBalanceGrid)

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -122,6 +123,9 @@ public:
     QPointer<TDrawGrid> FilterItogiGrid;    // filter totals grid
     QPointer<TLabelW> NoFilterLabel;        // "Фильтр отсутствует"
     QPointer<TLabelW> ItogiLabel;
+    // Set by the totals panels: fits the totals grids' columns to their
+    // texts once new totals have sized them.
+    std::function<void()> FitTotalsColumns;
 
     // -- analysis ---------------------------------------------------------------------------------
     QPointer<TDateTimePicker> AnalisDateFrom;

@@ -20,9 +20,11 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 
 using namespace sessiontest;
@@ -443,4 +445,84 @@ TEST_F(WindowLayout, TheDatePickerShowsAWholeDateInANarrowColumn)
         Key(Qt::Key_Escape);
         GeneralUi().HideEditors();
     }
+}
+
+// The debts totals at the smallest window: every text whole in its column,
+// every column within what the totals box scrolls to, and no cell painting
+// past its own rectangle however narrow it is.
+TEST_F(WindowLayout, TheDebtTotalsStayWholeAndReachableInTheSmallestWindow)
+{
+    WriteBase();
+    Start();
+    Settle();
+    Main()->resize(Main()->minimumSize().expandedTo(QSize(1, 1)));
+    Settle();
+    ASSERT_EQ(Main()->width(), 650);
+    Key(Qt::Key_F4);
+    Settle();
+    TMyTypeUi& ui = MyTypeUi();
+    QScrollArea* box = ui.ItogiScrollBox;
+    ASSERT_TRUE(box && ui.ItogiGrid && ui.PurseBalanceGrid);
+    ASSERT_EQ(ui.ItogiGrid->ColCount(), 7);
+    struct TCase {
+        TDrawGrid* Grid;
+        std::function<QString(int, int)> Text;
+    };
+    const TCase cases[] = {
+        {ui.ItogiGrid, [](int c, int r) { return ItogiObject().TotalsCellText(c, r); }},
+        {ui.PurseBalanceGrid, [](int c, int r) { return ItogiObject().PurseCellText(c, r); }},
+    };
+    for (const TCase& k : cases) {
+        TDrawGrid* grid = k.Grid;
+        SCOPED_TRACE(grid == ui.ItogiGrid ? "totals" : "balances");
+        ASSERT_TRUE(grid->isVisible());
+        const QFontMetrics fm(grid->font());
+        int needed = 0;
+        for (int c = 0; c < grid->ColCount(); ++c) {
+            int need = 0;
+            for (int r = 0; r < grid->RowCount(); ++r) {
+                const QString text = k.Text(c, r);
+                if (text.isEmpty())
+                    continue;
+                need = std::max(need, fm.horizontalAdvance(text) + 2);
+                // Whole in its column, and the column whole in the grid.
+                EXPECT_GE(grid->ColWidths(c), fm.horizontalAdvance(text) + 2)
+                    << c << ' ' << r << ' ' << text.toStdString();
+                EXPECT_EQ(grid->CellRect(c, r).width(), grid->ColWidths(c)) << c << ' ' << r;
+            }
+            needed += need;
+        }
+        // What the box scrolls to at its far right shows the grid's right edge.
+        box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const int right = grid->mapTo(box->viewport(), QPoint(grid->width(), 0)).x();
+        EXPECT_LE(right, box->viewport()->width());
+        box->horizontalScrollBar()->setValue(0);
+        if (grid == ui.ItogiGrid) {
+            EXPECT_GT(needed, box->viewport()->width()) << "the box too narrow for the debts totals";
+        }
+    }
+
+    // A cell narrower than its text paints nothing beside it.
+    TDrawGrid* totals = ui.ItogiGrid;
+    const QColor untouched(Qt::magenta);
+    for (int r = 0; r < totals->RowCount(); ++r)
+        for (int c = 0; c < totals->ColCount(); ++c) {
+            if (ItogiObject().TotalsCellText(c, r).isEmpty())
+                continue;
+            QImage image(120, 3 * totals->RowHeights(r), QImage::Format_RGB32);
+            image.fill(untouched);
+            const QRect cell(40, totals->RowHeights(r), 6, totals->RowHeights(r));
+            {
+                QPainter painter(&image);
+                painter.setFont(totals->font());
+                totals->OnDrawCell(totals, painter, c, r, cell, 0);
+            }
+            int outside = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (!cell.contains(x, y) && image.pixelColor(x, y) != untouched)
+                        ++outside;
+            EXPECT_EQ(outside, 0) << c << ' ' << r;
+        }
 }
