@@ -31,9 +31,7 @@ def main():
     try:
         # A first start: the log-in window, then the information dialog over
         # the loaded window.
-        s.start()
-        main_window = s.log_in("login-first-start.png", True)
-        s.close_first_start_dialog("0-first-start.png")
+        main_window = s.first_start("0-first-start.png")
 
         # Every page by its key, each one on the screen.
         s.focus(main_window)

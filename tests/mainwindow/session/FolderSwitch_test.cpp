@@ -54,16 +54,6 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_TRUE(LogInForm()->isVisible());
     }
-
-    QStringList Descriptions() const
-    {
-        QStringList out;
-        const TMemTable* t = My().RashodView.Table.get();
-        for (int32_t i = 0; t && i < t->RowCount(); ++i)
-            if (!ReadField(t, i, 2).isEmpty())
-                out << ReadField(t, i, 2);
-        return out;
-    }
 };
 
 TEST_F(FolderSwitch, TheOtherFoldersBasesOpenOnlyAfterACorrectLogInThere)
