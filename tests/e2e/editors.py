@@ -15,10 +15,9 @@ Pictures of each step are kept in the artefacts folder.
 """
 
 import os
-import sys
 import time
 
-from xsession import session_from_arguments, click, key, read_table, run, type_text, wait_gone, wait_window
+from xsession import session_from_arguments, run_script, click, key, read_table, run, type_text, wait_gone, wait_window
 
 
 def wheel_down(window, x, y):
@@ -93,8 +92,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except AssertionError as e:
-        print("FAILED:", e, file=sys.stderr)
-        sys.exit(1)
+    run_script(main)

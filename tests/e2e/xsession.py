@@ -14,6 +14,7 @@ import ctypes
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -184,6 +185,16 @@ def read_table(path):
         assert pos == end, "%s: a record holds more than its fields" % path
         rows.append(fields)
     return rows
+
+
+def run_script(main):
+    """Runs a script's main: a failed check ends it with one line on stderr
+    and the exit code 1."""
+    try:
+        main()
+    except AssertionError as e:
+        print("FAILED:", e, file=sys.stderr)
+        sys.exit(1)
 
 
 def session_from_arguments(prefix=""):
