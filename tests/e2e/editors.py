@@ -15,10 +15,9 @@ Pictures of each step are kept in the artefacts folder.
 """
 
 import os
-import sys
 import time
 
-from xsession import session_from_arguments, click, key, read_table, run, type_text, wait_gone, wait_window
+from xsession import session_from_arguments, run_script, click, key, read_table, run, type_text, wait_gone, wait_window
 
 
 def wheel_down(window, x, y):
@@ -32,21 +31,12 @@ def main():
     s = session_from_arguments("editors-")
     ok = False
     try:
-        s.start()
-        main_window = s.log_in("login-first-start.png", True)
-        s.close_first_start_dialog("first-start.png")
+        main_window = s.first_start()
         s.fill_screen(main_window)
         s.focus(main_window)
 
         # The bases page: a kind by its button, two names typed under it.
-        key("F7")
-        click(main_window, 409, 34)  # "Добавить вид расхода" on the tool bar
-        helper = wait_window("Введите название вида расхода")
-        s.focus(helper)
-        type_text("Еда")
-        key("Return")
-        wait_gone("Введите название вида расхода")
-        s.focus(main_window)
+        s.add_kind(main_window, "Еда")
         type_text("хлеб")
         key("Return")
         key("Down")
@@ -102,8 +92,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except AssertionError as e:
-        print("FAILED:", e, file=sys.stderr)
-        sys.exit(1)
+    run_script(main)

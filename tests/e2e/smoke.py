@@ -18,11 +18,10 @@ and without one: the program must come up and work either way.
 import configparser
 import os
 import subprocess
-import sys
 import time
 import zipfile
 
-from xsession import session_from_arguments, key, run, wait_window
+from xsession import session_from_arguments, run_script, key, run, wait_window
 
 
 def main():
@@ -31,9 +30,7 @@ def main():
     try:
         # A first start: the log-in window, then the information dialog over
         # the loaded window.
-        s.start()
-        main_window = s.log_in("login-first-start.png", True)
-        s.close_first_start_dialog("0-first-start.png")
+        main_window = s.first_start("0-first-start.png")
 
         # Every page by its key, each one on the screen.
         s.focus(main_window)
@@ -101,8 +98,4 @@ def check_files(root, user):
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except AssertionError as e:
-        print("FAILED:", e, file=sys.stderr)
-        sys.exit(1)
+    run_script(main)

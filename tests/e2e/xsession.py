@@ -5,7 +5,8 @@ of the screen with ImageMagick's import, and a reader of the program's
 table files.
 
 A script makes one Session, starts the program with start(), logs in with
-log_in() and ends it with close(); the helpers below it work on any window.
+log_in() (first_start() does both on fresh folders) and ends it with close();
+the helpers below it work on any window.
 """
 
 import argparse
@@ -13,6 +14,7 @@ import ctypes
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -185,6 +187,16 @@ def read_table(path):
     return rows
 
 
+def run_script(main):
+    """Runs a script's main: a failed check ends it with one line on stderr
+    and the exit code 1."""
+    try:
+        main()
+    except AssertionError as e:
+        print("FAILED:", e, file=sys.stderr)
+        sys.exit(1)
+
+
 def session_from_arguments(prefix=""):
     """The Session the command line names (--program, --artifacts, --wm); its
     pictures go to <prefix>with-<wm> or <prefix>without-wm."""
@@ -277,6 +289,30 @@ class Session:
         except AssertionError:
             self.shot("login-failed.png")
             raise
+
+    def first_start(self, dialog_shot="first-start.png"):
+        """A first start on the fresh folders: the program started, the first
+        user logged in, the information dialog over the loaded window closed.
+        Returns the main window."""
+        self.start()
+        main_window = self.log_in("login-first-start.png", True)
+        self.close_first_start_dialog(dialog_shot)
+        return main_window
+
+    def add_kind(self, main_window, kind, shot=None):
+        """The bases page (F7) and a kind by the tool bar's button: its name
+        typed into the helper window (shot taken before Enter). The focus is
+        back on the main window, in the kind's first name."""
+        key("F7")
+        click(main_window, 409, 34)  # "Добавить вид расхода" on the tool bar
+        helper = wait_window("Введите название вида расхода")
+        self.focus(helper)
+        type_text(kind)
+        if shot:
+            self.shot(shot)
+        key("Return")
+        wait_gone("Введите название вида расхода")
+        self.focus(main_window)
 
     def fill_screen(self, main_window):
         """Clicks are aimed at places of the maximised window as openbox

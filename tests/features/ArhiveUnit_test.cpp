@@ -61,13 +61,6 @@ QByteArray TableFile(const QList<QStringList>& rows)
     return ReadText(dir.path() + QStringLiteral("/t"));
 }
 
-QList<QStringList> FileRows(const QString& path)
-{
-    auto t = MakeRef<TMemTable>();
-    t->LoadFromFile(path);
-    return Rows(t.get());
-}
-
 QStringList ColumnOf(const QList<QStringList>& rows, int col)
 {
     QStringList out;

@@ -38,13 +38,6 @@ const QString Hidden = QString::fromUtf16(ModelTexts::DebtNotShown);
 const QString Rub = QStringLiteral("рубль");
 const QString Usd = QStringLiteral("доллар");
 
-QList<QStringList> FileRows(const QString& path)
-{
-    auto t = MakeRef<TMemTable>();
-    t->LoadFromFile(path);
-    return Rows(t.get());
-}
-
 QByteArray TableBytes(const QList<QStringList>& rows, const QString& folder)
 {
     auto t = MakeRef<TMemTable>();

@@ -57,13 +57,6 @@ QString PyDigest(const QString& password)
     return QString::fromLatin1(out.trimmed());
 }
 
-QList<QStringList> FileRows(const QString& path)
-{
-    auto t = MakeRef<TMemTable>();
-    t->LoadFromFile(path);
-    return Rows(t.get());
-}
-
 // A fixture file, its folder made first.
 void Put(const QString& path, const QByteArray& bytes)
 {

@@ -48,40 +48,7 @@ QList<QByteArray> Utf8(const QStringList& fields)
 
 const QByteArray Bad("\xff\xfe", 2);  // no UTF-8
 
-QList<QStringList> FileRows(const QString& path)
-{
-    auto t = MakeRef<TMemTable>();
-    t->LoadFromFile(path);
-    return Rows(t.get());
-}
-
-class TDamagedRowsTest : public TStateTest {
-protected:
-    TDamagedRowsTest() : FTmp("TMPDIR", FDir.path()), FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg"))
-    {
-        SaveLoadBase_Initialize();
-        My().DataRoot = FDir.path() + QStringLiteral("/root");
-        My().BaseName = QStringLiteral("Base1");
-        My().BaseFolder = My().DataRoot + QStringLiteral("/BASE/Base1");
-        My().UserName = QStringLiteral("Иван");
-        CreateFolderPath(My().BaseFolder);
-        SetDefaultTablesFolder(FDir.path() + QStringLiteral("/DATA"));
-        for (auto [view, tag] : {std::pair{&My().RashodView, TagRashod},
-                                 {&My().DohodView, TagDohod},
-                                 {&My().DolgView, TagDolg},
-                                 {&My().PlanView, TagPlan},
-                                 {&My().PlanDohodView, TagPlanDohod},
-                                 {&My().UserView, TagUser}})
-            SetupTableView(*view, tag);
-    }
-    ~TDamagedRowsTest() override { SaveLoadBase_Finalize(); }
-
-    QString Base(const QString& name) const { return JoinPath(MyType().BaseFolder, name); }
-
-    QTemporaryDir FDir;
-    testutil::TEnvGuard FTmp;
-    testutil::TEnvGuard FXdg;
-};
+class TDamagedRowsTest : public TBaseFolderTest {};
 
 // One damaged byte in a row of the expenses: in the date, the kind or the
 // name (bytes that are no UTF-8), or in the record's field count. The row

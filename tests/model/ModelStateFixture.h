@@ -5,14 +5,19 @@
 
 #include "ModelTestUnits.h"
 
+#include "../common/TestUtils.h"
+
 #include "AmountText.h"
 #include "ModelMessages.h"
 #include "MyTypeUnit.h"
+#include "SaveLoadBase.h"
 
 #include "kdMemTable.h"
+#include "wpFileUtils.h"
 
 #include <QList>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +78,14 @@ inline QList<QStringList> Rows(const TMemTable* table)
     for (int32_t i = 0; i < table->RowCount(); ++i)
         rows.append(RowFields(table, i));
     return rows;
+}
+
+// The rows of a table file as a load reads them.
+inline QList<QStringList> FileRows(const QString& path)
+{
+    auto t = MakeRef<TMemTable>();
+    t->LoadFromFile(path);
+    return Rows(t.get());
 }
 
 // The stored bytes of a row's fields, as its table's file holds them.
@@ -155,6 +168,39 @@ protected:
     TModelUnits FUnits;
     TRecordedMessages FMessages;
     TTodaySource FPreviousToday = nullptr;
+};
+
+// The state above with the loading and saving unit started on a real
+// temporary folder: the database "Base1" of the user "Иван" (its folder
+// made), the default tables looked for in DATA (not made), the temporary
+// and application-data folders inside it, the tables' views set up.
+class TBaseFolderTest : public TStateTest {
+protected:
+    TBaseFolderTest() : FTmp("TMPDIR", FDir.path()), FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg"))
+    {
+        SaveLoadBase_Initialize();
+        My().DataRoot = FDir.path() + QStringLiteral("/root");
+        My().BaseName = QStringLiteral("Base1");
+        My().BaseFolder = My().DataRoot + QStringLiteral("/BASE/Base1");
+        My().UserName = QStringLiteral("Иван");
+        CreateFolderPath(My().BaseFolder);
+        SetDefaultTablesFolder(Defaults());
+        for (auto [view, tag] : {std::pair{&My().RashodView, TagRashod},
+                                 {&My().DohodView, TagDohod},
+                                 {&My().DolgView, TagDolg},
+                                 {&My().PlanView, TagPlan},
+                                 {&My().PlanDohodView, TagPlanDohod},
+                                 {&My().UserView, TagUser}})
+            SetupTableView(*view, tag);
+    }
+    ~TBaseFolderTest() override { SaveLoadBase_Finalize(); }
+
+    QString Base(const QString& name) const { return JoinPath(MyType().BaseFolder, name); }
+    QString Defaults() const { return FDir.path() + QStringLiteral("/DATA"); }
+
+    QTemporaryDir FDir;
+    testutil::TEnvGuard FTmp;
+    testutil::TEnvGuard FXdg;
 };
 
 } // namespace modeltest

@@ -41,35 +41,11 @@ QString Grin()
     return testutil::FromUcs4({U'😀'});
 }
 
-QList<QStringList> FileRows(const QString& path)
-{
-    auto t = MakeRef<TMemTable>();
-    t->LoadFromFile(path);
-    return Rows(t.get());
-}
-
-class TSaveLoadTest : public TStateTest {
+class TSaveLoadTest : public TBaseFolderTest {
 protected:
-    TSaveLoadTest() : FTmp("TMPDIR", FDir.path()), FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg"))
-    {
-        SaveLoadBase_Initialize();
-        My().DataRoot = FDir.path() + QStringLiteral("/root");
-        My().BaseName = QStringLiteral("Base1");
-        My().BaseFolder = My().DataRoot + QStringLiteral("/BASE/Base1");
-        My().UserName = QStringLiteral("Иван");
-        CreateFolderPath(My().BaseFolder);
-        CreateFolderPath(Defaults());
-        SetDefaultTablesFolder(Defaults());
-        for (auto [view, tag] : {std::pair{&My().RashodView, TagRashod}, {&My().DohodView, TagDohod},
-                                 {&My().DolgView, TagDolg}, {&My().PlanView, TagPlan},
-                                 {&My().PlanDohodView, TagPlanDohod}, {&My().UserView, TagUser}})
-            SetupTableView(*view, tag);
-    }
-    ~TSaveLoadTest() override { SaveLoadBase_Finalize(); }
+    TSaveLoadTest() { CreateFolderPath(Defaults()); }
 
-    QString Base(const QString& name) const { return JoinPath(MyType().BaseFolder, name); }
     QString Shared(const QString& name) const { return JoinPath(MyType().DataRoot + QStringLiteral("/BASE"), name); }
-    QString Defaults() const { return FDir.path() + QStringLiteral("/DATA"); }
     QStringList KeptFiles(const QString& name) const
     {
         QStringList out;
@@ -78,10 +54,6 @@ protected:
                 out.append(e);
         return out;
     }
-
-    QTemporaryDir FDir;
-    testutil::TEnvGuard FTmp;
-    testutil::TEnvGuard FXdg;
 };
 
 // ---------------------------------------------------------------------------

@@ -44,28 +44,6 @@ class DataKept : public EditingSession {
 protected:
     QString CopyFile() const { return CopyFolder() + u'/' + TArhiveType::TodayCopyName() + U(u".zip"); }
 
-    void ShowBasesTab(int tab)
-    {
-        QTest::keyClick(Main(), Qt::Key_F7);
-        QApplication::processEvents();
-        QTabBar* bar = Main()->TabBase->findChild<QTabBar*>();
-        ASSERT_TRUE(bar);
-        bar->setCurrentIndex(tab);
-        QApplication::processEvents();
-    }
-    // Enter on a cell, what is typed replaces its text, Enter.
-    void TypeIntoCell(TDrawGrid* grid, int col, int row, const QString& text)
-    {
-        grid->SetFocus();
-        GeneralUi().SelectCell(grid, row, col);
-        QApplication::processEvents();
-        Key(Qt::Key_Return);
-        auto* edit = qobject_cast<QLineEdit*>(Focused());
-        ASSERT_TRUE(edit && edit->isVisible());
-        edit->selectAll();
-        Type(text);
-        Key(Qt::Key_Return);
-    }
     void Preset(int index)
     {
         Main()->FilterCheckListBox->Button(index)->click();
@@ -120,8 +98,8 @@ TEST_F(DataKept, APurseTypedWithoutARateIsSavedAtClose)
     TDrawGrid* grid = GridOf(purses.Grid);
     ASSERT_TRUE(grid && grid->isVisible());
     const int row = grid->RowCount() - 1;  // the empty input row
-    TypeIntoCell(grid, 0, row, U(u"доллар"));
-    TypeIntoCell(grid, PurseBalanceField, row, U(u"70"));
+    RetypeCell(grid, 0, row, U(u"доллар"));
+    RetypeCell(grid, PurseBalanceField, row, U(u"70"));
     EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
     EXPECT_EQ(RowOf(purses, row).mid(0, 3), (QStringList{U(u"доллар"), U(u"1"), U(u"70")}));
 

@@ -26,16 +26,6 @@ namespace {
 
 class EditScenarios : public EditingSession {
 protected:
-    // F7, then a tab of the bases page as the user clicks it.
-    void ShowBasesTab(int tab)
-    {
-        QTest::keyClick(Main(), Qt::Key_F7);
-        QApplication::processEvents();
-        QTabBar* bar = Main()->TabBase->findChild<QTabBar*>();
-        ASSERT_TRUE(bar);
-        bar->setCurrentIndex(tab);
-        QApplication::processEvents();
-    }
     // F10 and Да: the program writes every file and ends.
     void CloseWithYes()
     {
@@ -53,19 +43,6 @@ protected:
             if (row.value(col) == text)
                 rows << row;
         return rows;
-    }
-    // Enter on a cell of a grid, the old text replaced by what is typed, Enter.
-    void RetypeCell(TDrawGrid* grid, int col, int row, const QString& text)
-    {
-        grid->SetFocus();
-        GeneralUi().SelectCell(grid, row, col);
-        QApplication::processEvents();
-        Key(Qt::Key_Return);
-        auto* edit = qobject_cast<QLineEdit*>(Focused());
-        ASSERT_TRUE(edit && edit->isVisible());
-        edit->selectAll();
-        Type(text);
-        Key(Qt::Key_Return);
     }
 };
 
@@ -275,12 +252,7 @@ TEST_F(EditScenarios, PurseRenamedInItsGridIsRenamedInTheExpenses)
 // waits, and the close writes it into the debt's file.
 TEST_F(EditScenarios, RepaymentTypedOnTheDebtsPageIsBookedAndSaved)
 {
-    QTest::keyClick(Main(), Qt::Key_F4);
-    QApplication::processEvents();
-    ASSERT_EQ(Page(), PageDolg);
-    TDrawGrid* debts = Main()->DolgGrid;
-    debts->SetFocus();
-    GeneralUi().SelectCell(debts, 1, 0);
+    ASSERT_NO_FATAL_FAILURE(SelectFirstDebt());
     Main()->RedrawDebtPointer();
     QApplication::processEvents();
     TDataGrid* shown = My().RepaymentView(My().RepaymentShown);

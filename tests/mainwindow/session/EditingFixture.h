@@ -6,11 +6,14 @@
 #include "SessionFixture.h"
 
 #include "CalculationResultsUnit.h"
+#include "GeneralUnitUi.h"
 #include "MyTypeUi.h"
 
 #include "vclGrids.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTabBar>
 
 namespace sessiontest {
 
@@ -50,18 +53,61 @@ protected:
         return QPoint(-1, -1);
     }
 
-    // Enter on a picker cell, the picker entered from the table.
-    void PickByEnter(TDrawGrid* table, TDrawGrid* picker, const QString& kind, const QString& name)
+    // Enter on the picker's cell showing name under kind.
+    static void EnterOnKind(TDrawGrid* picker, const TDataVidGrid& kinds, const QString& kind, const QString& name)
     {
-        table->SetFocus();
-        QApplication::processEvents();
-        const QPoint cell = KindCell(My().VidRashodView, kind, name);
-        ASSERT_GE(cell.x(), 0);
+        const QPoint cell = KindCell(kinds, kind, name);
+        ASSERT_GE(cell.x(), 0) << name.toStdString();
         picker->SetFocus();
         QApplication::processEvents();
         picker->SetCol(cell.x());
         picker->SetRow(cell.y());
         QTest::keyClick(picker, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    // Enter on a picker cell, the picker entered from the table.
+    void PickByEnter(TDrawGrid* table, TDrawGrid* picker, const QString& kind, const QString& name)
+    {
+        table->SetFocus();
+        QApplication::processEvents();
+        EnterOnKind(picker, My().VidRashodView, kind, name);
+    }
+
+    // F7, then a tab of the bases page as the user clicks it.
+    void ShowBasesTab(int tab)
+    {
+        QTest::keyClick(Main(), Qt::Key_F7);
+        QApplication::processEvents();
+        QTabBar* bar = Main()->TabBase->findChild<QTabBar*>();
+        ASSERT_TRUE(bar);
+        bar->setCurrentIndex(tab);
+        QApplication::processEvents();
+    }
+
+    // Enter on a cell of a grid, the old text replaced by what is typed, Enter.
+    void RetypeCell(TDrawGrid* grid, int col, int row, const QString& text)
+    {
+        grid->SetFocus();
+        GeneralUi().SelectCell(grid, row, col);
+        QApplication::processEvents();
+        Key(Qt::Key_Return);
+        auto* edit = qobject_cast<QLineEdit*>(Focused());
+        ASSERT_TRUE(edit && edit->isVisible());
+        edit->selectAll();
+        Type(text);
+        Key(Qt::Key_Return);
+    }
+
+    // F4, and the first debt selected in its grid.
+    void SelectFirstDebt()
+    {
+        QTest::keyClick(Main(), Qt::Key_F4);
+        QApplication::processEvents();
+        ASSERT_EQ(Page(), PageDolg);
+        TDrawGrid* debts = Main()->DolgGrid;
+        debts->SetFocus();
+        GeneralUi().SelectCell(debts, 1, 0);
         QApplication::processEvents();
     }
 

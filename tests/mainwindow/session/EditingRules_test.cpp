@@ -63,14 +63,7 @@ protected:
         table->SetFocus();
         GeneralUi().SelectCell(table, row, 0);
         QApplication::processEvents();
-        const QPoint cell = KindCell(kinds, kind, name);
-        ASSERT_GE(cell.x(), 0) << name.toStdString();
-        picker->SetFocus();
-        QApplication::processEvents();
-        picker->SetCol(cell.x());
-        picker->SetRow(cell.y());
-        QTest::keyClick(picker, Qt::Key_Return);
-        QApplication::processEvents();
+        EnterOnKind(picker, kinds, kind, name);
     }
     // Whatever editor is open goes without writing.
     void CloseEditor(TDrawGrid* grid)

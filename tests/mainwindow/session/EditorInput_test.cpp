@@ -125,13 +125,7 @@ TEST_F(EditorInput, WheelOverTheBasesKindGridCommitsWhereTheNameWasTyped)
 // the debt's file.
 TEST_F(EditorInput, WheelOverTheRepaymentsCommitsWhereTheAmountWasTyped)
 {
-    QTest::keyClick(Main(), Qt::Key_F4);
-    QApplication::processEvents();
-    ASSERT_EQ(Page(), PageDolg);
-    TDrawGrid* debts = Main()->DolgGrid;
-    debts->SetFocus();
-    GeneralUi().SelectCell(debts, 1, 0);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(SelectFirstDebt());
     TDrawGrid* repayments = Main()->VozvratDolgGrid;
     const long double ruble = Balance(U(u"рубль"));
     repayments->SetFocus();

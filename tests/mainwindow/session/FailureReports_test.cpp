@@ -75,14 +75,7 @@ TEST_F(FailureReports, ABackupOnAFullDiskIsOneBoxWithTheFilesListedAndTheReasonI
 
 TEST_F(FailureReports, TheClosesReportOfManyFilesKeepsItsQuestion)
 {
-    auto disk = MakeRef<testutil::TFaultyDisk>();
-    disk->WriteError = ENOSPC;
-    {
-        testutil::TApiGuard guard(disk);
-        boxes.AnswerYes();  // leave?
-        boxes.AnswerNo();   // leave without saving? no: stay
-        CloseMain();
-    }
+    CloseAndStayOnAFullDisk();
     ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join(u'|').toStdString();
     const QString report = boxes.Texts()[1];
     EXPECT_TRUE(report.startsWith(U(u"Не удалось сохранить:\n"))) << report.toStdString();

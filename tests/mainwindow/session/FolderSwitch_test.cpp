@@ -62,16 +62,6 @@ protected:
         TDataFolderLock copy;
         return copy.Acquire(folder) == TDataFolderLock::TResult::Busy;
     }
-
-    QStringList Descriptions() const
-    {
-        QStringList out;
-        const TMemTable* t = My().RashodView.Table.get();
-        for (int32_t i = 0; t && i < t->RowCount(); ++i)
-            if (!ReadField(t, i, 2).isEmpty())
-                out << ReadField(t, i, 2);
-        return out;
-    }
 };
 
 TEST_F(FolderSwitch, TheOtherFoldersBasesOpenOnlyAfterACorrectLogInThere)

@@ -30,13 +30,10 @@ protected:
                                         {U(u"Петр"), U(u"Base1"), U(u"Обычный пользователь"), U(u"2975361402")}});
     }
 
+    // Sorted: a restore need not keep the order.
     QStringList Descriptions() const
     {
-        QStringList out;
-        const TMemTable* t = My().RashodView.Table.get();
-        for (int32_t i = 0; t && i < t->RowCount(); ++i)
-            if (!ReadField(t, i, 2).isEmpty())
-                out << ReadField(t, i, 2);
+        QStringList out = SessionTest::Descriptions();
         out.sort();
         return out;
     }

@@ -4,6 +4,7 @@
 // real log-in form, scripted message boxes, file dialogs and beeps. Nothing
 // enters the program's loop: the tests drive the event queue.
 
+#include "../../common/FaultyDisk.h"
 #include "../../common/TestUtils.h"
 
 #include "CorvelloSession.h"
@@ -245,6 +246,30 @@ protected:
     }
 
     QStringList BoxTexts() const { return boxes.Texts(); }
+
+    // The close on a full disk: Да to leave, then Нет to the question of
+    // leaving without saving, so the user stays.
+    void CloseAndStayOnAFullDisk()
+    {
+        auto disk = MakeRef<testutil::TFaultyDisk>();
+        disk->WriteError = ENOSPC;
+        testutil::TApiGuard guard(disk);
+        boxes.AnswerYes();  // leave?
+        boxes.AnswerNo();   // leave without saving? no: stay
+        CloseMain();
+    }
+
+    // The names of the expenses the program holds, in its order (rows
+    // without a name left out).
+    QStringList Descriptions() const
+    {
+        QStringList out;
+        const TMemTable* t = My().RashodView.Table.get();
+        for (int32_t i = 0; t && i < t->RowCount(); ++i)
+            if (!ReadField(t, i, 2).isEmpty())
+                out << ReadField(t, i, 2);
+        return out;
+    }
 };
 
 } // namespace sessiontest
