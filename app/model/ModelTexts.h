@@ -258,7 +258,6 @@ inline constexpr const char16_t* ArchiveRestoreWhatIsLeft =
 inline constexpr const char16_t* ArchiveTooLarge =
     u"Архив слишком велик для архива базы: его файлы занимают больше 256 МБ.";
 inline constexpr const char16_t* ArchiveTableUnreadable = u"Таблица архива не читается: ";
-inline constexpr const char16_t* ArchiveCheckFailed = u"Не удалось проверить архив: ";
 inline constexpr const char16_t* BaseNameCaseTaken =
     u"База с таким именем уже есть, имена отличаются только регистром букв: ";
 inline constexpr const char16_t* UserWord = u"Пользователь ";
