@@ -118,6 +118,13 @@ void TPrinterCanvas::SetBold(bool bold)
         FPainter.setFont(FFont);
 }
 
+void TPrinterCanvas::SetTextScale(int percent)
+{
+    FFont.setPointSizeF(PrintFont().pointSizeF() * percent / 100);
+    if (FPainter.isActive())
+        FPainter.setFont(FFont);
+}
+
 int TPrinterCanvas::TextWidth(const QString& text)
 {
     return QFontMetrics(FFont, &FPrinter).horizontalAdvance(text);

@@ -52,6 +52,7 @@ public:
     int PageWidth() override;
     int PageHeight() override;
     void SetBold(bool bold) override;
+    void SetTextScale(int percent) override;
     int TextWidth(const QString& text) override;
     int TextHeight(const QString& text) override;
     void Rectangle(int x1, int y1, int x2, int y2) override;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -52,7 +53,46 @@ int Pin(int64_t value)
     return int(std::clamp<int64_t>(value, INT_MIN / 2, INT_MAX / 2));
 }
 
+// The text, or as much of it as fits in width followed by "...".
+QString Fitted(IPageCanvas& canvas, const QString& text, int64_t width)
+{
+    if (canvas.TextWidth(text) <= width)
+        return text;
+    const QString dots = QStringLiteral("\u2026");
+    qsizetype lo = 0, hi = text.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (canvas.TextWidth(text.left(mid) + dots) <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo > 0 || canvas.TextWidth(dots) <= width ? text.left(lo) + dots : QString();
+}
+
 } // namespace
+
+std::vector<int64_t> FitColumnWidths(const std::vector<int64_t>& scaled, const std::vector<int64_t>& need, int64_t room)
+{
+    const int64_t needed = std::accumulate(need.begin(), need.end(), int64_t(0));
+    std::vector<int64_t> widths(need.size());
+    if (needed > room) {
+        // Every column gives up in proportion to what it needs.
+        for (size_t c = 0; c < need.size(); ++c)
+            widths[c] = needed > 0 ? need[c] * std::max<int64_t>(room, 0) / needed : 0;
+        return widths;
+    }
+    int64_t slack = 0;
+    for (size_t c = 0; c < need.size(); ++c)
+        slack += std::max<int64_t>(scaled[c] - need[c], 0);
+    // The table as wide as the grid's columns make it, at least as wide as
+    // its texts, never past the page.
+    const int64_t total = std::clamp(std::accumulate(scaled.begin(), scaled.end(), int64_t(0)), needed, room);
+    const int64_t spare = total - needed;
+    for (size_t c = 0; c < need.size(); ++c)
+        widths[c] = need[c] + (slack > 0 ? spare * std::max<int64_t>(scaled[c] - need[c], 0) / slack : 0);
+    return widths;
+}
 
 void TPrintingClass::SetJob(RefPtr<TMemTable> table, int32_t gridWidth, const QStringList& columnCaptions,
                             const QList<int32_t>& rowNumbers, double firstDate, double lastDate,
@@ -106,18 +146,71 @@ bool TPrintingClass::PrintPages(const QString& caption, IPageCanvas& canvas)
     canvas.SetBold(false);
     const int width = canvas.PageWidth();
     const int height = canvas.PageHeight();
-    const int h = canvas.TextHeight(QStringLiteral(" "));
-    const int s = canvas.TextWidth(QStringLiteral(" "));
     const int top = height / 100 * 3;
     const int left = width / 100 * 5;
     const int64_t scale = int64_t(width - left) * 10 / job.GridWidth;
 
-    // Left edge (from L) and width of every column, scaled.
-    std::vector<int64_t> x0(static_cast<size_t>(columns)), w(static_cast<size_t>(columns));
+    const TMemTable& table = *job.Table;
+    const int64_t lines = std::max<int64_t>(job.RowNumbers.size(), table.RowCount());
+    // Lines past the row numbers print nothing.
+    const int64_t last = std::min<int64_t>(lines, std::max<int64_t>(job.RowNumbers.size(), 1));
+    // The texts of line i; false for a line that prints nothing.
+    auto lineTexts = [&](int64_t i, QStringList& texts) {
+        texts.clear();
+        if (i == 0) {
+            for (int32_t c = 0; c < columns; ++c)
+                texts.append(c < job.ColumnCaptions.size() ? job.ColumnCaptions[c] : QString());
+            return true;
+        }
+        const TTableRow* row = table.GetRow(job.RowNumbers[i] - 1);
+        if (!row)
+            return false;
+        double date = 0;
+        if (!ParseDate(FieldText(*row, job.DateColumn), date) || date < job.FirstDate || date > job.LastDate)
+            return false;
+        for (int32_t c = 0; c < columns; ++c)
+            texts.append(FieldText(*row, c));
+        return true;
+    };
+
+    // The columns keep the grid's proportions where their texts allow; a
+    // column narrower than its title or its widest text (a date cut to
+    // "01.12.202") gets what it needs from the columns with room to spare.
+    // A table whose texts need more than the page is printed in a smaller
+    // type, down to half the size; what still does not fit is shortened
+    // with "...", so no text runs into its neighbour or off the page.
+    const int64_t room = int64_t(width) - left;
+    std::vector<int64_t> scaled(static_cast<size_t>(columns)), need;
+    for (int32_t c = 0; c < columns; ++c)
+        scaled[size_t(c)] = int64_t(job.ColumnWidths[c]) * scale / 10;
+    QStringList texts;
+    auto measure = [&] {
+        const int blank = canvas.TextWidth(QStringLiteral(" "));
+        need.assign(static_cast<size_t>(columns), 0);
+        for (int64_t i = 0; i < last; ++i) {
+            if (!lineTexts(i, texts))
+                continue;
+            canvas.SetBold(i == 0);
+            for (int32_t c = 0; c < columns; ++c)
+                // A column the grid hides (width 0) stays hidden.
+                if (job.ColumnWidths[c] > 0)
+                    need[size_t(c)] = std::max<int64_t>(need[size_t(c)], canvas.TextWidth(texts[c]) + blank);
+        }
+        canvas.SetBold(false);
+        return std::accumulate(need.begin(), need.end(), int64_t(0));
+    };
+    if (const int64_t needed = measure(); needed > room && room > 0) {
+        canvas.SetTextScale(int(std::max<int64_t>(MinTextScale, room * 100 / needed)));
+        measure();
+    }
+    const int h = canvas.TextHeight(QStringLiteral(" "));
+    const int s = canvas.TextWidth(QStringLiteral(" "));
+    const std::vector<int64_t> w = FitColumnWidths(scaled, need, room);
+    // Left edge (from L) of every column.
+    std::vector<int64_t> x0(static_cast<size_t>(columns));
     int64_t x = 0;
     for (int32_t c = 0; c < columns; ++c) {
         x0[size_t(c)] = x;
-        w[size_t(c)] = int64_t(job.ColumnWidths[c]) * scale / 10;
         x += w[size_t(c)];
     }
 
@@ -138,26 +231,9 @@ bool TPrintingClass::PrintPages(const QString& caption, IPageCanvas& canvas)
         y = top + 4 * canvas.TextHeight(caption);
     }
 
-    const TMemTable& table = *job.Table;
-    const int64_t lines = std::max<int64_t>(job.RowNumbers.size(), table.RowCount());
-    // Lines past the row numbers print nothing.
-    const int64_t last = std::min<int64_t>(lines, std::max<int64_t>(job.RowNumbers.size(), 1));
-    QStringList texts;
     for (int64_t i = 0; i < last; ++i) {
-        texts.clear();
-        if (i == 0) {
-            for (int32_t c = 0; c < columns; ++c)
-                texts.append(c < job.ColumnCaptions.size() ? job.ColumnCaptions[c] : QString());
-        } else {
-            const TTableRow* row = table.GetRow(job.RowNumbers[i] - 1);
-            if (!row)
-                continue;
-            double date = 0;
-            if (!ParseDate(FieldText(*row, job.DateColumn), date) || date < job.FirstDate || date > job.LastDate)
-                continue;
-            for (int32_t c = 0; c < columns; ++c)
-                texts.append(FieldText(*row, c));
-        }
+        if (!lineTexts(i, texts))
+            continue;
 
         if (pageFull) {
             footer();
@@ -169,7 +245,7 @@ bool TPrintingClass::PrintPages(const QString& caption, IPageCanvas& canvas)
         for (int32_t c = 0; c < columns; ++c) {
             const int64_t cellLeft = left + x0[size_t(c)];
             canvas.Rectangle(Pin(cellLeft), y - h, Pin(cellLeft + w[size_t(c)]), y + h);
-            canvas.TextOut(Pin(cellLeft + s / 2), y - h / 2, texts[c]);
+            canvas.TextOut(Pin(cellLeft + s / 2), y - h / 2, Fitted(canvas, texts[c], w[size_t(c)] - s));
         }
 
         y += 2 * h;

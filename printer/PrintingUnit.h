@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IPageCanvas {
 public:
@@ -34,6 +35,8 @@ public:
     virtual int PageWidth() = 0;
     virtual int PageHeight() = 0;
     virtual void SetBold(bool bold) = 0;
+    // The type at this percentage of its normal size (100 until set).
+    virtual void SetTextScale(int percent) = 0;
     virtual int TextWidth(const QString& text) = 0;
     virtual int TextHeight(const QString& text) = 0;
     // The outline of [x1, x2) x [y1, y2), filled white.
@@ -71,6 +74,9 @@ public:
     // divide by zero or read past its lists.
     bool JobIsPrintable() const;
     static constexpr int32_t MaxColumnWidth = 1 << 16;
+    // The smallest type (percent of the normal size) a wide table is
+    // printed in.
+    static constexpr int MinTextScale = 50;
 
     // Prints the job on the canvas; true. False, with nothing printed, when
     // the job is not printable. The canvas's errors pass on.
@@ -94,6 +100,15 @@ public:
 private:
     QString FLastOutputFile;
 };
+
+// The printed columns' widths: the grid's widths scaled to the page
+// (scaled), what each column's title and texts need (need), and the page's
+// room. Every column gets at least what it needs, taken from the columns that
+// have more than they need; the table is as wide as the scaled columns, at
+// least as wide as its texts and at most the room. When the texts need more
+// than the room, every column gets its share of the room by its need.
+std::vector<int64_t> FitColumnWidths(const std::vector<int64_t>& scaled, const std::vector<int64_t>& need,
+                                     int64_t room);
 
 // The global instance (between the unit's start-up and shut-down).
 TPrintingClass& PrintingClass();

@@ -5,6 +5,7 @@
 #include "PrintHandOff.h"
 #include "PrintingUnit.h"
 #include "VesdrinTexts.h"
+#include "wpPrinterStringUtils.h"
 #include "kdPrinterIniFile.h"
 #include "kdTextLiteral.h"
 #include "vclApplication.h"
@@ -372,7 +373,7 @@ int TStderrMessageBox::MessageBox(const QString& text, const QString& caption, u
 
 // ---------------------------------------------------------------------------
 
-TPrinterUnits::TPrinterUnits()
+TPrinterUnits::TPrinterUnits() : FPreviousCompare(SetNameCompareHook(&vesdrin::CompareWide))
 {
     PrintingUnit_Initialize();
 }
@@ -380,4 +381,5 @@ TPrinterUnits::TPrinterUnits()
 TPrinterUnits::~TPrinterUnits()
 {
     PrintingUnit_Finalize();
+    SetNameCompareHook(FPreviousCompare);
 }

@@ -26,6 +26,7 @@
 
 #include "uiSeams.h"
 #include "vclForms.h"
+#include "wpStringUtils.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -117,11 +118,16 @@ private:
 };
 
 // Start-up and shut-down of the printer's own units (after TCoreUnits, the
-// Qt application and TUiUnits).
+// Qt application and TUiUnits). The library's lookups by name (ini keys,
+// string lists, command-line options) compare by the printer's collation
+// (CompareWide) while they stand.
 class TPrinterUnits {
 public:
     TPrinterUnits();
     ~TPrinterUnits();
     TPrinterUnits(const TPrinterUnits&) = delete;
     TPrinterUnits& operator=(const TPrinterUnits&) = delete;
+
+private:
+    TNameCompareProc FPreviousCompare;
 };

@@ -1,14 +1,15 @@
 #pragma once
 // The table printer's string comparison: the locale's collation where the
-// main program compares code units and case foldings. Case mapping is the
-// library's own (wpStringUtils.h), under the printer's names.
+// main program compares code units and case foldings. The printer's start-up
+// installs it as the library's name comparison (SetNameCompareHook), so its
+// ini keys, string lists and command-line options are matched by it. Case
+// mapping is the library's own (wpStringUtils.h), under the printer's names.
 //
 // The collation is Russian whatever the environment says: under the C or
 // POSIX locale (the usual state of a service or a test run) a collator
 // falls back to code-point order, which would sort "B" before "a". Qt's
 // collator is ICU's here.
 
-#include "kdStrings.h"
 #include "wpStringUtils.h"
 
 #include <QString>
@@ -33,18 +34,5 @@ inline QString LowerCaseSubW(const QString& text, qsizetype start, qsizetype cou
 {
     return WideLowerCaseRange(text, start, count);
 }
-
-// The printer's string list: sorted and looked up by CompareWide.
-class TStringList : public ::TStringList {
-public:
-    KD_CLASS(TStringList)
-    int32_t CompareText(const QString& a, const QString& b) const override
-    {
-        return CompareWide(a, b, CaseInsensitive());
-    }
-
-protected:
-    ~TStringList() override = default;
-};
 
 } // namespace vesdrin

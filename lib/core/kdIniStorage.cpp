@@ -268,13 +268,26 @@ void TIniIdentList::Clear()
     TIniCollection::Clear();
 }
 
+namespace {
+
+// Two lower-cased names: equal code units, or equal to the program's name
+// comparison when it installed one (wpStringUtils.h). The bucket stays the
+// lower-cased name's.
+bool SameIniName(const QString& a, const QString& b)
+{
+    const TNameCompareProc compare = NameCompareHook();
+    return compare ? compare(a, b, true) == 0 : a == b;
+}
+
+} // namespace
+
 TIniIdent* TIniIdentList::FindIdent(const QString& name) const
 {
     if (!FIdentHash)
         return nullptr;
     const QString lower = WideLowerCase(name);
     for (TIniIdent* p = FIdentHash[HashWideModulo(lower, TIniIdent::HashSize)]; p; p = p->FHashNext)
-        if (p->LowerName() == lower)
+        if (SameIniName(p->LowerName(), lower))
             return p;
     return nullptr;
 }
@@ -471,7 +484,7 @@ TIniSection* TIniStorage::FindSection(const QString& name) const
         return nullptr;
     const QString lower = WideLowerCase(name);
     for (TIniSection* p = FSectionHash[HashWideModulo(lower, TIniSection::HashSize)]; p; p = p->FHashNext)
-        if (p->LowerName() == lower)
+        if (SameIniName(p->LowerName(), lower))
             return p;
     return nullptr;
 }

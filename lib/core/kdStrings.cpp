@@ -2,6 +2,7 @@
 
 #include "kdCaseFolding.h"
 #include "wpExceptions.h"
+#include "wpStringUtils.h"
 
 #include <exception>
 #include <string>
@@ -118,6 +119,8 @@ bool TStringList::SameText(const QString& a, const QString& b) const
 
 int32_t TStringList::CompareText(const QString& a, const QString& b) const
 {
+    if (const TNameCompareProc compare = NameCompareHook())
+        return compare(a, b, FCaseInsensitive);
     if (FCaseInsensitive) {
         const int r = CompareFolded(a, b);
         return r < 0 ? -1 : r > 0 ? 1 : 0;

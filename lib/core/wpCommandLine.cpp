@@ -46,6 +46,12 @@ void TCommandsStorage::ItemRemoved(TKeyItem* item)
     THashList::ItemRemoved(item);
 }
 
+bool TCommandsStorage::SameKey(const QString& a, const QString& b) const
+{
+    const TNameCompareProc compare = NameCompareHook();
+    return compare ? compare(a, b, true) == 0 : a == b;
+}
+
 bool TCommandsStorage::HasOption(const QString& name)
 {
     return Contains(WideLowerCase(name));

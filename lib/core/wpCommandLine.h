@@ -38,6 +38,9 @@ public:
 
     TKeyItem* CreateItem(THashItem* bucket, const QString& key) override;
     void ItemRemoved(TKeyItem* item) override;
+    // Within a bucket: equal code units, or equal to the program's name
+    // comparison when it installed one (wpStringUtils.h).
+    bool SameKey(const QString& a, const QString& b) const override;
 
     bool HasOption(const QString& name);
     // Nil when the option is absent.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 
 namespace {
@@ -423,6 +424,20 @@ QString WideLowerCase(const QString& text)
 QString WideLowerCaseRange(const QString& text, qsizetype start, qsizetype count)
 {
     return ChangeCase(text, start, count, ccLower);
+}
+
+namespace {
+std::atomic<TNameCompareProc> GNameCompare{nullptr};
+} // namespace
+
+TNameCompareProc SetNameCompareHook(TNameCompareProc hook)
+{
+    return GNameCompare.exchange(hook);
+}
+
+TNameCompareProc NameCompareHook()
+{
+    return GNameCompare.load(std::memory_order_relaxed);
 }
 
 int CompareWideText(const QString& a, const QString& b, bool ignoreCase)

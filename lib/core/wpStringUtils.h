@@ -41,6 +41,16 @@ QString WideLowerCaseRange(const QString& text, qsizetype start, qsizetype count
 // difference), else the lengths; with ignoreCase, CompareFolded of the two strings.
 int CompareWideText(const QString& a, const QString& b, bool ignoreCase);
 
+// How the library's lookups by name tell two names apart: ini sections and
+// keys, string lists, command-line options. Without a hook they compare code
+// units (after the library's case mapping where case does not count); a
+// program that matches names by its locale's collation installs its
+// comparison at start-up. The result is -1, 0 or 1.
+using TNameCompareProc = int (*)(const QString& a, const QString& b, bool ignoreCase);
+// Installs the hook (nil removes it); returns the one it replaces.
+TNameCompareProc SetNameCompareHook(TNameCompareProc hook);
+TNameCompareProc NameCompareHook();
+
 // Upper/lower image of one code point (the system's case mapping stand-in).
 uint32_t UpperCodePoint(uint32_t cp);
 uint32_t LowerCodePoint(uint32_t cp);

@@ -1,6 +1,6 @@
 #include "kdEventList.h"
 
-class TEventList::TEventListItem : public TRefObject {
+class TEventList::TEventListItem : public TEventRootObject {
 public:
     KD_CLASS(TEventListItem)
     TEventListItem(int code, const TEventHandler& handler, TEventListItem* next)

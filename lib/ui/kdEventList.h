@@ -6,7 +6,7 @@
 // handlers: one removed meanwhile is not called any more, one added meanwhile
 // waits for the next Fire.
 
-#include "SysObj2.h"
+#include "kdUiRoots.h"
 #include "kdMethod.h"
 
 #include <atomic>
@@ -18,7 +18,7 @@ using TEventHandler = TMethod<void(TRefObject* sender, int code, TRefObject* par
 
 constexpr int MaxEventBuckets = 4096;
 
-class TCustomEventList : public TRefObject {
+class TCustomEventList : public TEventRootObject {
 public:
     KD_CLASS(TCustomEventList)
     virtual int NewEventCode() = 0;

@@ -36,7 +36,7 @@ void TWinAppEventList::Dispose()
                                      TMsgHookHandler::Of<&TWinAppEventList::Dispatch>(this));
     } catch (...) {
     }
-    TRefObject::Dispose();
+    TEventRootObject::Dispose();
 }
 
 void TWinAppEventList::Post(HWND window, int code, RefPtr<TRefObject> data)

@@ -7,7 +7,7 @@
 // shut-down (ProcessPending) has already taken is simply no longer found
 // when its message arrives.
 
-#include "SysObj2.h"
+#include "kdUiRoots.h"
 #include "winHooks.h"
 #include "winWndAPI.h"
 #include "wpThreads2.h"
@@ -18,7 +18,7 @@
 
 class TEventList;
 
-class TEventItem : public TRefObject {
+class TEventItem : public TEventRootObject {
 public:
     KD_CLASS(TEventItem)
     TEventItem(uint64_t id, int code, RefPtr<TRefObject> data) : Id(id), Code(code), Data(std::move(data)) {}
@@ -28,7 +28,7 @@ public:
     RefPtr<TEvent> Done = MakeRef<TEvent>();
 };
 
-class TWinAppEventList : public TRefObject {
+class TWinAppEventList : public TEventRootObject {
 public:
     KD_CLASS(TWinAppEventList)
     // Fires on `target` (the application); posts signal `wake`.

@@ -285,7 +285,7 @@ void TWinControl::Dispose()
         TWndAPI::Class().DestroyWindow(FHandle);
         FHandle = nullptr;
     }
-    TRefObject::Dispose();
+    TUiRootObject::Dispose();
 }
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 //
 // Main thread only.
 
-#include "SysObj2.h"
+#include "kdUiRoots.h"
 #include "kdApplication.h"
 #include "winWndAPI.h"
 
@@ -59,7 +59,7 @@ struct TControlParams {
     HWND Parent = nullptr;
 };
 
-class TWinControl : public TRefObject {
+class TWinControl : public TUiRootObject {
 public:
     KD_CLASS(TWinControl)
 

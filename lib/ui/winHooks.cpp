@@ -3,7 +3,7 @@
 #include "winThunks.h"
 #include "wpExceptions.h"
 
-class TPrivateHookManager::THookItem : public TRefObject {
+class TPrivateHookManager::THookItem : public TEventRootObject {
 public:
     KD_CLASS(TMsgHook)
     THookItem(const void* key, UINT message, const TMsgHookHandler& handler)
@@ -38,7 +38,7 @@ void TPrivateHookManager::Dispose()
     FAnyHooks.clear();
     FAfterHooks.clear();
     FKeyboardHandlers.clear();
-    TRefObject::Dispose();
+    TEventRootObject::Dispose();
 }
 
 UINT TPrivateHookManager::NewId()

@@ -9,7 +9,7 @@
 // message. Every matching hook is called; "handled" only keeps the message
 // from the window's default procedure.
 
-#include "SysObj2.h"
+#include "kdUiRoots.h"
 #include "kdMethod.h"
 #include "winWndAPI.h"
 
@@ -27,7 +27,7 @@ using TKeyboardHookHandler = TMethod<void(WPARAM wParam, LPARAM lParam, bool& ha
 // First id handed out by NewId.
 constexpr UINT FirstPrivateMessageId = 5121;
 
-class TPrivateHookManager : public TRefObject {
+class TPrivateHookManager : public TEventRootObject {
 public:
     KD_CLASS(TPrivateHookManager)
     TPrivateHookManager();

@@ -3,7 +3,7 @@
 // message hook of each timer. (The programs' own timers are Qt timers of
 // their forms; these serve the library.)
 
-#include "SysObj2.h"
+#include "kdUiRoots.h"
 #include "kdMethod.h"
 #include "winWndAPI.h"
 #include "wpExceptions.h"
@@ -19,7 +19,7 @@ public:
     KD_CLASS(ETimerError)
 };
 
-class TCustomTimer : public TRefObject {
+class TCustomTimer : public TUiRootObject {
 public:
     KD_CLASS(TCustomTimer)
     virtual bool GetEnabled() const = 0;

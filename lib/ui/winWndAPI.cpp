@@ -388,7 +388,7 @@ TKeyboardHookFilter* GKeyboardFilter = nullptr;
 // ---------------------------------------------------------------------------
 // Subclassing
 
-class TReleaseThunk : public TRefObject {
+class TReleaseThunk : public TUiRootObject {
 public:
     KD_CLASS(TReleaseThunk)
     explicit TReleaseThunk(WNDPROC previous) : Previous(previous) {}

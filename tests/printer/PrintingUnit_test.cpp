@@ -118,6 +118,43 @@ TEST_F(PrintPages, ScalesTheColumnsAndPlacesCaptionHeaderAndRows)
     EXPECT_TRUE(canvas.TextsStartingWith(u"Страница ").empty()) << "one page, no footer";
 }
 
+TEST_F(PrintPages, EveryColumnHoldsItsTextsWithinThePage)
+{
+    // Page 1000 wide (room 950 from L = 50); a character is 10 wide at full
+    // size, so "01.03.2024" needs 110 with its blank and "Примечание" 110.
+    struct {
+        const char* what;
+        QList<int32_t> widths;
+        int pageWidth;
+        bool wholeTexts;  // every text printed as it is, at full size
+    } cases[] = {
+        {"a date column narrower than a date", {20, 300, 80}, 1000, true},
+        {"columns wider than the grid", {300, 300, 300}, 1000, true},
+        {"texts wider than the page: smaller type", {100, 150, 50}, 250, true},
+        {"not even the smallest type fits: shortened", {100, 150, 50}, 120, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Job(Rows(2), Numbers(2), c.widths);
+        TRecordingCanvas canvas(c.pageWidth, 2000);
+        ASSERT_TRUE(PrintingClass().PrintPages(QString(), canvas));
+        const std::vector<TDrawn> rects = canvas.Rects();
+        const std::vector<TDrawn> texts = canvas.Texts();
+        ASSERT_EQ(rects.size(), texts.size());
+        for (size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_LE(rects[i].X2, c.pageWidth) << "the table ends on the page";
+            EXPECT_LE(texts[i].X + canvas.TextWidth(texts[i].Text), rects[i].X2)
+                << texts[i].Text.toStdString() << " stays in its cell";
+        }
+        QStringList printed;
+        for (const TDrawn& t : texts)
+            printed.append(t.Text);
+        EXPECT_EQ(printed.contains(u"01.03.2024"_qs) && printed.contains(u"Примечание"_qs), c.wholeTexts)
+            << printed.join(u'|').toStdString();
+        EXPECT_EQ(canvas.TextScale == 100, c.pageWidth >= 1000);
+    }
+}
+
 TEST_F(PrintPages, EveryPageOfALongerPrintCarriesItsFooter)
 {
     // Page 1000 x 2000, no caption: lines at y = 60, 100, ...; a page is full

@@ -37,8 +37,9 @@ public:
     int PageWidth() override { return FWidth; }
     int PageHeight() override { return FHeight; }
     void SetBold(bool bold) override { FBold = bold; }
-    int TextWidth(const QString& text) override { return int(text.size()) * FCharWidth; }
-    int TextHeight(const QString&) override { return FLineHeight; }
+    void SetTextScale(int percent) override { TextScale = percent; }
+    int TextWidth(const QString& text) override { return int(text.size()) * FCharWidth * TextScale / 100; }
+    int TextHeight(const QString&) override { return FLineHeight * TextScale / 100; }
     void Rectangle(int x1, int y1, int x2, int y2) override
     {
         Drawn.push_back({TDrawn::IsRect, Pages, x1, y1, x2, y2, QString(), FBold});
@@ -78,6 +79,7 @@ public:
 
     std::vector<TDrawn> Drawn;
     int Begun = 0, Ended = 0, Pages = 0;
+    int TextScale = 100;
     QString Output;  // a file the pages "went to"; empty: a printer
     std::function<void()> OnBegin;
 
@@ -118,6 +120,7 @@ private:
         int PageWidth() override { return C->PageWidth(); }
         int PageHeight() override { return C->PageHeight(); }
         void SetBold(bool b) override { C->SetBold(b); }
+        void SetTextScale(int percent) override { C->SetTextScale(percent); }
         int TextWidth(const QString& t) override { return C->TextWidth(t); }
         int TextHeight(const QString& t) override { return C->TextHeight(t); }
         void Rectangle(int a, int b, int c, int d) override { C->Rectangle(a, b, c, d); }

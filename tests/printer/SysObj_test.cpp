@@ -2,6 +2,9 @@
 // the reports of misuse and the Dispose guard.
 
 #include "SysObj.h"
+#include "kdEventList.h"
+#include "winAppEventList.h"
+#include "winHooks.h"
 #include "wpExceptions.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +97,32 @@ TEST(PrinterRoots, RefObjEndsByReleaseNotByFree)
     EXPECT_EQ(raw->_Release(), 0);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(reports.Entries().empty());
+}
+
+// The printer's build of the framework: its event lists, hook manager and
+// event items are counted objects, so a Free of one is the misuse.
+TEST(PrinterRoots, EventObjectsOfThePrintersFrameworkEndByRelease)
+{
+    struct {
+        const char* name;
+        RefPtr<TRefObject> object;
+    } cases[] = {
+        {"TEventList", MakeRef<TEventList>()},
+        {"TEventItem", MakeRef<TEventItem>(1, 2, nullptr)},
+        {"TPrivateHookManager", MakeRef<TPrivateHookManager>()},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TReportRecorder reports;
+        TRefObj* counted = dynamic_cast<TRefObj*>(c.object.get());
+        ASSERT_NE(counted, nullptr);
+        EXPECT_EQ(counted->_AddRef(), 2);
+        EXPECT_EQ(counted->Free(), 2);
+        ASSERT_EQ(reports.Entries().size(), 1u);
+        EXPECT_TRUE(reports.Contains(std::string("Disposing the Non Zerro Ref Object, possible the \"") + c.name +
+                                     ".Free\" method direct call"));
+        EXPECT_EQ(counted->_Release(), 1) << "still alive, with its references";
+    }
 }
 
 TEST(PrinterRoots, InterfaceCallsThroughNilReport)

@@ -149,15 +149,16 @@ TEST_F(PrintJobTest, DatesOfTheRange)
 
 TEST_F(PrintJobTest, DefaultsOfMissingKeys)
 {
-    // GridWidth 200 scales the widths 80, 200, 90 by K = 950 * 10 div 200 =
-    // 47: the second column starts at 50 + 80 * 47 div 10 = 426.
+    // GridWidth 200 scales the widths 40, 100, 45 by K = 950 * 10 div 200 =
+    // 47: the second column starts at 50 + 40 * 47 div 10 = 238.
     TJob job = Standard();
+    job.ColumnWidths = {40, 100, 45};
     job.Omit = {u"GridWidth"_qs, u"GridDataCol"_qs, u"Caption"_qs};
     bool printed = false;
     EXPECT_EQ(Run(job, &printed).size(), 6);
     const std::vector<TDrawn> texts = canvases.Last->Texts();
     EXPECT_EQ(texts[0].Text, u"Дата") << "no caption line";
-    EXPECT_EQ(texts[1].X, 426 + 5);
+    EXPECT_EQ(texts[1].X, 238 + 5);
     EXPECT_EQ(PrintJob().DateColumn, 0);
 }
 

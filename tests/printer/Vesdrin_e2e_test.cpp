@@ -189,6 +189,74 @@ TEST_F(VesdrinProgram, PrintsATableOfManyPages)
     EXPECT_EQ(nextRow, 120) << "every row once, in the table's order";
 }
 
+// The debts grid as Corvello hands it over at 1280x1024: its two date columns
+// are narrower on screen than a date in the printer's type, «Примечание» is
+// wider than its column.
+TEST_F(VesdrinProgram, EveryPrintedColumnHoldsItsTitleAndTexts)
+{
+    const QString table = folder.File(u"dolg"_qs);
+    const QStringList row{u"дано в долг"_qs, u"01.12.2026"_qs, u"10.12.2026"_qs, u"Сосед"_qs,        u"2000"_qs,
+                          u"рубль"_qs,       u"x"_qs,          u"отображать"_qs, u"Администратор"_qs};
+    ASSERT_TRUE(WriteTable(table, {row}));
+    TJob job;
+    job.TablePath = table;
+    job.ColumnCaptions = {u"Категория"_qs, u"Дата"_qs,       u"Срок"_qs,       u"Дебетор/Кредитор"_qs, u"Сумма"_qs,
+                          u"Кошелек"_qs,   u"Примечание"_qs, u"В кошельке"_qs, u"Пользователь"_qs};
+    job.ColumnWidths = {100, 52, 51, 150, 80, 80, 70, 60, 70};
+    job.GridWidth = 733;
+    job.DateColumn = 1;
+    job.ColumnCount = 9;
+    job.FirstDate = u"01.01.2026"_qs;
+    job.LastDate = u"31.12.2026"_qs;
+    job.RowNumbers = {0, 1};
+    ASSERT_TRUE(WritePrintJob(folder.JobPath(), job));
+
+    const TRunResult run = Run();
+    ASSERT_TRUE(run.Finished);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+
+    // Every word with its box, as poppler reads the page.
+    int code = -1;
+    const QString html = QString::fromUtf8(
+        testutil::RunTool(u"pdftotext"_qs, {u"-bbox"_qs, u"-enc"_qs, u"UTF-8"_qs, Pdf(), u"-"_qs}, &code));
+    ASSERT_EQ(code, 0);
+    const QRegularExpressionMatch page = QRegularExpression(u"<page width=\"([\\d.]+)\""_qs).match(html);
+    ASSERT_TRUE(page.hasMatch());
+    const double pageWidth = page.captured(1).toDouble();
+    struct TWord {
+        double X1, Y1, X2;
+        QString Text;
+    };
+    std::vector<TWord> words;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(
+            u"<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"_qs)
+            .globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4)});
+    }
+    QStringList texts;
+    for (const TWord& w : words)
+        texts.append(w.Text);
+    for (const QString& text : job.ColumnCaptions + row)
+        for (const QString& word : text.split(u' '))
+            EXPECT_TRUE(texts.contains(word))
+                << word.toStdString() << " is not printed whole: " << texts.join(u'|').toStdString();
+
+    // On each line the words follow one another without overlapping, and
+    // the last one ends on the page.
+    std::sort(words.begin(), words.end(),
+              [](const TWord& a, const TWord& b) { return std::abs(a.Y1 - b.Y1) > 1 ? a.Y1 < b.Y1 : a.X1 < b.X1; });
+    for (size_t i = 0; i < words.size(); ++i) {
+        EXPECT_LE(words[i].X2, pageWidth) << words[i].Text.toStdString();
+        if (i + 1 < words.size() && std::abs(words[i + 1].Y1 - words[i].Y1) <= 1) {
+            EXPECT_LE(words[i].X2, words[i + 1].X1)
+                << words[i].Text.toStdString() << " runs into " << words[i + 1].Text.toStdString();
+        }
+    }
+}
+
 TEST_F(VesdrinProgram, JobsThatCannotBePrintedEndWithAFalseReply)
 {
     const QString good = folder.File(u"rashod"_qs);

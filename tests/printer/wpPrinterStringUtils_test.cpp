@@ -4,6 +4,10 @@
 #include "wpPrinterStringUtils.h"
 
 #include "../common/TestUtils.h"
+#include "VesdrinUnit.h"
+#include "kdPrinterIniFile.h"
+#include "kdStrings.h"
+#include "wpCommandLine.h"
 
 #include <unicode/ucol.h>
 
@@ -86,7 +90,8 @@ TEST(CompareWide, SortsAsIcusRussianCollation)
         std::stable_sort(expected.begin(), expected.end(),
                          [&](const QString& a, const QString& b) { return icu.Compare(a, b) < 0; });
 
-        RefPtr<vesdrin::TStringList> list = MakeRef<vesdrin::TStringList>();
+        TPrinterUnits units;  // the printer's comparison for the library's lists
+        RefPtr<TStringList> list = MakeRef<TStringList>();
         list->SetCaseInsensitive(ignoreCase);
         for (const QString& w : words)
             list->Add(w);
@@ -106,6 +111,46 @@ TEST(CompareWide, SortsAsIcusRussianCollation)
                 ASSERT_EQ(vesdrin::CompareWide(a, b, ignoreCase), r < 0 ? -1 : r > 0 ? 1 : 0)
                     << a.toStdString() << " " << b.toStdString();
             }
+    }
+}
+
+// Under the printer's start-up, names are matched by collation: a key
+// spelt with a decomposed letter (и + combining breve for й) and in capitals
+// is the key; one without the breve is another. "старый_слой" lands in the
+// same bucket of the ini's and the command line's hash as the key.
+TEST(CompareWide, ThePrintersIniStringListsAndCommandLineMatchNamesByIt)
+{
+    TPrinterUnits units;
+    const QString key = u"свой_ключ"_qs;
+    const struct {
+        QString name;
+        bool found;
+    } lookups[] = {
+        {key, true},
+        {u"СВОИ\u0306_КЛЮЧ"_qs, true},
+        {u"свои_ключ"_qs, false},
+        {u"старый_слой"_qs, false},
+    };
+
+    RefPtr<vesdrin::TIniFile> ini = vesdrin::TIniFile::Create();
+    ini->WriteString(u"Printing"_qs, key, u"1"_qs);
+    RefPtr<TStringList> sorted = MakeRef<TStringList>(), unsorted = MakeRef<TStringList>();
+    sorted->SetCaseInsensitive(true);
+    sorted->SetSorted(true);
+    unsorted->SetCaseInsensitive(true);
+    for (TStringList* list : {sorted.get(), unsorted.get()})
+        for (const QString& s : {u"ёж"_qs, key, u"яблоко"_qs})
+            list->Add(s);
+    RefPtr<TStringList> tokens = MakeRef<TStringList>();
+    RefPtr<TCommandsStorage> options = MakeRef<TCommandsStorage>();
+    ParseCommandLine(u"Vesdrin -"_qs + key + u" 5"_qs, *tokens, *options);
+
+    for (const auto& l : lookups) {
+        SCOPED_TRACE(l.name.toStdString());
+        EXPECT_EQ(ini->ReadString(u"Printing"_qs, l.name, u"-"_qs), l.found ? u"1"_qs : u"-"_qs);
+        EXPECT_EQ(sorted->IndexOf(l.name) >= 0, l.found);
+        EXPECT_EQ(unsorted->IndexOf(l.name) >= 0, l.found);
+        EXPECT_EQ(options->HasOption(l.name), l.found);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The table printer's root classes, TObj and TRefObj, as thin classes over
-// the library's one root (TRefObject, SysObj2.h): both programs link the same
-// library build, and every object's life still ends through its references
-// (RefPtr). What differs is only the interface each class offers:
+// the library's one root (TRefObject, SysObj2.h): every object's life still
+// ends through its references (RefPtr). The printer's build of the framework
+// stands its classes on them (kdUiRoots.h). What differs is only the
+// interface each class offers:
 //  - TObj answers the interface calls _AddRef and _Release with 1 and counts
 //    nothing there; its Free reports an exception escaping Dispose
 //    ("Unhandled Exception at ...") and returns to the caller.
