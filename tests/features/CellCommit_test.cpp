@@ -361,11 +361,17 @@ TEST_F(CommitTest, UsersGrid)
     My().Administrator = true;
     My().BaseName = "база";
 
-    Typed(TagUser, 0, 2, "иван", false);
-    EXPECT_EQ(FMessages.Take(), QStringList({"error: Пользователь \"иван\" уже существует"}));
-    EXPECT_FALSE(EditState().CommitAccepted);
+    // A name that differs from another only by blanks would show twice in
+    // the log-in list: it is that name.
+    for (const char* typed : {"иван", "иван ", "  иван"}) {
+        SCOPED_TRACE(typed);
+        Typed(TagUser, 0, 2, typed, false);
+        EXPECT_EQ(FMessages.Take(), QStringList({"error: Пользователь \"иван\" уже существует"}));
+        EXPECT_FALSE(EditState().CommitAccepted);
+        EXPECT_EQ(Cell(TagUser, 0, 2), "петр");
+    }
 
-    Typed(TagUser, 0, 3, "олег", false);
+    Typed(TagUser, 0, 3, " олег ", false);
     EXPECT_EQ(RowFields(users.Table.get(), 2), QStringList({"олег", "", "", ParolClass().PasswordDigest(QString())}));
 
     Typed(TagUser, 0, 2, "пётр", false);
