@@ -676,6 +676,19 @@ TEST_F(TArhiveTest, OnlyAnAdministratorReplacesABaseThatIsNotTheUsersOwn)
     EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseRestored));
     EXPECT_EQ(Tree(base2)[QStringLiteral("rashod")], ReadText(Base(QStringLiteral("rashod"))));
     EXPECT_EQ(FileRows(Shared(QStringLiteral("user"))), users);
+
+    // Over his own base, an archive made of another base brings none of its accounts.
+    const QString other = FDir.path() + QStringLiteral("/arch/other-base.zip");
+    MakeZip(other, {{QStringLiteral("arviveInfo"), TableFile({{"Анна", "Base2", "Обычный пользователь", "d3"},
+                                                              {"Хакер", "Base2", "Администратор", "d9"},
+                                                              {"Save", "Анна", "Base2", ""}})},
+                    {QStringLiteral("rashod"), TableFile({{"07.03.2024", "Еда", "Чай", "5", "рубль", "", "Анна"}})}});
+    My().UserName = QStringLiteral("Пётр");
+    My().Administrator = false;
+    FMessages.Take();
+    Restore(other, {true, true});
+    EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseReplaced));
+    EXPECT_EQ(FileRows(Shared(QStringLiteral("user"))), users);
 }
 
 TEST_F(TArhiveTest, ArchivesWhoseTablesDoNotLoadAreRefusedBeforeAnythingIsReplaced)
