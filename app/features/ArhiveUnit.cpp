@@ -467,6 +467,16 @@ bool TArhiveType::RestoreAsNewBase(const QString& archiveFile, const QString& ta
         }
     }
     const bool exists = IsExistingFolder(targetFolder);
+    // A base is somebody's once its folder, the bases list or an account
+    // names it: a user who is no administrator replaces only her own.
+    const bool known = exists || FindRowByColumn(my.BaseUserTable.get(), 0, name) >= 0 ||
+                       FindRowByColumn(my.UserView.Table.get(), UserBaseCol, name) >= 0;
+    if (known && !my.Administrator && name != my.BaseName) {
+        ModelMessages().ShowInfo(
+            Lines({T(ModelTexts::OthersBaseReplaced1) + Quoted(name) + T(ModelTexts::OthersBaseReplaced2),
+                   T(ModelTexts::ArchiveNotRestored)}));
+        return false;
+    }
     if (exists &&
         !ModelMessages().Confirm(Lines({T(ModelTexts::BaseExists), T(ModelTexts::ReplaceQuestion)}), false)) {
         ModelMessages().ShowInfo(T(ModelTexts::RestoreCancelled));
@@ -501,7 +511,7 @@ bool TArhiveType::RestoreAsNewBase(const QString& archiveFile, const QString& ta
             saved->SaveToFile(path);
         }
     }
-    AddRestoredUsers(targetFolder, name);
+    AddRestoredUsers(targetFolder, name, known);
     return true;
 }
 
@@ -623,7 +633,7 @@ void TArhiveType::ResolveUserClash(const QString& name, QString& uniqueName)
                                     T(ModelTexts::BaseRenamedTo) + Quoted(uniqueName) + QLatin1Char('.')}));
 }
 
-void TArhiveType::AddRestoredUsers(const QString& restoredFolder, const QString& newBaseName)
+void TArhiveType::AddRestoredUsers(const QString& restoredFolder, const QString& newBaseName, bool replacedBase)
 {
     TMyType& my = MyType();
     auto info = MakeRef<TMemTable>();
@@ -639,11 +649,19 @@ void TArhiveType::AddRestoredUsers(const QString& restoredFolder, const QString&
         savedBase = ReadField(info.get(), last, UserBaseCol);
         ++last;
     }
+    // A base that was there keeps its accounts; only those of the archive's
+    // own base may join it: an account never gets a base its user could not
+    // open before.
+    if (replacedBase && savedBase != newBaseName)
+        last = 0;
     QString handled;
     for (int32_t i = 0; i < last; ++i) {
         if (ReadField(info.get(), i, UserBaseCol) != savedBase)
             continue;
         const QString name = ReadField(info.get(), i, UserNameCol);
+        if (const int32_t present = FindRowByColumn(my.UserView.Table.get(), UserNameCol, name);
+            replacedBase && present >= 0 && ReadField(my.UserView.Table.get(), present, UserBaseCol) == newBaseName)
+            continue;  // the same account: it stays as it is
         QString unique = name;
         if (FindRowByColumn(my.UserView.Table.get(), UserNameCol, name) >= 0) {
             for (int k = 1;; ++k) {
@@ -693,6 +711,10 @@ void TArhiveType::RestoreUsers(const QString& loggedInUser, const QString& saved
     QString baseFolder;
     PathBase().BaseFolderOf(my.DataRoot, savedBaseName, baseFolder);
     bool added = false;
+    // The accounts of an archive made of another base could not open this
+    // one: they do not join it.
+    if (archivedBase != savedBaseName)
+        last = 0;
     for (int32_t i = 0; i < last; ++i) {
         if (ReadField(info, i, UserBaseCol) != archivedBase)
             continue;

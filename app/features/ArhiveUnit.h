@@ -20,6 +20,9 @@
 //   (an account there keeps its password and type; one brought in by an
 //   ordinary user is an ordinary user), and a user a restore names is only
 //   preselected in the change-user form, which asks his password;
+// - a user who is no administrator replaces no base but her own, and an
+//   archive's accounts join a base that was there only when the archive was
+//   made of that base;
 // - a new base under the open base's name is restored and loaded as a
 //   restore over the open base; a name differing from a base's only in case
 //   is refused.
@@ -72,7 +75,9 @@ public:
     bool RestoreIntoFolder(const QString& archiveFile, const QString& targetFolder);
     bool UnpackToSideFolder(const QString& archiveFile, const QString& targetFolder);
     bool CheckArchive(const QString& archiveFile, const QString& sideFolder);
-    void AddRestoredUsers(const QString& restoredFolder, const QString& newBaseName);
+    // replacedBase: the base was there before the restore (it keeps its
+    // accounts; the archive's join it only when it was made of that base).
+    void AddRestoredUsers(const QString& restoredFolder, const QString& newBaseName, bool replacedBase = false);
     void ResolveUserClash(const QString& name, QString& uniqueName);
     void RestoreUsers(const QString& loggedInUser, const QString& savedBaseName);
     void ReloadAfterRestore();

@@ -318,10 +318,26 @@ TCommitOutcome CommitBaseName(const TTypedEntry& in, const QString& old)
     return out;
 }
 
+// The other user whose name differs from name at most by blanks (a file
+// written before names were trimmed may hold "Иван "); -1 when none.
+int32_t OtherUserNamed(const TMemTable* users, const QString& name, int32_t skipRow)
+{
+    const QString wanted = name.simplified();
+    for (int32_t i = 0; users && i < users->RowCount(); ++i)
+        if (i != skipRow && ReadField(users, i, 0).simplified() == wanted)
+            return i;
+    return -1;
+}
+
 }  // namespace
 
-TCommitOutcome TCellCommit::CommitTyped(const TTypedEntry& in)
+TCommitOutcome TCellCommit::CommitTyped(const TTypedEntry& entry)
 {
+    // A user's name is kept without blanks around it: "Иван " would be a
+    // second "Иван" in the log-in list. A name left as it was stays as stored.
+    TTypedEntry in = entry;
+    if (in.Tag == TagUser && in.Col == 0 && in.Text != StoredText(in.Tag, in.Col, in.Row))
+        in.Text = in.Text.trimmed();
     TMyType& my = MyType();
     TEditState& st = EditState();
     TGeneralClass& g = GeneralClass();
@@ -411,7 +427,9 @@ TCommitOutcome TCellCommit::CommitTyped(const TTypedEntry& in)
             return out;
         }
     } else if ((tag == TagPurse || tag == TagUser) && col == 0) {
-        const int32_t other = g.FindOtherRowByField(view->Table.get(), in.Text, view->TableRowOf(row), 0);
+        const int32_t other = tag == TagUser
+                                  ? OtherUserNamed(view->Table.get(), in.Text, view->TableRowOf(row))
+                                  : g.FindOtherRowByField(view->Table.get(), in.Text, view->TableRowOf(row), 0);
         if (other >= 0) {
             ModelMessages().ShowError(Quoted(tag == TagPurse ? EditTexts::PurseTaken1 : EditTexts::UserTaken1, in.Text,
                                              EditTexts::AlreadyExists));

@@ -223,6 +223,12 @@ TPasswordCheck CheckUserPassword(const TMemTable* users, const QString& name, co
     for (int32_t i = 0; i < users->RowCount() && !name.isEmpty(); ++i) {
         if (ReadField(users, i, 0) != name)
             continue;
+        // A digest is never empty (an empty password's is "0"): a record
+        // without one was cut, and no password is the wrong one for it.
+        if (ReadField(users, i, UserDigestField).trimmed().isEmpty()) {
+            check.Verdict = TPasswordVerdict::Damaged;
+            return check;
+        }
         if (ReadField(users, i, UserDigestField) != digest) {
             check.Verdict = TPasswordVerdict::Refused;
             return check;

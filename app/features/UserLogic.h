@@ -103,6 +103,7 @@ enum class TPasswordVerdict : uint8_t {
     Accepted,
     Refused,      // the name's row has another digest
     UnknownName,  // no row has the name (and users exist)
+    Damaged,      // the name's row has no digest: no password can match it
     FirstStart,   // no user at all: the first administrator is to be made
 };
 

@@ -52,6 +52,13 @@ inline constexpr const char16_t* UsersUnreadable = u"База пользоват
 inline constexpr const char16_t* FileWord = u"Файл ";
 inline constexpr const char16_t* ReadUsersKept = u"Учетные записи, которые удалось прочитать, сохранены.";
 inline constexpr const char16_t* WrongPassword = u"Неправильный пароль";
+// A user row without its password digest.
+inline constexpr const char16_t* UserRecordDamaged1 = u"Запись пользователя ";
+inline constexpr const char16_t* UserRecordDamaged2 = u" в базе пользователей повреждена: в ней нет пароля.";
+inline constexpr const char16_t* UserRecordAskAdmin =
+    u"Администратор может удалить эту запись и добавить пользователя заново.";
+// A first start with a blank name.
+inline constexpr const char16_t* BlankNameRefused = u"Пустое имя не принимается";
 inline constexpr const char16_t* AdministratorType = u"1";
 
 // The user-bases window.

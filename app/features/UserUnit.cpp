@@ -430,6 +430,9 @@ void TUserForm::PrepareShowing()
         Close();
         return;
     }
+    // Escape is Cancel only where Cancel just closes the form: it ends the
+    // program in mode 0 and leaves the user-bases grid's editor in mode 1.
+    SetCancelButton(Tag() == 2 ? CancelButton : nullptr);
     switch (Tag()) {
     case 0:
         CenterOverMain();
@@ -678,6 +681,7 @@ TUserForm::TCheckOutcome TUserForm::CheckLogInPassword(const QString& name, cons
     case TPasswordVerdict::Refused:
     case TPasswordVerdict::UnknownName:
         return TCheckOutcome::Refused;
+    case TPasswordVerdict::Damaged: DamagedUserRecord(name); return TCheckOutcome::Failed;
     case TPasswordVerdict::FirstStart:
         break;
     }
@@ -708,6 +712,15 @@ TUserForm::TCheckOutcome TUserForm::CheckLogInPassword(const QString& name, cons
 bool TUserForm::CheckPassword(const QString& name, const QString& password, const QString& tableName)
 {
     return CheckLogInPassword(name, password, tableName) == TCheckOutcome::Accepted;
+}
+
+void TUserForm::DamagedUserRecord(const QString& name)
+{
+    // Not a wrong password: no try is counted.
+    Beep();
+    ErrorLines({T(UserTexts::UserRecordDamaged1) + Quoted(name) + T(UserTexts::UserRecordDamaged2),
+                T(UserTexts::UserRecordAskAdmin)});
+    ComboBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void TUserForm::PasswordRefused()
@@ -741,13 +754,18 @@ bool TUserForm::EnsureBaseFolder(const QString& baseName, QString& folder)
 void TUserForm::LogIn(const QString& name, const QString& password)
 {
     QString user = name;
-    if (ComboBox1->Style() == csDropDown && user == T(UserTexts::TypeNewUserName)) {
-        user = T(UserTexts::NewUserName);
-        ComboBox1->setEditText(user);
+    if (ComboBox1->Style() == csDropDown) {
+        // The first administrator's name, typed: kept without blanks around
+        // it, as every user's name is (a name picked from the list is taken
+        // as stored).
+        user = user == T(UserTexts::TypeNewUserName) ? T(UserTexts::NewUserName) : user.trimmed();
+        if (user != name)
+            ComboBox1->setEditText(user);
     }
     if (IsBlank(user)) {
         // A user without a name could never be chosen again.
         Beep();
+        ErrorLines({T(UserTexts::BlankNameRefused)});
         ComboBox1->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -796,6 +814,11 @@ void TUserForm::SwitchUser(const QString& name, const QString& password)
 {
     const QString digest = ParolClass().PasswordDigest(password);
     const TPasswordCheck check = CheckUserPassword(UsersView().Table.get(), name, digest, false);
+    if (check.Verdict == TPasswordVerdict::Damaged) {
+        DamagedUserRecord(name);
+        Host<IUserFormHost>().SwitchUserEnded();
+        return;
+    }
     if (check.Verdict != TPasswordVerdict::Accepted) {
         PasswordRefused();
         Host<IUserFormHost>().SwitchUserEnded();

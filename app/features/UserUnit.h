@@ -189,6 +189,8 @@ private:
     TUsersRead ReadUsersFile(const QString& name, TMemTable* users);
     TCheckOutcome CheckLogInPassword(const QString& name, const QString& password, const QString& tableName);
     void PasswordRefused();
+    // A user row without a digest: told as damaged, no try counted.
+    void DamagedUserRecord(const QString& name);
     // Cancel or the close box while another folder's bases wait for a
     // log-in: the old folder stays. False when no switch is pending.
     bool CancelFolderSwitch();

@@ -163,6 +163,10 @@ TClearRequest TClearDialog::Request() const
 
 void TClearDialog::ClearDialogAccept()
 {
+    if (!GeneralClass().AdministratorOrTold()) {
+        Close();
+        return;
+    }
     const TClearRequest request = Request();
     QStringList lines;
     for (const char16_t* line : Confirm)

@@ -429,7 +429,7 @@ void TMainMenuClass::PrintMenuClick()
 
 void TMainMenuClass::ClearBaseMenuClick()
 {
-    if (FClearDialog)
+    if (FClearDialog && GeneralClass().AdministratorOrTold())
         FClearDialog->ShowModalOver(FForm);
 }
 

@@ -323,6 +323,15 @@ void TGeneralClass::DeleteTransferRow(TDataGrid& view, int gridRow, bool undo, b
     }
 }
 
+bool TGeneralClass::AdministratorOrTold() const
+{
+    if (MyType().Administrator)
+        return true;
+    ModelMessages().Beep();
+    ModelMessages().ShowInfo(T(ModelTexts::NoAdminRights));
+    return false;
+}
+
 void TGeneralClass::DeleteUserRow(int gridRow, bool confirm)
 {
     TMyType& my = MyType();
@@ -330,11 +339,8 @@ void TGeneralClass::DeleteUserRow(int gridRow, bool confirm)
     const int last = view.GridRowCount() - 1;
     if (!view.Table || gridRow < 1 || gridRow >= last)
         return;
-    if (!my.Administrator) {
-        ModelMessages().Beep();
-        ModelMessages().ShowInfo(T(ModelTexts::NoAdminRights));
+    if (!AdministratorOrTold())
         return;
-    }
     if (confirm && !ModelMessages().Confirm(T(ModelTexts::ConfirmDeleteUser), true))
         return;
     const int32_t tableRow = view.TableRowOf(gridRow);

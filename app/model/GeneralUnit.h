@@ -64,6 +64,9 @@ public:
     void DeleteTransferRow(TDataGrid& view, int gridRow, bool undo, bool confirm);
     // Users: administrators only, never the logged-in user.
     void DeleteUserRow(int gridRow, bool confirm);
+    // True for an administrator; anybody else is told he has no such rights.
+    // Checked where an administrator's action runs, whatever the menus show.
+    bool AdministratorOrTold() const;
     void DeleteKindColumn(TDataVidGrid& kinds, int column);
     // entry is the grid row (level 1, 2 ...) of the name in the kind's column.
     void DeleteKindCell(TDataVidGrid& kinds, int column, int entry);

@@ -260,6 +260,9 @@ inline constexpr const char16_t* ArchiveTooLarge =
 inline constexpr const char16_t* ArchiveTableUnreadable = u"Таблица архива не читается: ";
 inline constexpr const char16_t* BaseNameCaseTaken =
     u"База с таким именем уже есть, имена отличаются только регистром букв: ";
+// Only an administrator replaces a base that is not the user's own.
+inline constexpr const char16_t* OthersBaseReplaced1 = u"Заменить базу ";
+inline constexpr const char16_t* OthersBaseReplaced2 = u" может только администратор.";
 inline constexpr const char16_t* UserWord = u"Пользователь ";
 inline constexpr const char16_t* ExistsInBase = u"уже существует в базе ";
 inline constexpr const char16_t* UserNameWord = u"Имя пользователя ";

@@ -148,6 +148,9 @@ void TPathBase::ResetOperationTables() const
 
 bool TPathBase::MoveDatabases(const QString& folder) const
 {
+    // Every user's bases move: an administrator's, whatever the menus show.
+    if (!GeneralClass().AdministratorOrTold())
+        return false;
     TMyType& my = MyType();
     Host().HideEditors();
     SaveLoadBase().SaveBase();

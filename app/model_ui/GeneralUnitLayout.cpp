@@ -486,6 +486,11 @@ void TGeneralUiClass::UpdateCommandsForPage(int page)
         const QList<QAction*> top = ui.MyMenu->actions();
         auto apply = [](QAction* a, TCommandState state) {
             if (a) {
+                // A menu gives its own item its enabled state whenever the
+                // window is enabled again (after a wait panel or a form over
+                // it): the menu itself is what stays closed.
+                if (QMenu* menu = a->menu())
+                    menu->setEnabled(state.Enabled);
                 a->setVisible(state.Visible);
                 a->setEnabled(state.Enabled);
             }

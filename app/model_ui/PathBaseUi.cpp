@@ -1,5 +1,6 @@
 #include "PathBaseUi.h"
 
+#include "GeneralUnit.h"
 #include "MyTypeUi.h"
 #include "PathBaseUnit.h"
 #include "winFileDialogs.h"
@@ -8,6 +9,8 @@
 
 bool ChooseDatabaseFolder()
 {
+    if (!GeneralClass().AdministratorOrTold())
+        return false;
     QWidget* main = MyTypeUi().MainForm.data();
     RefPtr<TOpenDialog> dialog = MakeRef<TOpenDialog>(main ? WindowOfWidget(main) : nullptr);
     dialog->SetFolderMode(true);

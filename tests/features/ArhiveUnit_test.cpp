@@ -610,6 +610,87 @@ TEST_F(TArhiveTest, ARestoreFromTheAutomaticCopiesLogsNobodyInWithoutAPassword)
     EXPECT_FALSE(My().Administrator);
 }
 
+TEST_F(TArhiveTest, AnArchivedAccountNowInAnotherBaseComesBackNumberedInARestoreOverTheBase)
+{
+    My().Administrator = true;
+    Backup();
+    // Since the backup Пётр has moved to Base2.
+    WriteText(Shared(QStringLiteral("user")), TableFile({{"Иван", "Base1", "Администратор", "d1"},
+                                                         {"Пётр", "Base2", "Обычный пользователь", "d2"},
+                                                         {"Анна", "Base2", "Обычный пользователь", "d3"}}));
+    SaveLoadBase().LoadDatabase();
+    FMessages.Take();
+    Restore(Archive(), {true, true});
+
+    EXPECT_TRUE(FMessages.Lines().contains(QStringLiteral("info: ") + T(ModelTexts::UserWord) +
+                                           QStringLiteral("\"Пётр\"\n") + T(ModelTexts::ExistsInBase) +
+                                           QStringLiteral("\"Base2\".\n") + T(ModelTexts::UserNameWord) +
+                                           QStringLiteral("\"Пётр\"") + T(ModelTexts::InRestored) + u'\n' +
+                                           T(ModelTexts::BaseRenamedTo) + QStringLiteral("\"Пётр(1)\".")))
+        << FMessages.Lines().join(u'|').toStdString();
+    EXPECT_EQ(FileRows(Shared(QStringLiteral("user"))),
+              (QList<QStringList>{{"Иван", "Base1", "Администратор", "d1"},
+                                  {"Пётр", "Base2", "Обычный пользователь", "d2"},
+                                  {"Анна", "Base2", "Обычный пользователь", "d3"},
+                                  {"Пётр(1)", "Base1", "Обычный пользователь", "d2"}}));
+    EXPECT_EQ(ColumnOf(FileRows(Base(QStringLiteral("rashod"))), 6), (QStringList{"Иван", "Пётр(1)"}));
+}
+
+TEST_F(TArhiveTest, OnlyAnAdministratorReplacesABaseThatIsNotTheUsersOwn)
+{
+    // Анна's base Base2, and Дача, listed with no folder yet.
+    const QString base2 = Root() + QStringLiteral("/Base2");
+    CreateFolderPath(base2);
+    WriteText(base2 + QStringLiteral("/rashod"), TableFile({{"04.03.2024", "Еда", "Мёд", "70", "рубль", "", "Анна"}}));
+    WriteText(Shared(QStringLiteral("baseuser")), TableFile({{"Base1"}, {"Base2"}, {"Дача"}}));
+    PathBase().LoadBaseList(QStringLiteral("baseuser"));
+    Backup();
+    const auto users = FileRows(Shared(QStringLiteral("user")));
+    const auto base2Before = Tree(base2);
+
+    // Пётр, an ordinary user of Base1: his own base's archive over another's.
+    My().UserName = QStringLiteral("Пётр");
+    My().Administrator = false;
+    for (const QString& name : {QStringLiteral("Base2"), QStringLiteral("Дача")}) {
+        SCOPED_TRACE(name.toStdString());
+        FMessages.Take();
+        FHost.Calls.clear();
+        FHost.Names = {name};
+        Restore(Archive(), {false});  // not over the current base: asked for a name, never "Заменить?"
+        EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::OthersBaseReplaced1) + u'"' +
+                                                name + u'"' + T(ModelTexts::OthersBaseReplaced2) + u'\n' +
+                                                T(ModelTexts::ArchiveNotRestored));
+        EXPECT_EQ(Tree(base2), base2Before);
+        EXPECT_FALSE(IsExistingFolder(Root() + QStringLiteral("/Дача")));
+        EXPECT_EQ(FileRows(Shared(QStringLiteral("user"))), users);
+        EXPECT_FALSE(FHost.Calls.contains(QStringLiteral("change user")));
+    }
+
+    // The administrator may; Base2 keeps its own accounts and no account of
+    // Base1 gets it.
+    My().UserName = QStringLiteral("Иван");
+    My().Administrator = true;
+    FMessages.Take();
+    FHost.Names = {QStringLiteral("Base2")};
+    Restore(Archive(), {false, true});
+    EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseRestored));
+    EXPECT_EQ(Tree(base2)[QStringLiteral("rashod")], ReadText(Base(QStringLiteral("rashod"))));
+    EXPECT_EQ(FileRows(Shared(QStringLiteral("user"))), users);
+
+    // Over his own base, an archive made of another base brings none of its accounts.
+    const QString other = FDir.path() + QStringLiteral("/arch/other-base.zip");
+    MakeZip(other, {{QStringLiteral("arviveInfo"), TableFile({{"Анна", "Base2", "Обычный пользователь", "d3"},
+                                                              {"Хакер", "Base2", "Администратор", "d9"},
+                                                              {"Save", "Анна", "Base2", ""}})},
+                    {QStringLiteral("rashod"), TableFile({{"07.03.2024", "Еда", "Чай", "5", "рубль", "", "Анна"}})}});
+    My().UserName = QStringLiteral("Пётр");
+    My().Administrator = false;
+    FMessages.Take();
+    Restore(other, {true, true});
+    EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseReplaced));
+    EXPECT_EQ(FileRows(Shared(QStringLiteral("user"))), users);
+}
+
 TEST_F(TArhiveTest, ArchivesWhoseTablesDoNotLoadAreRefusedBeforeAnythingIsReplaced)
 {
     const QString info = QString::fromLatin1(
@@ -629,12 +710,17 @@ TEST_F(TArhiveTest, ArchivesWhoseTablesDoNotLoadAreRefusedBeforeAnythingIsReplac
     const QString damaged = FDir.path() + QStringLiteral("/arch/damaged.zip");
     MakeZip(damaged, {{QStringLiteral("arviveInfo"), QByteArray::fromBase64(info.toLatin1())},
                       {QStringLiteral("Debt/debt3"), QByteArray(64, '\xff')}});
+    // A main table of the base, well within the size bound.
+    const QString damagedMain = FDir.path() + QStringLiteral("/arch/damaged-main.zip");
+    MakeZip(damagedMain, {{QStringLiteral("arviveInfo"), QByteArray::fromBase64(info.toLatin1())},
+                          {QStringLiteral("rashod"), QByteArray(64, '\xff')}});
     const auto before = Tree(Base());
     const struct {
         QString File;
         QString Told;
     } cases[] = {{huge, T(ModelTexts::ArchiveTooLarge)},
-                 {damaged, T(ModelTexts::ArchiveTableUnreadable) + QStringLiteral("\"Debt/debt3\"")}};
+                 {damaged, T(ModelTexts::ArchiveTableUnreadable) + QStringLiteral("\"Debt/debt3\"")},
+                 {damagedMain, T(ModelTexts::ArchiveTableUnreadable) + QStringLiteral("\"rashod\"")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File.toStdString());
         FMessages.Take();

@@ -361,11 +361,26 @@ TEST_F(CommitTest, UsersGrid)
     My().Administrator = true;
     My().BaseName = "база";
 
-    Typed(TagUser, 0, 2, "иван", false);
+    // A name that differs from another only by blanks would show twice in
+    // the log-in list: it is that name (a file written before names were
+    // trimmed may hold "иван ").
+    const struct {
+        const char* Stored;
+        const char* Typed;
+    } taken[] = {{"иван", "иван"}, {"иван", "иван "}, {"иван", "  иван"}, {"иван ", "иван"}};
+    for (const auto& c : taken) {
+        SCOPED_TRACE(std::string(c.Stored) + "/" + c.Typed);
+        WriteField(users.Table->GetRow(0), 0, QString::fromUtf8(c.Stored));
+        Typed(TagUser, 0, 2, c.Typed, false);
+        EXPECT_EQ(FMessages.Take().size(), 1);
+        EXPECT_FALSE(EditState().CommitAccepted);
+        EXPECT_EQ(Cell(TagUser, 0, 2), "петр");
+    }
+    WriteField(users.Table->GetRow(0), 0, QStringLiteral("иван"));
+    Typed(TagUser, 0, 2, "иван ", false);
     EXPECT_EQ(FMessages.Take(), QStringList({"error: Пользователь \"иван\" уже существует"}));
-    EXPECT_FALSE(EditState().CommitAccepted);
 
-    Typed(TagUser, 0, 3, "олег", false);
+    Typed(TagUser, 0, 3, " олег ", false);
     EXPECT_EQ(RowFields(users.Table.get(), 2), QStringList({"олег", "", "", ParolClass().PasswordDigest(QString())}));
 
     Typed(TagUser, 0, 2, "пётр", false);

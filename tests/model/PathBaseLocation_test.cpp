@@ -36,6 +36,7 @@ protected:
         My().BaseName = QStringLiteral("Base1");
         PathBase().BaseFolderOf(My().DataRoot, My().BaseName, My().BaseFolder);
         My().UserName = QStringLiteral("Иван");
+        My().Administrator = true;  // the bases move for administrators only
         SetupTableView(My().UserView, TagUser);
         SaveLoadBase().LoadDatabase();
         // Something to move.

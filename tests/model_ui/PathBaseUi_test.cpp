@@ -25,6 +25,7 @@ protected:
         My().DataRoot = PathBase().ReadDataRoot();
         My().BaseName = QStringLiteral("Base1");
         PathBase().BaseFolderOf(My().DataRoot, My().BaseName, My().BaseFolder);
+        My().Administrator = true;  // the bases move for administrators only
         SetupTableView(My().UserView, TagUser);
         SaveLoadBase().LoadDatabase();
         FMessages.Take();

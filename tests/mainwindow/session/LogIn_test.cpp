@@ -132,12 +132,15 @@ TEST_F(LogIn, AFirstStartRefusesABlankNameAndMakesTheFirstAdministrator)
         TypeText(form->Edit1, U(u"abc123"));
         QTest::keyClick(form->Edit1, Qt::Key_Return);
         EXPECT_EQ(beeps.Count(), 1);
+        EXPECT_EQ(BoxTexts(), QStringList{U(u"Пустое имя не принимается")});
+        boxes.Clear();
         EXPECT_TRUE(form->isVisible());
         EXPECT_FALSE(logIn->Ended());
         EXPECT_FALSE(Main()->isVisible());
         EXPECT_TRUE(ReadTable(Shared(U(u"user"))).isEmpty());
 
-        TypeLogIn(U(u"Анна"), U(u"abc123"));
+        // Blanks around the name are not kept.
+        TypeLogIn(U(u" Анна "), U(u"abc123"));
         ASSERT_TRUE(QTest::qWaitFor([this] { return Main()->Loaded(); }, 5000));
         EXPECT_EQ(ReadTable(Shared(U(u"user"))),
                   (QList<QStringList>{{U(u"Анна"), U(u"Base1"), U(u"1"), U(u"2912254640")}}));
@@ -157,6 +160,9 @@ TEST_F(LogIn, RefusedLogInsEndTheProgramInModeZeroAndOnlyHideTheFormInModeTwo)
 {
     const QString wrong = U(u"Неправильный пароль");
     const QString noBase = Lines({U(u"У данного пользователя не указана база."), U(u"Вход невозможен")});
+    const QString damaged =
+        Lines({U(u"Запись пользователя \"Петр\" в базе пользователей повреждена: в ней нет пароля."),
+               U(u"Администратор может удалить эту запись и добавить пользователя заново.")});
     const struct {
         const char* Name;
         int Mode;
@@ -166,19 +172,24 @@ TEST_F(LogIn, RefusedLogInsEndTheProgramInModeZeroAndOnlyHideTheFormInModeTwo)
         QString Box;
         bool Ends;
         bool RemoveUserFirst;
+        bool NoDigest = false;  // the user's record was cut before its password
     } cases[] = {
         {"three wrong passwords", 0, U(u"Петр"), U(u"Base1"), 3, wrong, true, false},
         {"no base", 0, U(u"Петр"), U(u""), 1, noBase, true, false},
         {"a name no longer in the file", 0, U(u"Петр"), U(u"Base1"), 1, wrong, false, true},
         {"three wrong passwords, change of user", 2, U(u"Петр"), U(u"Base1"), 3, wrong, false, false},
+        {"a damaged record", 0, U(u"Петр"), U(u"Base1"), 1, damaged, false, false, true},
+        {"a damaged record, change of user", 2, U(u"Петр"), U(u"Base1"), 1, damaged, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TearDown();
         QDir(DataRoot()).removeRecursively();
         WriteBase();
-        const QList<QStringList> users = {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")},
-                                          {c.User, c.UserBase, U(u"Обычный пользователь"), U(u"2975361402")}};
+        QList<QStringList> users = {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")},
+                                    {c.User, c.UserBase, U(u"Обычный пользователь"), U(u"2975361402")}};
+        if (c.NoDigest)
+            users[1].removeLast();
         WriteTable(Shared(U(u"user")), users);
         boxes.Clear();
         if (c.Mode == 0) {
@@ -190,13 +201,13 @@ TEST_F(LogIn, RefusedLogInsEndTheProgramInModeZeroAndOnlyHideTheFormInModeTwo)
         ASSERT_TRUE(LogInForm()->isVisible());
         if (c.RemoveUserFirst)
             WriteTable(Shared(U(u"user")), {users[0]});
-        const QString password = c.UserBase.isEmpty() || c.RemoveUserFirst ? U(u"пароль") : U(u"парол");
+        const QString password = c.UserBase.isEmpty() || c.RemoveUserFirst || c.NoDigest ? U(u"пароль") : U(u"парол");
         for (int i = 0; i < c.Tries; ++i) {
             TypeLogIn(c.User, password);
             const bool last = i + 1 == c.Tries;
             // An ended program's loop stops; its forms go with the application.
             if (!(last && c.Ends)) {
-                EXPECT_EQ(LogInForm()->isVisible(), !last || c.RemoveUserFirst) << i;
+                EXPECT_EQ(LogInForm()->isVisible(), !last || c.RemoveUserFirst || c.NoDigest) << i;
             }
             EXPECT_EQ(logIn->Ended(), last && c.Ends) << i;
         }

@@ -83,6 +83,74 @@ TEST_F(RestoreRights, AnOrdinaryUserRestoringAnAdministratorsArchiveStaysHimself
     EXPECT_EQ(Accounts(), accounts);
 }
 
+TEST_F(RestoreRights, AfterAnOrdinaryUsersRestoreAsANewBaseTheAdministrationStaysHers)
+{
+    // Иван the administrator in Base1; Гость, an ordinary user, in Гостевая.
+    WriteBase();
+    WriteTable(Shared(U(u"user")), {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")},
+                                    {U(u"Гость"), U(u"Гостевая"), U(u"Обычный пользователь"), U(u"2975361402")}});
+    WriteTable(Shared(U(u"baseuser")), {{U(u"Base1")}, {U(u"Гостевая")}});
+    Start(U(u"Гость"), U(u"пароль"));
+    ASSERT_FALSE(My().Administrator);
+    QAction* administration = Main()->TopMenus[2]->menuAction();
+    EXPECT_FALSE(administration->isEnabled()) << "after the log-in";
+    Backup();
+
+    QTimer typeName;
+    QObject::connect(&typeName, &QTimer::timeout, [&] {
+        if (auto* form = qobject_cast<TArhiveNameForm*>(QApplication::activeModalWidget())) {
+            form->Edit()->setText(U(u"Копия"));
+            form->AcceptButton()->click();
+        }
+    });
+    typeName.start(10);
+    boxes.Clear();
+    dialogs.Choose(Archive());
+    boxes.AnswerNo();  // as a new base
+    Item(0, 6)->trigger();
+    typeName.stop();
+    ASSERT_EQ(BoxTexts().value(BoxTexts().size() - 1), U(u"База восстановлена")) << BoxTexts().join(u'|').toStdString();
+    EXPECT_FALSE(administration->isEnabled()) << "after the restore";
+
+    // The change-user form the restore shows goes with Escape; she stays who she was.
+    TUserForm* form = LogInForm();
+    ASSERT_TRUE(form->isVisible());
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(form->ComboBox1, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(My().UserName, U(u"Гость"));
+    EXPECT_FALSE(administration->isEnabled()) << "after the change-user form";
+
+    // Whatever the menus show, the administration's commands refuse her.
+    const QString dataRoot = My().DataRoot;
+    const QString elsewhere = root.path() + U(u"/elsewhere");
+    QDir().mkpath(elsewhere);
+    int dialogsShown = 0;
+    QTimer closeDialogs;  // a dialog that opens is closed, and counted
+    QObject::connect(&closeDialogs, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++dialogsShown;
+            modal->close();
+        }
+    });
+    closeDialogs.start(10);
+    for (auto command : {&TMainMenuClass::PathBaseMenuClick, &TMainMenuClass::ClearBaseMenuClick}) {
+        boxes.Clear();
+        const size_t asked = dialogs.Records().size();
+        dialogs.Choose(elsewhere);
+        (MainMenu()->*command)();
+        EXPECT_EQ(dialogs.Records().size(), asked) << "no folder is asked for";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(BoxTexts(), QStringList{U(u"У Вас отсутствуют права администратора!")});
+        EXPECT_EQ(My().DataRoot, dataRoot);
+        EXPECT_FALSE(QFileInfo::exists(elsewhere + U(u"/BASE")));
+        EXPECT_EQ(dialogsShown, 0);
+    }
+    closeDialogs.stop();
+}
+
 TEST_F(RestoreRights, ANewBaseUnderTheOpenBasesNameIsRestoredOverItAndKept)
 {
     WriteBase();
