@@ -291,6 +291,8 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
     }
     if (written) {
         auto zipper = MakeRef<TFileZipper>();
+        // Damaged files set aside stay where they are, out of every copy.
+        zipper->Exclude = [](const QString& path) { return IsKeptAsideName(ExtractLastName(path)); };
         written = zipper->ZipFolder(archiveFile, baseFolder, false);
         error = zipper->LastError();
         errorCode = zipper->LastErrorCode();
