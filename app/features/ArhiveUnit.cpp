@@ -57,6 +57,7 @@ struct TArhiveState {
     QString SavedBaseName;      // the base on show when the restore began
     QString RestoredUserName;   // the user named by a restore
     QString UnpackReason;       // why the last unpack failed, when the system said why
+    QString WriteReason;        // why the last archive was not written, when the system said why
 };
 
 TArhiveState* GState = nullptr;
@@ -290,16 +291,19 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
     }
     if (written) {
         auto zipper = MakeRef<TFileZipper>();
+        // Damaged files set aside stay where they are, out of every copy.
+        zipper->Exclude = [](const QString& path) { return IsKeptAsideName(ExtractLastName(path)); };
         written = zipper->ZipFolder(archiveFile, baseFolder, false);
         error = zipper->LastError();
         errorCode = zipper->LastErrorCode();
     }
+    // The system's reason, not the name of the temporary file it failed on.
+    QString why = errorCode != 0 ? RussianSystemReason(errorCode) : RussianSystemReasonIn(error);
+    State().WriteReason = written ? QString() : why;
     if (quiet)
         return written;
     // One box for all of it: the tables that were not saved and the archive.
     QStringList lines;
-    // The system's reason, not the name of the temporary file it failed on.
-    QString why = errorCode != 0 ? RussianSystemReason(errorCode) : RussianSystemReasonIn(error);
     if (!written) {
         lines << T(ModelTexts::ArchiveWriteFailed) + Quoted(archiveFile);
         if (!why.isEmpty())
@@ -349,7 +353,7 @@ void TArhiveType::BackupBase()
     ReappendEntryRows();
 }
 
-bool TArhiveType::AutoCopyOnClose(bool saveFirst)
+bool TArhiveType::AutoCopyOnClose(bool saveFirst, QString* reason)
 {
     TMyType& my = MyType();
     if (saveFirst) {
@@ -357,17 +361,26 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst)
         SaveLoadBase().SaveAllTables();
         ReappendEntryRows();
     }
+    if (reason)
+        reason->clear();
+    errno = 0;
     const QString folder = GetAutoCopyFolder();
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        if (reason && errno != 0)
+            *reason = RussianSystemReason(errno);
         return false;
+    }
     const QString name = TodayCopyName() + QStringLiteral(".zip");
     const QString file = JoinPath(folder, name);
     // Today's copy first: the older copies go only once there is a new one.
     // They are then pruned as if before it was written: the 30 newest stay,
     // plus today's when it is the day's first.
     const bool firstToday = !IsExistingFile(file);
-    if (!WriteArchive(file, folder, my.BaseName, my.UserName, true, false))
+    if (!WriteArchive(file, folder, my.BaseName, my.UserName, true, false)) {
+        if (reason)
+            *reason = State().WriteReason;
         return false;
+    }
     OperationsWithNumbers().DeleteOldestFiles(folder, firstToday ? name : QString());
     return true;
 }

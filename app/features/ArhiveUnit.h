@@ -49,8 +49,9 @@ public:
     // then the copies beyond the newest 30 deleted. saveFirst saves the
     // tables first; without it the caller has just saved them (they are not
     // written twice). False when today's copy could not be written (nothing
-    // is deleted then).
-    bool AutoCopyOnClose(bool saveFirst);
+    // is deleted then); *reason then says why, in Russian, when the system
+    // said why.
+    bool AutoCopyOnClose(bool saveFirst, QString* reason = nullptr);
     // The main window's activation after a damaged table was found.
     void RestoreFromAutoCopy();
 

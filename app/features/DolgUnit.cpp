@@ -259,14 +259,11 @@ bool TDolgClass::LoadRepaymentTables(TDataGrid& debts, int k)
             if (result == TTableLoadResult::Damaged || result == TTableLoadResult::Unreadable) {
                 ModelMessages().Beep();
                 const QString title = T(ModelTexts::BaseWord) + T(ModelTexts::TableNameVozvrat);
-                ModelMessages().ShowInfo(
-                    result == TTableLoadResult::Damaged
-                        ? title + T(ModelTexts::DamagedSuffix) + QLatin1Char('\n') +
-                              (kept.isEmpty() ? T(ModelTexts::DamagedFileNotOverwritten)
-                                              : T(ModelTexts::DamagedFileKeptAs) + QLatin1Char('"') +
-                                                    ExtractLastName(kept) + QLatin1Char('"'))
-                        : title + T(ModelTexts::UnreadableSuffix) + QLatin1Char('\n') +
-                              T(ModelTexts::FileNotOverwritten));
+                ModelMessages().ShowInfo(result == TTableLoadResult::Damaged
+                                             ? title + T(ModelTexts::DamagedSuffix) + QLatin1Char('\n') +
+                                                   KeptAsideLine(kept)
+                                             : title + T(ModelTexts::UnreadableSuffix) + QLatin1Char('\n') +
+                                                   T(ModelTexts::FileNotOverwritten));
                 record.Table->Clear();
             }
             FinishRepaymentRecord(record);

@@ -1003,8 +1003,12 @@ QStringList THestovarForm::SaveEverything()
     QStringList failed = SaveTables();
     // The copy is of what was written: after a failed write the folder holds
     // new and old tables side by side, and today's copy stays as it was.
-    if (!failed.isEmpty() || !ArhiveType().AutoCopyOnClose(false))
+    QString copyReason;
+    if (!failed.isEmpty() || !ArhiveType().AutoCopyOnClose(false, &copyReason)) {
         failed.append(T(MainWindowTexts::AutoCopyFailed));
+        if (FSaveReason.isEmpty())
+            FSaveReason = copyReason;
+    }
     return failed;
 }
 

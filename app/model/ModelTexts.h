@@ -125,6 +125,10 @@ inline constexpr const char16_t* IncomeKindsHeader = u"Виды доходов";
 // A file that could not be read is kept as it is.
 inline constexpr const char16_t* UnreadableSuffix = u" не может быть прочитана!";
 inline constexpr const char16_t* FileNotOverwritten = u"Файл не будет перезаписан до следующего запуска программы.";
+// A base whose folder cannot be read: told once for all its tables.
+inline constexpr const char16_t* FolderWord = u"Папка ";
+inline constexpr const char16_t* BaseFilesNotOverwritten =
+    u"Файлы базы не будут перезаписаны до следующего запуска программы.";
 inline constexpr const char16_t* DamagedFileKeptAs = u"Поврежденный файл сохранен под именем ";
 inline constexpr const char16_t* DamagedFileNotOverwritten = u"Поврежденный файл не будет перезаписан.";
 inline constexpr const char16_t* SaveFailed = u"Не удалось сохранить файл ";

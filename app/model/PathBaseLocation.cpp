@@ -14,10 +14,12 @@
 #include "kdTextLiteral.h"
 #include "wpFileUtils.h"
 #include "wpSystemFolders.h"
+#include "wpSystemReasons.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -216,12 +218,23 @@ bool TPathBase::MoveDatabases(const QString& folder) const
         }
     }
 
-    const auto fail = [&](const QString& staging) {
+    // code: the system's error of the step that failed (0: none known).
+    const auto fail = [&](const QString& staging, int code) {
         if (!staging.isEmpty())
             DeleteFolderTree(staging);
-        ModelMessages().ShowError(T(ModelTexts::MoveFailed) + Quoted(newRoot) + QLatin1Char('\n') +
-                                  T(ModelTexts::BasesStayIn) + Quoted(oldRoot));
+        QString text = T(ModelTexts::MoveFailed) + Quoted(newRoot) + QLatin1Char('\n') + T(ModelTexts::BasesStayIn) +
+                       Quoted(oldRoot);
+        if (code != 0)
+            text += QLatin1Char('\n') + T(ModelTexts::ReasonWord) + RussianSystemReason(code);
+        ModelMessages().ShowError(text);
         return false;
+    };
+    int code = 0;
+    // A step's result, its errno noted when it failed.
+    const auto step = [&code](bool ok) {
+        if (!ok && code == 0)
+            code = errno;
+        return ok;
     };
 
     if (differ) {
@@ -248,23 +261,24 @@ bool TPathBase::MoveDatabases(const QString& folder) const
             held.Fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             return held.Fd >= 0 && LockWorkPath(held.Fd, staging);
         };
-        if (!CreateFolderPath(staging) || !lockStaging() || !CopyFolderTree(oldBase, staging, false, false, false) ||
-            (merge && !CopyFolderTree(newBase, staging, true, true, true)))
-            return fail(staging);
+        if (!step(CreateFolderPath(staging)) || !step(lockStaging()) ||
+            !CopyFolderTree(oldBase, staging, false, false, false, &code) ||
+            (merge && !CopyFolderTree(newBase, staging, true, true, true, &code)))
+            return fail(staging, code);
         // Bases already there (replaced, or merged into the copy) are swapped
         // out whole, in one step; the swap leaves them under the staging name.
-        if (present ? !ReplaceFolder(staging, newBase) : !MovePath(staging, newBase))
-            return fail(staging);
-        if (!WriteDataRoot(newRoot, true)) {
+        if (!step(present ? ReplaceFolder(staging, newBase) : MovePath(staging, newBase)))
+            return fail(staging, code);
+        if (!step(WriteDataRoot(newRoot, true))) {
             if (present ? !ReplaceFolder(staging, newBase) : !MovePath(newBase, staging))
                 ReportAssertion(("The bases could not be put back from " + staging).toStdString(), "PathBaseLocation",
                                 __LINE__);
-            return fail(staging);
+            return fail(staging, code);
         }
         if (present)
             DeleteFolderTree(staging);
-    } else if (!WriteDataRoot(newRoot, true)) {
-        return fail(QString());
+    } else if (!step(WriteDataRoot(newRoot, true))) {
+        return fail(QString(), code);
     }
     my.DataRoot = newRoot;
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,11 +135,13 @@ bool TPathBase::TablePath(const TTableFolders& folders, const QString& name, boo
     // A missing file is created empty, which loads as an empty table.
     const THandle handle = FileAPI().CreateFile(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    if (handle != INVALID_HANDLE_VALUE)
+    if (handle != INVALID_HANDLE_VALUE) {
         FileAPI().CloseHandle(handle);
-    else if (!IsExistingFile(file) && !IsExistingFolder(file))
+    } else if (FileAPI().GetFileAttributes(file) == INVALID_FILE_ATTRIBUTES && (errno == ENOENT || errno == ENOTDIR)) {
         return false;  // a file we may only read still loads; one we cannot create does not
-    // A folder in the table's place is named too: its load fails as
+    }
+    // A folder in the table's place is named too, and so is a file we may
+    // not even look at (its folder closed to us): its load fails as
     // unreadable, so the user is told and nothing is written over it.
     path = file;
     return true;

@@ -9,19 +9,23 @@
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
+#include "Operations_Table_Grid_Unit.h"
 #include "PathBaseUnit.h"
 #include "ProgramHost.h"
 #include "TableSortUnit.h"
 
 #include "kdAtomicFile.h"
+#include "kdFileUnzipper.h"
 #include "kdMemTable.h"
 #include "kdTempManager.h"
 #include "kdTextLiteral.h"
+#include "winFileAPI.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
 #include "wpSystemReasons.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -74,9 +78,19 @@ QString GenitiveName(int tag)
     return table.Operation ? T(table.NameInMessages) : QString();
 }
 
+bool InUnreadableFolder(const QString& path)
+{
+    if (!GState)
+        return false;
+    for (const QString& folder : GState->UnreadableFolders)
+        if (path.startsWith(folder + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
 bool IsHeld(const QString& path)
 {
-    return GState && GState->HeldFiles.contains(path);
+    return GState && (GState->HeldFiles.contains(path) || InUnreadableFolder(path));
 }
 
 void Hold(const QString& path)
@@ -102,16 +116,39 @@ QString KeepDamagedFile(const QString& path)
     return target;
 }
 
-// The line that tells what became of the file, for the damage messages.
 QString KeptLine(const QString& kept)
 {
-    return kept.isEmpty() ? T(ModelTexts::DamagedFileNotOverwritten)
-                          : T(ModelTexts::DamagedFileKeptAs) + Quoted(ExtractLastName(kept));
+    return KeptAsideLine(kept);
 }
 
 QString UnreadableText(const QString& name)
 {
     return TableTitle(name) + T(ModelTexts::UnreadableSuffix) + QLatin1Char('\n') + T(ModelTexts::FileNotOverwritten);
+}
+
+// A table of the base could not be read: when the base folder itself
+// cannot be listed, the user hears it once for the whole base (the tables
+// then give no box of their own), and nothing in it is written.
+void CheckBaseFolder(const QString& path)
+{
+    const QString folder = MyType().BaseFolder;
+    if (folder.isEmpty() || !path.startsWith(folder + QLatin1Char('/')) || InUnreadableFolder(path))
+        return;
+    TFindData found;
+    errno = 0;
+    if (const TFindHandle search = FileAPI().FindFirstFile(JoinPath(folder, QStringLiteral("*")), found)) {
+        FileAPI().FindClose(search);
+        return;
+    }
+    const int code = errno;
+    if (code == 0 || code == FIND_NO_MATCH || code == FIND_PATH_MISSING)
+        return;  // empty or gone: the table's own failure is all there is
+    GState->UnreadableFolders.append(folder);
+    ModelMessages().Beep();
+    ModelMessages().ShowInfo(T(ModelTexts::BaseWord) + Quoted(MyType().BaseName) + T(ModelTexts::UnreadableSuffix) +
+                             QLatin1Char('\n') + T(ModelTexts::FolderWord) + Quoted(folder) + QLatin1Char('\n') +
+                             T(ModelTexts::ReasonWord) + RussianSystemReason(code) + QLatin1Char('\n') +
+                             T(ModelTexts::BaseFilesNotOverwritten));
 }
 
 // Loads path into table. On a damaged file the file is kept aside and
@@ -123,10 +160,15 @@ TTableLoadResult LoadInto(TMemTable* table, const QString& path, QString* kept =
         return TTableLoadResult::Missing;  // no folder: the load finds no file
     }
     TTableLoadResult result = TTableLoadResult::Loaded;
+    if (InUnreadableFolder(path)) {
+        table->Clear();
+        return TTableLoadResult::Unreadable;
+    }
     table->LoadFromFile(path, &result);
     if (result == TTableLoadResult::Unreadable) {
         Hold(path);
         table->Clear();
+        CheckBaseFolder(path);
     } else if (result == TTableLoadResult::Damaged) {
         const QString name = KeepDamagedFile(path);
         if (kept)
@@ -255,6 +297,12 @@ QString TableTitle(const QString& name)
 bool TSaveLoadBaseClass::TablePath(const QString& name, bool shared, QString& path)
 {
     const TMyType& my = MyType();
+    // Nothing is made in a base folder that could not be read.
+    if (!shared && !my.BaseFolder.isEmpty() && PathBase().IsValidTableName(name) &&
+        InUnreadableFolder(JoinPath(my.BaseFolder, name))) {
+        path = JoinPath(my.BaseFolder, name);
+        return true;
+    }
     return PathBase().TablePath(TTableFolders{my.DataRoot, my.BaseFolder}, name, shared, path);
 }
 
@@ -305,15 +353,17 @@ bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
         // The table is shown empty; the file is either kept aside (damaged)
         // or held (unreadable), never lost by the next save.
         GState->DrawingSuspended = true;
-        ModelMessages().Beep();
         const QString title = T(ModelTexts::BaseWord) + GenitiveName(tag);
-        if (result == TTableLoadResult::Damaged)
+        if (result == TTableLoadResult::Damaged) {
+            ModelMessages().Beep();
             ModelMessages().ShowInfo(title + T(ModelTexts::DamagedSuffix) + QLatin1Char('\n') +
                                      T(ModelTexts::RestoreBackup) + QLatin1Char('\n') + KeptLine(kept));
-        else
+        } else if (!InUnreadableFolder(path)) {
+            ModelMessages().Beep();
             ModelMessages().ShowInfo(title + T(ModelTexts::UnreadableSuffix) + QLatin1Char('\n') +
                                      T(ModelTexts::RestoreBackup) + QLatin1Char('\n') +
                                      T(ModelTexts::FileNotOverwritten));
+        }
         GState->DamagedTableFound = true;
         view.Table->Clear();
         AppendEmptyRow(view.Table.get(), traits.Debts ? colCount + 1 : colCount);
@@ -400,14 +450,13 @@ bool TSaveLoadBaseClass::LoadKindTable(TDataVidGrid& kinds, const QString& name)
 
     kinds.Table->Clear();
     AppendEmptyRow(kinds.Table.get(), kinds.GridColCount());
-    ModelMessages().Beep();
-    QString text;
-    if (result == TTableLoadResult::Damaged)
-        text = TableTitle(name) + T(ModelTexts::DamagedSuffix) + QLatin1Char('\n') +
-               T(ModelTexts::KindRestoredByDefault) + QLatin1Char('\n') + KeptLine(kept);
-    else
-        text = UnreadableText(name);
-    ModelMessages().ShowInfo(text);
+    if (result == TTableLoadResult::Damaged || !InUnreadableFolder(path)) {
+        ModelMessages().Beep();
+        ModelMessages().ShowInfo(result == TTableLoadResult::Damaged
+                                     ? TableTitle(name) + T(ModelTexts::DamagedSuffix) + QLatin1Char('\n') +
+                                           T(ModelTexts::KindRestoredByDefault) + QLatin1Char('\n') + KeptLine(kept)
+                                     : UnreadableText(name));
+    }
     QString defaults;
     if (RestoreDefaultTable(name, defaults)) {
         auto copy = MakeRef<TMemTable>();
@@ -497,7 +546,8 @@ bool TSaveLoadBaseClass::LoadPurseTable(const QString& name)
                            ? T(ModelTexts::PurseBaseDamaged) + QLatin1Char('\n') + T(ModelTexts::PurseSetByDefault) +
                                  QLatin1Char('\n') + KeptLine(kept)
                            : UnreadableText(name) + QLatin1Char('\n') + T(ModelTexts::PurseSetByDefault);
-        ModelMessages().ShowInfo(text);
+        if (result == TTableLoadResult::Damaged || !InUnreadableFolder(path))
+            ModelMessages().ShowInfo(text);
         view.Table->Clear();
     }
     GState->DrawingSuspended = false;
@@ -566,10 +616,12 @@ bool TSaveLoadBaseClass::LoadTransferTable(TDataGrid& view, const QString& name)
         TellDamagedRows(view.Table.get(), name);
     if (!LoadSucceeded(result)) {
         view.Table->Clear();
-        ModelMessages().Beep();
-        ModelMessages().ShowError(result == TTableLoadResult::Damaged
-                                      ? T(ModelTexts::TransferBaseDamaged) + QLatin1Char('\n') + KeptLine(kept)
-                                      : UnreadableText(name));
+        if (result == TTableLoadResult::Damaged || !InUnreadableFolder(path)) {
+            ModelMessages().Beep();
+            ModelMessages().ShowError(result == TTableLoadResult::Damaged
+                                          ? T(ModelTexts::TransferBaseDamaged) + QLatin1Char('\n') + KeptLine(kept)
+                                          : UnreadableText(name));
+        }
     }
     view.RowCount = view.Table->RowCount();
     view.ResetRowMap(view.RowCount + 1);
@@ -625,9 +677,18 @@ int RemoveLeftoverTempFiles()
     if (!my.BaseFolder.isEmpty())
         folders << my.BaseFolder << JoinPath(my.BaseFolder, QStringLiteral("Debt"));
     const auto leftover = [](const QString& name) { return !AtomicTempTargetName(name).isEmpty(); };
+    // A restore killed half-way leaves its unpacking folder beside the base.
+    // This program holds the data folder, so no other copy is restoring
+    // there; a folder that is a listed base is never taken for one.
+    const TMemTable* bases = my.BaseUserTable.get();
+    const auto staging = [bases](const QString& name) {
+        return TFileUnzipper::IsStagingName(name) && FindRowByColumn(bases, 0, name) < 0;
+    };
     int removed = 0;
     for (const QString& folder : folders)
         removed += RemoveStaleWorkPaths(folder, leftover);
+    if (!my.DataRoot.isEmpty())
+        removed += RemoveStaleWorkPaths(PathBase().SharedFolder(my.DataRoot), staging);
     return removed;
 }
 
@@ -857,6 +918,19 @@ bool SaveTableFile(TMemTable* table, const QString& path, const TMemTable::TRowF
 QString KeepFileAside(const QString& path)
 {
     return KeepDamagedFile(path);
+}
+
+QString KeptAsideLine(const QString& kept)
+{
+    // The whole path: the file is in no copy of the base, so the user must
+    // be able to find it himself.
+    return kept.isEmpty() ? T(ModelTexts::DamagedFileNotOverwritten) : T(ModelTexts::DamagedFileKeptAs) + Quoted(kept);
+}
+
+bool IsKeptAsideName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^.+\\.damaged-[0-9]{8}-[0-9]{6}(-[0-9]+)?$"));
+    return pattern.match(name).hasMatch();
 }
 
 bool RowIsComplete(const TTableRow* row, int lastKey)

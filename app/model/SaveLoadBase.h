@@ -2,7 +2,8 @@
 // SaveLoadBase: TSaveLoadBaseClass moves the tables of a database between
 // their files and the records of the state object.
 //
-// A load tells three failures apart:
+// A load tells three failures apart (a base whose folder cannot be read is
+// told once, as a whole, and every table in it is held):
 // - a missing file is created empty and loads as an empty table, silently;
 // - a file that could not be read (I/O error, no rights, a folder in its
 //   place) is held: the table is shown empty, the user is told, and nothing is
@@ -44,6 +45,9 @@ struct TLoadState {
     bool DrawingSuspended = false;
     // Paths of files that could not be read: never written this session.
     QStringList HeldFiles;
+    // Base folders that could not be read as a whole: the user was told once,
+    // and every file in them is held.
+    QStringList UnreadableFolders;
     // The names damaged files were kept under.
     QStringList KeptDamagedFiles;
     // While set, a save that fails is noted in FailedSaves instead of being
@@ -248,6 +252,12 @@ bool SaveTableFile(TMemTable* table, const QString& path, const TMemTable::TRowF
 // as a damaged table is, so that nothing written later can destroy it. The
 // new name, or empty when it could not be renamed (the file is then held).
 QString KeepFileAside(const QString& path);
+// The line of a damage message that tells where the file was set aside (its
+// whole path), or that it stays unwritten when it could not be renamed.
+QString KeptAsideLine(const QString& kept);
+// Whether a file name is one KeepFileAside gave. Such files stay out of the
+// archives of a base: a copy is of the tables, not of what they lost.
+bool IsKeptAsideName(const QString& name);
 // The save rule of every table: a row is written when its fields
 // 0..lastKey are all there and not empty (a blank is not empty), so the
 // empty input row never is.
@@ -259,8 +269,9 @@ bool SaveViewRows(const TDataGrid& view, const QString& path);
 TLoadState& LoadState();
 // Before a base is loaded: the temporary files that writes killed half-way
 // left in the shared folder, the base folder and its repayments' folder are
-// removed (those a running write holds stay); a table is never touched.
-// How many were removed.
+// removed (those a running write holds stay), and so are the unpacking
+// folders of restores killed half-way beside the bases; a table is never
+// touched. How many were removed.
 int RemoveLeftoverTempFiles();
 
 // Where the default kind tables are looked for; empty means the DATA folder

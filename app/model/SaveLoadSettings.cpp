@@ -3,6 +3,7 @@
 // TIniFile::SaveToFile (temporary file and rename).
 
 #include "SaveLoadBase.h"
+#include "SaveLoadInternal.h"
 
 #include "AmountText.h"
 #include "ModelMessages.h"
@@ -72,6 +73,10 @@ bool LastUserPath(QString& path)
 
 bool SaveIni(TIniFile& ini, const QString& path)
 {
+    // A settings file that could not be read (or lies in a base that could
+    // not) is never written over; the user heard of it at the load.
+    if (SaveLoadDetail::IsHeld(path))
+        return false;
     if (!IsExistingFolder(ExtractFolder(path)))
         CreateFolderPath(ExtractFolder(path));
     if (ini.SaveToFile(path))
@@ -229,8 +234,12 @@ void TSaveLoadBaseClass::LoadSettings()
 {
     QString path;
     auto ini = TIniFile::Create();
-    if (SettingsPath(path))
-        ini->LoadFromFile(path);  // missing, unreadable or damaged: every default applies
+    if (SettingsPath(path)) {
+        TIniLoadResult result = TIniLoadResult::Loaded;
+        ini->LoadFromFile(path, &result);  // missing, unreadable or damaged: every default applies
+        if (result == TIniLoadResult::Unreadable && !LoadState().HeldFiles.contains(path))
+            LoadState().HeldFiles.append(path);
+    }
     TSettingsValues v;  // maximized unless the window says otherwise
     ISettingsHost& host = Host<ISettingsHost>();
     host.Collect(v);

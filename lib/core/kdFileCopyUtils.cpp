@@ -1,6 +1,7 @@
 #include "kdFileCopyUtils.h"
 
 #include "kdAtomicFile.h"
+#include "wpFileUtils.h"
 #include "wpTypes.h"
 
 #include <QStringList>
@@ -163,6 +164,7 @@ bool TFileCopier::Execute(const QString& sourceFolder, const QString& targetFold
 {
     FTotalBytes = 0;
     FFilesCopied = 0;
+    FLastErrorCode = 0;
     if (sourceFolder.isEmpty() || targetFolder.isEmpty())
         return false;
     if (!sourceFolder.endsWith(PathDelimiter) || !targetFolder.endsWith(PathDelimiter))
@@ -173,8 +175,10 @@ bool TFileCopier::Execute(const QString& sourceFolder, const QString& targetFold
     // again until the disk is full.
     if (IsSameOrInsideFolder(targetFolder, sourceFolder))
         return false;
-    if (!CountOnly && !CreateTargetFolder(targetFolder, sourceFolder))
+    if (!CountOnly && !CreateTargetFolder(targetFolder, sourceFolder)) {
+        Failed(0);
         return false;
+    }
     FList->Clear();
     return CopyFolder(sourceFolder, targetFolder, FList.get());
 }
@@ -185,12 +189,15 @@ bool TFileCopier::CopyFolder(const QString& sourceFolder, const QString& targetF
     const int32_t first = list->Count();
     try {
         ListFolder(sourceFolder, list);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        Failed(0, SystemErrorCodeOf(e));
         return false;
     }
     const int32_t last = list->Count();
-    if (!CountOnly && !CreateTargetFolder(targetFolder, sourceFolder))
+    if (!CountOnly && !CreateTargetFolder(targetFolder, sourceFolder)) {
+        Failed(0);
         return false;
+    }
 
     auto entry = [list](int32_t i) { return static_cast<TFileInfo*>(list->Get(i)); };
     bool ok = true;
@@ -222,6 +229,13 @@ bool TFileCopier::CopyFolder(const QString& sourceFolder, const QString& targetF
             ++FFilesCopied;
     }
     return ok;
+}
+
+int TFileCopier::Failed(int result, int code)
+{
+    if (FLastErrorCode == 0)
+        FLastErrorCode = code != 0 ? code : errno;
+    return result;
 }
 
 int TFileCopier::CheckTarget(const QString& source, const QString& target, bool& exists)
@@ -283,8 +297,8 @@ int TFileCopier::CopyFile(const QString& source, const QString& target)
         options.NewFileMode = 0666;
         options.KeepAccess = false;
         out = MakeRef<TAtomicFileWriter>(target, options);
-    } catch (const Exception&) {
-        return COPY_WRITE_FAILED;
+    } catch (const Exception& e) {
+        return Failed(COPY_WRITE_FAILED, SystemErrorCodeOf(e));
     }
     struct stat created;
     if (::fstat(out->Handle(), &created) == 0) {
@@ -306,11 +320,13 @@ int TFileCopier::CopyFile(const QString& source, const QString& target)
         }
         const uint32_t want = uint32_t(std::min<int64_t>(chunk, size - done));
         uint32_t got = 0;
-        if (!api.ReadFile(in, FBuffer.data(), want, &got) || got == 0)
-            return COPY_READ_FAILED;
+        const bool read = api.ReadFile(in, FBuffer.data(), want, &got);
+        if (!read || got == 0)
+            return Failed(COPY_READ_FAILED, read ? EIO : 0);  // the file ended early
         uint32_t written = 0;
-        if (!api.WriteFile(out->Handle(), FBuffer.constData(), got, &written) || written != got)
-            return COPY_WRITE_FAILED;
+        const bool wrote = api.WriteFile(out->Handle(), FBuffer.constData(), got, &written);
+        if (!wrote || written != got)
+            return Failed(COPY_WRITE_FAILED, wrote ? ENOSPC : 0);  // a short write: the disk is full
         done += got;
         FTotalBytes += got;
     }
@@ -325,8 +341,8 @@ int TFileCopier::CopyFile(const QString& source, const QString& target)
     }
     try {
         out->Commit();
-    } catch (const Exception&) {
-        return COPY_WRITE_FAILED;
+    } catch (const Exception& e) {
+        return Failed(COPY_WRITE_FAILED, SystemErrorCodeOf(e));
     }
     return COPY_DONE;
 }
@@ -371,12 +387,15 @@ int TFileCopier::CopyLink(const QString& source, const QString& target)
     return COPY_WRITE_FAILED;
 }
 
-bool CopyFolderTree(const QString& source, const QString& target, bool copyAttributes, bool overwrite,
-                    bool copyTimes)
+bool CopyFolderTree(const QString& source, const QString& target, bool copyAttributes, bool overwrite, bool copyTimes,
+                    int* errorCode)
 {
     RefPtr<TFileCopier> copier = MakeRef<TFileCopier>();
     copier->CopyAttributes = copyAttributes;
     copier->OverwriteExisting = overwrite;
     copier->CopyTimes = copyTimes;
-    return copier->Execute(source, target);
+    const bool ok = copier->Execute(source, target);
+    if (errorCode)
+        *errorCode = copier->LastErrorCode();
+    return ok;
 }

@@ -65,6 +65,9 @@ public:
     // Bytes copied (or counted) and files copied since Execute started.
     int64_t TotalBytes() const { return FTotalBytes; }
     int32_t FilesCopied() const { return FFilesCopied; }
+    // The system's error code of the first entry that could not be copied
+    // since Execute started (a full disk, no access); 0 when there was none.
+    int LastErrorCode() const { return FLastErrorCode; }
 
     // Copies the tree of sourceFolder into targetFolder, creating it with its
     // parents. True when every entry the filter accepted was copied. False at
@@ -89,17 +92,20 @@ private:
     int CopyLink(const QString& source, const QString& target);
     // The target-exists rules shared by files and links; COPY_DONE to go on.
     int CheckTarget(const QString& source, const QString& target, bool& exists);
+    // Notes code as the first failure's (errno when 0); result passes through.
+    int Failed(int result, int code = 0);
 
     QByteArray FBuffer;
     RefPtr<TList> FList;
     int64_t FTotalBytes = 0;
     int32_t FFilesCopied = 0;
+    int FLastErrorCode = 0;
 };
 
 // Copies the tree of source into target with a copier of these options; the
-// result of Execute.
-bool CopyFolderTree(const QString& source, const QString& target, bool copyAttributes, bool overwrite,
-                    bool copyTimes);
+// result of Execute. *errorCode gets the copier's LastErrorCode().
+bool CopyFolderTree(const QString& source, const QString& target, bool copyAttributes, bool overwrite, bool copyTimes,
+                    int* errorCode = nullptr);
 
 // Whether inner is folder itself or lies below it, after resolving links and
 // "." / ".." in both (parts of inner that do not exist yet are taken as

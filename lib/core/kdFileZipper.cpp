@@ -115,7 +115,10 @@ void TFileZipper::CollectFiles(const QString& folder)
             files.push_back(info);
     }
     for (const TFileInfo* info : files) {
-        FFiles->Add(JoinPath(folder, info->Details.Name));
+        const QString path = JoinPath(folder, info->Details.Name);
+        if (Exclude && Exclude(path))
+            continue;
+        FFiles->Add(path);
         FDetails.push_back(info->Details);
     }
     entries->Clear();

@@ -60,6 +60,9 @@ public:
     TStringList& Files() { return *FFiles; }
 
     TProgressEvent OnProgress;
+    // -> whether the file (its full path) is left out of the archive; no
+    // handler: every file goes in.
+    std::function<bool(const QString& path)> Exclude;
     uint8_t Options = 1;
     // Packing threads; 0 takes one per processor (at most 8).
     int PackThreads = 0;

@@ -56,6 +56,10 @@ public:
     int RenamesBeforeFailing = 0;  // ... after this many have gone through
 
     // -- folders ----------------------------------------------------------------------
+    // A folder closed to us, as one of mode 000 is to a user who is not root:
+    // it is there, but opening, looking at, making, renaming, deleting or
+    // listing anything in it fails with EACCES.
+    QString ClosedFolder;
     QString UnlistablePrefix;  // listing a pattern that starts so fails with EACCES
     int ListBreakAfter = -1;   // the listing breaks off (EIO) after this many entries
     int Listed = 0;
@@ -71,6 +75,8 @@ public:
     {
         if (ThrowOnOpen)
             throw std::runtime_error("broken");
+        if (InClosed(path))
+            return Fail(EACCES, INVALID_HANDLE_VALUE);
         if (OpenError)
             return Fail(OpenError, INVALID_HANDLE_VALUE);
         if (creation == CREATE_NEW && CreateError && path.startsWith(CreatePrefix))
@@ -158,6 +164,8 @@ public:
     bool MoveFileEx(const QString& oldPath, const QString& newPath, uint32_t flags) override
     {
         Log << QStringLiteral("rename %1").arg(LastName(newPath));
+        if (InClosed(oldPath) || InClosed(newPath))
+            return Fail(EACCES, false);
         if (RenameError && RenamesBeforeFailing > 0) {
             --RenamesBeforeFailing;
             return TFileAPI::MoveFileEx(oldPath, newPath, flags);
@@ -171,7 +179,7 @@ public:
 
     TFindHandle FindFirstFile(const QString& pattern, TFindData& data) override
     {
-        if (!UnlistablePrefix.isEmpty() && pattern.startsWith(UnlistablePrefix))
+        if ((!UnlistablePrefix.isEmpty() && pattern.startsWith(UnlistablePrefix)) || InClosed(pattern))
             return Fail(EACCES, TFindHandle(nullptr));
         return TFileAPI::FindFirstFile(pattern, data);
     }
@@ -183,8 +191,38 @@ public:
         return TFileAPI::FindNextFile(handle, data);
     }
 
+    uint32_t GetFileAttributes(const QString& path) override
+    {
+        if (InClosed(path))
+            return Fail(EACCES, INVALID_FILE_ATTRIBUTES);
+        return TFileAPI::GetFileAttributes(path);
+    }
+
+    bool GetFileStatus(const QString& path, TFileStatus& status, bool followLinks = false) override
+    {
+        if (InClosed(path))
+            return Fail(EACCES, false);
+        return TFileAPI::GetFileStatus(path, status, followLinks);
+    }
+
+    bool CreateDirectory(const QString& path, const void* security) override
+    {
+        if (InClosed(path))
+            return Fail(EACCES, false);
+        return TFileAPI::CreateDirectory(path, security);
+    }
+
+    bool DeleteFile(const QString& path) override
+    {
+        if (InClosed(path))
+            return Fail(EACCES, false);
+        return TFileAPI::DeleteFile(path);
+    }
+
     bool SetFileAttributes(const QString& path, uint32_t attributes) override
     {
+        if (InClosed(path))
+            return Fail(EACCES, false);
         if (AttributesError)
             return Fail(AttributesError, false);
         return TFileAPI::SetFileAttributes(path, attributes);
@@ -197,6 +235,7 @@ private:
         errno = error;
         return result;
     }
+    bool InClosed(const QString& path) const { return !ClosedFolder.isEmpty() && path.startsWith(ClosedFolder + u'/'); }
     static uint32_t Take(uint32_t count, int64_t room) { return uint32_t(std::min<int64_t>(count, room)); }
     static QString LastName(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 

@@ -239,6 +239,28 @@ TEST_F(TArhiveTest, BackupThenRestoreGivesTheSameTreeAndKeepsOtherFiles)
     EXPECT_TRUE(FHost.Calls.contains(QStringLiteral("reloaded 0")));
 }
 
+// Damaged files set aside beside their tables are in no backup and no
+// automatic copy (30 copies of a large damaged table would fill the disk);
+// a file that only looks alike goes in as any other.
+TEST_F(TArhiveTest, DamagedFilesSetAsideStayOutOfEveryArchive)
+{
+    WriteText(Base(QStringLiteral("rashod.damaged-20240301-101010")), "lost rows");
+    WriteText(Base(QStringLiteral("Debt/debt1.damaged-20240301-101010-2")), "lost repayments");
+    WriteText(Base(QStringLiteral("rashod.damaged-notes")), "mine");
+    Backup();
+    ASSERT_TRUE(ArhiveType().AutoCopyOnClose(false));
+    for (const QString& archive : {Archive(), JoinPath(CopyFolder(), QStringLiteral("2024-03-15.zip"))}) {
+        const QString names = QString::fromUtf8(
+            testutil::RunPython("import sys,zipfile\n"
+                                "print(' '.join(sorted(zipfile.ZipFile(sys.stdin.readline().strip()).namelist())))\n",
+                                archive.toUtf8() + '\n'));
+        EXPECT_FALSE(names.contains(QStringLiteral(".damaged-2024"))) << names.toStdString();
+        EXPECT_TRUE(names.contains(QStringLiteral("rashod.damaged-notes"))) << names.toStdString();
+        EXPECT_TRUE(names.contains(QStringLiteral("Debt/debt1 "))) << names.toStdString();
+    }
+    EXPECT_EQ(ReadText(Base(QStringLiteral("rashod.damaged-20240301-101010"))), "lost rows") << "kept where it was";
+}
+
 TEST_F(TArhiveTest, BadArchivesAreRefusedWithTheBaseUntouched)
 {
     Backup();

@@ -10,6 +10,7 @@
 
 #include "kdIniFile.h"
 #include "wpFileUtils.h"
+#include "wpSystemReasons.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -166,7 +167,8 @@ TEST_F(TLocationTest, AMoveThatCannotFinishChangesNothing)
         const char* Name;
         bool DiskFull;
         int RenameError;
-    } cases[] = {{"disk full while copying", true, 0}, {"rename across file systems", false, EXDEV}};
+        int Reason;
+    } cases[] = {{"disk full while copying", true, 0, ENOSPC}, {"rename across file systems", false, EXDEV, EXDEV}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         auto api = MakeRef<TFaultyDisk>();
@@ -186,7 +188,8 @@ TEST_F(TLocationTest, AMoveThatCannotFinishChangesNothing)
         }
         const QStringList lines = FMessages.Take();
         EXPECT_EQ(lines.last(), "error: Не удалось перенести базы программы в папку \"" + Target() +
-                                    "\"\nБазы остались в папке \"" + oldRoot + "\"");
+                                    "\"\nБазы остались в папке \"" + oldRoot +
+                                    "\"\nПричина: " + RussianSystemReason(c.Reason));
         EXPECT_EQ(My().DataRoot, oldRoot);
         EXPECT_EQ(PathBase().ReadDataRoot(), oldRoot);
         EXPECT_EQ(Tree(oldRoot), oldTree);

@@ -12,6 +12,10 @@
 
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using testutil::TFaultyDisk;
 
 using namespace modeltest;
@@ -166,7 +170,7 @@ TEST_F(TSaveLoadTest, DamagedFilesAreKeptAsideAndEachTableFallsBackAsDesigned)
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(ReadText(JoinPath(My().BaseFolder, kept[0])), DamagedBytes);
         const QString expected = QString(c.Error ? "error: " : "info: ") + QString::fromUtf16(c.Message) +
-                                 QStringLiteral("\nПоврежденный файл сохранен под именем \"") + kept[0] + '"';
+                                 QStringLiteral("\nПоврежденный файл сохранен под именем \"") + Base(kept[0]) + '"';
         EXPECT_TRUE(lines.contains(expected)) << lines.join("|").toStdString();
     }
     EXPECT_TRUE(LoadState().DamagedTableFound);
@@ -218,6 +222,42 @@ TEST_F(TSaveLoadTest, AFileThatCannotBeReadIsNeverOverwritten)
     EXPECT_EQ(ReadText(Base("vidrashod")), kinds);
 }
 
+// A base folder closed to the user (mode 000): one box says so for the whole
+// base, and none of its files is written over for the rest of the session,
+// whatever is typed meanwhile. Faked by the disk, so that it holds for root too.
+TEST_F(TSaveLoadTest, ABaseFolderThatCannotBeReadIsToldOnceAndNeverWritten)
+{
+    WriteText(Base("rashod"), TableBytes({{"01.03.2024", "Еда", "хлеб", "10", "рубль", "", "Иван"}}));
+    WriteText(Base("vidrashod"), TableBytes({{"Еда", "хлеб"}}));
+    WriteText(Base("purse"), TableBytes({{"рубль", "1", "100", "1"}}));
+    WriteText(Base("Corvello.ini"), "[MainForm]\nWidth=900\n");
+    const QStringList names = testutil::Entries(My().BaseFolder);
+    QList<QByteArray> before;
+    for (const QString& name : names)
+        before << ReadText(Base(name));
+    auto api = MakeRef<TFaultyDisk>();
+    api->ClosedFolder = My().BaseFolder;
+    {
+        TApiGuard guard(api);
+        SaveLoadBase().LoadDatabase();
+    }
+    EXPECT_EQ(FMessages.Take(),
+              (QStringList{QStringLiteral("beep"),
+                           QStringLiteral("info: База \"Base1\" не может быть прочитана!\nПапка \"") + My().BaseFolder +
+                               QStringLiteral("\"\nПричина: нет прав доступа\n"
+                                              "Файлы базы не будут перезаписаны до следующего запуска программы.")}));
+    EXPECT_TRUE(LoadState().DamagedTableFound) << "the restore is offered, as for a table that cannot be read";
+
+    WriteField(My().RashodView.Table->GetRow(0), 1, u"Дом");
+    WriteField(My().RashodView.Table->GetRow(0), 2, u"свет");
+    SaveLoadBase().SaveAllTables();
+    SaveLoadBase().LoadTable(My().DohodView, "dohod");
+    SaveLoadBase().SaveAllTables();
+    EXPECT_EQ(testutil::Entries(My().BaseFolder), names);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ReadText(Base(names[i])), before[i]) << names[i].toStdString();
+}
+
 TEST_F(TSaveLoadTest, AFailedSaveIsReportedAndLeavesTheOldFile)
 {
     const QByteArray old = TableBytes({{"01.03.2024", "Еда", "хлеб", "10", "рубль", "", "Иван"}});
@@ -236,6 +276,31 @@ TEST_F(TSaveLoadTest, AFailedSaveIsReportedAndLeavesTheOldFile)
                                             QStringLiteral("\"\nПрежний файл сохранен без изменений.\n"
                                                            "Причина: на диске не осталось свободного места")});
     EXPECT_TRUE(testutil::Entries(My().BaseFolder).filter(".tmp").isEmpty()) << testutil::Entries(My().BaseFolder).join(",").toStdString();
+}
+
+// A restore killed half-way leaves its unpacking folder beside the base; the
+// next load removes it, but not one a running restore holds, nor a base that
+// happens to bear such a name.
+TEST_F(TSaveLoadTest, UnpackingFoldersOfKilledRestoresGoAtTheNextLoad)
+{
+    const QString shared = MyType().DataRoot + QStringLiteral("/BASE");
+    const QString stale = QStringLiteral(".Base1.unzip-0A1B2C3D-0000-4000-8000-00000000000A");
+    const QString held = QStringLiteral(".Base1.unzip-0A1B2C3D-0000-4000-8000-00000000000B");
+    const QString listed = QStringLiteral(".Дом.unzip-0A1B2C3D-0000-4000-8000-00000000000C");
+    for (const QString& name : {stale, held, listed}) {
+        CreateFolderPath(JoinPath(shared, name));
+        WriteText(JoinPath(shared, name + QStringLiteral("/rashod")), "half a restore");
+    }
+    My().BaseUserTable = MakeRef<TMemTable>();
+    Fill(My().BaseUserTable.get(), {{"Base1"}, {listed}});
+    const int lock = open(JoinPath(shared, held).toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    SaveLoadBase().LoadDatabase();
+    close(lock);
+    const QStringList left = testutil::Entries(shared);
+    EXPECT_FALSE(left.contains(stale)) << left.join(',').toStdString();
+    EXPECT_TRUE(left.contains(held) && left.contains(listed)) << left.join(',').toStdString();
 }
 
 // The debts code reads and writes the repayment tables; the load and the

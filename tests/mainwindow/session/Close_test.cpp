@@ -148,6 +148,29 @@ TEST_F(Close, AFailedSaveIsToldAndTheUserMayStayWithNothingLost)
     EXPECT_EQ(ReadTable(Base(U(u"Debt/debt0"))).size(), 3);
 }
 
+// Every table written, only today's copy finds no room: the box says why,
+// as it does for the tables.
+TEST_F(Close, AnAutomaticCopyWithoutRoomSaysWhy)
+{
+    Edit();
+    auto disk = MakeRef<testutil::TFaultyDisk>();
+    disk->CreateError = ENOSPC;
+    disk->CreatePrefix = CopyFolder() + u'/';
+    {
+        testutil::TApiGuard guard(disk);
+        boxes.AnswerYes();  // leave?
+        boxes.AnswerNo();   // leave without saving? no: stay
+        CloseMain();
+    }
+    ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes.Texts()[1], U(u"Не удалось сохранить:\nавтоматическую копию базы\n"
+                                  u"Причина: на диске не осталось свободного места\n"
+                                  u"Выйти из программы без сохранения? (Нет - остаться в программе)"))
+        << boxes.Texts()[1].toStdString();
+    EXPECT_EQ(ReadTable(Base(U(u"rashod"))).size(), 4) << "the tables were written";
+    EXPECT_FALSE(session->Terminated());
+}
+
 TEST_F(Close, ChoosingToLeaveAfterAFailureEndsTheProgram)
 {
     auto disk = MakeRef<testutil::TFaultyDisk>();
