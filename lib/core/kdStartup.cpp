@@ -48,7 +48,9 @@ const TUnitEntry GUnits[] = {
     // Exception hooks and the preallocated heap exceptions.
     {[](int, char**) { InstallExceptionHooks(); }, &RemoveExceptionHooks},
     {[](int, char**) { InitializeBitUtils(); }, nullptr},
-    {wpSysInfo_Initialize, wpSysInfo_Finalize},        // version code
+    // The version code. No process-wide display-scaling declaration follows
+    // it: Qt 6 reads each screen's scale (see the programs' main()).
+    {wpSysInfo_Initialize, wpSysInfo_Finalize},
     {winFileAPI_initialize, winFileAPI_finalize},      // file API
     {wpFileUtils_initialize, wpFileUtils_finalize},    // program file name
     {wpFileStream_initialize, wpFileStream_finalize},  // stream hooks
