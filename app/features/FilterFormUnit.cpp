@@ -512,7 +512,7 @@ bool IsSearchedTableTag(int tag)
     return IsOperationTag(tag) || tag == TagVozvrat || tag == TagPurse || tag == TagUser;
 }
 
-} // namespace
+}  // namespace
 
 TFilterForm::TSearchTarget TFilterForm::SearchTarget() const
 {

@@ -31,7 +31,9 @@
 #include <iterator>
 
 // Units of the library, in start-up order. Each entry starts one unit; the
-// units are finished in reverse order.
+// units are finished in reverse order. No process-wide display-scaling
+// declaration is among them: Qt 6 reads each screen's scale itself (see the
+// programs' main()).
 namespace {
 
 struct TUnitEntry {
@@ -48,9 +50,7 @@ const TUnitEntry GUnits[] = {
     // Exception hooks and the preallocated heap exceptions.
     {[](int, char**) { InstallExceptionHooks(); }, &RemoveExceptionHooks},
     {[](int, char**) { InitializeBitUtils(); }, nullptr},
-    // The version code. No process-wide display-scaling declaration follows
-    // it: Qt 6 reads each screen's scale (see the programs' main()).
-    {wpSysInfo_Initialize, wpSysInfo_Finalize},
+    {wpSysInfo_Initialize, wpSysInfo_Finalize},        // version code
     {winFileAPI_initialize, winFileAPI_finalize},      // file API
     {wpFileUtils_initialize, wpFileUtils_finalize},    // program file name
     {wpFileStream_initialize, wpFileStream_finalize},  // stream hooks

@@ -358,8 +358,7 @@ void TImagePanel::Paint(QPainter& painter, const QRect& paintRect)
         return;
     }
     if (!FCache)
-        FCache = MakePreviewBitmap(FImage.get(), client.width(), client.height(), true, true,
-                                   ColorToRGB(clBtnFace));
+        FCache = MakePreviewBitmap(FImage.get(), client.width(), client.height(), true, true, ColorToRGB(clBtnFace));
     const QImage picture = BitmapToImage(FCache.get());
     const int left = (client.width() - picture.width()) / 2;
     const int top = (client.height() - picture.height()) / 2;

@@ -593,9 +593,9 @@ TEST_F(TArhiveTest, TheAutomaticCopiesDialogsOpenOnEveryCopy)
         bool damaged, fromMenu;
         QString folder, name;
     };
-    for (const TCase& c : {TCase{true, true, CopyFolder(), QStringLiteral("*.*")},
-                           TCase{true, false, CopyFolder(), QStringLiteral("*.*")},
-                           TCase{false, true, QString(), QString()}}) {
+    for (const TCase& c :
+         {TCase{true, true, CopyFolder(), QStringLiteral("*.*")},
+          TCase{true, false, CopyFolder(), QStringLiteral("*.*")}, TCase{false, true, QString(), QString()}}) {
         LoadState().DamagedTableFound = c.damaged;
         TScriptedFileDialog dialogs;
         dialogs.Cancel();

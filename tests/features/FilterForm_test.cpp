@@ -276,11 +276,9 @@ TEST_F(FilterFormTest, SearchReadsTheGridOfThePageOnShow)
         const char* Text;
         std::vector<QPoint> Hits;
     };
-    for (const TCase& c : {TCase{PageDolg, 0, "рубль", {{2, 1}}},
-                           TCase{PageDolg, 0, "хлеб", {}},
-                           TCase{PageBase, 0, "хлеб", {{0, 1}}},
-                           TCase{PageBase, 3, "хлеб", {}},
-                           TCase{PageAnalis, 0, "рубль", {}}}) {
+    for (const TCase& c :
+         {TCase{PageDolg, 0, "рубль", {{2, 1}}}, TCase{PageDolg, 0, "хлеб", {}}, TCase{PageBase, 0, "хлеб", {{0, 1}}},
+          TCase{PageBase, 3, "хлеб", {}}, TCase{PageAnalis, 0, "рубль", {}}}) {
         notebook.setCurrentIndex(c.Page);
         tabs.SetTabIndex(c.Tab);
         FSearch->clear();
