@@ -200,10 +200,11 @@ RefPtr<TDialog> ArchiveDialog(const QString& title)
 }
 
 // An open dialog in the automatic copies' folder, whatever folder the last
-// dialog was in.
+// dialog was in, its name field showing every file there.
 void StartInAutoCopies(TOpenDialog& dialog, const QString& folder)
 {
     dialog.SetInitialDir(folder);
+    dialog.SetFileName(JoinPath(folder, QStringLiteral("*.*")));
     dialog.SetOptions(dialog.Options() | ofNoChangeDir);
 }
 

@@ -25,6 +25,7 @@
 #include "vclControls.h"
 #include "vclGrids.h"
 
+#include "kdTextLiteral.h"
 #include "wpExceptions.h"
 
 #include <QAbstractButton>
@@ -35,11 +36,6 @@ namespace {
 TCellCommit* GCellCommit = nullptr;
 TEditState* GEditState = nullptr;
 int GStarts = 0;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 const TOperationsWithNumbers& Ops()
 {

@@ -504,14 +504,45 @@ void TFilterForm::ClearAllFilters()
 
 // -- search -------------------------------------------------------------------------
 
-TDrawGrid* TFilterForm::SearchTargetGrid() const
+namespace {
+
+// The tables a search reads through their row maps.
+bool IsSearchedTableTag(int tag)
+{
+    return IsOperationTag(tag) || tag == TagVozvrat || tag == TagPurse || tag == TagUser;
+}
+
+}  // namespace
+
+TFilterForm::TSearchTarget TFilterForm::SearchTarget() const
 {
     TMyType& my = MyType();
+    TMyTypeUi& ui = MyTypeUi();
     TDataGrid* view = my.CurrentView();
-    if (view && IsOperationTag(view->Tag))
-        return GridOf(view->Grid);
-    if (my.CurrentVidView())
-        return GridOf(my.CurrentVidView()->Grid);
+    const bool table = view && IsSearchedTableTag(view->Tag);
+    // The kind record keeps the bases page's last kind grid while other
+    // pages show: only the page on show tells which grid the user is in.
+    const int page = ui.MainNotebook ? ui.MainNotebook->currentIndex() : -1;
+    if (page >= PageRashod && page <= PagePlan)
+        return {table ? view : nullptr, nullptr};
+    if (page == PageBase) {
+        const int tab = ui.TabBase ? ui.TabBase->TabIndex() : 0;
+        if (tab >= 2)
+            return {table && (view->Tag == TagPurse || view->Tag == TagUser) ? view : nullptr, nullptr};
+        return {nullptr, my.CurrentVidView()};
+    }
+    if (page >= 0)
+        return {};
+    return table ? TSearchTarget{view, nullptr} : TSearchTarget{nullptr, my.CurrentVidView()};
+}
+
+TDrawGrid* TFilterForm::SearchTargetGrid() const
+{
+    const TSearchTarget target = SearchTarget();
+    if (target.View)
+        return GridOf(target.View->Grid);
+    if (target.Kinds)
+        return GridOf(target.Kinds->Grid);
     return nullptr;
 }
 
@@ -534,9 +565,10 @@ void TFilterForm::RunSearch()
 {
     TMyType& my = MyType();
     TMyTypeUi& ui = MyTypeUi();
-    TDataGrid* view = my.CurrentView();
-    TDataVidGrid* kinds = my.CurrentVidView();
-    const bool onTable = view && IsOperationTag(view->Tag);
+    const TSearchTarget target = SearchTarget();
+    TDataGrid* view = target.View;
+    TDataVidGrid* kinds = target.Kinds;
+    const bool onTable = view != nullptr;
     if (!onTable && !kinds)
         return;
     const QString text = ui.SearchEdit ? ui.SearchEdit->text() : QString();

@@ -152,6 +152,14 @@ private:
     // their pointer follow the current debt after a filter.
     void ReselectDebtCell(TDataGrid& view);
     void LayoutOtherBox(TDataGrid& view);
+    // What a search reads: the table on show on the table pages (its
+    // repayments included), the kind grid of the bases page's first two
+    // tabs, the purses or users on its others; nothing elsewhere.
+    struct TSearchTarget {
+        TDataGrid* View = nullptr;
+        TDataVidGrid* Kinds = nullptr;
+    };
+    TSearchTarget SearchTarget() const;
     TDrawGrid* SearchTargetGrid() const;
 
     bool FHitsBuilt = false;

@@ -189,6 +189,8 @@ TBase_Form::TBase_Form(QWidget* mainWindow, QWidget* parent)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(415, 150, 75, 25);
     SetButtonModalResult(Button1, 2);
+    // "Ok" is the dialog's only way out: Escape takes it too.
+    SetCancelButton(Button1);
     connect(Button1, &QPushButton::clicked, this, &TBase_Form::Button1Click);
 }
 

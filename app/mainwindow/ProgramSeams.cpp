@@ -446,9 +446,10 @@ void TArhiveSeam::ShowWaitPanel(const QString& text)
     auto* label = FWaitPanel->findChild<TLabelW*>();
     label->SetTextW(text);
     label->AdjustSize();
-    FWaitPanel->resize(label->width() + 40, label->height() + 30);
-    label->move(20, 15);
-    FWaitPanel->move((f->width() - FWaitPanel->width()) / 2, (f->height() - FWaitPanel->height()) / 2);
+    FWaitPanel->resize(label->width() + 50, label->height() + 30);
+    label->move(25, 15);
+    // Above the middle, clear of the dialogs that follow the restore there.
+    FWaitPanel->move((f->width() - FWaitPanel->width()) / 2, (f->height() - FWaitPanel->height()) / 2 - 50);
     FWaitPanel->show();
     FWaitPanel->raise();
     f->setEnabled(false);

@@ -23,6 +23,7 @@
 #include "vclControls.h"
 #include "vclGrids.h"
 
+#include "kdTextLiteral.h"
 #include "wpExceptions.h"
 
 #include <QAbstractButton>
@@ -39,11 +40,6 @@ namespace {
 
 TRashodGridClass* GRashodGrid = nullptr;
 int GStarts = 0;
-
-QString T(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 TDrawGrid* GridOf(QObject* sender)
 {

@@ -7,6 +7,12 @@
 // first half of the password's bytes count. That is weak, but every "user"
 // file and every archived copy of one was written this way, so the rule is
 // part of the file format and log-in must keep to it.
+//
+// It stands in a unit of its own rather than among the shared handlers of
+// TGeneralClass: the log-in form, the password dialog and the users grid's
+// commit need it without the table handlers and their start-up, and a rule
+// that is part of a file format is easiest to keep unchanged where nothing
+// else is edited.
 
 #include <QString>
 

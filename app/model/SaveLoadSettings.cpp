@@ -17,6 +17,8 @@
 
 #include <QSize>
 
+#include <optional>
+
 namespace {
 
 const QString SettingsName = QStringLiteral("Corvello.ini");
@@ -51,6 +53,25 @@ QString FilterText(const QString& text)
     QString out = text;
     out.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return out;
+}
+
+bool OpenSumBound(const std::optional<long double>& bound)
+{
+    return !bound || *bound == -1;
+}
+
+// -1 and (as files of earlier versions wrote it) an empty piece leave the
+// side open; a piece that is no number reads as 0.
+std::optional<long double> ReadSumBound(const QString& piece)
+{
+    if (piece.isEmpty())
+        return std::nullopt;
+    long double v = 0;
+    if (!OperationsWithNumbers().ParseNumber(piece, v))
+        return 0.0L;
+    if (v == -1)
+        return std::nullopt;
+    return v;
 }
 
 bool SettingsPath(QString& path)
@@ -98,13 +119,16 @@ void TSaveLoadBaseClass::WriteFilter(TIniFile& ini, const QString& section, cons
     const auto add = [&text](const QString& piece) { text += piece + QLatin1Char('\t'); };
     add(f.DateFrom ? DateText(*f.DateFrom) : QString());
     add(f.DateTo ? DateText(*f.DateTo) : QString());
-    add(f.SumFrom ? FormatGeneral(*f.SumFrom) : QString());
-    add(f.SumTo ? FormatGeneral(*f.SumTo) : QString());
+    // An open sum bound is the dialog's -1.
+    add(FormatGeneral(f.SumFrom.value_or(-1)));
+    add(FormatGeneral(f.SumTo.value_or(-1)));
     add(FilterText(f.Kind));
     add(FilterText(f.Name));
     add(FilterText(f.Purse));
     add(FilterText(f.User));
-    if (text != QString(8, QLatin1Char('\t')))
+    const bool open = !f.DateFrom && !f.DateTo && OpenSumBound(f.SumFrom) && OpenSumBound(f.SumTo) &&
+                      f.Kind.isEmpty() && f.Name.isEmpty() && f.Purse.isEmpty() && f.User.isEmpty();
+    if (!open)
         ini.WriteString(section, arrayKey, text);
     else
         ini.WriteInteger(section, modeKey, 0);
@@ -136,11 +160,8 @@ void TSaveLoadBaseClass::ReadFilter(const TIniFile& ini, TDataGrid& view, const 
                 f.DateFrom = d;
             if (!pieces[1].isEmpty() && ParseDateText(pieces[1], d))
                 f.DateTo = d;
-            long double v = 0;
-            if (!pieces[2].isEmpty())
-                f.SumFrom = OperationsWithNumbers().ParseNumber(pieces[2], v) ? v : 0;
-            if (!pieces[3].isEmpty())
-                f.SumTo = OperationsWithNumbers().ParseNumber(pieces[3], v) ? v : 0;
+            f.SumFrom = ReadSumBound(pieces[2]);
+            f.SumTo = ReadSumBound(pieces[3]);
             f.Kind = pieces[4];
             f.Name = pieces[5];
             f.Purse = pieces[6];

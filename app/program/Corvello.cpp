@@ -15,6 +15,9 @@ int main(int argc, char** argv)
 {
     TCoreUnits units(argc, argv);
     SetApplicationArguments(argc, argv);
+    // No display-scaling declaration precedes the first window: Qt 6 reads
+    // each screen's scale itself and lays out in device-independent pixels,
+    // so there is nothing for the program to declare.
     TVclQtApplication qt(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Corvello"));
     TSingleInstance instance;

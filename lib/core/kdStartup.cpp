@@ -31,7 +31,9 @@
 #include <iterator>
 
 // Units of the library, in start-up order. Each entry starts one unit; the
-// units are finished in reverse order.
+// units are finished in reverse order. No process-wide display-scaling
+// declaration is among them: Qt 6 reads each screen's scale itself (see the
+// programs' main()).
 namespace {
 
 struct TUnitEntry {

@@ -27,6 +27,9 @@ const TUiUnitEntry GUiUnits[] = {
     // The screen's pixel layout for the DIBs (the bitmap units start with
     // the core units).
     {&InitializeBitmapImage, &FinalizeBitmapImage},
+    // Pictures read by Qt's readers reach the library's images (the picture
+    // preview of the file dialogs).
+    {&InitializeQtImageLoader, &FinalizeQtImageLoader},
     {&InitializeFontUtils, &FinalizeFontUtils},
     {&InitializeScreen, &FinalizeScreen},
     // Font substitutes and the pinned application font.

@@ -1,6 +1,10 @@
 #include "uiBitmapImage.h"
 
+#include "kdStream.h"
+
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QScreen>
 
 #include <cstring>
@@ -9,6 +13,7 @@ namespace {
 
 int GStartCount = 0;
 TScreenPixelLayout GPrevious;
+int GLoaderStarts = 0;
 
 struct TFormatPair {
     const char* Name;
@@ -111,4 +116,54 @@ void FinalizeBitmapImage()
 {
     if (GStartCount > 0 && --GStartCount == 0)
         SetScreenPixelLayout(GPrevious);
+}
+
+RefPtr<TImageSource> LoadQtImage(TStream& stream, const QString& fileName)
+{
+    (void)fileName;  // the content decides: a misnamed file still loads
+    const int64_t remaining = stream.Remaining();
+    if (remaining > MaxQtImageBytes)
+        return nullptr;
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    for (;;) {
+        const int32_t n = stream.ReadBuffer(chunk, int32_t(sizeof chunk));
+        if (n <= 0)
+            break;
+        if (bytes.size() + n > MaxQtImageBytes)
+            return nullptr;
+        bytes.append(chunk, n);
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return nullptr;
+    RefPtr<TBitmap> bitmap = ImageToBitmap(
+        picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_BGR888));
+    if (!bitmap)
+        return nullptr;
+    return MakeRef<TBitmapImageSource>(bitmap);
+}
+
+QStringList QtImageExtensions()
+{
+    QStringList extensions;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        extensions << QString::fromLatin1(format).toLower();
+    return extensions;
+}
+
+void InitializeQtImageLoader()
+{
+    if (GLoaderStarts++ == 0)
+        RegisterImageLoader(QtImageExtensions(), &LoadQtImage);
+}
+
+void FinalizeQtImageLoader()
+{
+    if (GLoaderStarts > 0 && --GLoaderStarts == 0)
+        UnregisterImageLoader(&LoadQtImage);
 }

@@ -4,6 +4,7 @@
 // bits takes, comes from the primary screen.
 
 #include "FastDIB.h"
+#include "kdImage.h"
 
 #include <QImage>
 
@@ -32,3 +33,17 @@ TScreenPixelLayout ReadScreenPixelLayout();
 // previous layout back. Counted.
 void InitializeBitmapImage();
 void FinalizeBitmapImage();
+
+// The image loader the programs register: whatever Qt's image readers
+// decode (PNG, JPEG, BMP, GIF...), recognised by its content, from the
+// stream's position on. The first frame, turned as its orientation tag says,
+// becomes one bitmap: "A8R8G8B8" when the picture has alpha, else "R8G8B8".
+// Nil for data no reader takes or larger than MaxQtImageBytes.
+RefPtr<TImageSource> LoadQtImage(TStream& stream, const QString& fileName);
+constexpr int64_t MaxQtImageBytes = int64_t(256) << 20;
+// The file extensions LoadQtImage is registered for: those of Qt's readers.
+QStringList QtImageExtensions();
+// Start-up: registers LoadQtImage with the image loaders; shut-down takes it
+// out again. Counted.
+void InitializeQtImageLoader();
+void FinalizeQtImageLoader();

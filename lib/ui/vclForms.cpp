@@ -140,12 +140,15 @@ LRESULT ToolWindowHitTest(LRESULT hit)
 int CaptionFitWidth(const QString& caption, const QFont& font)
 {
     // The title bar's font is the window manager's; a bold face of the
-    // window's own is the usual one. Its icon and three buttons are about a
-    // line height each, twice over for their padding.
+    // window's own is the usual one. Beside the title go the icon, three
+    // buttons, the gaps between them and the frame's padding: openbox with
+    // its usual theme takes 115 px for them at a 13 px title font, and cuts
+    // the title in the middle when less is left. Nine line heights leave
+    // some room over for themes with larger buttons.
     QFont title = font;
     title.setBold(true);
     const QFontMetrics fm(title);
-    return fm.horizontalAdvance(caption) + 6 * fm.height() + 16;
+    return fm.horizontalAdvance(caption) + 9 * fm.height() + 16;
 }
 
 QPoint CenteredPosition(QSize frameSize, QRect over, QRect screen)

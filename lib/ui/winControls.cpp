@@ -1,11 +1,11 @@
 #include "winControls.h"
 
+#include "uiBitmapImage.h"
 #include "vclColors.h"
 #include "winImageUtils.h"
 #include "wpExceptions.h"
 
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -109,19 +109,6 @@ LRESULT StaticClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     default:
         return TWndAPI::Class().DefWindowProc(window, message, wParam, lParam);
-    }
-}
-
-// The picture reader. The library's image loader has no readers yet; this
-// reads what Qt can, and any failure leaves no picture.
-QImage ReadPicture(const QString& path)
-{
-    try {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        return reader.read();
-    } catch (...) {
-        return QImage();
     }
 }
 
@@ -340,35 +327,23 @@ void TWinPanel::WindowClass(TWndClass& windowClass)
 // ---------------------------------------------------------------------------
 // TImagePanel
 
-QImage MakePicturePreview(const QImage& picture, int boxWidth, int boxHeight, const QColor& background)
-{
-    if (picture.isNull() || boxWidth < 1 || boxHeight < 1)
-        return QImage();
-    const TSize fitted = FitBox(picture.width(), picture.height(), boxWidth, boxHeight);
-    QSize size(fitted.Width, fitted.Height);
-    if (picture.width() <= boxWidth && picture.height() <= boxHeight)
-        size = picture.size();  // never enlarged
-    QImage preview(size, QImage::Format_RGB32);
-    preview.fill(background);
-    QPainter painter(&preview);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(QRect(QPoint(0, 0), size), picture);
-    return preview;
-}
-
 bool TImagePanel::LoadFromFile(const QString& path)
 {
     Clear();
-    FImage = ReadPicture(path);
+    try {
+        FImage = LoadImage(path);
+    } catch (...) {
+        FImage = nullptr;
+    }
     if (QWidget* w = Widget())
         w->update();
-    return !FImage.isNull();
+    return FImage != nullptr;
 }
 
 void TImagePanel::Clear()
 {
-    FImage = QImage();
-    FCache = QImage();
+    FImage = nullptr;
+    FCache = nullptr;
     if (QWidget* w = Widget())
         w->update();
 }
@@ -378,29 +353,30 @@ void TImagePanel::Paint(QPainter& painter, const QRect& paintRect)
     const QColor face = ToQColor(clBtnFace);
     QWidget* w = WindowWidget(Handle());
     const QRect client = w ? w->rect() : QRect();
-    if (FImage.isNull() || client.isEmpty()) {
+    if (!FImage || client.isEmpty()) {
         painter.fillRect(paintRect, face);
         return;
     }
-    if (FCache.isNull())
-        FCache = MakePicturePreview(FImage, client.width(), client.height(), face);
-    const int left = (client.width() - FCache.width()) / 2;
-    const int top = (client.height() - FCache.height()) / 2;
-    const int right = left + FCache.width();
-    const int bottom = top + FCache.height();
-    painter.drawImage(left, top, FCache);
+    if (!FCache)
+        FCache = MakePreviewBitmap(FImage.get(), client.width(), client.height(), true, true, ColorToRGB(clBtnFace));
+    const QImage picture = BitmapToImage(FCache.get());
+    const int left = (client.width() - picture.width()) / 2;
+    const int top = (client.height() - picture.height()) / 2;
+    const int right = left + picture.width();
+    const int bottom = top + picture.height();
+    painter.drawImage(left, top, picture);
     // The strips around the picture.
     painter.fillRect(QRect(0, 0, client.width(), top), face);
     painter.fillRect(QRect(0, bottom, client.width(), client.height() - bottom), face);
-    painter.fillRect(QRect(0, top, left, FCache.height()), face);
-    painter.fillRect(QRect(right, top, client.width() - right, FCache.height()), face);
+    painter.fillRect(QRect(0, top, left, picture.height()), face);
+    painter.fillRect(QRect(right, top, client.width() - right, picture.height()), face);
 }
 
 LRESULT TImagePanel::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_SIZE:
-        FCache = QImage();
+        FCache = nullptr;
         if (QWidget* w = WindowWidget(window))
             w->update();
         break;

@@ -14,12 +14,13 @@
 //
 // Main thread only.
 
+#include "FastDIB.h"
 #include "kdUiRoots.h"
 #include "kdApplication.h"
+#include "kdImage.h"
 #include "winWndAPI.h"
 
 #include <QFont>
-#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -141,26 +142,26 @@ public:
 };
 
 // A panel showing a picture scaled to fit its client area, never enlarged,
-// centred on the button face colour.
+// centred on the button face colour. The picture is the library's image,
+// loaded through the image loaders and scaled by MakePreviewBitmap.
 class TImagePanel : public TWinPanel {
 public:
     KD_CLASS(TImagePanel)
-    // True when a picture was loaded; a file that is not a picture (or any
+    // True when a picture was loaded; a file no loader takes (or any
     // failure) leaves the panel empty.
     bool LoadFromFile(const QString& path);
     void Clear();
-    const QImage& Picture() const { return FImage; }
-    // The scaled picture as last painted (dropped on every resize).
-    const QImage& CachedPicture() const { return FCache; }
+    // The loaded picture; nil when none.
+    TImage* Image() const { return FImage.get(); }
+    // The scaled picture as last painted (dropped on every resize); nil
+    // before the first paint.
+    TDibBitmap* CachedPicture() const { return FCache.get(); }
 
     LRESULT WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void Paint(QPainter& painter, const QRect& paintRect);
 
-    QImage FImage;
-    QImage FCache;
+    RefPtr<TImage> FImage;
+    RefPtr<TDibBitmap> FCache;
 };
-
-// The picture scaled into the box, not enlarged, on the background colour.
-QImage MakePicturePreview(const QImage& picture, int boxWidth, int boxHeight, const QColor& background);

@@ -223,8 +223,8 @@ void TXPOpenPictureDialog::SelectionChanged()
         return;
     FLastPath = path;
     if (QFileInfo(path).isFile() && FImage->LoadFromFile(path)) {
-        const QImage& picture = FImage->Picture();
-        FLabel->SetText(u'(' + QString::number(picture.width()) + u'x' + QString::number(picture.height()) + u')');
+        const TImage* picture = FImage->Image();
+        FLabel->SetText(u'(' + QString::number(picture->Width()) + u'x' + QString::number(picture->Height()) + u')');
     } else {
         FImage->Clear();
         FLabel->SetText(QString());

@@ -607,6 +607,34 @@ TEST_F(TArhiveTest, ARestoreKeepsTheUserHisRightsAndEveryAccount)
                     .contains(QStringList{"Хакер(2)", "Копия2", "Обычный пользователь", "d9"}));
 }
 
+// After a damaged load both restore dialogs open in the automatic copies'
+// folder proposing every file there; the menu's otherwise proposes nothing.
+TEST_F(TArhiveTest, TheAutomaticCopiesDialogsOpenOnEveryCopy)
+{
+    struct TCase {
+        bool damaged, fromMenu;
+        QString folder, name;
+    };
+    for (const TCase& c :
+         {TCase{true, true, CopyFolder(), QStringLiteral("*.*")},
+          TCase{true, false, CopyFolder(), QStringLiteral("*.*")}, TCase{false, true, QString(), QString()}}) {
+        LoadState().DamagedTableFound = c.damaged;
+        TScriptedFileDialog dialogs;
+        dialogs.Cancel();
+        if (c.fromMenu)
+            ArhiveType().RestoreFromMenu();
+        else
+            ArhiveType().RestoreFromAutoCopy();
+        ASSERT_EQ(dialogs.Records().size(), 1u);
+        const TFileDialogRequest& r = dialogs.Records()[0].Request;
+        if (!c.folder.isEmpty()) {
+            EXPECT_EQ(r.Folder, c.folder) << c.fromMenu;
+        }
+        EXPECT_EQ(r.FileName, c.name) << c.damaged << c.fromMenu;
+    }
+    LoadState().DamagedTableFound = false;
+}
+
 TEST_F(TArhiveTest, ARestoreFromTheAutomaticCopiesLogsNobodyInWithoutAPassword)
 {
     My().Administrator = true;

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -236,6 +237,58 @@ TEST_F(FilterFormTest, SearchStepsThroughHitsAndWraps)
     FSearch->setText(QStringLiteral("ёлк"));  // whole cells only
     EXPECT_TRUE(My().SearchMatches.empty());
     EXPECT_EQ(FResult->Caption(), QStringLiteral("Совпадений нет"));
+}
+
+// The search reads the grid of the page on show: the repayments on the debts
+// page, never the bases page's kind grid left behind in the kind record; that
+// one only on the bases page's kind tabs.
+TEST_F(FilterFormTest, SearchReadsTheGridOfThePageOnShow)
+{
+    TDataVidGrid& kinds = My().VidRashodView;
+    kinds.Table = MakeRef<TMemTable>();
+    Fill(kinds.Table.get(), {{"Еда", "хлеб"}});
+    TDrawGrid kindGrid;
+    kinds.Grid = LinkGrid(&kindGrid);
+    kinds.SetGridColCount(1);
+    kinds.SetGridRowCount(3);
+    My().SwitchCurrentVidView(&kinds);
+
+    TDataGrid repayments;
+    SetupTableView(repayments, TagVozvrat);
+    Fill(repayments.Table.get(), {{"01.03.2024", "100", Ruble, "Иван"}});
+    repayments.RowCount = 1;
+    repayments.ResetRowMap(2);
+    repayments.SetGridRowCount(2);
+    TDrawGrid repaymentGrid;
+    AttachGrid(repayments, &repaymentGrid);
+    My().SwitchCurrentView(&repayments);
+
+    QStackedWidget notebook;
+    for (int i = 0; i <= PageBase; ++i)
+        notebook.addWidget(new QWidget);
+    TTabControl tabs;
+    tabs.SetTabs({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    Ui().MainNotebook = &notebook;
+    Ui().TabBase = &tabs;
+
+    struct TCase {
+        int Page, Tab;
+        const char* Text;
+        std::vector<QPoint> Hits;
+    };
+    for (const TCase& c :
+         {TCase{PageDolg, 0, "рубль", {{2, 1}}}, TCase{PageDolg, 0, "хлеб", {}}, TCase{PageBase, 0, "хлеб", {{0, 1}}},
+          TCase{PageBase, 3, "хлеб", {}}, TCase{PageAnalis, 0, "рубль", {}}}) {
+        notebook.setCurrentIndex(c.Page);
+        tabs.SetTabIndex(c.Tab);
+        FSearch->clear();
+        TypeText(FSearch.get(), QString::fromUtf8(c.Text));
+        EXPECT_EQ(My().SearchMatches, c.Hits) << "page " << c.Page << " tab " << c.Tab << " " << c.Text;
+    }
+    Ui().MainNotebook = nullptr;
+    Ui().TabBase = nullptr;
+    My().SwitchCurrentVidView(nullptr);
+    My().SwitchCurrentView(&View());
 }
 
 } // namespace

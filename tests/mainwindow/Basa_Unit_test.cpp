@@ -260,16 +260,23 @@ TEST_F(BaseForm, LinkOpensThroughTheShellAndClosesEvenOnFailure)
     EXPECT_EQ(shell.Opened, QStringList({u"https://example.org/"_qs, u"https://example.org/"_qs}));
 }
 
+// "Ok" and Escape close the dialog alike.
 TEST_F(BaseForm, OkShowsTheLogInFormOnlyAfterTheFirstStart)
 {
     Create();
-    for (intptr_t tag : {1, 0}) {
-        form->SetTag(tag);
-        form->show();
-        form->DoActivate();
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        EXPECT_FALSE(form->isVisible());
-        EXPECT_EQ(logIns, tag ? 0 : 1);
+    for (bool escape : {false, true}) {
+        logIns = 0;
+        for (intptr_t tag : {1, 0}) {
+            form->SetTag(tag);
+            form->show();
+            form->DoActivate();
+            if (escape)
+                QTest::keyClick(form.get(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(form->Button1, Qt::LeftButton);
+            EXPECT_FALSE(form->isVisible()) << escape;
+            EXPECT_EQ(logIns, tag ? 0 : 1) << escape;
+        }
     }
     EXPECT_TRUE(shell.Opened.isEmpty());
 }

@@ -565,6 +565,20 @@ TEST_F(TSaveLoadTest, CustomFiltersReadBackInPlace)
         EXPECT_EQ(My().RashodView.FilterMode, 6);
         EXPECT_EQ(fields(My().RashodView.CustomFilter), fields(c.Filter));
     }
+
+    // An open sum bound is written as -1; files that left it empty still read.
+    My().RashodView.FilterMode = 6;
+    My().RashodView.CustomFilter = make({}, {}, {}, 7.0L, "Еда", "", "", "");
+    ASSERT_TRUE(SaveLoadBase().SaveSettings());
+    EXPECT_TRUE(ReadText(Base("Corvello.ini")).contains("FilterRashodArray=\t\t-1\t7\t"))
+        << ReadText(Base("Corvello.ini")).toStdString();
+    for (const char* line : {"\t\t-1\t7\tЕда\t\t\t\t", "\t\t\t7\tЕда\t\t\t\t"}) {
+        WriteText(Base("Corvello.ini"),
+                  QByteArray("\xEF\xBB\xBF[Filter]\r\nFilterRashod=6\r\nFilterRashodArray=") + line + "\r\n");
+        My().RashodView.CustomFilter = {};
+        SaveLoadBase().LoadSettings();
+        EXPECT_EQ(fields(My().RashodView.CustomFilter), fields(make({}, {}, {}, 7.0L, "Еда", "", "", ""))) << line;
+    }
 }
 
 TEST_F(TSaveLoadTest, FirstRunAndHandEditedSettingsFilesGiveTheDefaults)

@@ -4,6 +4,7 @@
 #include "winControls.h"
 
 #include "UiTestUtils.h"
+#include "uiBitmapImage.h"
 #include "vclColors.h"
 #include "wpExceptions.h"
 
@@ -163,6 +164,47 @@ TEST(WinControlsPure, PointParams)
     EXPECT_EQ(MakePointParam(2, 1), LPARAM(0x00010002));
 }
 
+QSize CacheSize(const TImagePanel& panel)
+{
+    const TDibBitmap* cache = panel.CachedPicture();
+    return cache ? QSize(cache->Width(), cache->Height()) : QSize();
+}
+
+// A 4 x 2 picture of grey levels, for any file named *.grey: its 2 x 2
+// blocks average to 85 (0, 100, 200, 40) and 150 (60, 240, 120, 180).
+RefPtr<TImageSource> GreyLoader(TStream&, const QString&)
+{
+    const int levels[2][4] = {{0, 100, 60, 240}, {200, 40, 120, 180}};
+    QImage picture(4, 2, QImage::Format_BGR888);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture.setPixel(x, y, qRgb(levels[y][x], levels[y][x], levels[y][x]));
+    return MakeRef<TBitmapImageSource>(ImageToBitmap(picture));
+}
+
+// The panel shows what the library's loaders read and MakePreviewBitmap
+// makes of it: halved bilinearly, each pixel the mean of its 2 x 2 block.
+TEST_F(WinControlsTest, ImagePanelPaintsTheLibrarysPreview)
+{
+    RegisterImageLoader({QStringLiteral("grey")}, &GreyLoader);
+    QTemporaryDir dir;
+    const QString grey = dir.filePath("picture.grey");
+    testutil::WriteText(grey, "any bytes");
+    RefPtr<TImagePanel> panel = TWinControl::Create<TImagePanel>(hostWindow);
+    panel->SetBounds(QRect(0, 0, 2, 3));
+    panel->SetVisible(true);
+    const bool loaded = panel->LoadFromFile(grey);
+    UnregisterImageLoader(&GreyLoader);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(panel->Image()->Width(), 4);
+    const QImage shot = Grab(panel->Widget());
+    EXPECT_EQ(CacheSize(*panel), QSize(2, 1));
+    EXPECT_EQ(shot.pixel(0, 1) & 0xFFFFFF, 0x555555u);  // centred: row 1 of 3
+    EXPECT_EQ(shot.pixel(1, 1) & 0xFFFFFF, 0x969696u);
+    EXPECT_EQ(shot.pixel(0, 0) & 0xFFFFFF, Face());
+    EXPECT_EQ(shot.pixel(1, 2) & 0xFFFFFF, Face());
+}
+
 TEST_F(WinControlsTest, ImagePanelFitsCentresAndFrames)
 {
     QTemporaryDir dir;
@@ -184,7 +226,7 @@ TEST_F(WinControlsTest, ImagePanelFitsCentresAndFrames)
     // Smaller than the panel: its own size, centred at (30, 20).
     ASSERT_TRUE(panel->LoadFromFile(small));
     shot = Grab(panel->Widget());
-    EXPECT_EQ(panel->CachedPicture().size(), QSize(40, 20));
+    EXPECT_EQ(CacheSize(*panel), QSize(40, 20));
     EXPECT_EQ(shot.pixel(31, 21) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(shot.pixel(68, 38) & 0xFFFFFF, 0xFFFF00u);
     EXPECT_EQ(uitest::CountPixelsNot(shot, QRect(0, 0, 100, 20), Face()), 0) << "top strip";
@@ -195,19 +237,19 @@ TEST_F(WinControlsTest, ImagePanelFitsCentresAndFrames)
     // Larger: scaled to 100 x 50 at (0, 5).
     ASSERT_TRUE(panel->LoadFromFile(wide));
     shot = Grab(panel->Widget());
-    EXPECT_EQ(panel->CachedPicture().size(), QSize(100, 50));
+    EXPECT_EQ(CacheSize(*panel), QSize(100, 50));
     EXPECT_EQ(uitest::CountPixelsNot(shot, QRect(0, 0, 100, 5), Face()), 0);
     EXPECT_EQ(shot.pixel(10, 10) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(shot.pixel(90, 50) & 0xFFFFFF, 0xFFFF00u);
 
     // A resize drops the cached picture; the next paint fits the new box.
     panel->SetBounds(QRect(0, 0, 50, 60));
-    EXPECT_TRUE(panel->CachedPicture().isNull());
+    EXPECT_FALSE(panel->CachedPicture());
     shot = Grab(panel->Widget());
-    EXPECT_EQ(panel->CachedPicture().size(), QSize(50, 25));
+    EXPECT_EQ(CacheSize(*panel), QSize(50, 25));
 
     EXPECT_FALSE(panel->LoadFromFile(notPicture));
-    EXPECT_TRUE(panel->Picture().isNull());
+    EXPECT_FALSE(panel->Image());
     shot = Grab(panel->Widget());
     EXPECT_EQ(uitest::CountPixelsNot(shot, shot.rect(), Face()), 0);
 }

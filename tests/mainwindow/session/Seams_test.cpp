@@ -121,6 +121,16 @@ TEST_F(Seams, TheLowerUnitsReachTheRunningWindow)
     EXPECT_EQ(Main()->windowTitle(), U(u" Tolvaria      Пользователь: Петр"));
     Host<IArhiveHost>().ShowWaitPanel(U(u"Ждите"));
     EXPECT_FALSE(Main()->isEnabled());
+    // The wait panel: the text's width + 50, centred across, 50 px above the middle.
+    const TLabelW* waitText = nullptr;
+    for (const TLabelW* label : Main()->findChildren<TLabelW*>())
+        if (label->TextW() == U(u"Ждите"))
+            waitText = label;
+    ASSERT_TRUE(waitText);
+    const QWidget* wait = waitText->parentWidget();
+    EXPECT_EQ(wait->width(), waitText->width() + 50);
+    EXPECT_EQ(wait->x(), (Main()->width() - wait->width()) / 2);
+    EXPECT_EQ(wait->y(), (Main()->height() - wait->height()) / 2 - 50);
     Host<IArhiveHost>().HideWaitPanel();
     EXPECT_TRUE(Main()->isEnabled());
     // The sort hook checks the Sort menu's items.

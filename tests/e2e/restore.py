@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""A backup and its restore over the base, with the real Corvello.
+
+First start on a fresh data folder; "Файл" → "Создать резервную копию баз
+пользователя" writes an archive named in the save dialog; "Файл" →
+"Восстановить резервную копию" takes it back over the current base, both
+questions answered "Да". The box that then says «База заменена» has a short
+text, so its title decides its width: under openbox the whole title
+«Сообщение» must fit beside the icon and the three buttons openbox draws,
+in openbox's own title font, not cut to «Соо… ие».
+
+Pictures of each step are kept in the artefacts folder.
+"""
+
+import os
+import re
+import time
+
+from xsession import session_from_arguments, run_script, click, key, run, type_text, visible, wait_gone, wait_window
+
+# What openbox's usual theme (Clearlooks, title layout NLIMC, 8 pt bold
+# title) puts beside the title: the icon, three buttons, their gaps and the
+# frame's padding. Measured on that theme: a title this much narrower than
+# the window is drawn whole, one pixel less and it is cut in the middle.
+OPENBOX_TITLE_ROOM = 115
+
+
+def title_width(text):
+    """The width of text in openbox's title font (sans, bold, 8 pt), as
+    fontconfig picks it, at the server's 96 dpi."""
+    font = run("fc-match", "-f", "%{file}", "sans:bold").stdout.strip()
+    out = run("convert", "-font", font, "-pointsize", "8", "-density", "96", "label:" + text,
+              "-format", "%w", "info:").stdout
+    return int(out)
+
+
+def client_width(window):
+    info = run("xwininfo", "-id", window).stdout
+    return int(re.search(r"Width:\s+(\d+)", info).group(1))
+
+
+def file_menu(s, main_window, ups, dialog_title, path, shot):
+    """An item of "Файл" counted from its end ("Выход" is one Up), and the
+    file dialog it opens given the whole path of the archive."""
+    s.focus(main_window)
+    click(main_window, 20, 6)
+    for _ in range(ups):
+        key("Up", 0.3)
+    key("Return")
+    dialog = wait_window(dialog_title)
+    time.sleep(0.5)
+    s.focus(dialog)
+    key("ctrl+a", 0.3)
+    type_text(path)
+    s.shot(shot)
+    key("Return")
+    wait_gone(dialog_title)
+
+
+def answer_yes(s, shot, previous=None):
+    """A question whose default is "Нет": the focus back to "Да", Enter.
+    previous: the question before, which the next one with the same title
+    follows at once. Returns this question's window."""
+    deadline = time.time() + 20
+    while True:
+        ids = [w for w in visible("Подтвердите") if w != previous]
+        if ids:
+            question = ids[-1]
+            break
+        assert time.time() < deadline, "no question after %s" % shot
+        time.sleep(0.2)
+    time.sleep(0.5)
+    s.focus(question)
+    key("shift+Tab", 0.3)
+    s.shot(shot)
+    key("Return")
+    return question
+
+
+def main():
+    s = session_from_arguments("restore-")
+    ok = False
+    try:
+        main_window = s.first_start()
+        s.fill_screen(main_window)
+        archive = os.path.join(s.root, "copy.zip")
+        file_menu(s, main_window, 3, "Резервное копирование", archive, "1-backup-dialog.png")
+        deadline = time.time() + 20
+        while not os.path.isfile(archive):
+            assert time.time() < deadline, "no archive written"
+            time.sleep(0.3)
+        file_menu(s, main_window, 2, "Восстановить архивную копию", archive, "2-restore-dialog.png")
+        first = answer_yes(s, "3-replace-question.png")
+        answer_yes(s, "4-destroy-question.png", first)
+        box = wait_window("Сообщение", timeout=30)
+        time.sleep(0.8)
+        s.shot("5-base-replaced.png")
+        if s.wm == "openbox":
+            need = title_width("Сообщение") + OPENBOX_TITLE_ROOM
+            width = client_width(box)
+            assert width >= need, "the box is %d px wide, its whole title needs %d" % (width, need)
+        s.focus(box)
+        key("Return")
+        wait_gone("Сообщение")
+        s.close(main_window)
+        ok = True
+    finally:
+        s.finish(ok)
+    print("ok:", os.path.basename(s.shots))
+
+
+if __name__ == "__main__":
+    run_script(main)
