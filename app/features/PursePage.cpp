@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QFrame>
@@ -123,6 +124,25 @@ TDrawGrid* GridOnPanel(const QWidget* panel, int tag)
 int DefaultCaptionHeight(const QWidget* w)
 {
     return QFontMetrics(w ? w->font() : QApplication::font()).height() + 6;
+}
+
+const int PurseGridTop = 70;
+
+// The purse total stands 50 pixels right of the base purse box; a panel too
+// narrow for it there shows it whole under the check box, and the purse
+// grid under it. Returns the purse grid's top.
+int PlacePurseTotal(const TPursePanel& panel, int panelWidth, int gridTop)
+{
+    TLabelW* total = panel.TotalLabel;
+    if (!total || !panel.Box)
+        return gridTop;
+    const int beside = panel.Box->x() + panel.Box->width() + 50;
+    if (beside + total->width() <= panelWidth || !panel.CheckBox) {
+        total->move(beside, 10);
+        return gridTop;
+    }
+    total->move(panel.CheckBox->x(), panel.CheckBox->y() + panel.CheckBox->height() + 3);
+    return std::max(gridTop, total->y() + total->height() + 5);
 }
 
 } // namespace
@@ -237,7 +257,7 @@ void TPurseClass::SetupPurseTables(TBasesPage& page, TDataGrid& purses, TDataGri
     QWidget* tabs = page.Tabs;
     if (!tabs)
         return;
-    TDrawGrid* purseGrid = SetupPurseTable(purses, tabs, TagPurse, 70, QStringLiteral("SII"), false);
+    TDrawGrid* purseGrid = SetupPurseTable(purses, tabs, TagPurse, PurseGridTop, QStringLiteral("SII"), false);
     if (!page.PursePanel)
         page.PursePanel = purseGrid->parentWidget();
     TDrawGrid* usersGrid = SetupPurseTable(users, tabs, TagUser, 0, QStringLiteral("SBA"), false);
@@ -316,8 +336,9 @@ void TPurseClass::LayoutBasesPage(TBasesPage& page, const TBasesMetrics& metrics
     tabs->setGeometry(0, 0, parent ? parent->width() : tabs->width(), metrics.TabsHeight);
     TDrawGrid* purseGrid = GridOnPanel(page.PursePanel, TagPurse);
     TDrawGrid* transferGrid = GridOnPanel(page.PursePanel, TagTransfer);
-    const TPurseTabGeometry g = PurseTabGeometry(tabs->width(), tabs->height(), tabs->DisplayRect(),
-                                                 purseGrid ? purseGrid->y() : 70, captionH);
+    const int purseTop = PlacePurseTotal(page.Panel, tabs->DisplayRect().width(), PurseGridTop);
+    const TPurseTabGeometry g =
+        PurseTabGeometry(tabs->width(), tabs->height(), tabs->DisplayRect(), purseTop, captionH);
     if (!page.PursePanel)
         return;
     page.PursePanel->setGeometry(g.Panel);

@@ -639,6 +639,7 @@ bool THestovarForm::RunLoadSequence()
     GeneralUi().ArrangePanelControls(Panel1, ItogiGroupBox, FilterCheckListBox, FilterGroupBox, SeathGroupBox);
     panel.LayoutLowerPanel(PageRashod);
     LayoutSearchPanel();
+    GeneralUi().LayoutTablePage(my.RashodView);
     // 4. What a killed save left behind goes first.
     RemoveLeftoverTempFiles();
     io.LoadKindTable(my.VidRashodView, QStringLiteral("vidrashod"));
@@ -718,7 +719,6 @@ bool THestovarForm::RunLoadSequence()
     ItogiObject().ResizeTotalsPanels();
     panel.TotalsCaption(PageRashod);
     FLoaded = true;
-    MyTypeUi().ResizedSinceLoad = false;
     // 19. A first start shows the information dialog once, over the
     // loaded window (its "Ok" does not bring the log-in form back).
     if (FLogIn && FLogIn->TakeFirstStart())
@@ -943,7 +943,6 @@ void THestovarForm::FormResize()
     }
     if (!FLoaded)
         return;
-    MyTypeUi().ResizedSinceLoad = true;
     // 4. The shown table pages again.
     if (TDataGrid* view = my.CurrentView()) {
         if (page == PageRashod)

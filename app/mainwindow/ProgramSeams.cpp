@@ -245,14 +245,29 @@ void TSettingsSeam::Collect(TSettingsValues& v)
         v.ScreenWidth = screen->availableGeometry().width();
         v.ScreenHeight = screen->availableGeometry().height();
     }
+    // The pages' heights and the grids' widths as the user left them, not
+    // as a window not yet at its size, or shrunk, shows them.
+    const auto& places = MyTypeUi().KindGridPlaces;
     for (int p = 0; p < 4; ++p) {
         const TPageGrids g = GridsOfSettingsPage(*f, p);
         v.Pages[p] = {g.Table->height(), g.Kinds->height(), g.Kinds->y()};
+        if (const auto kept = places.find(g.Kinds); kept != places.end())
+            v.Pages[p] = {kept->second.Top - f->NameVidGridPanel->height() - g.Table->y(), kept->second.Height,
+                          kept->second.Top};
     }
     v.LowerPanelHeight = f->Panel1->height();
     v.LowerPanelTop = f->Panel1->y();
     v.NotebookClientHeight = f->MainNotebook->height();
     v.GridWidth = f->width() - f->MainBtnPanel->width();
+    // A maximised window's widths are for the screen's width, as the next
+    // start reads them, also where nothing maximised it.
+    int tablesWidth = v.GridWidth;
+    if (v.Maximized && v.ScreenWidth > 0)
+        tablesWidth += v.ScreenWidth - v.Width;
+    TMyType& my = MyType();
+    const TDataGrid* views[5] = {&my.RashodView, &my.DohodView, &my.DolgView, &my.PlanView, &my.PlanDohodView};
+    for (int i = 0; i < 5; ++i)
+        v.ColumnWidths[i] = GeneralUi().WidthsToStore(*views[i], tablesWidth);
 }
 
 void TSettingsSeam::Apply(const TSettingsValues& v)
@@ -297,13 +312,13 @@ void TSettingsSeam::Apply(const TSettingsValues& v)
     MyTypeUi().LowerPanelHeight = v.LowerPanelHeight;
     f->LayoutMainWindow();
     // The kind grids of the four table pages; the table fills the space
-    // above. The page layout applies each top again once the window has
-    // its final size: a page still small now would squeeze it.
-    MyTypeUi().StoredKindTops.clear();
+    // above. The page layout keeps each place and shows it whenever the
+    // page has room for it: a page still small now would squeeze it.
+    MyTypeUi().KindGridPlaces.clear();
     for (int p = 0; p < 4; ++p) {
         const TPageGrids g = GridsOfSettingsPage(*f, p);
         const int top = std::max(0, v.Pages[p].VidGridTop);
-        MyTypeUi().StoredKindTops[g.Kinds] = top;
+        MyTypeUi().KindGridPlaces[g.Kinds] = {top, std::max(0, v.Pages[p].VidGridHeight)};
         g.Kinds->setGeometry(g.Kinds->x(), top, g.Kinds->width(), std::max(0, v.Pages[p].VidGridHeight));
         g.Table->resize(g.Table->width(), std::max(0, top - f->NameVidGridPanel->height()));
     }

@@ -483,6 +483,7 @@ void TRashodGridClass::ApplyGridSplit(TDrawGrid* upper, TDrawGrid* lower, QWidge
     if (bottom - lowerTop < 1)
         return;
     lower->setGeometry(lower->x(), lowerTop, lower->width(), bottom - lowerTop);
+    GeneralUi().KindGridMoved(lower);
     upper->SetFocus();
     GeneralUi().CellChanged(upper);
     GeneralUi().ScrollShownKindGrid();

@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 class TDataGrid;
 class TDataVidGrid;
@@ -121,6 +122,9 @@ struct TSettingsValues {
     // Set by the reader: the stored widths of that grid do not fit, the
     // default column layout applies (expenses, incomes, debts, plans, income plans).
     bool DefaultWidths[5] = {false, false, false, false, false};
+    // Given by the writer's host: the column widths to store, in the order
+    // above; an empty list stores the grid's widths as they are.
+    std::vector<int> ColumnWidths[5];
 };
 
 class TSaveLoadBaseClass {

@@ -240,10 +240,13 @@ bool TSaveLoadBaseClass::SaveSettings()
         ini->WriteInteger(S(PageSections[p]), S("VidGridHeight"), v.Pages[p].VidGridHeight);
         ini->WriteInteger(S(PageSections[p]), S("VidGridTop"), v.Pages[p].VidGridTop);
     }
-    for (const TGridSection& g : GridSections())
+    const std::vector<TGridSection> grids = GridSections();
+    for (size_t k = 0; k < grids.size(); ++k) {
+        const TGridSection& g = grids[k];
+        const std::vector<int>& widths = v.ColumnWidths[k].empty() ? g.View->ColWidths : v.ColumnWidths[k];
         for (int i = 0; i < g.View->ColCount(); ++i)
-            ini->WriteInteger(S(g.WidthSection), QString::number(i),
-                              size_t(i) < g.View->ColWidths.size() ? g.View->ColWidths[size_t(i)] : 0);
+            ini->WriteInteger(S(g.WidthSection), QString::number(i), size_t(i) < widths.size() ? widths[size_t(i)] : 0);
+    }
     ini->WriteInteger(S("LowerPanel"), S("Height"), v.LowerPanelHeight);
     ini->WriteInteger(S("LowerPanel"), S("Top"), v.LowerPanelTop);
     for (const TGridSection& g : GridSections())

@@ -27,7 +27,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 
@@ -50,31 +49,17 @@ void ApplyWidths(TDataGrid& view)
         grid->SetColWidths(int(i), view.ColWidths[i]);
 }
 
-// A window that is to be maximised has its final size once it fills the
-// screen's work area.
-bool WindowHasFinalSize()
-{
-    const QWidget* form = MyTypeUi().MainForm;
-    if (!form || !form->isMaximized() || MyTypeUi().ResizedSinceLoad)
-        return true;
-    const QScreen* screen = form->screen();
-    if (!screen)
-        return true;
-    const QSize area = screen->availableGeometry().size();
-    const QSize frame = form->frameGeometry().size();
-    // Some window managers keep a few pixels of the work area.
-    return frame.width() >= area.width() - 8 && frame.height() >= area.height() - 8;
-}
-
 // What each column needs to show its title and its longest fixed value
-// whole: the cell text starts 2 pixels in.
+// (a whole date too) whole: the cell text starts 2 pixels in.
 std::vector<int> ColumnNeeds(const TDataGrid& view, const TDrawGrid* grid)
 {
     const QFontMetrics fm(grid->font());
     std::vector<int> needs(size_t(view.ColCount()), 0);
     for (int c = 0; c < view.ColCount(); ++c) {
         int need = fm.horizontalAdvance(view.Captions.value(c));
-        if (view.LayoutLetter(c) == u'O')
+        if (view.LayoutLetter(c) == u'D')
+            need = std::max(need, fm.horizontalAdvance(QStringLiteral("00.00.0000")));
+        else if (view.LayoutLetter(c) == u'O')
             need = std::max(need, fm.horizontalAdvance(T(ModelTexts::DebtNotShown)));
         else if (view.LayoutLetter(c) == u'K')
             need = std::max({need, fm.horizontalAdvance(T(ModelTexts::DebtLent)),
@@ -164,6 +149,23 @@ void TGeneralUiClass::FitKeptWidths(TDataGrid& view, int oldWidth, int newWidth)
     ApplyWidths(view);
 }
 
+std::vector<int> TGeneralUiClass::WidthsToStore(const TDataGrid& view, int width) const
+{
+    const int count = GridOf(view.Grid) ? GridOf(view.Grid)->ColCount() : view.ColCount();
+    if (!HasWidths(view.KeptWidths, count))
+        return view.ColWidths;
+    if (view.KeptWidthsFor <= 0 || width <= 0 || view.KeptWidthsFor == width)
+        return view.KeptWidths;
+    return RescaleWidths(view.KeptWidths, view.KeptWidthsFor, width, MyTypeUi().LayoutMargin);
+}
+
+void TGeneralUiClass::KindGridMoved(const QWidget* kindGrid)
+{
+    TMyTypeUi& ui = MyTypeUi();
+    if (const auto kept = ui.KindGridPlaces.find(kindGrid); kindGrid && kept != ui.KindGridPlaces.end())
+        kept->second = {kindGrid->y(), kindGrid->height()};
+}
+
 void TGeneralUiClass::RescaleAllColumnWidths()
 {
     TMyType& my = MyType();
@@ -232,15 +234,13 @@ void TGeneralUiClass::LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindG
     const int titleH = titlePanel ? titlePanel->height() : 0;
     int pageH = page->height();
     int tableH = table->height();
+    const auto kept = ui.KindGridPlaces.find(kindGrid);
+    if (kept != ui.KindGridPlaces.end())
+        tableH = kept->second.Top - titleH - table->y();
     int kindTop = table->y() + tableH + titleH;
     int kindH = pageH - kindTop;
-    if (const auto stored = ui.StoredKindTops.find(kindGrid);
-        stored != ui.StoredKindTops.end() && WindowHasFinalSize()) {
-        kindTop = stored->second;
-        tableH = kindTop - titleH - table->y();
-        kindH = pageH - kindTop;
-        ui.StoredKindTops.erase(stored);
-    }
+    if (tableH >= 50 && kindH >= 70 && kept != ui.KindGridPlaces.end())
+        kept->second.Height = kindH;
     if (tableH < 50 || kindH < 70) {
         // The notebook re-fitted between the tool bar and the lower panel;
         // the page follows it.

@@ -85,6 +85,11 @@ public:
     void KeepColumnWidths(TDataGrid& view, const std::vector<int>& widths);
     // The kept widths for a tables' width; the weights when none are kept.
     void FitKeptWidths(TDataGrid& view, int oldWidth, int newWidth);
+    // What the settings keep of a grid's widths: the kept widths for the
+    // given tables' width, whatever a page not laid out since still shows.
+    std::vector<int> WidthsToStore(const TDataGrid& view, int tablesWidth) const;
+    // A kind grid moved by the user: its place is the one its page keeps.
+    void KindGridMoved(const QWidget* kindGrid);
     void RescaleAllColumnWidths();
     void LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindGrid, QWidget* titlePanel);
     void LayoutDebtPage(TDrawGrid* debts, TDrawGrid* repayments, QWidget* title1, QWidget* title2);

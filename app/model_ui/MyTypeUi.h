@@ -148,13 +148,15 @@ public:
     int SelectedCellColor = 0;
     int SelectedCellFontColor = 0;
     QPoint MouseCell{-1, -1};
-    // Kind-grid tops read from the settings, by kind grid: each is applied
-    // when its page is first laid out at the window's final size (a window
-    // that starts maximised gets that size only after it is shown).
-    std::map<const QWidget*, int> StoredKindTops;
-    // The main window was resized after the load: without a window manager
-    // nothing maximises it, and the size it is given is its final one.
-    bool ResizedSinceLoad = false;
+    // The place of each table page's kind grid as read from the settings or
+    // dragged by the user, by kind grid. The page shows it whenever it has
+    // room for it; a window too small for it (still before it is shown, or
+    // shrunk) shows another and keeps this one, for the settings too.
+    struct TKindGridPlace {
+        int Top = 0;
+        int Height = 0;
+    };
+    std::map<const QWidget*, TKindGridPlace> KindGridPlaces;
     // W: the width of "9999" in the main window's font, the margin of the
     // information and clear-tables dialogs.
     int MeasureW = 0;

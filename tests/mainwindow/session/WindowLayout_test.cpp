@@ -193,6 +193,85 @@ TEST_F(WindowLayout, StoredPageHeightsAreAppliedToTheMaximisedPage)
     EXPECT_EQ(Main()->VidRashodGrid->y(), 403);
 }
 
+// Every page's widths and heights stored, the debts page never opened: each
+// start and close, maximised or not, writes the file back as it was.
+TEST_F(WindowLayout, AStartAndACloseThatTouchNothingKeepTheSettingsFile)
+{
+    const QByteArray pages = "[RashodPage]\r\nGridHeight=275\r\nVidGridHeight=250\r\nVidGridTop=300\r\n"
+                             "[DohodPage]\r\nGridHeight=305\r\nVidGridHeight=150\r\nVidGridTop=330\r\n"
+                             "[PlanRashodPage]\r\nGridHeight=255\r\nVidGridHeight=160\r\nVidGridTop=280\r\n"
+                             "[PlanDohodPage]\r\nGridHeight=235\r\nVidGridHeight=170\r\nVidGridTop=260\r\n"
+                             "[RashodGridWidthCol]\r\n0=80\r\n1=100\r\n2=150\r\n3=70\r\n4=70\r\n5=150\r\n6=80\r\n"
+                             "[DohodGridWidthCol]\r\n0=80\r\n1=150\r\n2=70\r\n3=70\r\n4=150\r\n5=80\r\n"
+                             "[DolgGridWidthCol]\r\n0=100\r\n1=80\r\n2=80\r\n3=90\r\n4=120\r\n5=70\r\n6=90\r\n"
+                             "7=80\r\n8=60\r\n"
+                             "[PlanRashodGridWidthCol]\r\n0=100\r\n1=150\r\n2=80\r\n3=80\r\n4=70\r\n5=70\r\n"
+                             "6=150\r\n7=80\r\n"
+                             "[PlanDohodGridWidthCol]\r\n0=150\r\n1=80\r\n2=80\r\n3=70\r\n4=70\r\n5=150\r\n6=80\r\n"
+                             "[LowerPanel]\r\nHeight=250\r\n";
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised);
+        WriteBase();
+        WriteSettings((maximised ? QByteArray("[MainForm]\r\nMaximized=1\r\n")
+                                 : QByteArray("[MainForm]\r\nMaximized=0\r\nWidth=1100\r\nHeight=800\r\n"
+                                              "Left=40\r\nTop=30\r\n")) +
+                      pages);
+        QByteArray first;
+        for (int run = 0; run < 4; ++run) {
+            SCOPED_TRACE(run);
+            Start();
+            Settle();
+            ASSERT_EQ(Main()->isMaximized(), maximised);
+            boxes.AnswerYes();
+            CloseMain();
+            ASSERT_TRUE(session->Terminated());
+            session.reset();
+            logIn.reset();
+            const QByteArray written = testutil::ReadText(Base(U(u"Corvello.ini")));
+            if (run == 0) {
+                first = written;
+                // What was stored comes back as it was (the kind grids'
+                // heights follow the page's height).
+                QString section;
+                for (const QByteArray& line : pages.split('\n')) {
+                    const QString text = QString::fromLatin1(line).trimmed();
+                    if (text.startsWith(u'['))
+                        section = text.mid(1, text.size() - 2);
+                    else if (const qsizetype eq = text.indexOf(u'='); eq > 0 && !text.contains(U(u"Height="))) {
+                        EXPECT_EQ(IniValue(section, text.left(eq)).toStdString(), text.mid(eq + 1).toStdString());
+                    }
+                }
+            } else {
+                EXPECT_EQ(written.toStdString(), first.toStdString());
+            }
+        }
+    }
+}
+
+// A window shrunk as far as it goes and maximised again shows the table as
+// high as before, and that is what is kept.
+TEST_F(WindowLayout, ATableSqueezedByTheSmallestWindowComesBackWithTheWindow)
+{
+    WriteBase();
+    WriteSettings("[MainForm]\r\nMaximized=1\r\n[RashodPage]\r\nGridHeight=380\r\nVidGridHeight=200\r\n"
+                  "VidGridTop=403\r\n[LowerPanel]\r\nHeight=250\r\n");
+    Start();
+    Settle();
+    ASSERT_EQ(Main()->VidRashodGrid->y(), 403);
+    Main()->showNormal();
+    Settle();
+    Main()->resize(Main()->minimumSize().expandedTo(QSize(1, 1)));
+    Settle();
+    ASSERT_LT(Main()->VidRashodGrid->y(), 403);
+    Main()->showMaximized();
+    Settle();
+    ASSERT_EQ(Main()->width(), 1280);
+    EXPECT_EQ(Main()->VidRashodGrid->y(), 403);
+    EXPECT_EQ(Main()->RashodGrid->y() + Main()->RashodGrid->height(), Main()->NameVidGridPanel->y());
+    CloseAndStartAgain();
+    EXPECT_EQ(IniValue(U(u"RashodPage"), U(u"VidGridTop")), U(u"403"));
+}
+
 TEST_F(WindowLayout, AFirstMaximisedStartGivesTheTableTwoThirdsOfThePage)
 {
     WriteBase();
@@ -274,6 +353,11 @@ public:
 TEST_F(WindowLayout, AMessageOfTheLoadStandsOverALaidOutWindow)
 {
     WriteBase();
+    // A row of expenses with a name that is no UTF-8, and a damaged table.
+    testutil::WriteText(Base(U(u"rashod")),
+                        testutil::ReadText(Base(U(u"rashod"))) +
+                            QByteArray::fromHex("2d070a30312e30332e3230323406d095d0b4d0b002fffe01380ad180d183d0b1d0"
+                                                "bbd18c0008d098d0b2d0b0d0bd"));
     testutil::WriteText(Base(U(u"dohod")), QByteArray::fromHex("050202616200"
                                                                "05020261"));
     dialogs.Cancel();
@@ -299,6 +383,13 @@ TEST_F(WindowLayout, AMessageOfTheLoadStandsOverALaidOutWindow)
         EXPECT_LE(notebook.bottom(), lower.top());
         EXPECT_FALSE(lower.isEmpty());
         EXPECT_GT(form->MainNotebook->x(), 0) << "right of the page panel";
+        // The expenses page behind it: the table down to its kinds' title,
+        // the kind grid from there to the page's end.
+        const QWidget* page = form->VidRashodGrid->parentWidget();
+        EXPECT_EQ(form->RashodGrid->y() + form->RashodGrid->height(), form->NameVidGridPanel->y());
+        EXPECT_EQ(form->NameVidGridPanel->y() + form->NameVidGridPanel->height(), form->VidRashodGrid->y());
+        EXPECT_EQ(form->VidRashodGrid->y() + form->VidRashodGrid->height(), page->height());
+        EXPECT_GE(form->RashodGrid->height(), page->height() / 2) << "more than a strip";
         const std::vector<QWidget*> boxes = {form->ItogiGroupBox, form->SeathGroupBox, form->FilterCheckListBox,
                                              form->FilterGroupBox};
         for (size_t i = 0; i < boxes.size(); ++i) {
@@ -309,6 +400,7 @@ TEST_F(WindowLayout, AMessageOfTheLoadStandsOverALaidOutWindow)
     };
     Start();
     EXPECT_GE(seen, 1) << "the damaged table was told";
+    EXPECT_EQ(witness.Texts().filter(U(u"поврежденные записи")).size(), 1) << "and the damaged row";
 }
 
 }  // namespace
@@ -385,6 +477,10 @@ TEST_F(WindowLayout, EveryTextIsWholeAtTheScreensSizeAndAtTheSmallestWindow)
                         sum += grid->ColWidths(c);
                         if (grid->ColWidths(c) < grid->fontMetrics().horizontalAdvance(view->Captions.value(c)) + 4)
                             cut << view->Captions.value(c);
+                        // A date column shows a whole date.
+                        if (view->LayoutLetter(c) == u'D' &&
+                            grid->ColWidths(c) < grid->fontMetrics().horizontalAdvance(U(u"01.12.2024")) + 4)
+                            cut << view->Captions.value(c) + U(u" (01.12.2024)");
                     }
                     // The tables' columns take their grid's width (within the margin).
                     if (view->Tag != TagVozvrat) {
@@ -525,4 +621,35 @@ TEST_F(WindowLayout, TheDebtTotalsStayWholeAndReachableInTheSmallestWindow)
                         ++outside;
             EXPECT_EQ(outside, 0) << c << ' ' << r;
         }
+}
+
+// The purses tab: the purse total stands 50 pixels right of the base purse
+// box where it fits, and whole, clear of the box, the check box and the
+// grid, in a narrow window.
+TEST_F(WindowLayout, ThePurseTotalIsWholeInANarrowWindow)
+{
+    WriteBase();
+    WriteTable(Base(U(u"purse")),
+               {{U(u"рубль"), U(u"1"), U(u"121350"), U(u"1")}, {U(u"евро"), U(u"90"), U(u"10"), U(u"0")}});
+    Start();
+    Key(Qt::Key_F7);
+    MyTypeUi().TabBase->TabBar()->setCurrentIndex(2);
+    Settle();
+    TLabelW* total = MyTypeUi().PurseTotalLabel;
+    ASSERT_TRUE(total);
+    ASSERT_EQ(total->TextW(), U(u"Общая сумма в кошельке : 122250 (рубль)"));
+    const QWidget* box = Main()->BasesPage.Panel.Box;
+    for (const int width : {1100, 700}) {
+        SCOPED_TRACE(width);
+        Main()->resize(width, Main()->height());
+        Settle();
+        ASSERT_TRUE(total->isVisible());
+        if (width == 1100) {
+            EXPECT_EQ(total->x(), box->x() + box->width() + 50);
+        }
+        EXPECT_TRUE(CutTexts(Main()).filter(total->TextW()).isEmpty()) << CutTexts(Main()).join(u'|').toStdString();
+        for (const QWidget* other : {box, static_cast<const QWidget*>(MyTypeUi().PurseCheckBox.data()),
+                                     static_cast<const QWidget*>(GridOf(My().PurseView.Grid))})
+            EXPECT_FALSE(total->geometry().intersects(other->geometry())) << other->metaObject()->className();
+    }
 }
