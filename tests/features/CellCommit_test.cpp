@@ -456,6 +456,41 @@ TEST_F(CommitTest, TransferRow)
     EXPECT_TRUE(FMessages.Take().isEmpty());
 }
 
+// A typed rate keeps every decimal it has, in the purse grid and in a
+// transfer row; the base purse's rate is 1 exactly.
+TEST_F(CommitTest, TypedRatesKeepTheirDecimals)
+{
+    SetPurses({{"рубль", "1", "1000", "1"}, {"иена", "1", "10000", "0"}, {}});
+    TDataGrid& purses = My().PurseView;
+    purses.ResetRowMap(purses.Table->RowCount() + 1);
+    purses.SetGridRowCount(purses.Table->RowCount() + 1);
+    struct TCase {
+        const char* Text;
+        const char* Cell;
+    };
+    const TCase cases[] = {{"0,6543", "0,6543"},
+                           {"0,0108", "0,0108"},
+                           {"=1/8", "0,125"},
+                           {"1,234567890123456", "1,234567890123456"},
+                           {"2.50", "2,5"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Typed(TagPurse, PurseRateField, 2, c.Text, true);
+        EXPECT_EQ(Cell(TagPurse, PurseRateField, 2), c.Cell);
+    }
+    Typed(TagPurse, PurseRateField, 2, "0,6543", true);
+    EXPECT_EQ(FormatGeneral(My().PursesTotal), "7543");
+    EXPECT_EQ(Typed(TagPurse, PurseRateField, 1, "1,001", true).Editor, TEditorAfter::KeepOpen);
+    EXPECT_EQ(Cell(TagPurse, PurseRateField, 1), "1");
+    EXPECT_EQ(FMessages.Take(), QStringList({"error: Курс базового кошелька всегда равен 1"}));
+
+    SetView(TagTransfer, {{"15.03.2024", "рубль", "1", "иена", "0,6543", "10", ""}, {"15.03.2024"}});
+    Typed(TagTransfer, TransferToRateCol, 1, "0,0108", true);
+    EXPECT_EQ(Cell(TagTransfer, TransferToRateCol, 1), "0,0108");
+    Typed(TagTransfer, TransferFromRateCol, 1, "1,0125", true);
+    EXPECT_EQ(Cell(TagTransfer, TransferFromRateCol, 1), "1,0125");
+}
+
 // Editing the sort column re-sorts the table the same way and selects the
 // row again; when a filter hides it, the filter goes off.
 TEST_F(CommitTest, ResortSelectsTheEditedRow)
