@@ -304,9 +304,11 @@ bool TTransferMoneyForm::DoTransfer()
     case TTransferBooking::Ok:
         break;
     }
-    TMemTable* purses = MyType().PurseTable();
-    WriteField(purses->GetRow(to), PurseBalanceField, FormatGeneral(newTarget));
-    WriteField(purses->GetRow(from), PurseBalanceField, FormatGeneral(newSource));
+    if (!GeneralClass().MoveBetweenPurses(from, to, amount, rate1, rate2, 1)) {
+        ModelMessages().ShowError(T(PurseTexts::ResultOutOfRange));
+        Focus(SumEdit);
+        return false;
+    }
     GeneralClass().RedrawTable(MyType().PurseView);
     if (IsModal())
         SetModalResult(mrOk);

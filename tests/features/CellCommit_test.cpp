@@ -456,6 +456,39 @@ TEST_F(CommitTest, TransferRow)
     EXPECT_TRUE(FMessages.Take().isEmpty());
 }
 
+// An amount booked into a purse and taken out again leaves its balance text
+// as it was, to the kopeck, for every amount a sum cell takes (up to its 17
+// characters): a sum typed and its row deleted on the expenses and incomes
+// tables, and a transfer booked and deleted.
+TEST_F(CommitTest, BalancesComeBackWholeAfterAnAmountComesAndGoes)
+{
+    const char* balances[] = {"100,55", "0,01", "5,12345678901234", "-3,3"};
+    const char* amounts[] = {"1000000000000000", "99999999999999999", "99999999999999,99", "9999999999999,99", "10000",
+                             "12345678,91"};
+    for (const char* balance : balances)
+        for (const char* amount : amounts) {
+            SCOPED_TRACE(std::string(balance) + " / " + amount);
+            for (int tag : {TagRashod, TagDohod}) {
+                SetPurses({{"рубль", "1", balance, "1"}, {"доллар", "2", "100", "0"}, {}});
+                TDataGrid& view =
+                    tag == TagRashod
+                        ? Ready(SetView(tag, {{"15.03.2024", "Еда", "Хлеб", "0", "рубль", "", ""}, {"15.03.2024"}}))
+                        : Ready(SetView(tag, {{"15.03.2024", "Зарплата", "0", "рубль", "", ""}, {"15.03.2024"}}));
+                Typed(tag, view.SumCol, 1, amount, true);
+                ASSERT_EQ(Cell(tag, view.SumCol, 1), amount);
+                CellCommit().DeleteRow(view, 1);
+                EXPECT_EQ(ReadField(My().PurseTable(), 0, PurseBalanceField), balance) << tag;
+            }
+            SetPurses({{"рубль", "1", balance, "1"}, {"доллар", "2", "0,07", "0"}, {}});
+            TDataGrid& transfers =
+                SetView(TagTransfer, {{"15.03.2024", "рубль", "1", "доллар", "3", amount, ""}, {"15.03.2024"}});
+            GeneralClass().ApplyTransfer(transfers, 1);
+            GeneralClass().DeleteTransferRow(transfers, 1, true, false);
+            EXPECT_EQ(Column(My().PurseTable(), PurseBalanceField, false), QStringList({balance, "0,07"}));
+        }
+    EXPECT_TRUE(FMessages.Take().isEmpty());
+}
+
 // A typed rate keeps every decimal it has, in the purse grid and in a
 // transfer row; the base purse's rate is 1 exactly.
 TEST_F(CommitTest, TypedRatesKeepTheirDecimals)

@@ -154,7 +154,8 @@ TEST_F(PurseTest, DialogBooksTypedAmountWithCommaAndCloses)
     QTest::mouseClick(f.OkButton, Qt::LeftButton);
 
     EXPECT_TRUE(FMessages.Lines().isEmpty()) << FMessages.Lines().join('|').toStdString();
-    EXPECT_EQ(Balances(), QStringList({"987,5", "10,1388888888889", "0"}));
+    // The target's share is added exactly, so taking it back restores the text.
+    EXPECT_EQ(Balances(), QStringList({"987,5", "10,138888888888889", "0"}));
     EXPECT_EQ(Rates(), QStringList({"1", "90", "80"})) << "rates never change";
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(My().TransferView.Table ? My().TransferView.Table->RowCount() : 0, 0) << "no transfer row is written";
