@@ -94,6 +94,19 @@ bool IsSumCell(int tag, const TDataGrid* view, int col)
     return (IsOperationTag(tag) || tag == TagVozvrat) && col == view->SumCol;
 }
 
+// Rates keep every decimal typed; sums are money, to kopecks.
+bool IsRateCell(int tag, int col)
+{
+    return (tag == TagPurse && col == PurseRateField) ||
+           (tag == TagTransfer && (col == TransferFromRateCol || col == TransferToRateCol));
+}
+
+// The stored text of what the number editor holds.
+TAmountStatus NormalizeTyped(int tag, int col, const QString& text, QString& value)
+{
+    return IsRateCell(tag, col) ? Ops().NormalizeRate(text, value) : Ops().NormalizeAmount(text, value);
+}
+
 // The debts grid row whose repayments are on show.
 int ShownDebtRow()
 {
@@ -369,7 +382,7 @@ TCommitOutcome TCellCommit::CommitTyped(const TTypedEntry& entry)
     if (tag == TagPurse && col == PurseRateField && IsNotBlank(my.BasePurseName) &&
         ReadField(tableRow, 0) == my.BasePurseName) {
         QString rate;
-        if (Ops().NormalizeAmount(in.Text, rate) != TAmountStatus::Ok)
+        if (Ops().NormalizeRate(in.Text, rate) != TAmountStatus::Ok)
             return KeepOpen(in.Text);
         if (rate != u"1") {
             ModelMessages().ShowError(T(EditTexts::BasePurseRateIsOne));
@@ -445,7 +458,7 @@ TCommitOutcome TCellCommit::CommitTyped(const TTypedEntry& entry)
     QString value = in.Text;
     long double number = 0;
     if (in.NumberEditor) {
-        if (Ops().NormalizeAmount(in.Text, value) != TAmountStatus::Ok)
+        if (NormalizeTyped(tag, col, in.Text, value) != TAmountStatus::Ok)
             return RefuseFormula(in, old, false);
         Ops().ParseNumber(value, number);
         if (value == old) {

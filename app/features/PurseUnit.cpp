@@ -274,7 +274,7 @@ bool TPurseClass::ChangeBasePurse(const QString& chosen)
                 ModelMessages().ShowError(T(PurseTexts::ResultOutOfRange));
                 return false;
             }
-            rates[size_t(i)] = FormatGeneral(newRate);
+            rates[size_t(i)] = Ops().RateText(newRate);
         }
         for (int32_t i = 0; i < purses->RowCount(); ++i) {
             TTableRow* row = purses->GetRow(i);

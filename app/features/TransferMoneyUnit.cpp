@@ -175,7 +175,7 @@ void TTransferMoneyForm::ShowPurseRate(TComboBox* box, QLineEdit* edit)
     if (!Ops().IsNotBlank(box->Text()))
         return;
     const int32_t row = FindPurse(box->Text());
-    edit->setText(row < 0 ? QStringLiteral("1") : FormatGeneral(PurseNumber(row, PurseRateField)));
+    edit->setText(row < 0 ? QStringLiteral("1") : Ops().RateText(PurseNumber(row, PurseRateField)));
 }
 
 void TTransferMoneyForm::PurseBoxCloseUp(TComboBox* box)
@@ -218,8 +218,12 @@ void TTransferMoneyForm::RateEditKeyPress(QLineEdit* edit, QChar& key)
 
 void TTransferMoneyForm::RateEditExit(QLineEdit* edit)
 {
+    // A rate keeps every decimal typed; the amount is money, to kopecks.
     QString result;
-    Ops().NormalizeAmount(edit->text(), result);
+    if (edit == SumEdit)
+        Ops().NormalizeAmount(edit->text(), result);
+    else
+        Ops().NormalizeRate(edit->text(), result);
     edit->setText(result);
 }
 
@@ -300,9 +304,11 @@ bool TTransferMoneyForm::DoTransfer()
     case TTransferBooking::Ok:
         break;
     }
-    TMemTable* purses = MyType().PurseTable();
-    WriteField(purses->GetRow(to), PurseBalanceField, FormatGeneral(newTarget));
-    WriteField(purses->GetRow(from), PurseBalanceField, FormatGeneral(newSource));
+    if (!GeneralClass().MoveBetweenPurses(from, to, amount, rate1, rate2, 1)) {
+        ModelMessages().ShowError(T(PurseTexts::ResultOutOfRange));
+        Focus(SumEdit);
+        return false;
+    }
     GeneralClass().RedrawTable(MyType().PurseView);
     if (IsModal())
         SetModalResult(mrOk);

@@ -1,6 +1,7 @@
 #include "CalculationResultsUnit.h"
 
 #include "AmountText.h"
+#include "GeneralUnit.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
 #include "MyTypeUnit.h"
@@ -542,9 +543,15 @@ void TCalculationResults::AdjustPurseBalance(TMemTable* purseTable, const QStrin
     const int32_t i = FindPurseRow(purseTable, purse);
     if (i < 0 || amount == 0)
         return;
-    const long double v = ValueOf(ReadField(purseTable, i, PurseBalanceField)) + sign * amount;
-    if (std::isfinite(v))
-        WriteField(purseTable->GetRow(i), PurseBalanceField, FormatGeneral(v));
+    // An exact sum on the balance text: what a row adds, its deletion takes
+    // away to the last kopeck, however large the amount.
+    const QString v =
+        AddAmountTexts(ReadField(purseTable, i, PurseBalanceField), ShortestAmountText(amount), sign > 0 ? 1 : -1);
+    if (v.isEmpty())
+        return;
+    WriteField(purseTable->GetRow(i), PurseBalanceField, v);
+    if (purseTable == MyType().PurseTable())
+        GeneralClass().SumPurses();
 }
 
 // ---------------------------------------------------------------------------

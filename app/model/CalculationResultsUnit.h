@@ -121,7 +121,8 @@ public:
     // remaining amounts of every repayment table.
     void RecalculateTable(TDataGrid& record);
     // The purse's balance (field 2) by the table's Tag: expenses minus,
-    // incomes, debts, transfers and repayments plus.
+    // incomes, debts, transfers and repayments plus; an exact sum on the
+    // balance text, then the total of all purses is summed again.
     void AdjustPurseBalance(TMemTable* purseTable, const QString& purse, int tag, long double amount);
 
     // -- purse questions -----------------------------------------------------

@@ -122,11 +122,20 @@ public:
     void BuildPurseBalances();
     void BuildFilterTotals(TDataGrid& view);
 
-    // The total of all purses: rate x balance over the purse table.
+    // The total of all purses (rate x balance over the purse table), stored
+    // in the state and shown: ShowPurseTotal over the rate and the balance.
+    // Whatever writes a balance or a rate calls it.
     void SumPurses();
-    // Sum of field a x field b over the purse rows where both are numbers;
-    // also shown in the purse total label (IModelView::PurseTotalShown).
+    // Sum of field a x field b over the purse rows where both are numbers,
+    // stored as the total of all purses and shown in the purse total label
+    // (IModelView::PurseTotalShown).
     long double ShowPurseTotal(int a, int b);
+    // Source balance -= amount, target += amount x rate1 / rate2 (sign -1:
+    // the inverse), as exact sums on the balance texts; then the total of
+    // all purses. False, with nothing written, for a zero target rate, a
+    // missing row or a result out of range.
+    bool MoveBetweenPurses(int32_t fromRow, int32_t toRow, long double amount, long double rate1, long double rate2,
+                           int sign);
     // The debts' base-purse totals and the lent totals from the rows.
     void RecalcDebtTotals();
 

@@ -119,16 +119,8 @@ QString DeletedPurseLine(const QString& name)
 // or a balance would leave the range.
 bool BookTransfer(const TTransferRow& t, int sign)
 {
-    TMemTable* purses = MyType().PurseTable();
-    if (t.Rate2 == 0)
+    if (!GeneralClass().MoveBetweenPurses(t.FromRow, t.ToRow, t.Sum, t.Rate1, t.Rate2, sign))
         return false;
-    const long double from = ValueOf(ReadField(purses, t.FromRow, PurseBalanceField)) - sign * t.Sum;
-    const long double to =
-        ValueOf(ReadField(purses, t.ToRow, PurseBalanceField)) + sign * (t.Sum * t.Rate1 / t.Rate2);
-    if (!std::isfinite(from) || !std::isfinite(to))
-        return false;
-    WriteField(purses->GetRow(t.ToRow), PurseBalanceField, FormatGeneral(to));
-    WriteField(purses->GetRow(t.FromRow), PurseBalanceField, FormatGeneral(from));
     MyType().PurseView.Repaint();
     return true;
 }
@@ -146,19 +138,14 @@ void ReportBadTransfer()
 namespace {
 
 // A row's share changes (a sum or purse typed, a category chosen): it leaves
-// the running totals of both buckets as it is now and enters them as next;
-// the total of all purses follows on the tables whose edits move purses.
+// the running totals of both buckets as it is now and enters them as next.
+// The total of all purses follows the balances where they are written.
 void BookRunningChange(TDataGrid& view, const TRowShare& now, const TRowShare& next)
 {
-    TMyType& my = MyType();
-    const TTableCatalogEntry& table = TableTraits(view.Tag);
     for (const int sign : {-1, 1}) {
         const TRowShare& share = sign < 0 ? now : next;
         for (const TTotalsBucket& bucket : {Calc().AllRowsBucket(view), Calc().TodayBucket(view)})
             Calc().BookShare(bucket, share, sign, ShareRunning);
-        long double sum;
-        if (table.EditMovesPurse && Calc().NumberOf(share.Sum, sum))
-            my.PursesTotal += sign * table.PurseEffect * (sum * Calc().PurseRate(share.Purse));
     }
 }
 
@@ -405,16 +392,14 @@ void TGeneralClass::BuildFilterTotals(TDataGrid& view)
 
 void TGeneralClass::SumPurses()
 {
-    TMyType& my = MyType();
-    long double total = 0;
-    if (const TMemTable* purses = my.PurseTable())
-        for (int32_t i = 0; i < purses->RowCount(); ++i)
-            total += ValueOf(ReadField(purses, i, PurseRateField)) * ValueOf(ReadField(purses, i, PurseBalanceField));
-    my.PursesTotal = total;
+    ShowPurseTotal(PurseRateField, PurseBalanceField);
 }
 
 long double TGeneralClass::ShowPurseTotal(int a, int b)
 {
+    // The one place the total of all purses is summed: it is stored here as
+    // well as shown, so no road that changes a balance or a rate can leave
+    // a stale total behind.
     TMyType& my = MyType();
     long double total = 0;
     if (const TMemTable* purses = my.PurseTable())
@@ -423,9 +408,33 @@ long double TGeneralClass::ShowPurseTotal(int a, int b)
             if (Calc().NumberOf(ReadField(purses, i, a), x) && Calc().NumberOf(ReadField(purses, i, b), y))
                 total += x * y;
         }
+    my.PursesTotal = total;
     Host<IModelView>().PurseTotalShown(T(ModelTexts::PurseTotalLabel) + Rounded(total) + QStringLiteral(" (") +
                                        my.BasePurseName + QLatin1Char(')'));
     return total;
+}
+
+bool TGeneralClass::MoveBetweenPurses(int32_t fromRow, int32_t toRow, long double amount, long double rate1,
+                                      long double rate2, int sign)
+{
+    TMemTable* purses = MyType().PurseTable();
+    if (!purses || rate2 == 0 || !purses->GetRow(fromRow) || !purses->GetRow(toRow))
+        return false;
+    // Exact sums on the balance texts: a transfer booked and taken back
+    // leaves both balances as they were. The target's share is written as
+    // the program writes any computed amount, the same text both ways.
+    const long double moved = amount * rate1 / rate2;
+    if (!std::isfinite(moved))
+        return false;
+    const QString from =
+        AddAmountTexts(ReadField(purses, fromRow, PurseBalanceField), ShortestAmountText(amount), -sign);
+    const QString to = AddAmountTexts(ReadField(purses, toRow, PurseBalanceField), FormatGeneral(moved), sign);
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    WriteField(purses->GetRow(toRow), PurseBalanceField, to);
+    WriteField(purses->GetRow(fromRow), PurseBalanceField, from);
+    SumPurses();
+    return true;
 }
 
 void TGeneralClass::RecalcDebtTotals()

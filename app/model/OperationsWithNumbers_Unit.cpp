@@ -301,24 +301,42 @@ bool TOperationsWithNumbers::IsWholeFormula(const QString& text) const
     return reader.ReadWhole();
 }
 
+namespace {
+
+// The formula the evaluator reads of a typed amount or rate: a leading "="
+// and one trailing operator dropped. False for the texts that store "0"
+// without a formula ("", " ", "=", "(").
+bool FormulaOfTyped(const QString& text, QString& formula)
+{
+    if (text.isEmpty() || text == u" " || text == u"=" || text == u"(")
+        return false;
+    formula = text;
+    if (formula.startsWith(u'='))
+        formula.remove(0, 1);
+    if (!formula.isEmpty() && IsOperator(formula.back()))
+        formula.chop(1);
+    return true;
+}
+
+TAmountStatus RefuseFormula(QString& result)
+{
+    result = QStringLiteral("0");
+    ModelMessages().ShowError(QString::fromUtf16(ModelTexts::BadFormula));
+    return TAmountStatus::BadFormula;
+}
+
+}  // namespace
+
 TAmountStatus TOperationsWithNumbers::NormalizeAmount(const QString& text, QString& result) const
 {
-    if (text.isEmpty() || text == u" " || text == u"=" || text == u"(") {
+    QString s;
+    if (!FormulaOfTyped(text, s)) {
         result = QStringLiteral("0");
         return TAmountStatus::Ok;
     }
-    QString s = text;
-    if (s.startsWith(u'='))
-        s.remove(0, 1);
-    if (!s.isEmpty() && IsOperator(s.back()))
-        s.chop(1);
-
     QString t;
-    if (!EvaluateExpression(s, 2, t)) {
-        result = QStringLiteral("0");
-        ModelMessages().ShowError(QString::fromUtf16(ModelTexts::BadFormula));
-        return TAmountStatus::BadFormula;
-    }
+    if (!EvaluateExpression(s, 2, t))
+        return RefuseFormula(result);
     if (t == u"-")
         t = QStringLiteral("0");
 
@@ -345,6 +363,30 @@ TAmountStatus TOperationsWithNumbers::NormalizeAmount(const QString& text, QStri
     }
     result = t;
     return TAmountStatus::Ok;
+}
+
+TAmountStatus TOperationsWithNumbers::NormalizeRate(const QString& text, QString& result) const
+{
+    QString s;
+    if (!FormulaOfTyped(text, s)) {
+        result = QStringLiteral("0");
+        return TAmountStatus::Ok;
+    }
+    s.replace(u',', u'.');
+    long double value;
+    if (!TExpressionReader(s).Evaluate(value))
+        return RefuseFormula(result);
+    result = RateText(value);
+    return TAmountStatus::Ok;
+}
+
+QString TOperationsWithNumbers::RateText(long double rate) const
+{
+    const QString general = FormatGeneral(rate);
+    long double back = 0;
+    if (ParseNumber(general, back) && std::fabs(back - rate) <= 1e-18L * std::fabs(rate))
+        return general;
+    return ShortestAmountText(rate, 21);
 }
 
 bool TOperationsWithNumbers::CountParentheses(const QString& text) const

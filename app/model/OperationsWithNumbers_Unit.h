@@ -64,6 +64,17 @@ public:
     // more than 17 characters, or a formula the evaluator refuses, gives "0"
     // and an error box.
     TAmountStatus NormalizeAmount(const QString& text, QString& result) const;
+    // The rate text stored for a typed rate or formula: evaluated like an
+    // amount, but with every decimal it has (RateText), never cut to 2.
+    // "0" for "", " ", "=" and "("; a formula the evaluator refuses gives
+    // "0" and an error box.
+    TAmountStatus NormalizeRate(const QString& text, QString& result) const;
+    // The text a rate is written with: the general 15-digit text when that
+    // is the value (to within 1e-18 of it, the noise a division by a rate
+    // and back leaves), otherwise every digit the value holds. So 0,6543
+    // stays 0,6543, and rates divided by one rate and then by the inverse
+    // come back as they were typed.
+    QString RateText(long double rate) const;
     // Whether the evaluator reads the whole text as a formula, after the
     // clean-up NormalizeAmount does (blanks at the ends, a leading "=" and a
     // trailing operator dropped): only numbers, operators and parentheses,

@@ -411,24 +411,18 @@ QString FormatFixed(long double value, int digits, QChar separator)
     return out;
 }
 
-QString FormatGeneral(long double value, QChar separator)
-{
-    if (!std::isfinite(value))
-        return QString();
-    if (value == 0)
-        return QStringLiteral("0");
-    TDecimalDigits d = DecimalDigitsOf(value, 18);
-    std::string k = RoundedPrefix(d, 15);
-    k.resize(std::min<size_t>(k.size(), 15));
-    while (k.size() > 1 && k.back() == '0')
-        k.pop_back();
-    const int e = d.Exponent;  // value ~ 0.k x 10^e
+namespace {
 
+// The text of value ~ 0.k x 10^e (k without trailing zeros): fixed notation
+// while there are at most maxFixed integer digits and the value is at least
+// 0.00001 in size, "d,dddE[-]x" otherwise.
+QString LayOutDigits(bool negative, const std::string& k, int e, int maxFixed, QChar separator)
+{
     QString out;
-    if (d.Negative)
+    if (negative)
         out.append(u'-');
     const QLatin1String digits(k.data(), qsizetype(k.size()));
-    if (e <= 15 && e >= -4) {
+    if (e <= maxFixed && e >= -4) {
         if (e <= 0) {
             out.append(u'0');
             out.append(separator);
@@ -455,6 +449,204 @@ QString FormatGeneral(long double value, QChar separator)
         std::string exp;
         AppendUnsigned(exp, uint64_t(shown < 0 ? -shown : shown));
         out.append(QLatin1String(exp.data(), qsizetype(exp.size())));
+    }
+    return out;
+}
+
+void DropTrailingZeros(std::string& k)
+{
+    while (k.size() > 1 && k.back() == '0')
+        k.pop_back();
+}
+
+long double ReadBack(const QString& text)
+{
+    QString t = text;
+    t.replace(u',', u'.');
+    long double v = 0;
+    ValExtended(t, v);
+    return v;
+}
+
+}  // namespace
+
+QString FormatGeneral(long double value, QChar separator)
+{
+    if (!std::isfinite(value))
+        return QString();
+    if (value == 0)
+        return QStringLiteral("0");
+    TDecimalDigits d = DecimalDigitsOf(value, 18);
+    std::string k = RoundedPrefix(d, 15);
+    k.resize(std::min<size_t>(k.size(), 15));
+    DropTrailingZeros(k);
+    return LayOutDigits(d.Negative, k, d.Exponent, 15, separator);
+}
+
+QString ShortestAmountText(long double value, int maxDigits)
+{
+    const QString general = FormatGeneral(value);
+    if (general.isEmpty() || ReadBack(general) == value)
+        return general;
+    maxDigits = std::clamp(maxDigits, 16, 40);
+    QString text;
+    for (int n = 16; n <= maxDigits; ++n) {
+        TDecimalDigits d = DecimalDigitsOf(value, n);
+        DropTrailingZeros(d.Digits);
+        text = LayOutDigits(d.Negative, d.Digits, d.Exponent, std::max(n, 15), u',');
+        if (ReadBack(text) == value)
+            break;
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Exact sums of amount texts
+
+namespace {
+
+// value = (-1)^Negative x Digits x 10^Exponent; Digits has no leading zeros
+// and is empty for 0.
+struct TExactDecimal {
+    bool Negative = false;
+    std::string Digits;
+    int64_t Exponent = 0;
+};
+
+// Reads a text the way the tables' number reader does (blanks around it, ","
+// or "."); false when that reader would not take it.
+bool ReadExactDecimal(QStringView text, TExactDecimal& out)
+{
+    qsizetype first = 0, last = text.size();
+    while (first < last && text[first].unicode() < 33)
+        ++first;
+    while (last > first && text[last - 1].unicode() < 33)
+        --last;
+    QString t = text.mid(first, last - first).toString();
+    t.replace(u',', u'.');
+    long double check;
+    if (t.isEmpty() || ValExtended(t, check) != 0)
+        return false;
+    out = TExactDecimal();
+    qsizetype i = 0;
+    if (t[0] == u'+' || t[0] == u'-') {
+        out.Negative = t[0] == u'-';
+        ++i;
+    }
+    bool fraction = false;
+    for (; i < t.size() && t[i] != u'e' && t[i] != u'E'; ++i) {
+        if (t[i] == u'.') {
+            fraction = true;
+            continue;
+        }
+        if (!out.Digits.empty() || t[i] != u'0')
+            out.Digits.push_back(char(t[i].unicode()));
+        if (fraction)
+            --out.Exponent;
+    }
+    if (i < t.size()) {
+        long double e = 0;
+        ValExtended(t.mid(i + 1), e);  // small: the whole text is within range
+        out.Exponent += int64_t(e);
+    }
+    return true;
+}
+
+// |a| - |b| for digit strings of equal length with |a| >= |b|.
+std::string SubtractDigits(const std::string& a, const std::string& b)
+{
+    std::string r(a.size(), '0');
+    int borrow = 0;
+    for (size_t i = a.size(); i-- > 0;) {
+        int d = (a[i] - '0') - (b[i] - '0') - borrow;
+        borrow = d < 0;
+        r[i] = char('0' + (d + 10 * borrow));
+    }
+    return r;
+}
+
+std::string AddDigits(const std::string& a, const std::string& b)
+{
+    std::string r(a.size() + 1, '0');
+    int carry = 0;
+    for (size_t i = a.size(); i-- > 0;) {
+        const int d = (a[i] - '0') + (b[i] - '0') + carry;
+        carry = d / 10;
+        r[i + 1] = char('0' + d % 10);
+    }
+    r[0] = char('0' + carry);
+    return r;
+}
+
+}  // namespace
+
+QString AddAmountTexts(QStringView a, QStringView b, int sign)
+{
+    TExactDecimal x, y;
+    if (!ReadExactDecimal(a, x))
+        x = TExactDecimal();
+    if (!ReadExactDecimal(b, y))
+        y = TExactDecimal();
+    if (sign < 0)
+        y.Negative = !y.Negative;
+    if (x.Digits.empty())
+        x.Exponent = y.Exponent;
+    if (y.Digits.empty())
+        y.Exponent = x.Exponent;
+    // Both on the smaller exponent, padded to one length.
+    const int64_t exponent = std::min(x.Exponent, y.Exponent);
+    const int64_t lenX = int64_t(x.Digits.size()) + (x.Exponent - exponent);
+    const int64_t lenY = int64_t(y.Digits.size()) + (y.Exponent - exponent);
+    const int64_t length = std::max(lenX, lenY);
+    if (length > MaxExactDigits)
+        return QString();
+    auto widen = [&](const TExactDecimal& d, int64_t len) {
+        std::string s(size_t(length - len), '0');
+        s += d.Digits;
+        s.append(size_t(d.Exponent - exponent), '0');
+        return s;
+    };
+    const std::string dx = widen(x, lenX), dy = widen(y, lenY);
+    TExactDecimal sum;
+    sum.Exponent = exponent;
+    std::string digits;
+    if (x.Negative == y.Negative) {
+        digits = AddDigits(dx, dy);
+        sum.Negative = x.Negative;
+    } else if (dx >= dy) {
+        digits = SubtractDigits(dx, dy);
+        sum.Negative = x.Negative;
+    } else {
+        digits = SubtractDigits(dy, dx);
+        sum.Negative = y.Negative;
+    }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    while (!digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+        ++sum.Exponent;
+    }
+    if (digits.empty())
+        return QStringLiteral("0");
+    const int64_t magnitude = int64_t(digits.size()) + sum.Exponent;  // value ~ 0.digits x 10^magnitude
+    if (magnitude > 4932)
+        return QString();
+    if (digits.size() <= 15)
+        return LayOutDigits(sum.Negative, digits, int(magnitude), 15, u',');
+    // More than the general text holds: every digit, in fixed notation.
+    QString out;
+    if (sum.Negative)
+        out.append(u'-');
+    if (magnitude <= 0) {
+        out.append(QStringLiteral("0,"));
+        out.append(QString(int(-magnitude), u'0'));
+        out.append(QLatin1String(digits.data(), qsizetype(digits.size())));
+    } else if (sum.Exponent >= 0) {
+        out.append(QLatin1String(digits.data(), qsizetype(digits.size())));
+        out.append(QString(int(sum.Exponent), u'0'));
+    } else {
+        out.append(QLatin1String(digits.data(), qsizetype(magnitude)));
+        out.append(u',');
+        out.append(QLatin1String(digits.data() + magnitude, qsizetype(digits.size()) - qsizetype(magnitude)));
     }
     return out;
 }

@@ -54,6 +54,23 @@ QString FormatFixed(long double value, int digits, QChar separator = u'.');
 // never "-0". Empty for NaN and infinity.
 QString FormatGeneral(long double value, QChar separator = u',');
 
+// The shortest text (FormatGeneral's layout, fixed notation up to as many
+// integer digits as it has) of at most maxDigits (16..40) significant digits
+// that reads back as exactly value; the maxDigits text when none does. A
+// value read from a decimal text of at most 18 significant digits gives that
+// decimal back. Empty for NaN and infinity.
+QString ShortestAmountText(long double value, int maxDigits = 18);
+
+// a + sign x b, computed exactly on the decimals the texts hold (read as the
+// tables' number reader reads them: blanks around, "," or "."; a text that is
+// no number counts as 0). The result is written as FormatGeneral writes it
+// when it has at most 15 significant digits, otherwise with every digit in
+// fixed notation. So an amount added and then taken away leaves the text as
+// it was. Empty when the sum would need more than MaxExactDigits digits or
+// lies beyond the extended range.
+constexpr int MaxExactDigits = 80;
+QString AddAmountTexts(QStringView a, QStringView b, int sign = 1);
+
 // Dates: texts are always dd.MM.yyyy, whatever the environment's locale. A
 // date is a day serial: days since 30.12.1899 (0 is that day).
 

@@ -213,6 +213,110 @@ TEST(FormatGeneral, FifteenDigitsWithComma)
     EXPECT_EQ(FormatGeneral(INFINITY), "");
 }
 
+// Sums of amount texts against Python's exact decimals: balances of up to
+// 15 digits (the general text, exponents too) with amounts up to the 17
+// characters a sum cell takes, both signs. The sum is exact, written as the
+// general text when that holds it, and taking the amount back gives the
+// balance's own text again.
+TEST(AddAmountTexts, ExactAgainstPythonDecimal)
+{
+    std::mt19937_64 rng(26);
+    QStringList balances = {"100,55",
+                            "0,01",
+                            "5,12345678901234",
+                            "-3,3",
+                            "0",
+                            "1E15",
+                            "1,5E-7",
+                            "10,1388888888889",
+                            "999999999999999",
+                            "-0,000123456789012345"};
+    QStringList amounts = {
+        "1000000000000000", "99999999999999999", "99999999999999,99", "9999999999999,99", "10000", "0,01",
+        "12345678,91",      "0,0000001"};
+    for (int i = 0; i < 150; ++i) {
+        const uint64_t kopecks = rng() % 10000000000000000ull;  // up to 17 characters with the comma
+        QString a = QString::number(kopecks / 100) + u',' + QString::number(kopecks % 100).rightJustified(2, u'0');
+        amounts << (i % 3 ? a : QString::number(rng() % 100000000000000000ull));
+        balances << FormatGeneral(std::ldexp(static_cast<long double>(rng() >> 11), int(rng() % 60) - 50) *
+                                  (i % 2 ? -1 : 1));
+    }
+    QStringList input;
+    QStringList results;
+    for (qsizetype i = 0; i < amounts.size(); ++i) {
+        const QString& b = balances[i % balances.size()];
+        const QString& a = amounts[i];
+        for (int sign : {1, -1}) {
+            const QString sum = AddAmountTexts(b, a, sign);
+            EXPECT_EQ(AddAmountTexts(sum, a, -sign), b) << b.toStdString() << " " << a.toStdString();
+            input << b + u' ' + a + u' ' + QString::number(sign) + u' ' + sum;
+            results << sum;
+        }
+    }
+    const QStringList verdicts = PythonLines(R"(
+import sys
+from decimal import Decimal, Context
+exact = Context(prec=200)
+for line in sys.stdin:
+    b, a, sign, got = line.split()
+    want = exact.add(Decimal(b.replace(',', '.')), exact.multiply(Decimal(sign), Decimal(a.replace(',', '.'))))
+    digits = len(want.normalize().as_tuple().digits)
+    print('ok' if Decimal(got.replace(',', '.')) == want else 'wrong', digits)
+)",
+                                             input);
+    ASSERT_EQ(verdicts.size(), input.size());
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        EXPECT_TRUE(verdicts[i].startsWith(u"ok")) << input[i].toStdString();
+        long double v;
+        QString dotted = results[i];
+        dotted.replace(u',', u'.');
+        ASSERT_EQ(ValExtended(dotted, v), 0) << input[i].toStdString();
+        if (verdicts[i].section(u' ', 1).toInt() <= 15) {
+            EXPECT_EQ(results[i], FormatGeneral(v)) << input[i].toStdString();
+        }
+    }
+    // A text that is no number counts as 0; a sum beyond the range is refused.
+    EXPECT_EQ(AddAmountTexts(u"abc", u"2,5"), "2,5");
+    EXPECT_EQ(AddAmountTexts(u" 12.5 ", u"12,5", -1), "0");
+    EXPECT_EQ(AddAmountTexts(u"1E4932", u"1E4932"), "");
+    EXPECT_EQ(AddAmountTexts(u"1E100", u"1E-100"), "") << "more digits than the bound";
+}
+
+// A value read from a decimal of up to 18 significant digits gives that
+// decimal back (Python's Decimal says whether the texts are equal).
+TEST(ShortestAmountText, GivesBackTheDecimalAValueWasReadFrom)
+{
+    std::mt19937_64 rng(18);
+    QStringList texts = {"0,6543", "0,0108", "99999999999999,99", "99999999999999999", "1234567890123456,7", "0,1",
+                         "-2,675", "100,55"};
+    for (int i = 0; i < 200; ++i) {
+        QString digits = QString::number(rng() % 1000000000000000000ull);  // up to 18 digits
+        const int point = int(rng() % unsigned(digits.size() + 1));
+        if (point > 0 && point < digits.size())
+            digits.insert(point, u',');
+        texts << digits;
+    }
+    QStringList input;
+    for (const QString& t : texts) {
+        long double v;
+        QString dotted = t;
+        dotted.replace(u',', u'.');
+        ASSERT_EQ(ValExtended(dotted, v), 0);
+        input << t + u' ' + ShortestAmountText(v);
+    }
+    const QStringList verdicts = PythonLines(R"(
+import sys
+from decimal import Decimal
+for line in sys.stdin:
+    t, got = line.split()
+    print('ok' if Decimal(t.replace(',', '.')) == Decimal(got.replace(',', '.')) else 'wrong')
+)",
+                                             input);
+    ASSERT_EQ(verdicts.size(), input.size());
+    for (qsizetype i = 0; i < input.size(); ++i)
+        EXPECT_EQ(verdicts[i], "ok") << input[i].toStdString();
+}
+
 // d.M.yyyy against Python's strptime with "%d.%m.%Y"; serials against date
 // arithmetic from 30.12.1899.
 TEST(DateText, ParseMatchesPythonStrptime)

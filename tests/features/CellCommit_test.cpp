@@ -471,6 +471,74 @@ TEST_F(CommitTest, TransferRow)
     EXPECT_TRUE(FMessages.Take().isEmpty());
 }
 
+// An amount booked into a purse and taken out again leaves its balance text
+// as it was, to the kopeck, for every amount a sum cell takes (up to its 17
+// characters): a sum typed and its row deleted on the expenses and incomes
+// tables, and a transfer booked and deleted.
+TEST_F(CommitTest, BalancesComeBackWholeAfterAnAmountComesAndGoes)
+{
+    const char* balances[] = {"100,55", "0,01", "5,12345678901234", "-3,3"};
+    const char* amounts[] = {"1000000000000000", "99999999999999999", "99999999999999,99", "9999999999999,99", "10000",
+                             "12345678,91"};
+    for (const char* balance : balances)
+        for (const char* amount : amounts) {
+            SCOPED_TRACE(std::string(balance) + " / " + amount);
+            for (int tag : {TagRashod, TagDohod}) {
+                SetPurses({{"рубль", "1", balance, "1"}, {"доллар", "2", "100", "0"}, {}});
+                TDataGrid& view =
+                    tag == TagRashod
+                        ? Ready(SetView(tag, {{"15.03.2024", "Еда", "Хлеб", "0", "рубль", "", ""}, {"15.03.2024"}}))
+                        : Ready(SetView(tag, {{"15.03.2024", "Зарплата", "0", "рубль", "", ""}, {"15.03.2024"}}));
+                Typed(tag, view.SumCol, 1, amount, true);
+                ASSERT_EQ(Cell(tag, view.SumCol, 1), amount);
+                CellCommit().DeleteRow(view, 1);
+                EXPECT_EQ(ReadField(My().PurseTable(), 0, PurseBalanceField), balance) << tag;
+            }
+            SetPurses({{"рубль", "1", balance, "1"}, {"доллар", "2", "0,07", "0"}, {}});
+            TDataGrid& transfers =
+                SetView(TagTransfer, {{"15.03.2024", "рубль", "1", "доллар", "3", amount, ""}, {"15.03.2024"}});
+            GeneralClass().ApplyTransfer(transfers, 1);
+            GeneralClass().DeleteTransferRow(transfers, 1, true, false);
+            EXPECT_EQ(Column(My().PurseTable(), PurseBalanceField, false), QStringList({balance, "0,07"}));
+        }
+    EXPECT_TRUE(FMessages.Take().isEmpty());
+}
+
+// A typed rate keeps every decimal it has, in the purse grid and in a
+// transfer row; the base purse's rate is 1 exactly.
+TEST_F(CommitTest, TypedRatesKeepTheirDecimals)
+{
+    SetPurses({{"рубль", "1", "1000", "1"}, {"иена", "1", "10000", "0"}, {}});
+    TDataGrid& purses = My().PurseView;
+    purses.ResetRowMap(purses.Table->RowCount() + 1);
+    purses.SetGridRowCount(purses.Table->RowCount() + 1);
+    struct TCase {
+        const char* Text;
+        const char* Cell;
+    };
+    const TCase cases[] = {{"0,6543", "0,6543"},
+                           {"0,0108", "0,0108"},
+                           {"=1/8", "0,125"},
+                           {"1,234567890123456", "1,234567890123456"},
+                           {"2.50", "2,5"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Typed(TagPurse, PurseRateField, 2, c.Text, true);
+        EXPECT_EQ(Cell(TagPurse, PurseRateField, 2), c.Cell);
+    }
+    Typed(TagPurse, PurseRateField, 2, "0,6543", true);
+    EXPECT_EQ(FormatGeneral(My().PursesTotal), "7543");
+    EXPECT_EQ(Typed(TagPurse, PurseRateField, 1, "1,001", true).Editor, TEditorAfter::KeepOpen);
+    EXPECT_EQ(Cell(TagPurse, PurseRateField, 1), "1");
+    EXPECT_EQ(FMessages.Take(), QStringList({"error: Курс базового кошелька всегда равен 1"}));
+
+    SetView(TagTransfer, {{"15.03.2024", "рубль", "1", "иена", "0,6543", "10", ""}, {"15.03.2024"}});
+    Typed(TagTransfer, TransferToRateCol, 1, "0,0108", true);
+    EXPECT_EQ(Cell(TagTransfer, TransferToRateCol, 1), "0,0108");
+    Typed(TagTransfer, TransferFromRateCol, 1, "1,0125", true);
+    EXPECT_EQ(Cell(TagTransfer, TransferFromRateCol, 1), "1,0125");
+}
+
 // Editing the sort column re-sorts the table the same way and selects the
 // row again; when a filter hides it, the filter goes off.
 TEST_F(CommitTest, ResortSelectsTheEditedRow)

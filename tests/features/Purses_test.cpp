@@ -154,7 +154,8 @@ TEST_F(PurseTest, DialogBooksTypedAmountWithCommaAndCloses)
     QTest::mouseClick(f.OkButton, Qt::LeftButton);
 
     EXPECT_TRUE(FMessages.Lines().isEmpty()) << FMessages.Lines().join('|').toStdString();
-    EXPECT_EQ(Balances(), QStringList({"987,5", "10,1388888888889", "0"}));
+    // The target's share is added exactly, so taking it back restores the text.
+    EXPECT_EQ(Balances(), QStringList({"987,5", "10,138888888888889", "0"}));
     EXPECT_EQ(Rates(), QStringList({"1", "90", "80"})) << "rates never change";
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(My().TransferView.Table ? My().TransferView.Table->RowCount() : 0, 0) << "no transfer row is written";
@@ -330,7 +331,8 @@ TEST_F(PurseTest, NewBasePurseRescalesRatesAndEveryTotalNotBalances)
     ASSERT_EQ(double(My().LentRepaidTotal), 90.0);
 
     ASSERT_TRUE(PurseClass().ChangeBasePurse("евро"));
-    EXPECT_EQ(Rates(), QStringList({"0,0111111111111111", "1", "0,888888888888889"}));
+    // Every digit of the quotients: a switch back gives the typed rates again.
+    EXPECT_EQ(Rates(), QStringList({"0,011111111111111111111", "1", "0,8888888888888888889"}));
     EXPECT_EQ(Column(My().PurseTable(), PurseBaseFlagField, false), QStringList({"0", "1", "0"}));
     EXPECT_EQ(Balances(), QStringList({"1000", "10", "0"}));
     EXPECT_EQ(My().BasePurseName, QStringLiteral("евро"));
@@ -342,6 +344,32 @@ TEST_F(PurseTest, NewBasePurseRescalesRatesAndEveryTotalNotBalances)
     EXPECT_NEAR(double(rashod.FilterTotal), 10.0, 1e-12);
     EXPECT_NEAR(double(My().LentRepaidTotal), 1.0, 1e-12);
     EXPECT_NEAR(double(My().PursesTotal), 1000 / 90.0 + 10, 1e-9);
+}
+
+// Another base purse and then the first one again give the rates that were
+// typed, whatever the rates; through a third purse too.
+TEST_F(PurseTest, TheBasePurseAwayAndBackGivesTheTypedRates)
+{
+    const QStringList typed[] = {{"1", "92,5", "0,6543"},
+                                 {"1", "0,0108", "3"},
+                                 {"1", "7", "0,333333333333333"},
+                                 {"1", "1,25", "99,99"},
+                                 {"1", "123456,789", "0,000123"}};
+    for (const QStringList& rates : typed) {
+        SCOPED_TRACE(rates.join(u' ').toStdString());
+        SetPurses({{"рубль", rates[0], "1000", "1"},
+                   {"евро", rates[1], "10", "0"},
+                   {"доллар", rates[2], "0", "0"},
+                   {"", "", "", ""}});
+        My().BasePurseName = "рубль";
+        ASSERT_TRUE(PurseClass().ChangeBasePurse("евро"));
+        ASSERT_TRUE(PurseClass().ChangeBasePurse("рубль"));
+        EXPECT_EQ(Rates(), rates);
+        ASSERT_TRUE(PurseClass().ChangeBasePurse("доллар"));
+        ASSERT_TRUE(PurseClass().ChangeBasePurse("евро"));
+        ASSERT_TRUE(PurseClass().ChangeBasePurse("рубль"));
+        EXPECT_EQ(Rates(), rates);
+    }
 }
 
 TEST_F(PurseTest, SameBasePurseOnlyRepairsItsFields)

@@ -10,11 +10,13 @@
 #include "CalcUnit.h"
 #include "CellCommit.h"
 #include "DolgUnit.h"
+#include "GeneralUnit.h"
 #include "FilterFormUnit.h"
 #include "GeneralUnitUi.h"
 #include "ItogiUnit.h"
 #include "MainMenuUnit.h"
 #include "MyTypeUi.h"
+#include "OperationsWithNumbers_Unit.h"
 
 #include "LabelW.h"
 #include "vclControls.h"
@@ -29,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <random>
 
 using namespace sessiontest;
 
@@ -574,3 +578,101 @@ TEST_F(Scenarios, DebtRepaidFromTwoPursesMovesBalancesRemaindersAndItsColour)
 }
 
 } // namespace
+
+// The total of all purses, on the totals panel and on the purses tab, is
+// rate x balance summed over the purses listed after every change that moves
+// a balance or a rate: sums typed, rows deleted, transfers booked, their
+// rates edited and deleted, purse rates typed, and restores.
+TEST_F(Scenarios, ThePurseTotalShownIsAlwaysTheSumOfTheBalancesListed)
+{
+    StartActive();
+    const QString archive = root.path() + U(u"/home/backup.zip");
+    dialogs.Choose(archive);
+    Item(0, 5)->trigger();
+    ASSERT_TRUE(QFileInfo::exists(archive)) << BoxTexts().join(u'|').toStdString();
+
+    const auto recalculated = [this] {
+        long double total = 0;
+        const TMemTable* purses = My().PurseTable();
+        for (int32_t i = 0; purses && i < purses->RowCount(); ++i) {
+            long double rate, balance;
+            if (OperationsWithNumbers().ParseNumber(ReadField(purses, i, PurseRateField), rate) &&
+                OperationsWithNumbers().ParseNumber(ReadField(purses, i, PurseBalanceField), balance))
+                total += rate * balance;
+        }
+        return FormatGeneral(OperationsWithNumbers().RoundToDigits(2, total));
+    };
+    const auto shown = [] {
+        const TLabelW* label = MyTypeUi().PurseTotalLabel;
+        return Itogi::PurseTotalsText(1, 1, 2) + u'|' + (label ? label->Caption() : QString());
+    };
+    const auto expected = [&] {
+        return recalculated() + u'|' + U(u"Общая сумма в кошельке : ") + recalculated() + U(u" (рубль)");
+    };
+
+    std::mt19937 rng(26);
+    const QStringList amounts = {U(u"12,5"), U(u"300"), U(u"0,01"), U(u"7777,77"), U(u"45")};
+    const QStringList rates = {U(u"90"), U(u"0,6543"), U(u"92,5"), U(u"1,25")};
+    const QStringList purses = {U(u"рубль"), U(u"евро")};
+    const auto pick = [&rng](const QStringList& from) { return from[qsizetype(rng() % unsigned(from.size()))]; };
+    TCellCommit& commit = CellCommit();
+    for (int step = 0; step < 60; ++step) {
+        TDataGrid& ops = rng() % 2 ? My().RashodView : My().DohodView;
+        TDataGrid& transfers = My().TransferView;
+        const int opsRows = ops.GridRowCount() - 1;  // the input row last
+        const int transferRows = transfers.GridRowCount() - 1;
+        QString did;
+        switch (step == 20 || step == 45 ? 6 : int(rng() % 6)) {
+        case 0:
+            if (opsRows < 2)
+                break;
+            did = U(u"sum typed");
+            commit.CommitTyped({ops.Tag, ops.SumCol, 1 + int(rng() % unsigned(opsRows - 1)), pick(amounts), true});
+            break;
+        case 1:
+            if (opsRows < 3)
+                break;
+            did = U(u"row deleted");
+            commit.DeleteRow(ops, 1 + int(rng() % unsigned(opsRows - 1)));
+            break;
+        case 2: {
+            did = U(u"transfer booked");
+            const int r = transferRows;
+            const QString from = pick(purses);
+            commit.CommitDate(TagTransfer, 0, r, U(u"10.03.2024"));
+            commit.CommitComboChoice(TagTransfer, TransferFromCol, r, from);
+            commit.CommitComboChoice(TagTransfer, TransferToCol, r, from == purses[0] ? purses[1] : purses[0]);
+            commit.CommitTyped({TagTransfer, TransferAmountCol, r, pick(amounts), true});
+            break;
+        }
+        case 3:
+            if (transferRows < 2)
+                break;
+            did = U(u"transfer rate typed");
+            commit.CommitTyped({TagTransfer, rng() % 2 ? TransferFromRateCol : TransferToRateCol,
+                                1 + int(rng() % unsigned(transferRows - 1)), pick(rates), true});
+            break;
+        case 4:
+            if (transferRows < 2)
+                break;
+            did = U(u"transfer deleted");
+            GeneralClass().DeleteTransferRow(transfers, 1 + int(rng() % unsigned(transferRows - 1)), true, false);
+            break;
+        case 5:
+            did = U(u"purse rate typed");
+            commit.CommitTyped({TagPurse, PurseRateField, 2, pick(rates), true});
+            break;
+        case 6:
+            did = U(u"restored");
+            dialogs.Choose(archive);
+            boxes.AnswerYes();  // "Заменить текущую базу архивной?"
+            boxes.AnswerYes();
+            Item(0, 6)->trigger();
+            ASSERT_EQ(BoxTexts().value(BoxTexts().size() - 1), U(u"База заменена"))
+                << BoxTexts().join(u'|').toStdString();
+            break;
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(shown().toStdString(), expected().toStdString()) << "step " << step << ": " << did.toStdString();
+    }
+}
