@@ -262,6 +262,56 @@ TEST_F(EditorInput, DateTypedIntoATableIsWrittenWholeOrRefused)
     }
 }
 
+// Escape puts back the stored text of the editor's own cell, whatever the
+// table's current cell became meanwhile: nothing of the current cell's is
+// written into the edited one, and neither row changes.
+TEST_F(EditorInput, EscapeInAnEditorPutsBackItsOwnCellsText)
+{
+    TDataGrid& view = My().RashodView;
+    WriteField(view.RowOf(FindRow(view, 2, U(u"сыр"))), 5, U(u"к чаю"));
+    const struct {
+        const char* what;
+        int col;
+        std::function<void()> change;
+    } cases[] = {
+        {"number", 3,
+         [] {
+             MyTypeUi().NumberEdit->selectAll();
+             Type(U(u"41"));
+         }},
+        {"text", 5,
+         [] {
+             MyTypeUi().TextEdit->selectAll();
+             Type(U(u"батон"));
+         }},
+        {"choice", 4, [] { Key(Qt::Key_Down); }},
+    };
+    TDrawGrid* table = Main()->RashodGrid;
+    const long double ruble = Balance(U(u"рубль"));
+    const long double euro = Balance(U(u"евро"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList bread = Expense(U(u"хлеб"));
+        const QStringList cheese = Expense(U(u"сыр"));
+        ASSERT_NE(bread.value(c.col), cheese.value(c.col)) << "the two cells differ";
+        OpenOnExpense(U(u"хлеб"), c.col);
+        QWidget* editor = Focused();
+        ASSERT_TRUE(editor && editor != table) << "an editor is open";
+        c.change();
+        table->SetRow(FindRow(view, 2, U(u"сыр")));
+        QApplication::processEvents();
+        Key(Qt::Key_Escape);
+        if (Focused() == editor)
+            Key(Qt::Key_Escape);
+        EXPECT_NE(Focused(), editor) << "the editor is left";
+        EXPECT_EQ(Expense(U(u"хлеб")), bread);
+        EXPECT_EQ(Expense(U(u"сыр")), cheese);
+    }
+    EXPECT_AMOUNT(Balance(U(u"рубль")), ruble);
+    EXPECT_AMOUNT(Balance(U(u"евро")), euro);
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+}
+
 // Text pasted from the menu, with Ctrl+V or dropped into the number editor
 // passes the check typed text passes: what is no formula is refused with
 // the faulty-formula message and the editor opens again with it; nothing is
