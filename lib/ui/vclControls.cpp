@@ -918,8 +918,7 @@ bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
     // A click in the field ends the typing; a refused text keeps the click
     // from moving into another part.
     if (watched == lineEdit() && FTyping &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-        !FinishTyping())
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) && !FinishTyping())
         return true;
     // A click selects the day, month or year it lands in, so digits typed
     // next replace it; with a bare cursor the editor refuses every digit

@@ -598,9 +598,9 @@ TEST_F(ControlsTest, DatePickerTakesATypedDateWholeOrRefusesIt)
         {QDate(2026, 11, 1), "31112026", nullptr},
         {QDate(2025, 12, 31), "01012026", "01.01.2026"},  // year boundaries
         {QDate(2026, 1, 1), "31122025", "31.12.2025"},
-        {QDate(2026, 1, 15), "31\r", "31.01.2026"},       // a day alone, ended by Enter
+        {QDate(2026, 1, 15), "31\r", "31.01.2026"},  // a day alone, ended by Enter
         {QDate(2026, 4, 15), "31\r", nullptr},
-        {QDate(2026, 10, 10), "3.5.\r", "03.05.2026"},    // parts ended by a separator
+        {QDate(2026, 10, 10), "3.5.\r", "03.05.2026"},  // parts ended by a separator
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -627,7 +627,8 @@ TEST_F(ControlsTest, DatePickerTakesATypedDateWholeOrRefusesIt)
             EXPECT_EQ(picker->Date(), c.shown);
             EXPECT_TRUE(log.empty());
             ASSERT_EQ(boxes.Texts().size(), 1);
-            EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("Такой даты нет: "))) << boxes.Texts()[0].toStdString();
+            EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("Такой даты нет: ")))
+                << boxes.Texts()[0].toStdString();
         }
         EXPECT_EQ(picker->text(), picker->Text()) << "the field shows the date held";
     }
