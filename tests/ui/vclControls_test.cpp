@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -631,6 +632,17 @@ TEST_F(ControlsTest, DatePickerTakesATypedDateWholeOrRefusesIt)
                 << boxes.Texts()[0].toStdString();
         }
         EXPECT_EQ(picker->text(), picker->Text()) << "the field shows the date held";
+    }
+
+    // A pasted text passes the same check.
+    for (const auto& [pasted, taken] : {std::pair{"31.11.2026", ""}, {"29.02.2024", "29.02.2024"}, {"31122025", "31.12.2025"}}) {
+        SCOPED_TRACE(pasted);
+        picker->SetDate(QDate(2026, 11, 30));
+        boxes.Clear();
+        QGuiApplication::clipboard()->setText(QLatin1String(pasted));
+        QTest::keyClick(picker, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(picker->Text(), *taken ? QLatin1String(taken) : QLatin1String("30.11.2026"));
+        EXPECT_EQ(boxes.Texts().size(), *taken ? 0 : 1);
     }
 
     // Leaving the field with a text that names no date: refused the same way.
