@@ -635,7 +635,8 @@ TEST_F(ControlsTest, DatePickerTakesATypedDateWholeOrRefusesIt)
     }
 
     // A pasted text passes the same check.
-    for (const auto& [pasted, taken] : {std::pair{"31.11.2026", ""}, {"29.02.2024", "29.02.2024"}, {"31122025", "31.12.2025"}}) {
+    for (const auto& [pasted, taken] :
+         {std::pair{"31.11.2026", ""}, {"29.02.2024", "29.02.2024"}, {"31122025", "31.12.2025"}}) {
         SCOPED_TRACE(pasted);
         picker->SetDate(QDate(2026, 11, 30));
         boxes.Clear();
