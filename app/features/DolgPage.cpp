@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QWindow>
 #include <QStackedWidget>
 
 namespace {
@@ -196,6 +197,18 @@ void TDebtPointer::paintEvent(QPaintEvent*)
     p.setPen(QPen(ToQColor(clActiveCaption), 1));
     p.drawLine(s.Apex, s.TopRight);
     p.drawLine(s.Apex, s.BottomRight);
+}
+
+bool TDebtPointer::event(QEvent* event)
+{
+    // The page's widgets get windows of their own once any of them needs one
+    // (Qt makes the siblings native too). The window system then gives every
+    // click over the page to this window, which lies over both grids: it is
+    // made transparent for the mouse there as well.
+    if (event->type() == QEvent::WinIdChange)
+        if (QWindow* handle = windowHandle())
+            handle->setFlag(Qt::WindowTransparentForInput, true);
+    return QWidget::event(event);
 }
 
 bool TDebtPointer::eventFilter(QObject* watched, QEvent* event)

@@ -53,6 +53,7 @@ public:
     TDebtPointerShape CurrentShape() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -273,8 +273,13 @@ bool TDolgClass::LoadRepaymentTables(TDataGrid& debts, int k)
     // already does exactly that for the debts view.
     if (debts.Table)
         Calc().RecalculateTable(debts);
-    my.RepaymentShown = 0;
-    if (TDataGrid* shown = my.RepaymentView(0))
+    // On show: the first debt row's repayments (its index need not be 0 once
+    // the rows were sorted and saved); 0 without debts.
+    int32_t first = RepaymentIndexOf(debts.Table.get(), 0);
+    if (!my.RepaymentView(first))
+        first = 0;
+    my.RepaymentShown = first;
+    if (TDataGrid* shown = my.RepaymentView(first))
         shown->Repaint();
     return true;
 }
@@ -688,6 +693,11 @@ void TDolgClass::ShowDebtRepayments(int row, TDrawGrid* grid)
     TMyType& my = MyType();
     const TDataGrid& debts = my.CurrentView() == &my.DolgView ? *my.CurrentView() : my.DolgView;
     if (!debts.Table)
+        return;
+    // A row scrolled out of sight leaves the repayments as they are: the
+    // scroll that brings the current row back shows its own.
+    const QRect lastCell = grid->CellRect(grid->ColCount() - 1, row);
+    if (lastCell.isEmpty() || lastCell.top() <= 0)
         return;
     SetPanelCaption(GCaptionLabel, PanelCaption(debts.RowOf(row)));
     FillRepaymentGrid(row);

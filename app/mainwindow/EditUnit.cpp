@@ -438,7 +438,11 @@ void TEditClass::DatePickerExit(QObject* sender)
     TExitGuard guard(FInExit);
     if (!guard.Entered())
         return;
-    if (!FDateEscaped) {
+    // A typed date is written only whole; one that names no date was
+    // refused by the picker and the cell keeps its date.
+    if (FDateEscaped)
+        picker->CancelTyping();
+    else if (picker->FinishTyping()) {
         const QPoint cell = CellOf(picker, grid);
         CellCommit().CommitDate(grid->Tag(), cell.x(), cell.y(), picker->Text());
     }
@@ -455,6 +459,7 @@ void TEditClass::DatePickerKeyDown(QObject* sender, int& key, TShiftState shift)
     if (key == VK_ESCAPE) {
         key = 0;
         // The picked date is dropped, as Escape does in the other editors.
+        picker->CancelTyping();
         FDateEscaped = true;
         LeaveEditor(picker, grid);
         FDateEscaped = false;
@@ -472,6 +477,9 @@ void TEditClass::DatePickerKeyPress(QObject* sender, QChar& key)
     if (!grid || key != QChar(13))
         return;
     key = QChar(0);
+    // A refused date leaves the picker open on the cell's date, to be typed again.
+    if (!picker->FinishTyping())
+        return;
     LeaveEditor(picker, grid);
     GeneralUi().SelectNextCell(grid);
     if (grid->Tag() == TagDolg) {

@@ -563,8 +563,13 @@ void PositionMessageDialog(QDialog& dialog, QWidget* activeForm)
     }
     // The window system knows the dialog's own frame once its window exists
     // (a window manager may tell only after mapping it; then the active
-    // form's frame is the best estimate).
+    // form's frame is the best estimate). Asking for it marks the dialog
+    // native, and Qt then gives every widget of the form under it a window of
+    // its own, unless told not to: such a window takes the clicks over it.
+    const bool kept = QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     dialog.winId();
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, kept);
     if (const QWindow* window = dialog.windowHandle()) {
         const QMargins own = window->frameMargins();
         if (!own.isNull())

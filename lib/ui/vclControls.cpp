@@ -1,8 +1,12 @@
 #include "vclControls.h"
 
+#include "uiSeams.h"
+#include "vclTexts.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -642,9 +646,182 @@ TDateTimePicker::~TDateTimePicker()
 
 void TDateTimePicker::SetDate(const QDate& value)
 {
+    CancelTyping();
     ++FSetting;
     setDate(value);
     --FSetting;
+}
+
+namespace {
+
+// The parts of the dd.MM.yyyy text: where each starts and its digits.
+constexpr int PartStart[3] = {0, 3, 6};
+constexpr int PartLength[3] = {2, 2, 4};
+
+bool IsDigitKey(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsPartSeparator(QChar c)
+{
+    return c == u'.' || c == u',' || c == u'/' || c == u'-' || c == u' ';
+}
+
+}  // namespace
+
+void TDateTimePicker::BeginTyping()
+{
+    FTyping = true;
+    FTyped = Text();
+    // The part the caret or the selection starts in.
+    const QLineEdit* edit = lineEdit();
+    const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    FTypedPart = at < PartStart[1] ? 0 : at < PartStart[2] ? 1 : 2;
+    FPartDigits.clear();
+}
+
+void TDateTimePicker::EndTyping()
+{
+    if (!FTyping)
+        return;
+    FTyping = false;
+    FPartDigits.clear();
+}
+
+// The field's text without the editor reading it back: its check would fix
+// each part up to fit the others (31 over November, 29.02), and it remembers
+// what it saw for the texts after. The part given
+// (0-2) is selected, -1 selects nothing; once the typing is over the editor
+// is told, so that a step of the arrows acts on the part shown.
+void TDateTimePicker::ShowText(const QString& text, int selectedPart)
+{
+    QLineEdit* edit = lineEdit();
+    const QValidator* check = edit->validator();
+    {
+        const QSignalBlocker block(edit);
+        edit->setValidator(nullptr);
+        edit->setText(text);
+        edit->setValidator(check);
+    }
+    if (selectedPart < 0)
+        return;
+    const QSignalBlocker block(FTyping ? edit : nullptr);
+    edit->setSelection(PartStart[selectedPart], PartLength[selectedPart]);
+}
+
+void TDateTimePicker::CancelTyping()
+{
+    if (!FTyping)
+        return;
+    const int part = FTypedPart;
+    EndTyping();
+    ShowText(Text(), part);
+}
+
+bool TDateTimePicker::FinishTyping()
+{
+    if (!FTyping)
+        return true;
+    const QString typed = FTyped;
+    EndTyping();
+
+    const QDate taken = QDate::fromString(typed, QLatin1String(DateFormat));
+    // Either way what is typed next starts a new date from its day.
+    if (taken.isValid() && taken >= minimumDate() && taken <= maximumDate()) {
+        if (taken != date())
+            setDate(taken);
+        ShowText(Text(), 0);
+        return true;
+    }
+    ShowText(Text(), 0);
+    MessageBoxUi()->ShowDialog(VclText(TxtNoSuchDate) + typed, mtError, mbOKOnly, mbOK);
+    return false;
+}
+
+void TDateTimePicker::TypeDigit(QChar digit)
+{
+    if (!FTyping)
+        BeginTyping();
+    const int part = FTypedPart;
+    const int length = PartLength[part];
+    FPartDigits += digit;
+    FTyped.replace(PartStart[part], length, FPartDigits.rightJustified(length, u'0'));
+    if (FPartDigits.size() < length) {
+        ShowText(FTyped, part);
+        return;
+    }
+    FPartDigits.clear();
+    if (part < 2) {
+        FTypedPart = part + 1;
+        ShowText(FTyped, FTypedPart);
+        return;
+    }
+    // The last digit: the whole text is there.
+    ShowText(FTyped, part);
+    FinishTyping();
+}
+
+// A pasted text is typed whole: a date text or its eight digits.
+bool TDateTimePicker::PasteText(const QString& text)
+{
+    QString digits = text.trimmed();
+    if (digits.size() == 10 && digits[2] == u'.' && digits[5] == u'.')
+        digits.remove(u'.');
+    const bool all = digits.size() == 8 && std::all_of(digits.cbegin(), digits.cend(), IsDigitKey);
+    if (!FTyping)
+        BeginTyping();
+    FTyped = all ? digits.left(2) + u'.' + digits.mid(2, 2) + u'.' + digits.mid(4) : text.trimmed().left(64);
+    return FinishTyping();
+}
+
+// Typing keys; true when the key was taken here.
+bool TDateTimePicker::TypeKey(QKeyEvent* event)
+{
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const QString text = event->text();
+    if (plain && text.size() == 1 && IsDigitKey(text[0])) {
+        TypeDigit(text[0]);
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        if (const QClipboard* clipboard = QGuiApplication::clipboard())
+            PasteText(clipboard->text());
+        return true;
+    }
+    if (!FTyping)
+        return false;
+    if (plain && text.size() == 1 && IsPartSeparator(text[0])) {
+        // The part typed so far is whole; the next digits go into the next part.
+        if (!FPartDigits.isEmpty() && FTypedPart < 2) {
+            FPartDigits.clear();
+            ++FTypedPart;
+            ShowText(FTyped, FTypedPart);
+        }
+        return true;
+    }
+    if (plain && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        FPartDigits.clear();
+        FTypedPart = std::clamp(FTypedPart + (event->key() == Qt::Key_Left ? -1 : 1), 0, 2);
+        ShowText(FTyped, FTypedPart);
+        return true;
+    }
+    if (event->key() == Qt::Key_Backspace) {
+        if (!FPartDigits.isEmpty()) {
+            FPartDigits.chop(1);
+            const int length = PartLength[FTypedPart];
+            FTyped.replace(PartStart[FTypedPart], length, FPartDigits.rightJustified(length, u'0'));
+            ShowText(FTyped, FTypedPart);
+        }
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        CancelTyping();
+        return false;
+    }
+    // Any other key ends the typing first; a refused text keeps the key from
+    // acting (Enter would close a dialog with the old date).
+    return !FinishTyping();
 }
 
 bool TDateTimePicker::DroppedDown() const
@@ -655,6 +832,8 @@ bool TDateTimePicker::DroppedDown() const
 void TDateTimePicker::DropDown()
 {
     if (!isVisible() || !isEnabled() || isReadOnly() || DroppedDown())
+        return;
+    if (!FinishTyping())
         return;
     QPointer<TDateTimePicker> alive(this);
     if (OnDropDown)
@@ -691,11 +870,56 @@ void TDateTimePicker::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (TypeKey(event)) {
+        event->accept();
+        return;
+    }
     QDateEdit::keyPressEvent(event);
+}
+
+void TDateTimePicker::focusOutEvent(QFocusEvent* event)
+{
+    // The editor's own focus loss would read the typed text back through
+    // its check, which fixes it up: the typing is ended here first.
+    FinishTyping();
+    QDateEdit::focusOutEvent(event);
+}
+
+void TDateTimePicker::mousePressEvent(QMouseEvent* event)
+{
+    if (!FinishTyping())
+        return;
+    QDateEdit::mousePressEvent(event);
+}
+
+#if QT_CONFIG(wheelevent)
+void TDateTimePicker::wheelEvent(QWheelEvent* event)
+{
+    if (!FinishTyping()) {
+        event->accept();
+        return;
+    }
+    QDateEdit::wheelEvent(event);
+}
+#endif
+
+QValidator::State TDateTimePicker::validate(QString& input, int& pos) const
+{
+    // A whole text that names no date (one pasted from the field's menu) is
+    // never fixed up into another date; it is not taken.
+    if (input.size() == 10 && input[2] == u'.' && input[5] == u'.' &&
+        !QDate::fromString(input, QLatin1String(DateFormat)).isValid())
+        return QValidator::Intermediate;
+    return QDateEdit::validate(input, pos);
 }
 
 bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click in the field ends the typing; a refused text keeps the click
+    // from moving into another part.
+    if (watched == lineEdit() && FTyping &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) && !FinishTyping())
+        return true;
     // A click selects the day, month or year it lands in, so digits typed
     // next replace it; with a bare cursor the editor refuses every digit
     // (the section would get too long).

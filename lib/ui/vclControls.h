@@ -286,7 +286,14 @@ private:
 
 // ---------------------------------------------------------------------------
 // Date picker (date only, short format, drop-down calendar; a click selects
-// the day, month or year under it, as typing digits then expects)
+// the day, month or year under it, as typing digits then expects).
+//
+// Typed digits go into the part they start in and on into the next ones, and
+// make one whole dd.MM.yyyy text that is taken only whole: at its last digit,
+// or when the typing ends (Enter, leaving the field, a click, the calendar, a
+// step). A text that names no date (31.11, 29.02 of a plain year) is refused
+// with a message and the date stays what it was; no part is fixed up to fit
+// the others.
 
 class TDateTimePicker : public QDateEdit, public TControlHandlers {
     Q_OBJECT
@@ -297,10 +304,20 @@ public:
     explicit TDateTimePicker(QWidget* parent = nullptr);
     ~TDateTimePicker() override;
 
+    // The date taken; digits still being typed are not part of it yet.
     QDate Date() const { return date(); }
-    // Changes made in code fire no OnChange.
+    // Changes made in code fire no OnChange; they drop what is being typed.
     void SetDate(const QDate& value);
     QString Text() const { return date().toString(QLatin1String(DateFormat)); }
+
+    bool Typing() const { return FTyping; }
+    // The text as typed so far (the date's text when nothing is typed).
+    QString TypedText() const { return FTyping ? FTyped : Text(); }
+    // Ends the typing: true when the typed text was taken (or nothing was
+    // typed), false when it was refused (the message shown, the date kept).
+    bool FinishTyping();
+    // Drops what was typed; the date stays.
+    void CancelTyping();
 
     bool DroppedDown() const;
     // Opens the calendar under the field (what F4, Alt+Down and Down do).
@@ -318,11 +335,30 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+#if QT_CONFIG(wheelevent)
+    void wheelEvent(QWheelEvent* event) override;
+#endif
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QValidator::State validate(QString& input, int& pos) const override;
 
 private:
+    bool TypeKey(QKeyEvent* event);
+    void TypeDigit(QChar digit);
+    void BeginTyping();
+    void EndTyping();
+    void ShowText(const QString& text, int selectedPart);
+    bool PasteText(const QString& text);
+
     TControlEvents* FEvents;
     QPointer<QWidget> FCalendarWindow;
     int FTag = 0;
     int FSetting = 0;
+    // The typing: the whole text, the part the digits go into and the digits
+    // typed into it so far.
+    bool FTyping = false;
+    QString FTyped;
+    int FTypedPart = 0;
+    QString FPartDigits;
 };

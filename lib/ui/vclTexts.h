@@ -38,6 +38,11 @@ inline constexpr char16_t TxtButtonHelp[] = u"Помощь";
 inline constexpr char16_t TxtApplicationError[] = u"Application Error";
 
 // ---------------------------------------------------------------------------
+// Date picker: a typed text that names no date (the text follows).
+
+inline constexpr char16_t TxtNoSuchDate[] = u"Такой даты нет: ";
+
+// ---------------------------------------------------------------------------
 // Graph component: its own English texts, as the program shows them.
 
 inline constexpr char16_t TxtGraphNegativeValues[] = u"Not supported for negative values.";

@@ -8,8 +8,12 @@ grid, Enter and Escape, as a hurried user does: "батон" replaces "хлеб"
 and "сыр" stays. On the expenses page (F2) "7abc" is copied from the search
 box with Ctrl+A and Ctrl+C and pasted into the sum's editor with Ctrl+V:
 Enter is answered with "Неправильная формула" and nothing is booked; "40"
-typed over the pasted text is. F10 and "Да": the kind file and the expense
-file hold what was taken.
+typed over the pasted text is. On the debts page (F4) a debt is typed whose
+due date lies before its date: the warning is closed with Enter and the
+show-flag list left with Escape, and then clicks still select in both grids:
+Enter on the clicked debtor renames him, Enter on the clicked repayment date
+types a repayment. F10 and "Да": the kind file, the expense file, the debts
+file and the repayment file hold what was taken.
 
 Pictures of each step are kept in the artefacts folder.
 """
@@ -79,12 +83,56 @@ def main():
         type_text("40")
         key("Return")
         s.shot("9-sum-taken.png")
+
+        # The debts page: a debt whose due date is before its date.
+        key("Escape")
+        key("F4")
+        click(main_window, 143, 134)  # "Категория" of the input row
+        key("Return")
+        key("Return")  # "дано в долг"
+        type_text("20112026")
+        key("Return")
+        type_text("10112026")
+        key("Return")
+        warning = wait_window("Сообщение", timeout=10)
+        s.shot("10-overdue-warning.png")
+        s.focus(warning)
+        key("Return")
+        wait_gone("Сообщение")
+        s.focus(main_window)
+        type_text("Сосед")
+        key("Return")
+        type_text("2000")
+        key("Return")
+        type_text("x")
+        key("Return")
+        s.shot("11-show-flag-list.png")
+        key("Escape")
+        # Clicks select: the debtor renamed, a repayment typed.
+        click(main_window, 376, 134)  # the debtor
+        key("Return")
+        type_text("Петр")
+        key("Return")
+        key("Escape")
+        s.shot("12-debtor-clicked.png")
+        click(main_window, 930, 134)  # the repayment date of the input row
+        key("Return")
+        type_text("21112026")
+        key("Return")
+        type_text("500")
+        key("Return")
+        key("Escape")
+        s.shot("13-repayment-clicked.png")
         s.close(main_window)
 
         food = read_table(os.path.join(s.base, "Base1", "vidrashod"))
         assert food and sorted(food[-1][1:]) == ["батон", "сыр"], food
         sums = [row[3] for row in read_table(os.path.join(s.base, "Base1", "rashod")) if len(row) > 3 and row[3]]
         assert sums == ["40"], sums
+        debts = read_table(os.path.join(s.base, "Base1", "dolg"))
+        assert [row[3] for row in debts if len(row) > 3 and row[3]] == ["Петр"], debts
+        repaid = read_table(os.path.join(s.base, "Base1", "Debt", "debt0"))
+        assert [row[:2] for row in repaid if len(row) > 1 and row[1]] == [["21.11.2026", "500"]], repaid
         ok = True
     finally:
         s.finish(ok)

@@ -374,4 +374,25 @@ TEST_F(TDebtsPageTest, PointerBesideTheCurrentDebtFollowsTheRow)
     EXPECT_FALSE(pointer->CurrentShape().Visible);
 }
 
+// A debt row scrolled out of sight leaves the caption and the repayments as
+// they are; once it is in sight again they are its own.
+TEST_F(TDebtsPageTest, RepaymentsStayWhileTheDebtRowIsOutOfSight)
+{
+    FDebts->setGeometry(0, 20, 600, FDebts->RowHeights(0) * 2 + 4);  // the title and one row
+    QApplication::processEvents();
+    const QString first = FCaption->TextW();
+    ASSERT_TRUE(first.contains(QStringLiteral("Петр")));
+    ASSERT_TRUE(FDebts->CellRect(0, 2).isEmpty()) << "the second debt is out of sight";
+
+    DolgClass().ShowDebtRepayments(2, FDebts);
+    EXPECT_EQ(FCaption->TextW(), first);
+    EXPECT_EQ(My().RepaymentShown, 0);
+
+    FDebts->SetTopRow(2);
+    ASSERT_FALSE(FDebts->CellRect(FDebts->ColCount() - 1, 2).isEmpty());
+    DolgClass().ShowDebtRepayments(2, FDebts);
+    EXPECT_TRUE(FCaption->TextW().contains(QStringLiteral("Анна")));
+    EXPECT_EQ(My().RepaymentShown, 1);
+}
+
 } // namespace

@@ -288,6 +288,18 @@ TEST_F(TDolgTest, LoadBooksTheRepaidTotalsAndSaveWritesEveryTableBack)
     EXPECT_EQ(FileRows(DebtFile(1)), (QList<QStringList>{{QString(), QStringLiteral("5"), QString(), QString()}}));
 }
 
+// Rows sorted and saved keep their indices: after a load the repayments on
+// show are those of the first debt row, whatever its index.
+TEST_F(TDolgTest, LoadShowsTheFirstDebtRowsRepayments)
+{
+    WriteDebts({Debt(Lent, QStringLiteral("100"), Rub, Shown, QStringLiteral("1")),
+                Debt(Lent, QStringLiteral("50"), Rub, Shown, QStringLiteral("0"))});
+    WriteDebtFile(1, {Pay(QStringLiteral("30"), Rub)});
+    My().RepaymentShown = -1;
+    Load();
+    EXPECT_EQ(My().RepaymentShown, 1);
+}
+
 TEST_F(TDolgTest, DamagedAndUnreadableRepaymentFilesAreKeptAndNeverSavedOver)
 {
     WriteDebts({Debt(Lent, QStringLiteral("100"), Rub, Shown, QStringLiteral("0")),

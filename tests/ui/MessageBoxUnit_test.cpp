@@ -368,6 +368,23 @@ TEST_F(MessageBoxTest, CentredOverTheActiveFormAndKeptOnItsScreen)
     EXPECT_EQ(shown.topLeft(), PlaceMessageDialog(shown.size(), std::nullopt, area));
 }
 
+// Placing the box gives the form's widgets no windows of their own: over a
+// real window system such a window takes the clicks meant for what lies
+// under it (an overlay made transparent for the mouse among them).
+TEST_F(MessageBoxTest, TheBoxGivesTheFormsWidgetsNoWindowsOfTheirOwn)
+{
+    QWidget form;
+    auto* overlay = new QWidget(&form);
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    form.resize(300, 200);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    RunReal(QStringLiteral("Срок"), mtInformation, mbOKOnly, mbOK, [](QWidget* d) { d->close(); });
+    EXPECT_EQ(overlay->internalWinId(), WId(0));
+    EXPECT_FALSE(overlay->testAttribute(Qt::WA_NativeWindow));
+}
+
 TEST_F(MessageBoxTest, BoxOpenedOverAnotherKeepsBothSetsOfLines)
 {
     // A timer may open a box while one is up (the print watch over "Выйти из

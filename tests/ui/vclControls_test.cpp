@@ -1,9 +1,11 @@
+#include "uiSeams.h"
 #include "vclControls.h"
 #include "vclGrids.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -570,8 +572,90 @@ TEST_F(ControlsTest, DatePickerClickedInAPartTakesTheDigitsTypedNext)
         QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, edit->height() / 2));
         EXPECT_TRUE(edit->hasSelectedText()) << c.before;
         QTest::keyClicks(picker, QLatin1String(c.typed));
-        EXPECT_EQ(picker->Date(), c.expected) << c.before;
+        // The click into the next part ends the typing and takes the date.
+        EXPECT_EQ(picker->TypedText(), c.expected.toString(QLatin1String(TDateTimePicker::DateFormat))) << c.before;
     }
+    EXPECT_EQ(picker->Date(), QDate(2023, 11, 5));
+}
+
+// Digits typed make one whole date, taken only whole: never a day fixed up
+// to fit the month shown, nor carried into the next part. A text that names
+// no date is refused with a message and the date stays.
+TEST_F(ControlsTest, DatePickerTakesATypedDateWholeOrRefusesIt)
+{
+    auto* picker = new TDateTimePicker(window.get());
+    picker->setGeometry(10, 10, 140, 24);
+    ShowActive();
+    TScriptedMessageBox boxes;
+    const struct {
+        QDate shown;
+        const char* typed;  // '\r' is Enter
+        const char* taken;  // nullptr: refused, the shown date stays
+    } cases[] = {
+        {QDate(2026, 11, 30), "31122025", "31.12.2025"},  // 31 over a 30-day month
+        {QDate(2026, 2, 1), "30012026", "30.01.2026"},    // 30.01 over February
+        {QDate(2026, 10, 15), "29022024", "29.02.2024"},  // 29.02 of a leap year
+        {QDate(2026, 10, 15), "29022025", nullptr},       // and of a plain one
+        {QDate(2026, 11, 1), "31112026", nullptr},
+        {QDate(2025, 12, 31), "01012026", "01.01.2026"},  // year boundaries
+        {QDate(2026, 1, 1), "31122025", "31.12.2025"},
+        {QDate(2026, 1, 15), "31\r", "31.01.2026"},  // a day alone, ended by Enter
+        {QDate(2026, 4, 15), "31\r", nullptr},
+        {QDate(2026, 10, 10), "3.5.\r", "03.05.2026"},  // parts ended by a separator
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        picker->SetDate(c.shown);
+        picker->setFocus();
+        boxes.Clear();
+        log.clear();
+        picker->OnChange = [&](QObject*) { log.push_back("change " + picker->Text().toStdString()); };
+        for (const char* k = c.typed; *k; ++k) {
+            if (*k == '\r')
+                QTest::keyClick(picker, Qt::Key_Return);
+            else
+                QTest::keyClick(picker, *k);
+        }
+        EXPECT_FALSE(picker->Typing());
+        if (c.taken) {
+            EXPECT_EQ(picker->Text(), QLatin1String(c.taken));
+            // Enter tells the date once more; no other date is ever told.
+            ASSERT_FALSE(log.empty());
+            for (const std::string& change : log)
+                EXPECT_EQ(change, "change " + std::string(c.taken));
+            EXPECT_TRUE(boxes.Texts().isEmpty());
+        } else {
+            EXPECT_EQ(picker->Date(), c.shown);
+            EXPECT_TRUE(log.empty());
+            ASSERT_EQ(boxes.Texts().size(), 1);
+            EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("Такой даты нет: ")))
+                << boxes.Texts()[0].toStdString();
+        }
+        EXPECT_EQ(picker->text(), picker->Text()) << "the field shows the date held";
+    }
+
+    // A pasted text passes the same check.
+    for (const auto& [pasted, taken] :
+         {std::pair{"31.11.2026", ""}, {"29.02.2024", "29.02.2024"}, {"31122025", "31.12.2025"}}) {
+        SCOPED_TRACE(pasted);
+        picker->SetDate(QDate(2026, 11, 30));
+        boxes.Clear();
+        QGuiApplication::clipboard()->setText(QLatin1String(pasted));
+        QTest::keyClick(picker, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(picker->Text(), *taken ? QLatin1String(taken) : QLatin1String("30.11.2026"));
+        EXPECT_EQ(boxes.Texts().size(), *taken ? 0 : 1);
+    }
+
+    // Leaving the field with a text that names no date: refused the same way.
+    QLineEdit* other = Edit("other", 60);
+    other->show();
+    picker->SetDate(QDate(2026, 6, 20));
+    picker->setFocus();
+    boxes.Clear();
+    QTest::keyClicks(picker, QStringLiteral("31"));
+    other->setFocus();
+    EXPECT_EQ(picker->Date(), QDate(2026, 6, 20));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Такой даты нет: 31.06.2026")});
 }
 
 } // namespace

@@ -218,6 +218,100 @@ TEST_F(EditorInput, EveryEditorCommitsIntoTheCellItWasOpenedOn)
     }
 }
 
+// A date typed into a table's date cell is written whole, whatever month
+// the picker showed; one that names no date is refused with a message, the
+// picker stays open on the cell's date and Escape leaves the cell as it was.
+TEST_F(EditorInput, DateTypedIntoATableIsWrittenWholeOrRefused)
+{
+    const struct {
+        const char16_t* typed;
+        const char16_t* written;  // nullptr: refused
+        const char16_t* refused;  // the text the message names
+    } cases[] = {
+        {u"30112026", u"30.11.2026", nullptr},
+        {u"31122025", u"31.12.2025", nullptr},  // 31 over November
+        {u"31112026", nullptr, u"31.11.2026"},
+        {u"29022025", nullptr, u"29.02.2025"},
+        {u"29022024", u"29.02.2024", nullptr},
+        {u"30", nullptr, u"30.02.2024"},  // a day alone over February, ended by Enter
+    };
+    TDateTimePicker* picker = MyTypeUi().DateEdit;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.typed).toStdString());
+        const QString before = Expense(U(u"хлеб")).value(0);
+        boxes.Clear();
+        OpenOnExpense(U(u"хлеб"), 0);
+        ASSERT_EQ(Focused(), static_cast<QWidget*>(picker));
+        const QString typed = QString::fromUtf16(c.typed);
+        Type(typed);
+        // A whole date is judged at its last digit, a part of one by Enter.
+        if (c.written || typed.size() < 8)
+            Key(Qt::Key_Return);
+        if (c.written) {
+            EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+            EXPECT_EQ(Expense(U(u"хлеб")).value(0), QString::fromUtf16(c.written));
+        } else {
+            EXPECT_EQ(BoxTexts(), QStringList{U(u"Такой даты нет: ") + QString::fromUtf16(c.refused)});
+            EXPECT_EQ(Focused(), static_cast<QWidget*>(picker)) << "the picker stays open";
+            EXPECT_EQ(picker->text(), before);
+            Key(Qt::Key_Escape);
+            EXPECT_EQ(Expense(U(u"хлеб")).value(0), before);
+        }
+        if (Focused() == picker)
+            Key(Qt::Key_Escape);
+    }
+}
+
+// Escape puts back the stored text of the editor's own cell, whatever the
+// table's current cell became meanwhile: nothing of the current cell's is
+// written into the edited one, and neither row changes.
+TEST_F(EditorInput, EscapeInAnEditorPutsBackItsOwnCellsText)
+{
+    TDataGrid& view = My().RashodView;
+    WriteField(view.RowOf(FindRow(view, 2, U(u"сыр"))), 5, U(u"к чаю"));
+    const struct {
+        const char* what;
+        int col;
+        std::function<void()> change;
+    } cases[] = {
+        {"number", 3,
+         [] {
+             MyTypeUi().NumberEdit->selectAll();
+             Type(U(u"41"));
+         }},
+        {"text", 5,
+         [] {
+             MyTypeUi().TextEdit->selectAll();
+             Type(U(u"батон"));
+         }},
+        {"choice", 4, [] { Key(Qt::Key_Down); }},
+    };
+    TDrawGrid* table = Main()->RashodGrid;
+    const long double ruble = Balance(U(u"рубль"));
+    const long double euro = Balance(U(u"евро"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList bread = Expense(U(u"хлеб"));
+        const QStringList cheese = Expense(U(u"сыр"));
+        ASSERT_NE(bread.value(c.col), cheese.value(c.col)) << "the two cells differ";
+        OpenOnExpense(U(u"хлеб"), c.col);
+        QWidget* editor = Focused();
+        ASSERT_TRUE(editor && editor != table) << "an editor is open";
+        c.change();
+        table->SetRow(FindRow(view, 2, U(u"сыр")));
+        QApplication::processEvents();
+        Key(Qt::Key_Escape);
+        if (Focused() == editor)
+            Key(Qt::Key_Escape);
+        EXPECT_NE(Focused(), editor) << "the editor is left";
+        EXPECT_EQ(Expense(U(u"хлеб")), bread);
+        EXPECT_EQ(Expense(U(u"сыр")), cheese);
+    }
+    EXPECT_AMOUNT(Balance(U(u"рубль")), ruble);
+    EXPECT_AMOUNT(Balance(U(u"евро")), euro);
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+}
+
 // Text pasted from the menu, with Ctrl+V or dropped into the number editor
 // passes the check typed text passes: what is no formula is refused with
 // the faulty-formula message and the editor opens again with it; nothing is
