@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -692,10 +693,16 @@ void TVclForm::UpdateUIState()
 
 bool TVclForm::event(QEvent* e)
 {
+    // The base handler may delete the form (a deferred delete after a close
+    // with caFree, or a handler that frees it): nothing of the form is read
+    // once it has gone.
+    const QEvent::Type type = e->type();
+    const QPointer<TVclForm> alive(this);
     const bool handled = QWidget::event(e);
+    if (!alive)
+        return handled;
     // The frame shows up with the window manager's first configure or paint.
     if (FPendingFrame) {
-        const QEvent::Type type = e->type();
         if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
             type == QEvent::WindowActivate || type == QEvent::UpdateRequest || type == QEvent::Paint)
             ApplyPendingFrame();
