@@ -717,6 +717,10 @@ void TVclForm::showEvent(QShowEvent* e)
         return;  // restored by the window system, not shown by the program
     if (!FCreated)
         DoCreate();
+    // A place set while the window was hidden (a slow load before the first
+    // show) waits for the frame from the show on.
+    if (FPendingFrame)
+        FPendingUntil = QDeadlineTimer(PendingFrameMs);
     ApplyWindowParams();
     ApplyPosition();
     FormShow();
@@ -1029,13 +1033,13 @@ void TVclForm::SetFrameGeometry(int x, int y, int w, int h)
     move(x, y);  // a known frame is placed at x, y; an unknown one puts the client there
     FPendingFrame = QRect(x, y, w, h);
     FPendingMargins = FrameMargins();
-    FPendingUntil = QDeadlineTimer(3000);
+    FPendingUntil = QDeadlineTimer(PendingFrameMs);
 }
 
 void TVclForm::ApplyPendingFrame()
 {
-    if (!FPendingFrame)
-        return;
+    if (!FPendingFrame || !isVisible())
+        return;  // a hidden window waits for its show
     if (FPendingUntil.hasExpired()) {
         FPendingFrame.reset();
         return;
@@ -1044,6 +1048,14 @@ void TVclForm::ApplyPendingFrame()
     if (m.isNull() || m == FPendingMargins)
         return;
     FPendingMargins = m;
-    SetFrameSize(FPendingFrame->width(), FPendingFrame->height());
-    move(FPendingFrame->topLeft());
+    // The client's own rectangle inside the frame: move() compares the frame
+    // place with the one Qt last knew, which still has the older frame, and
+    // may skip a place that is already right by that measure.
+    QRect client = FPendingFrame->marginsRemoved(m);
+    client.setSize(client.size().expandedTo(QSize(0, 0)));
+    setGeometry(client);
+    // A window manager may change the frame a moment after the first (openbox
+    // frames a window first without borders, then with them): the next one
+    // is followed too.
+    FPendingUntil = QDeadlineTimer(PendingFrameMs);
 }

@@ -257,6 +257,9 @@ private:
     std::optional<QRect> FPendingFrame;
     QMargins FPendingMargins;  // the frame the pending place was last applied with
     QDeadlineTimer FPendingUntil;
+    // How long after the show (or the frame's last change) a place set
+    // through SetFrameGeometry follows the window manager's frame.
+    static constexpr int PendingFrameMs = 3000;
     intptr_t FTag = 0;
     int FModalResult = mrNone;
     bool FModal = false;

@@ -581,6 +581,26 @@ TEST(FormSize, AStoredPlaceIsAppliedAgainOnceTheFrameIsKnown)
     EXPECT_EQ(form.size(), QSize(500, 300));
 }
 
+// A slow load sets the stored place long before the window shows; the frame
+// that arrives after the show still places it, and so does a frame that the
+// window manager corrects a moment later.
+TEST(FormSize, APlaceSetLongBeforeTheShowFollowsTheFrameThatComesAfterIt)
+{
+    TLateFrameForm form;
+    form.SetFrameGeometry(30, 40, 600, 400);
+    QTest::qWait(3300);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Frame = QMargins(0, 21, 0, 4);
+    form.update();
+    QTest::qWait(20);
+    EXPECT_EQ(form.size(), QSize(600, 375));
+    form.Frame = QMargins(1, 22, 1, 5);
+    form.update();
+    QTest::qWait(20);
+    EXPECT_EQ(form.size(), QSize(598, 373));
+}
+
 TEST(FormSize, OuterSizeIncludesTheFrame)
 {
     TVclForm form;
