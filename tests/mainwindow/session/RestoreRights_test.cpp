@@ -151,6 +151,45 @@ TEST_F(RestoreRights, AfterAnOrdinaryUsersRestoreAsANewBaseTheAdministrationStay
     closeDialogs.stop();
 }
 
+// An ordinary user's own backup, restored as a new base under the name of the
+// administrator's base: refused before anything is replaced. The
+// administrator's rows and the accounts stay as they were.
+TEST_F(RestoreRights, AnOrdinaryUsersArchiveNeverReplacesTheAdministratorsBase)
+{
+    WriteBase();
+    WriteTable(Shared(U(u"user")), {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")},
+                                    {U(u"Гость"), U(u"Гостевая"), U(u"Обычный пользователь"), U(u"2975361402")}});
+    WriteTable(Shared(U(u"baseuser")), {{U(u"Base1")}, {U(u"Гостевая")}});
+    const QList<QStringList> administratorsRows = ReadTable(Base(U(u"rashod")));
+    ASSERT_FALSE(administratorsRows.isEmpty());
+    Start(U(u"Гость"), U(u"пароль"));
+    Backup();
+
+    QTimer typeName;
+    QObject::connect(&typeName, &QTimer::timeout, [&] {
+        if (auto* form = qobject_cast<TArhiveNameForm*>(QApplication::activeModalWidget())) {
+            form->Edit()->setText(U(u"Base1"));
+            form->AcceptButton()->click();
+        }
+    });
+    typeName.start(10);
+    boxes.Clear();
+    dialogs.Choose(Archive());
+    boxes.AnswerNo();  // not over her own base: as a new one, named Base1
+    Item(0, 6)->trigger();
+    typeName.stop();
+    const QString told = BoxTexts().join(u'|');
+    EXPECT_TRUE(told.contains(U(u"Заменить базу \"Base1\" может только администратор."))) << told.toStdString();
+    EXPECT_FALSE(told.contains(U(u"База восстановлена"))) << told.toStdString();
+    EXPECT_EQ(ReadTable(Base(U(u"rashod"))), administratorsRows);
+    QStringList accounts;  // names and bases
+    for (const QStringList& row : ReadTable(Shared(U(u"user"))))
+        accounts << row.value(0) + u' ' + row.value(1);
+    EXPECT_EQ(accounts, QStringList({U(u"Иван Base1"), U(u"Гость Гостевая")}));
+    EXPECT_EQ(My().UserName, U(u"Гость"));
+    EXPECT_EQ(My().BaseName, U(u"Гостевая"));
+}
+
 TEST_F(RestoreRights, ANewBaseUnderTheOpenBasesNameIsRestoredOverItAndKept)
 {
     WriteBase();
