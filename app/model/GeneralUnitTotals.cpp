@@ -220,9 +220,8 @@ void TGeneralClass::RemoveRowFromTotals(TDataGrid& view, int gridRow, bool purse
     RemoveShare(view, row, false);
     if (purseFlag && Calc().IsKnownPurse(purse) && TableTraits(view.Tag).EditMovesPurse) {
         // The row's sum goes back: what an expense took, what an income gave.
-        TMyType& my = MyType();
-        Calc().AdjustPurseBalance(my.PurseTable(), purse, view.Tag, -ValueOf(ReadField(row, view.SumCol)));
-        my.PursesTotal = ShowPurseTotal(PurseRateField, PurseBalanceField);
+        // The balance's change sums the total of all purses again.
+        Calc().AdjustPurseBalance(MyType().PurseTable(), purse, view.Tag, -ValueOf(ReadField(row, view.SumCol)));
     }
 }
 

@@ -116,11 +116,6 @@ QString KeepDamagedFile(const QString& path)
     return target;
 }
 
-QString KeptLine(const QString& kept)
-{
-    return KeptAsideLine(kept);
-}
-
 QString UnreadableText(const QString& name)
 {
     return TableTitle(name) + T(ModelTexts::UnreadableSuffix) + QLatin1Char('\n') + T(ModelTexts::FileNotOverwritten);
@@ -357,7 +352,7 @@ bool TSaveLoadBaseClass::LoadTable(TDataGrid& view, const QString& name)
         if (result == TTableLoadResult::Damaged) {
             ModelMessages().Beep();
             ModelMessages().ShowInfo(title + T(ModelTexts::DamagedSuffix) + QLatin1Char('\n') +
-                                     T(ModelTexts::RestoreBackup) + QLatin1Char('\n') + KeptLine(kept));
+                                     T(ModelTexts::RestoreBackup) + QLatin1Char('\n') + KeptAsideLine(kept));
         } else if (!InUnreadableFolder(path)) {
             ModelMessages().Beep();
             ModelMessages().ShowInfo(title + T(ModelTexts::UnreadableSuffix) + QLatin1Char('\n') +
@@ -454,7 +449,8 @@ bool TSaveLoadBaseClass::LoadKindTable(TDataVidGrid& kinds, const QString& name)
         ModelMessages().Beep();
         ModelMessages().ShowInfo(result == TTableLoadResult::Damaged
                                      ? TableTitle(name) + T(ModelTexts::DamagedSuffix) + QLatin1Char('\n') +
-                                           T(ModelTexts::KindRestoredByDefault) + QLatin1Char('\n') + KeptLine(kept)
+                                           T(ModelTexts::KindRestoredByDefault) + QLatin1Char('\n') +
+                                           KeptAsideLine(kept)
                                      : UnreadableText(name));
     }
     QString defaults;
@@ -544,7 +540,7 @@ bool TSaveLoadBaseClass::LoadPurseTable(const QString& name)
     if (!LoadSucceeded(result)) {
         QString text = result == TTableLoadResult::Damaged
                            ? T(ModelTexts::PurseBaseDamaged) + QLatin1Char('\n') + T(ModelTexts::PurseSetByDefault) +
-                                 QLatin1Char('\n') + KeptLine(kept)
+                                 QLatin1Char('\n') + KeptAsideLine(kept)
                            : UnreadableText(name) + QLatin1Char('\n') + T(ModelTexts::PurseSetByDefault);
         if (result == TTableLoadResult::Damaged || !InUnreadableFolder(path))
             ModelMessages().ShowInfo(text);
@@ -619,7 +615,7 @@ bool TSaveLoadBaseClass::LoadTransferTable(TDataGrid& view, const QString& name)
         if (result == TTableLoadResult::Damaged || !InUnreadableFolder(path)) {
             ModelMessages().Beep();
             ModelMessages().ShowError(result == TTableLoadResult::Damaged
-                                          ? T(ModelTexts::TransferBaseDamaged) + QLatin1Char('\n') + KeptLine(kept)
+                                          ? T(ModelTexts::TransferBaseDamaged) + QLatin1Char('\n') + KeptAsideLine(kept)
                                           : UnreadableText(name));
         }
     }

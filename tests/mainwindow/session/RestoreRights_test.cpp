@@ -47,6 +47,18 @@ protected:
         return out;
     }
 
+    // The name form of a restore as a new base, whenever it shows, gets name.
+    static void NameTheNewBase(QTimer& timer, const QString& name)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [name] {
+            if (auto* form = qobject_cast<TArhiveNameForm*>(QApplication::activeModalWidget())) {
+                form->Edit()->setText(name);
+                form->AcceptButton()->click();
+            }
+        });
+        timer.start(10);
+    }
+
     void Backup()
     {
         dialogs.Choose(Archive());
@@ -97,13 +109,7 @@ TEST_F(RestoreRights, AfterAnOrdinaryUsersRestoreAsANewBaseTheAdministrationStay
     Backup();
 
     QTimer typeName;
-    QObject::connect(&typeName, &QTimer::timeout, [&] {
-        if (auto* form = qobject_cast<TArhiveNameForm*>(QApplication::activeModalWidget())) {
-            form->Edit()->setText(U(u"Копия"));
-            form->AcceptButton()->click();
-        }
-    });
-    typeName.start(10);
+    NameTheNewBase(typeName, U(u"Копия"));
     boxes.Clear();
     dialogs.Choose(Archive());
     boxes.AnswerNo();  // as a new base
@@ -166,13 +172,7 @@ TEST_F(RestoreRights, AnOrdinaryUsersArchiveNeverReplacesTheAdministratorsBase)
     Backup();
 
     QTimer typeName;
-    QObject::connect(&typeName, &QTimer::timeout, [&] {
-        if (auto* form = qobject_cast<TArhiveNameForm*>(QApplication::activeModalWidget())) {
-            form->Edit()->setText(U(u"Base1"));
-            form->AcceptButton()->click();
-        }
-    });
-    typeName.start(10);
+    NameTheNewBase(typeName, U(u"Base1"));
     boxes.Clear();
     dialogs.Choose(Archive());
     boxes.AnswerNo();  // not over her own base: as a new one, named Base1
@@ -205,13 +205,7 @@ TEST_F(RestoreRights, ANewBaseUnderTheOpenBasesNameIsRestoredOverItAndKept)
 
     // Restored as a new base named as the open one, "Заменить?" Да.
     QTimer typeName;
-    QObject::connect(&typeName, &QTimer::timeout, [&] {
-        if (auto* form = qobject_cast<TArhiveNameForm*>(QApplication::activeModalWidget())) {
-            form->Edit()->setText(U(u"Base1"));
-            form->AcceptButton()->click();
-        }
-    });
-    typeName.start(10);
+    NameTheNewBase(typeName, U(u"Base1"));
     boxes.Clear();
     dialogs.Choose(Archive());
     boxes.AnswerNo();   // not over the current base: as a new one
