@@ -673,11 +673,11 @@ void TArhiveType::AddRestoredUsers(const QString& restoredFolder, const QString&
         if (ReadField(info.get(), i, UserBaseCol) != savedBase)
             continue;
         const QString name = ReadField(info.get(), i, UserNameCol);
-        if (const int32_t present = FindRowByColumn(my.UserView.Table.get(), UserNameCol, name);
-            replacedBase && present >= 0 && ReadField(my.UserView.Table.get(), present, UserBaseCol) == newBaseName)
+        const int32_t present = FindRowByColumn(my.UserView.Table.get(), UserNameCol, name);
+        if (replacedBase && present >= 0 && ReadField(my.UserView.Table.get(), present, UserBaseCol) == newBaseName)
             continue;  // the same account: it stays as it is
         QString unique = name;
-        if (FindRowByColumn(my.UserView.Table.get(), UserNameCol, name) >= 0) {
+        if (present >= 0) {
             for (int k = 1;; ++k) {
                 unique = name + QLatin1Char('(') + QString::number(k) + QLatin1Char(')');
                 if (FindRowByColumn(my.UserView.Table.get(), UserNameCol, unique) < 0)

@@ -225,11 +225,12 @@ TPasswordCheck CheckUserPassword(const TMemTable* users, const QString& name, co
             continue;
         // A digest is never empty (an empty password's is "0"): a record
         // without one was cut, and no password is the wrong one for it.
-        if (ReadField(users, i, UserDigestField).trimmed().isEmpty()) {
+        const QString stored = ReadField(users, i, UserDigestField);
+        if (stored.trimmed().isEmpty()) {
             check.Verdict = TPasswordVerdict::Damaged;
             return check;
         }
-        if (ReadField(users, i, UserDigestField) != digest) {
+        if (stored != digest) {
             check.Verdict = TPasswordVerdict::Refused;
             return check;
         }

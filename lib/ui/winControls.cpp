@@ -344,6 +344,7 @@ void TImagePanel::Clear()
 {
     FImage = nullptr;
     FCache = nullptr;
+    FCacheImage = QImage();
     if (QWidget* w = Widget())
         w->update();
 }
@@ -357,9 +358,12 @@ void TImagePanel::Paint(QPainter& painter, const QRect& paintRect)
         painter.fillRect(paintRect, face);
         return;
     }
-    if (!FCache)
+    if (!FCache) {
+        // Scaled and turned into Qt's picture once per size, not per paint.
         FCache = MakePreviewBitmap(FImage.get(), client.width(), client.height(), true, true, ColorToRGB(clBtnFace));
-    const QImage picture = BitmapToImage(FCache.get());
+        FCacheImage = BitmapToImage(FCache.get());
+    }
+    const QImage& picture = FCacheImage;
     const int left = (client.width() - picture.width()) / 2;
     const int top = (client.height() - picture.height()) / 2;
     const int right = left + picture.width();
@@ -377,6 +381,7 @@ LRESULT TImagePanel::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
     case WM_SIZE:
         FCache = nullptr;
+        FCacheImage = QImage();
         if (QWidget* w = WindowWidget(window))
             w->update();
         break;

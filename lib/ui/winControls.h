@@ -21,6 +21,7 @@
 #include "winWndAPI.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -164,4 +165,5 @@ private:
 
     RefPtr<TImage> FImage;
     RefPtr<TDibBitmap> FCache;
+    QImage FCacheImage;  // FCache as Qt paints it
 };
