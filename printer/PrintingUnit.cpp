@@ -72,25 +72,62 @@ QString Fitted(IPageCanvas& canvas, const QString& text, int64_t width)
 
 } // namespace
 
-std::vector<int64_t> FitColumnWidths(const std::vector<int64_t>& scaled, const std::vector<int64_t>& need, int64_t room)
+std::vector<int64_t> FitColumnWidths(const std::vector<int64_t>& scaled, const std::vector<int64_t>& need,
+                                     const std::vector<int64_t>& shortNeed, int64_t room)
 {
+    const size_t n = need.size();
+    room = std::max<int64_t>(room, 0);
     const int64_t needed = std::accumulate(need.begin(), need.end(), int64_t(0));
-    std::vector<int64_t> widths(need.size());
-    if (needed > room) {
-        // Every column gives up in proportion to what it needs.
-        for (size_t c = 0; c < need.size(); ++c)
-            widths[c] = needed > 0 ? need[c] * std::max<int64_t>(room, 0) / needed : 0;
+    std::vector<int64_t> widths(n);
+    if (needed <= room) {
+        int64_t slack = 0;
+        for (size_t c = 0; c < n; ++c)
+            slack += std::max<int64_t>(scaled[c] - need[c], 0);
+        // The table as wide as the grid's columns make it, at least as wide
+        // as its texts, never past the page.
+        const int64_t total = std::clamp(std::accumulate(scaled.begin(), scaled.end(), int64_t(0)), needed, room);
+        const int64_t spare = total - needed;
+        for (size_t c = 0; c < n; ++c)
+            widths[c] = need[c] + (slack > 0 ? spare * std::max<int64_t>(scaled[c] - need[c], 0) / slack : 0);
         return widths;
     }
-    int64_t slack = 0;
-    for (size_t c = 0; c < need.size(); ++c)
-        slack += std::max<int64_t>(scaled[c] - need[c], 0);
-    // The table as wide as the grid's columns make it, at least as wide as
-    // its texts, never past the page.
-    const int64_t total = std::clamp(std::accumulate(scaled.begin(), scaled.end(), int64_t(0)), needed, room);
-    const int64_t spare = total - needed;
-    for (size_t c = 0; c < need.size(); ++c)
-        widths[c] = need[c] + (slack > 0 ? spare * std::max<int64_t>(scaled[c] - need[c], 0) / slack : 0);
+
+    std::vector<int64_t> floor(n);
+    for (size_t c = 0; c < n; ++c)
+        floor[c] = std::clamp<int64_t>(shortNeed[c], 0, need[c]);
+    const int64_t floors = std::accumulate(floor.begin(), floor.end(), int64_t(0));
+    if (floors > room) {
+        for (size_t c = 0; c < n; ++c)
+            widths[c] = floor[c] * room / floors;
+        return widths;
+    }
+    // The common width of the cut columns: the largest cap that leaves the
+    // table within the room. With no cap at all (the largest need) the table
+    // is too wide, with a cap of 0 it is as wide as its floors.
+    auto widthAt = [&](int64_t cap) {
+        int64_t total = 0;
+        for (size_t c = 0; c < n; ++c)
+            total += std::max(floor[c], std::min(need[c], cap));
+        return total;
+    };
+    int64_t lo = 0, hi = *std::max_element(need.begin(), need.end());
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo + 1) / 2;
+        if (widthAt(mid) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    for (size_t c = 0; c < n; ++c)
+        widths[c] = std::max(floor[c], std::min(need[c], lo));
+    // What is left is less than one pixel for each cut column: the first
+    // ones take it, and the table fills the room.
+    int64_t left = room - widthAt(lo);
+    for (size_t c = 0; c < n && left > 0; ++c)
+        if (floor[c] <= lo && need[c] > lo) {
+            ++widths[c];
+            --left;
+        }
     return widths;
 }
 
@@ -176,36 +213,51 @@ bool TPrintingClass::PrintPages(const QString& caption, IPageCanvas& canvas)
     // The columns keep the grid's proportions where their texts allow; a
     // column narrower than its title or its widest text (a date cut to
     // "01.12.202") gets what it needs from the columns with room to spare.
-    // A table whose texts need more than the page is printed in a smaller
-    // type, down to half the size; what still does not fit is shortened
-    // with "...", so no text runs into its neighbour or off the page.
+    // When the texts need more than the page, the columns with the longest
+    // texts give up room first; the type gets smaller (down to half the
+    // size) only for the titles and the short texts, never for a long one.
+    // What still does not fit is shortened with "...", so no text runs into
+    // its neighbour or off the page.
     const int64_t room = int64_t(width) - left;
-    std::vector<int64_t> scaled(static_cast<size_t>(columns)), need;
+    std::vector<int64_t> scaled(static_cast<size_t>(columns)), need, shortNeed;
     for (int32_t c = 0; c < columns; ++c)
         scaled[size_t(c)] = int64_t(job.ColumnWidths[c]) * scale / 10;
     QStringList texts;
     auto measure = [&] {
         const int blank = canvas.TextWidth(QStringLiteral(" "));
         need.assign(static_cast<size_t>(columns), 0);
+        shortNeed.assign(static_cast<size_t>(columns), 0);
         for (int64_t i = 0; i < last; ++i) {
             if (!lineTexts(i, texts))
                 continue;
             canvas.SetBold(i == 0);
-            for (int32_t c = 0; c < columns; ++c)
+            for (int32_t c = 0; c < columns; ++c) {
                 // A column the grid hides (width 0) stays hidden.
-                if (job.ColumnWidths[c] > 0)
-                    need[size_t(c)] = std::max<int64_t>(need[size_t(c)], canvas.TextWidth(texts[c]) + blank);
+                if (job.ColumnWidths[c] <= 0)
+                    continue;
+                const int64_t textNeed = canvas.TextWidth(texts[c]) + blank;
+                need[size_t(c)] = std::max(need[size_t(c)], textNeed);
+                if (i == 0 || texts[c].size() <= ShortTextLength)
+                    shortNeed[size_t(c)] = std::max(shortNeed[size_t(c)], textNeed);
+            }
         }
         canvas.SetBold(false);
-        return std::accumulate(need.begin(), need.end(), int64_t(0));
     };
-    if (const int64_t needed = measure(); needed > room && room > 0) {
-        canvas.SetTextScale(int(std::max<int64_t>(MinTextScale, room * 100 / needed)));
-        measure();
+    auto sum = [](const std::vector<int64_t>& v) { return std::accumulate(v.begin(), v.end(), int64_t(0)); };
+    measure();
+    if (sum(need) > room && room > 0) {
+        // A font's widths do not shrink exactly with its size: measured again
+        // until the short texts fit.
+        int64_t percent = 100;
+        for (int64_t floors = sum(shortNeed); floors > room && percent > MinTextScale; floors = sum(shortNeed)) {
+            percent = std::max<int64_t>(MinTextScale, std::min(percent - 1, percent * room / floors));
+            canvas.SetTextScale(int(percent));
+            measure();
+        }
     }
     const int h = canvas.TextHeight(QStringLiteral(" "));
     const int s = canvas.TextWidth(QStringLiteral(" "));
-    const std::vector<int64_t> w = FitColumnWidths(scaled, need, room);
+    const std::vector<int64_t> w = FitColumnWidths(scaled, need, shortNeed, room);
     // Left edge (from L) of every column.
     std::vector<int64_t> x0(static_cast<size_t>(columns));
     int64_t x = 0;

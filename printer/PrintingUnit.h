@@ -77,6 +77,11 @@ public:
     // The smallest type (percent of the normal size) a wide table is
     // printed in.
     static constexpr int MinTextScale = 50;
+    // A text of up to this many characters (a date, an amount, a purse, a
+    // kind of a few words) is short: it prints whole, in a smaller type when
+    // it must. A longer one (a name or a note) gives up room and is shortened
+    // with "..." instead; it never makes the type smaller.
+    static constexpr qsizetype ShortTextLength = 24;
 
     // Prints the job on the canvas; true. False, with nothing printed, when
     // the job is not printable. The canvas's errors pass on.
@@ -101,14 +106,19 @@ private:
     QString FLastOutputFile;
 };
 
-// The printed columns' widths: the grid's widths scaled to the page
-// (scaled), what each column's title and texts need (need), and the page's
-// room. Every column gets at least what it needs, taken from the columns that
-// have more than they need; the table is as wide as the scaled columns, at
-// least as wide as its texts and at most the room. When the texts need more
-// than the room, every column gets its share of the room by its need.
+// The printed columns' widths from the grid's widths scaled to the page
+// (scaled), the room on the page, and what each column needs: need for its
+// title and all its texts, shortNeed for its title and its short texts
+// (shortNeed <= need). When everything fits, every column gets its need and
+// the rest of the grid's width goes to the columns the grid made wider than
+// their texts, so the table keeps the grid's proportions, at least as wide
+// as its texts and at most the room. When it does not, the widest columns
+// are cut down to one common width, so that the room is filled: a column
+// below that width keeps all its texts, a cut one still its short texts.
+// When not even the short texts fit, every column gets its share of the room
+// by its shortNeed.
 std::vector<int64_t> FitColumnWidths(const std::vector<int64_t>& scaled, const std::vector<int64_t>& need,
-                                     int64_t room);
+                                     const std::vector<int64_t>& shortNeed, int64_t room);
 
 // The global instance (between the unit's start-up and shut-down).
 TPrintingClass& PrintingClass();

@@ -59,6 +59,46 @@ protected:
                                numbers, Day(2024, 1, 1), Day(2024, 12, 31), QString(), widths, columns, 0);
     }
 
+    // The cells of every printed line (the header first), page footers
+    // left out.
+    static std::vector<QStringList> PrintedLines(const TRecordingCanvas& canvas, int columns)
+    {
+        std::vector<QStringList> lines;
+        for (const TDrawn& d : canvas.Texts()) {
+            if (d.Text.startsWith(u"Страница "))
+                continue;
+            if (lines.empty() || lines.back().size() == columns)
+                lines.emplace_back();
+            lines.back().append(d.Text);
+        }
+        return lines;
+    }
+
+    // Every printed cell is its text whole, or its beginning followed by
+    // "..."; a text of up to ShortTextLength characters is always whole.
+    // Returns how many were shortened.
+    static int ExpectWholeOrItsBeginning(const std::vector<QStringList>& printed, const QList<QStringList>& source)
+    {
+        EXPECT_EQ(printed.size(), size_t(source.size()));
+        int shortened = 0, wrong = 0;
+        QString first;
+        for (size_t i = 0; i < std::min(printed.size(), size_t(source.size())); ++i)
+            for (int c = 0; c < source[qsizetype(i)].size(); ++c) {
+                const QString& text = source[qsizetype(i)][c];
+                const QString& cell = printed[i][c];
+                if (cell == text)
+                    continue;
+                ++shortened;
+                if (text.size() <= TPrintingClass::ShortTextLength || cell.size() < 2 || !cell.endsWith(u'\u2026') ||
+                    !text.startsWith(cell.chopped(1))) {
+                    if (wrong++ == 0)
+                        first = text + u" printed as "_qs + cell;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << "the first: " << first.toStdString();
+        return shortened;
+    }
+
     // The texts of column 1 printed on each page.
     static std::vector<QStringList> RowsByPage(const TRecordingCanvas& canvas)
     {
@@ -152,6 +192,155 @@ TEST_F(PrintPages, EveryColumnHoldsItsTextsWithinThePage)
         EXPECT_EQ(printed.contains(u"01.03.2024"_qs) && printed.contains(u"Примечание"_qs), c.wholeTexts)
             << printed.join(u'|').toStdString();
         EXPECT_EQ(canvas.TextScale == 100, c.pageWidth >= 1000);
+    }
+}
+
+// A household's expenses: dates, kinds, names of 1-3 words with every third
+// one of 15-25 words, amounts, purses, notes, and one note of 250 characters.
+// The long texts give up room; everything else prints whole, in the type the
+// same table without the long texts gets.
+TEST_F(PrintPages, LongTextsGiveUpRoomWithoutShrinkingTheTable)
+{
+    const QStringList kinds = {u"Продукты"_qs, u"Транспорт"_qs, u"Связь"_qs, u"Хозяйственные товары"_qs};
+    const QStringList names = {u"Хлеб"_qs, u"Молоко 3,2%"_qs, u"Проездной"_qs, u"Оплата мобильной связи"_qs,
+                               u"Порошок"_qs};
+    const QStringList purses = {u"Наличные"_qs, u"Карта"_qs, u"Сбережения"_qs};
+    const QStringList notes = {u""_qs, u"к празднику"_qs, u"скидка"_qs};
+    const QStringList words = {u"товар"_qs, u"по"_qs, u"акции"_qs, u"в"_qs, u"магазине"_qs, u"у"_qs, u"дома"_qs};
+    auto household = [&](bool longTexts) {
+        QList<QStringList> rows;
+        for (int i = 0; i < 500; ++i) {
+            QString name = names[i % names.size()];
+            if (longTexts && i % 3 == 2) {
+                QStringList many;
+                for (int w = 0; w < 15 + i % 11; ++w)
+                    many.append(words[(i + w) % words.size()]);
+                name = many.join(u' ');
+            }
+            QString note = notes[i % notes.size()];
+            if (longTexts && i == 250)
+                note = QString(250, u'ж');
+            rows.append({DateText(Day(2024, 1, 1) + i % 366), kinds[i % kinds.size()], name,
+                         QStringLiteral("%1,%2").arg(i * 37 % 20000).arg(i % 100, 2, 10, QChar(u'0')),
+                         purses[i % purses.size()], note});
+        }
+        return rows;
+    };
+    const QStringList titles = {u"Дата"_qs,  u"Вид расхода"_qs, u"Наименование"_qs,
+                                u"Сумма"_qs, u"Кошелек"_qs,     u"Примечание"_qs};
+    auto print = [&](const QList<QStringList>& rows, int pageWidth, TRecordingCanvas& canvas) {
+        RefPtr<TMemTable> table = MakeRef<TMemTable>();
+        for (const QStringList& fields : rows) {
+            TTableRow* row = table->AddRow();
+            row->SetFieldCount(int32_t(fields.size()));
+            for (int c = 0; c < fields.size(); ++c)
+                row->SetField(c, fields[c]);
+        }
+        PrintingClass().SetJob(table, 600, titles, Numbers(int(rows.size())), Day(2024, 1, 1), Day(2024, 12, 31),
+                               QString(), {80, 120, 150, 80, 80, 90}, 6, 0);
+        ASSERT_TRUE(PrintingClass().PrintPages(QString(), canvas));
+        const std::vector<TDrawn> rects = canvas.Rects();
+        for (const TDrawn& r : rects)
+            ASSERT_LE(r.X2, pageWidth) << "the table ends on the page";
+        const std::vector<TDrawn> cells = canvas.Texts();
+        size_t rect = 0;
+        for (const TDrawn& t : cells) {
+            if (!t.Text.startsWith(u"Страница ")) {
+                ASSERT_LE(t.X + canvas.TextWidth(t.Text), rects[rect++].X2) << t.Text.toStdString();
+            }
+        }
+    };
+
+    // The short table fits the wider page in full type, the narrower one
+    // only in a smaller type.
+    for (const int pageWidth : {1000, 800}) {
+        SCOPED_TRACE(pageWidth);
+        TRecordingCanvas plain(pageWidth, 2000), mixed(pageWidth, 2000);
+        print(household(false), pageWidth, plain);
+        print(household(true), pageWidth, mixed);
+        EXPECT_EQ(plain.TextScale == 100, pageWidth == 1000);
+        EXPECT_EQ(mixed.TextScale, plain.TextScale) << "the long texts do not shrink the type";
+        QList<QStringList> shortSource = household(false);
+        shortSource.prepend(titles);
+        EXPECT_EQ(ExpectWholeOrItsBeginning(PrintedLines(plain, 6), shortSource), 0);
+
+        QList<QStringList> source = household(true);
+        source.prepend(titles);
+        const std::vector<QStringList> printed = PrintedLines(mixed, 6);
+        EXPECT_EQ(ExpectWholeOrItsBeginning(printed, source), 500 / 3 + 1) << "the long texts are shortened";
+    }
+}
+
+// Many columns of short texts do not fit the page in full type: the type
+// gets smaller until they do, and a long text among them changes nothing.
+TEST_F(PrintPages, ANarrowTableStillFitsBySmallerType)
+{
+    const int columns = 14;
+    QStringList titles;
+    QList<int32_t> widths;
+    for (int c = 0; c < columns; ++c) {
+        titles.append(QStringLiteral("Поле %1").arg(c));
+        widths.append(50);
+    }
+    auto rows = [&](bool longText) {
+        QList<QStringList> source;
+        for (int i = 0; i < 30; ++i) {
+            QStringList fields{DateText(Day(2024, 3, 1) + i)};
+            for (int c = 1; c < columns; ++c)
+                fields.append(QStringLiteral("%1,%2").arg(c * 100 + i).arg(i % 100, 2, 10, QChar(u'0')));
+            if (longText && i == 7)
+                fields[9] = QString(200, u'ю');
+            source.append(fields);
+        }
+        return source;
+    };
+    int plainScale = 0;
+    for (const bool longText : {false, true}) {
+        SCOPED_TRACE(longText);
+        const QList<QStringList> source = rows(longText);
+        RefPtr<TMemTable> table = MakeRef<TMemTable>();
+        for (const QStringList& fields : source) {
+            TTableRow* row = table->AddRow();
+            row->SetFieldCount(columns);
+            for (int c = 0; c < columns; ++c)
+                row->SetField(c, fields[c]);
+        }
+        PrintingClass().SetJob(table, 700, titles, Numbers(int(source.size())), Day(2024, 1, 1), Day(2024, 12, 31),
+                               QString(), widths, columns, 0);
+        TRecordingCanvas canvas(1000, 2000);
+        ASSERT_TRUE(PrintingClass().PrintPages(QString(), canvas));
+        EXPECT_LT(canvas.TextScale, 100);
+        EXPECT_GE(canvas.TextScale, TPrintingClass::MinTextScale);
+        if (!longText)
+            plainScale = canvas.TextScale;
+        EXPECT_EQ(canvas.TextScale, plainScale);
+        EXPECT_LE(canvas.Rects().back().X2, 1000);
+
+        QList<QStringList> expected = source;
+        expected.prepend(titles);
+        EXPECT_EQ(ExpectWholeOrItsBeginning(PrintedLines(canvas, columns), expected), longText ? 1 : 0);
+    }
+}
+
+TEST(FitColumnWidths, TheWidestColumnsAreCutToACommonWidth)
+{
+    struct {
+        const char* what;
+        std::vector<int64_t> scaled, need, shortNeed;
+        int64_t room;
+        std::vector<int64_t> widths;
+    } cases[] = {
+        {"all fits: grid's proportions", {400, 200, 100}, {100, 200, 100}, {100, 200, 100}, 950, {400, 200, 100}},
+        {"one long column gives up room", {300, 300, 100}, {100, 900, 100}, {100, 200, 100}, 700, {100, 500, 100}},
+        {"two long columns share the cut", {300, 300, 100}, {600, 900, 100}, {100, 200, 100}, 700, {300, 300, 100}},
+        {"a pixel over: first cut column", {300, 300, 100}, {600, 900, 100}, {100, 200, 100}, 701, {301, 300, 100}},
+        {"a cut column keeps its short texts", {300, 300, 100}, {600, 900, 100}, {100, 350, 100}, 700, {250, 350, 100}},
+        {"a hidden column stays hidden", {0, 300, 100}, {0, 900, 100}, {0, 200, 100}, 500, {0, 400, 100}},
+        {"short texts too wide: shares", {300, 300, 100}, {600, 900, 100}, {100, 200, 100}, 200, {50, 100, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FitColumnWidths(c.scaled, c.need, c.shortNeed, c.room), c.widths);
     }
 }
 

@@ -90,6 +90,34 @@ protected:
         return QString::fromUtf8(text);
     }
 
+    struct TWord {
+        double X1, Y1, X2, Y2;
+        QString Text;
+    };
+    // Every word with its box, as poppler reads the pages; the page's width.
+    static std::vector<TWord> PdfWords(const QString& pdf, double* pageWidth = nullptr)
+    {
+        int code = -1;
+        const QString html = QString::fromUtf8(
+            testutil::RunTool(u"pdftotext"_qs, {u"-bbox"_qs, u"-enc"_qs, u"UTF-8"_qs, pdf, u"-"_qs}, &code));
+        EXPECT_EQ(code, 0);
+        const QRegularExpressionMatch page = QRegularExpression(u"<page width=\"([\\d.]+)\""_qs).match(html);
+        EXPECT_TRUE(page.hasMatch());
+        if (pageWidth)
+            *pageWidth = page.captured(1).toDouble();
+        std::vector<TWord> words;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(
+                u"<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"_qs)
+                .globalMatch(html);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                             m.captured(4).toDouble(), m.captured(5)});
+        }
+        return words;
+    }
+
     static int PdfPages(const QString& pdf)
     {
         int code = -1;
@@ -215,27 +243,9 @@ TEST_F(VesdrinProgram, EveryPrintedColumnHoldsItsTitleAndTexts)
     ASSERT_TRUE(run.Finished);
     ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
 
-    // Every word with its box, as poppler reads the page.
-    int code = -1;
-    const QString html = QString::fromUtf8(
-        testutil::RunTool(u"pdftotext"_qs, {u"-bbox"_qs, u"-enc"_qs, u"UTF-8"_qs, Pdf(), u"-"_qs}, &code));
-    ASSERT_EQ(code, 0);
-    const QRegularExpressionMatch page = QRegularExpression(u"<page width=\"([\\d.]+)\""_qs).match(html);
-    ASSERT_TRUE(page.hasMatch());
-    const double pageWidth = page.captured(1).toDouble();
-    struct TWord {
-        double X1, Y1, X2;
-        QString Text;
-    };
-    std::vector<TWord> words;
-    QRegularExpressionMatchIterator it =
-        QRegularExpression(
-            u"<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"_qs)
-            .globalMatch(html);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4)});
-    }
+    double pageWidth = 0;
+    std::vector<TWord> words = PdfWords(Pdf(), &pageWidth);
+    ASSERT_GT(pageWidth, 0);
     QStringList texts;
     for (const TWord& w : words)
         texts.append(w.Text);
@@ -255,6 +265,74 @@ TEST_F(VesdrinProgram, EveryPrintedColumnHoldsItsTitleAndTexts)
                 << words[i].Text.toStdString() << " runs into " << words[i + 1].Text.toStdString();
         }
     }
+}
+
+// Sixty expenses, one with a note of 250 characters: only the note gives up
+// room; every date, kind, amount and purse prints whole, in the type the
+// same table gets without that note.
+TEST_F(VesdrinProgram, OneLongNoteShortensOnlyItself)
+{
+    double first = 0;
+    EncodeDateSerial(2024, 1, 1, first);
+    const QStringList purses = {u"Наличные"_qs, u"Карта"_qs, u"Сбережения"_qs};
+    QString longNote;
+    while (longNote.size() < 250)
+        longNote += u"Подарки к празднику для всей семьи и соседей по даче, "_qs;
+    longNote.truncate(250);
+    auto rows = [&](bool withLongNote) {
+        QList<QStringList> fields;
+        for (int i = 1; i <= 60; ++i)
+            fields.append({DateText(first + i - 1), QString::fromUtf16(Kinds[i % 5]),
+                           QStringLiteral("%1,%2").arg(i * 37).arg(i % 100, 2, 10, QChar(u'0')), purses[i % 3],
+                           withLongNote && i == 30 ? longNote : QStringLiteral("Запись %1").arg(i)});
+        fields.append({u""_qs, u""_qs, u""_qs, u""_qs, u""_qs});
+        return fields;
+    };
+    TJob job;
+    job.ColumnCaptions = {u"Дата"_qs, u"Вид расхода"_qs, u"Сумма"_qs, u"Кошелек"_qs, u"Примечание"_qs};
+    job.GridWidth = 600;
+    job.ColumnCount = 5;
+    job.FirstDate = u"01.01.2024"_qs;
+    job.LastDate = u"31.12.2024"_qs;
+    for (int i = 0; i <= 61; ++i)
+        job.RowNumbers.append(i);
+    job.ColumnWidths = {90, 160, 90, 100, 160};
+
+    std::vector<TWord> printed[2];
+    for (const bool withLongNote : {false, true}) {
+        SCOPED_TRACE(withLongNote);
+        job.TablePath = folder.File(withLongNote ? u"long"_qs : u"short"_qs);
+        ASSERT_TRUE(WriteTable(job.TablePath, rows(withLongNote)));
+        ASSERT_TRUE(WritePrintJob(folder.JobPath(), job));
+        const QString pdf = job.TablePath + u".pdf"_qs;
+        const TRunResult run = Run(pdf);
+        ASSERT_TRUE(run.Finished);
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+        printed[withLongNote] = PdfWords(pdf);
+    }
+
+    QStringList texts;
+    for (const TWord& w : printed[1])
+        texts.append(w.Text);
+    QStringList whole = job.ColumnCaptions;
+    for (const QStringList& row : rows(true))
+        whole += row.mid(0, 4);
+    for (const QString& text : whole)
+        for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(texts.contains(word)) << word.toStdString() << " is not printed whole";
+    EXPECT_TRUE(texts.contains(u"Подарки"_qs)) << "the note keeps its beginning";
+    EXPECT_FALSE(texts.filter(QRegularExpression(u"\u2026$"_qs)).isEmpty()) << "and ends in «…»";
+
+    // The same type: a date's box as large as without the long note.
+    auto dateBox = [](const std::vector<TWord>& words) {
+        for (const TWord& w : words)
+            if (w.Text == u"01.01.2024")
+                return std::pair(w.X2 - w.X1, w.Y2 - w.Y1);
+        return std::pair(0.0, 0.0);
+    };
+    EXPECT_GT(dateBox(printed[0]).first, 0);
+    EXPECT_NEAR(dateBox(printed[1]).first, dateBox(printed[0]).first, 0.01);
+    EXPECT_NEAR(dateBox(printed[1]).second, dateBox(printed[0]).second, 0.01);
 }
 
 TEST_F(VesdrinProgram, JobsThatCannotBePrintedEndWithAFalseReply)
