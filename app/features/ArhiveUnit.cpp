@@ -232,7 +232,7 @@ QString TArhiveType::GetAutoCopyFolder()
 {
     const QString& baseName = MyType().BaseName;
     const QString appData = GetAppDataFolder(true, false);
-    if (appData.isEmpty() || !PathBase().IsValidBaseName(baseName))
+    if (appData.isEmpty() || !PathBase().IsBaseFolderName(baseName))
         return QString();
     const QString folder = JoinPath(JoinPath(appData, QStringLiteral("HestovarCopy")), baseName);
     return CreateFolderPath(folder) ? folder : QString();
@@ -610,6 +610,8 @@ bool TArhiveType::UnpackIntoFolder(const QString& archiveFile, const QString& ta
     // folders in one step: the base is either the old one or the new one.
     RefPtr<TFileUnzipper> unzipper = MakeRef<TFileUnzipper>();
     unzipper->MaxTotalSize = RestoreSizeLimit;
+    // Beside the bases a folder a list names is a base, whatever its name.
+    unzipper->LeftoverName = IsLeftoverRestoreFolder;
     if (unzipper->Unzip(archiveFile, targetFolder))
         return true;
     if (GState)

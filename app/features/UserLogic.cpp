@@ -112,7 +112,10 @@ TDataRootChoice ChooseDataRoot(const QString& defaultRoot, const QString& locati
         choice.WriteDefault = true;
         return choice;
     }
-    if (!PathBase().UsableDataRoot(path)) {
+    // A folder without bases where none can be made (one the user may not
+    // write) would let nobody in: the default, as for a missing folder.
+    const QString shared = PathBase().SharedFolder(path);
+    if (!PathBase().UsableDataRoot(path) || (!IsExistingFolder(shared) && !CreateFolderPath(shared))) {
         // An unmounted disk comes back: the file keeps naming it. The top of
         // the file system is never taken for a data root.
         choice.Notice = TDataRootNotice::ConfiguredMissing;

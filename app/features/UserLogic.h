@@ -21,7 +21,8 @@
 //   never a link's target;
 // - the location file is rewritten only when it was missing or said nothing
 //   usable, never when it could not be read; a configured folder that is
-//   missing (an unmounted disk) gives the default folder for this run only.
+//   missing (an unmounted disk), or holds no bases and cannot take them,
+//   gives the default folder for this run only.
 //
 // Base folders are built through TPathBase::BaseFolderOf, the one validity
 // check of base names: a name that is no valid base name never becomes a
@@ -55,10 +56,12 @@ struct TDataRootChoice {
 };
 
 // Reads the location file (pathbase.ini, [path base] path) and decides; writes
-// nothing. A missing file or one without a usable path gives the default
+// nothing but the named folder's BASE, made when missing as the start would
+// make it. A missing file or one without a usable path gives the default
 // folder and asks for it to be written; a file that could not be read gives
-// the default without a write; a path that is not an existing folder gives
-// the default for this run and keeps the file as it is.
+// the default without a write; a path that is not an existing folder, or one
+// without BASE where BASE cannot be made, gives the default for this run and
+// keeps the file as it is.
 TDataRootChoice ChooseDataRoot(const QString& defaultRoot, const QString& locationFile);
 
 // ---------------------------------------------------------------------------

@@ -253,8 +253,12 @@ TUserForm::TUsersRead TUserForm::ReadUsersFile(const QString& name, TMemTable* u
 {
     users->Clear();
     TUsersRead read;
-    if (!PathBase().TablePath(Folders(), name, true, read.Path))
-        return read;  // no folder: no users
+    if (!PathBase().TablePath(Folders(), name, true, read.Path)) {
+        // No folder: no users; a failure to write them names the file all the same.
+        read.Path = PathBase().TableFile(Folders(), name, true);
+        read.NoFolder = true;
+        return read;
+    }
     if (UsersFileTooBig(read.Path)) {
         read.State = TUsersState::Unreadable;
     } else {
@@ -696,7 +700,7 @@ TUserForm::TCheckOutcome TUserForm::CheckLogInPassword(const QString& name, cons
     // The first administrator: kept in the users file before anyone logs in.
     const QString base = T(UserTexts::DefaultBaseName);
     AppendUserRow(users.get(), name, base, T(UserTexts::AdministratorType), digest);
-    if (path.isEmpty() || !SaveTableFile(users.get(), path)) {
+    if (read.NoFolder || path.isEmpty() || !SaveTableFile(users.get(), path)) {
         Beep();
         ErrorLines({T(ModelTexts::SaveFailed) + Quoted(path), T(ModelTexts::LoginImpossible)});
         return TCheckOutcome::Failed;

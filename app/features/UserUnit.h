@@ -181,7 +181,8 @@ private:
     enum class TUsersState { Read, Damaged, Unreadable };
     struct TUsersRead {
         TUsersState State = TUsersState::Read;
-        QString Path;
+        QString Path;           // named even when its folder could not be made
+        bool NoFolder = false;  // the file's folder could not be made: no users, nothing written
         QString KeptAs;         // Damaged: where the file was set aside
         bool Repaired = false;  // Damaged: the accounts read are in the file again
     };

@@ -2,11 +2,71 @@
 
 #include <QFile>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+enum class TTake { Locked, Busy, Skipped };
+
+// Descriptors locked so far in one Acquire, closed unless it succeeds.
+struct TTaken {
+    std::vector<int> Fds;
+    std::vector<std::pair<dev_t, ino_t>> Ids;
+    ~TTaken()
+    {
+        for (int fd : Fds)
+            ::close(fd);
+    }
+
+    // Locks the folder fd stands for, once however many names reach it;
+    // takes fd over in every case.
+    TTake Take(int fd)
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return TTake::Skipped;
+        }
+        for (const auto& id : Ids)
+            if (id.first == st.st_dev && id.second == st.st_ino) {
+                ::close(fd);
+                return TTake::Locked;
+            }
+        int rc = -1;
+        do
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            const int error = errno;
+            ::close(fd);
+            // A file system without locks cannot tell two copies apart either way.
+            return error == EWOULDBLOCK ? TTake::Busy : TTake::Skipped;
+        }
+        Fds.push_back(fd);
+        Ids.emplace_back(st.st_dev, st.st_ino);
+        return TTake::Locked;
+    }
+};
+
+// A folder opened through links: the lock lands on what they lead to.
+int OpenFolderAt(int dirFd, const char* name)
+{
+    int fd = -1;
+    do
+        fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
 
 TDataFolderLock::~TDataFolderLock()
 {
@@ -17,27 +77,48 @@ TDataFolderLock::TResult TDataFolderLock::Acquire(const QString& folder)
 {
     if (folder.isEmpty())
         return TResult::Unavailable;
-    if (FFd >= 0 && folder == FFolder)
+    if (Held() && folder == FFolder)
         return TResult::Held;
     const QByteArray native = QFile::encodeName(folder);
-    int fd = -1;
-    do
-        fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    const int root = OpenFolderAt(AT_FDCWD, native.constData());
+    if (root < 0)
         return TResult::Unavailable;
-    int rc = -1;
-    do
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const int error = errno;
-        ::close(fd);
-        // A file system without locks cannot tell two copies apart either way.
-        return error == EWOULDBLOCK ? TResult::Busy : TResult::Unavailable;
+    TTaken taken;
+    switch (taken.Take(root)) {
+    case TTake::Busy: return TResult::Busy;
+    case TTake::Skipped: return TResult::Unavailable;
+    case TTake::Locked: break;
+    }
+    // What is written: BASE and the base folders in it, wherever links lead.
+    const int base = OpenFolderAt(taken.Fds.front(), "BASE");
+    if (base >= 0) {
+        const int listFd = ::fcntl(base, F_DUPFD_CLOEXEC, 0);
+        if (taken.Take(base) == TTake::Busy) {
+            if (listFd >= 0)
+                ::close(listFd);
+            return TResult::Busy;
+        }
+        if (DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
+            bool busy = false;
+            while (const dirent* entry = ::readdir(dir)) {
+                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                    continue;
+                const int fd = OpenFolderAt(::dirfd(dir), entry->d_name);
+                if (fd >= 0 && taken.Take(fd) == TTake::Busy) {
+                    busy = true;
+                    break;
+                }
+            }
+            ::closedir(dir);
+            if (busy)
+                return TResult::Busy;
+        } else if (listFd >= 0) {
+            ::close(listFd);
+        }
     }
     Release();
-    FFd = fd;
+    FFds = std::move(taken.Fds);
+    taken.Fds.clear();
     FFolder = folder;
     return TResult::Held;
 }
@@ -47,16 +128,16 @@ void TDataFolderLock::TakeOver(TDataFolderLock& other)
     if (&other == this)
         return;
     Release();
-    FFd = other.FFd;
+    FFds = std::move(other.FFds);
     FFolder = other.FFolder;
-    other.FFd = -1;
+    other.FFds.clear();
     other.FFolder.clear();
 }
 
 void TDataFolderLock::Release()
 {
-    if (FFd >= 0)
-        ::close(FFd);  // releases the lock
-    FFd = -1;
+    for (int fd : FFds)
+        ::close(fd);  // releases the lock
+    FFds.clear();
     FFolder.clear();
 }

@@ -6,16 +6,21 @@
 // would still share a data folder and undo each other's writes (a restore
 // undone by the other copy's close). So the program also holds an exclusive
 // flock on the data folder itself (the folder that holds BASE) for as long
-// as it uses it. Nothing is created in the folder. The descriptor is
-// close-on-exec: a program it starts never holds the lock.
+// as it uses it, and on what is written there by its real path: BASE and
+// every base folder in it, links followed. Two data folders whose BASE, or
+// one of whose bases, is a link to the same folder thus have one writer.
+// Nothing is created in the folder. The descriptors are close-on-exec: a
+// program it starts never holds the lock.
 
 #include <QString>
+
+#include <vector>
 
 class TDataFolderLock {
 public:
     enum class TResult {
         Held,         // this program holds the folder
-        Busy,         // another program holds it
+        Busy,         // another program holds it, or what is written there
         Unavailable,  // the folder cannot be opened: nothing to lock
     };
 
@@ -24,16 +29,17 @@ public:
     TDataFolderLock(const TDataFolderLock&) = delete;
     TDataFolderLock& operator=(const TDataFolderLock&) = delete;
 
-    // Takes the folder's lock; a lock held on another folder is let go once
-    // this one is held (a busy folder keeps the old one).
+    // Takes the folder's lock and those of what is written in it, all or
+    // none; a lock held on another folder is let go once this one is held
+    // (a busy folder keeps the old one).
     TResult Acquire(const QString& folder);
     void Release();
     // This lock becomes other's (its own folder let go); other holds nothing after.
     void TakeOver(TDataFolderLock& other);
-    bool Held() const { return FFd >= 0; }
+    bool Held() const { return !FFds.empty(); }
     QString Folder() const { return FFolder; }
 
 private:
-    int FFd = -1;
+    std::vector<int> FFds;  // the data folder first
     QString FFolder;
 };

@@ -20,6 +20,8 @@ inline constexpr const char16_t* BaseNameControlChars = u"Имя базы не �
 inline constexpr const char16_t* BaseNameOuterBlanks = u"Имя базы не может начинаться или заканчиваться пробелом";
 inline constexpr const char16_t* BaseNameReserved = u"Имя базы совпадает с именем служебного файла";
 inline constexpr const char16_t* BaseNameTooLong = u"Слишком длинное имя базы";
+inline constexpr const char16_t* BaseNameLeadingDot =
+    u"Имя базы не может начинаться с точки: так называются скрытые и служебные папки";
 
 // Values of the debts table.
 inline constexpr const char16_t* DebtLent = u"дано в долг";

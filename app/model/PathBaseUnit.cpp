@@ -72,9 +72,8 @@ bool IsValidNamePart(QStringView part)
     return std::none_of(part.begin(), part.end(), [](QChar c) { return IsControl(c) || IsRefusedNameChar(c); });
 }
 
-} // namespace
-
-QString TPathBase::BaseNameError(const QString& name) const
+// Every rule of a base name but the leading dot.
+QString FolderNameError(const QString& name)
 {
     if (IsBlankText(name))
         return QString::fromUtf16(ModelTexts::BaseNameEmpty);
@@ -92,6 +91,22 @@ QString TPathBase::BaseNameError(const QString& name) const
     if (Utf8Length(name) > MaxNameBytes)
         return QString::fromUtf16(ModelTexts::BaseNameTooLong);
     return QString();
+}
+
+}  // namespace
+
+QString TPathBase::BaseNameError(const QString& name) const
+{
+    if (const QString error = FolderNameError(name); !error.isEmpty())
+        return error;
+    if (name.startsWith(u'.'))
+        return QString::fromUtf16(ModelTexts::BaseNameLeadingDot);
+    return QString();
+}
+
+bool TPathBase::IsBaseFolderName(const QString& name) const
+{
+    return FolderNameError(name).isEmpty();
 }
 
 bool TPathBase::IsValidTableName(const QString& name) const
@@ -116,18 +131,25 @@ QString TPathBase::SharedFolder(const QString& dataRoot) const
 
 bool TPathBase::BaseFolderOf(const QString& dataRoot, const QString& baseName, QString& path) const
 {
-    if (dataRoot.isEmpty() || !IsValidBaseName(baseName))
+    if (dataRoot.isEmpty() || !IsBaseFolderName(baseName))
         return false;
     path = JoinPath(SharedFolder(dataRoot), baseName);
     return true;
 }
 
-bool TPathBase::TablePath(const TTableFolders& folders, const QString& name, bool shared, QString& path) const
+QString TPathBase::TableFile(const TTableFolders& folders, const QString& name, bool shared) const
 {
     const QString folder = shared ? SharedFolder(folders.DataRoot) : folders.BaseFolder;
     if (folder.isEmpty() || !IsValidTableName(name))
+        return QString();
+    return JoinPath(folder, name);
+}
+
+bool TPathBase::TablePath(const TTableFolders& folders, const QString& name, bool shared, QString& path) const
+{
+    const QString file = TableFile(folders, name, shared);
+    if (file.isEmpty())
         return false;
-    const QString file = JoinPath(folder, name);
     const QString fileFolder = ExtractFolder(file);
     if (!IsExistingFolder(fileFolder) && !CreateFolderPath(fileFolder))
         return false;
@@ -159,7 +181,9 @@ void TPathBase::ValidateBaseName(IBaseNameGrid& grid, TBaseNameEdit& edit) const
         if (row != grid.RowCount() - 1)
             refusal = QString::fromUtf16(ModelTexts::BaseNameEmpty);
     } else {
-        refusal = BaseNameError(name);
+        // A base an older version named with a leading dot keeps its name.
+        const bool kept = name == edit.OldName && IsBaseFolderName(name);
+        refusal = kept ? QString() : BaseNameError(name);
         if (refusal.isEmpty() && IsBaseNameTaken(grid, name, row))
             refusal = QString::fromUtf16(ModelTexts::BaseNameNotUnique);
     }

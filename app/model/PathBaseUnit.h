@@ -48,9 +48,15 @@ public:
     // names with > < * ? / | \ : or a double quotation mark; "." and "..";
     // leading or trailing blanks; the names of the shared files in BASE
     // (user, baseuser, Corvello.ini, in any case); names longer than a
-    // folder name can be (255 bytes of UTF-8).
+    // folder name can be (255 bytes of UTF-8); names that begin with a dot
+    // (hidden folders, and the program's own work folders beside the bases
+    // are named so). Every road that takes a new base name asks this.
     QString BaseNameError(const QString& name) const;
     bool IsValidBaseName(const QString& name) const { return BaseNameError(name).isEmpty(); }
+    // A base name read from the bases list or the users may name a folder:
+    // every rule above but the leading dot, which older versions let pass,
+    // so such a base still loads.
+    bool IsBaseFolderName(const QString& name) const;
 
     // A table name relative to its folder: one or more '/'-separated parts
     // (one leading '/' allowed, as in "/Debt/debt3"), none empty, "." or
@@ -67,7 +73,7 @@ public:
     // <data root>/BASE. Empty for an empty data root.
     QString SharedFolder(const QString& dataRoot) const;
     // <data root>/BASE/<base name>; false, path untouched, when the data root
-    // is empty or the name is no valid base name.
+    // is empty or the name can name no base folder (IsBaseFolderName).
     bool BaseFolderOf(const QString& dataRoot, const QString& baseName, QString& path) const;
 
     // The path of a table file, its folder (with all missing parents) and the
@@ -77,6 +83,10 @@ public:
     // neither load nor save that table. A folder standing at the file's name
     // is named all the same: it loads as unreadable and is held.
     bool TablePath(const TTableFolders& folders, const QString& name, bool shared, QString& path) const;
+    // The file a table lives in, built without touching the disk: what a
+    // message names when TablePath could not make its folder. Empty when
+    // the folder is not known or the name is no table name.
+    QString TableFile(const TTableFolders& folders, const QString& name, bool shared) const;
 
     // Checks the base name just typed into the bases grid (runs while an edit
     // is pending and a row is being edited). A blank name outside the last

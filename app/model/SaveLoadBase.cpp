@@ -22,6 +22,7 @@
 #include "winFileAPI.h"
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
+#include "wpStringUtils.h"
 #include "wpSystemReasons.h"
 
 #include <QDateTime>
@@ -664,6 +665,26 @@ void TSaveLoadBaseClass::LoadBase()
     LoadSettings();
 }
 
+bool IsListedBase(const QString& name)
+{
+    const TMyType& my = MyType();
+    const TMemTable* bases = my.BaseUserTable.get();
+    if (!bases)
+        return true;
+    const auto names = [&name](const TMemTable* table, int column) {
+        for (int32_t i = 0; table && i < table->RowCount(); ++i)
+            if (CompareWideText(ReadField(table, i, column), name, true) == 0)
+                return true;
+        return false;
+    };
+    return names(bases, 0) || names(my.UserView.Table.get(), 1);
+}
+
+bool IsLeftoverRestoreFolder(const QString& name)
+{
+    return TFileUnzipper::IsStagingName(name) && !IsListedBase(name);
+}
+
 int RemoveLeftoverTempFiles()
 {
     const TMyType& my = MyType();
@@ -672,19 +693,17 @@ int RemoveLeftoverTempFiles()
         folders << PathBase().SharedFolder(my.DataRoot);
     if (!my.BaseFolder.isEmpty())
         folders << my.BaseFolder << JoinPath(my.BaseFolder, QStringLiteral("Debt"));
-    const auto leftover = [](const QString& name) { return !AtomicTempTargetName(name).isEmpty(); };
-    // A restore killed half-way leaves its unpacking folder beside the base.
-    // This program holds the data folder, so no other copy is restoring
-    // there; a folder that is a listed base is never taken for one.
-    const TMemTable* bases = my.BaseUserTable.get();
-    const auto staging = [bases](const QString& name) {
-        return TFileUnzipper::IsStagingName(name) && FindRowByColumn(bases, 0, name) < 0;
+    // A base an older version let begin with a dot may look like a leftover.
+    const auto leftover = [](const QString& name) {
+        return !AtomicTempTargetName(name).isEmpty() && !IsListedBase(name);
     };
     int removed = 0;
     for (const QString& folder : folders)
         removed += RemoveStaleWorkPaths(folder, leftover);
+    // A restore killed half-way leaves its unpacking folder beside the base.
+    // This program holds the data folder, so no other copy is restoring there.
     if (!my.DataRoot.isEmpty())
-        removed += RemoveStaleWorkPaths(PathBase().SharedFolder(my.DataRoot), staging);
+        removed += RemoveStaleWorkPaths(PathBase().SharedFolder(my.DataRoot), IsLeftoverRestoreFolder);
     return removed;
 }
 

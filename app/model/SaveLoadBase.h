@@ -275,8 +275,16 @@ TLoadState& LoadState();
 // left in the shared folder, the base folder and its repayments' folder are
 // removed (those a running write holds stay), and so are the unpacking
 // folders of restores killed half-way beside the bases; a table is never
-// touched. How many were removed.
+// touched, nor a folder a base list names. How many were removed.
 int RemoveLeftoverTempFiles();
+// Whether the bases list or an account names name as its base (ignoring
+// case, as base names compare). Without a bases list loaded every name
+// counts as one: a clean-up that cannot tell removes nothing.
+bool IsListedBase(const QString& name);
+// A restore's unpacking folder that a killed run left beside the bases:
+// named as the unzipper names them, and no listed base. The start's clean-up
+// and the restore's own unzipper take leftovers by this one rule.
+bool IsLeftoverRestoreFolder(const QString& name);
 
 // Where the default kind tables are looked for; empty means the DATA folder
 // beside the program. Tests point it elsewhere.

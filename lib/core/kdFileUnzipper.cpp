@@ -385,7 +385,8 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
         return fail(QStringLiteral("Cannot create the folder ") + Quoted(parent));
     }
     // What killed runs left beside this target (or its neighbours) goes first.
-    RemoveStaleWorkPaths(parent, IsStagingName);
+    if (LeftoverName)
+        RemoveStaleWorkPaths(parent, LeftoverName);
 
     // The staging folder, locked from the moment it exists.
     QString staging;

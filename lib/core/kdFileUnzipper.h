@@ -11,7 +11,8 @@
 // The entries are unpacked into a new hidden folder beside the target,
 // ".<target name>.unzip-<GUID>", held by a lock (kdTempManager's work paths)
 // while the run lasts; such folders that nobody holds any more, left by runs
-// that were killed, are removed by the next run beside them. Only when every
+// that were killed, are removed by the next run beside them (LeftoverName
+// says which names count as such). Only when every
 // checksum has been verified, and everything has been flushed to disk once
 // (SyncToDisk), does the new folder take the target's place:
 // - a target that does not exist is the new folder renamed into place;
@@ -39,6 +40,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class TFileUnzipper : public TRefObject {
 public:
@@ -79,6 +81,11 @@ public:
     int64_t MaxTotalSize = DefaultMaxTotalSize;
     // Flush what was unpacked to disk, once, before it takes the target's place.
     bool SyncToDisk = true;
+    // Which names beside the target are unpacking folders of killed runs,
+    // removed before the run when nobody holds them. A caller whose folder
+    // may hold folders of its own that only look so (bases named by a list)
+    // narrows it; empty: nothing is removed.
+    std::function<bool(const QString& name)> LeftoverName = IsStagingName;
 
 protected:
     ~TFileUnzipper() override = default;

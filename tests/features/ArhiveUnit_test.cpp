@@ -478,6 +478,7 @@ TEST_F(TArhiveTest, RestoreRefusalsChangeNothing)
 {
     Backup();
     const auto before = Tree(Base());
+    const QString hidden = QStringLiteral(".Base1.unzip-01234567-89AB-CDEF-0123-456789ABCDEF");
     struct Case {
         const char* What;
         QString File;
@@ -490,6 +491,8 @@ TEST_F(TArhiveTest, RestoreRefusalsChangeNothing)
         {"blank new name", Archive(), {false}, {QStringLiteral("  ")},
          T(ModelTexts::RestoredNameEmpty) + u'\n' + T(ModelTexts::ArchiveNotRestored)},
         {"existing new name, No", Archive(), {false, false}, {QStringLiteral("Base1")}, T(ModelTexts::RestoreCancelled)},
+        {"hidden new name", Archive(), {false}, {hidden},
+         T(ModelTexts::BaseNameLeadingDot) + u'\n' + T(ModelTexts::ArchiveNotRestored)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -524,6 +527,29 @@ TEST_F(TArhiveTest, RestoreAsNewBaseAddsTheBaseAndRenamesClashingUsers)
     EXPECT_EQ(ColumnOf(FileRows(Base(QStringLiteral("rashod"))), 6), (QStringList{"Иван", "Пётр"}));
     EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseRestored));
     EXPECT_TRUE(FHost.Calls.contains(QStringLiteral("change user")));
+}
+
+// A base an older version let begin with a dot, named as a restore names its
+// work folders: listed, it is a base to the restore's clean-up too.
+TEST_F(TArhiveTest, AListedBaseNamedLikeARestoresWorkFolderOutlivesEveryRestore)
+{
+    My().Administrator = true;
+    Backup();
+    const QString odd = QStringLiteral(".Base1.unzip-01234567-89AB-CDEF-0123-456789ABCDEF");
+    CreateFolderPath(Shared(odd));
+    WriteText(Shared(odd + QStringLiteral("/rashod")),
+              TableFile({{"01.03.2024", "Еда", "Хлеб", "7", "рубль", "", "Анна"}}));
+    WriteText(Shared(QStringLiteral("baseuser")), TableFile({{"Base1"}, {odd}}));
+    PathBase().LoadBaseList(QStringLiteral("baseuser"));
+    const auto kept = Tree(Shared(odd));
+
+    FHost.Names = {QStringLiteral("Копия")};
+    Restore(Archive(), {false});
+    EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseRestored));
+    EXPECT_EQ(Tree(Shared(odd)), kept);
+    Restore(Archive(), {true, true});
+    EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseReplaced));
+    EXPECT_EQ(Tree(Shared(odd)), kept);
 }
 
 TEST_F(TArhiveTest, AnArchiveWithoutTheSaveRowNamesTheLoggedInUser)

@@ -456,6 +456,26 @@ TEST_F(UserFormTest, ADataFolderInUseEndsTheSecondCopy)
     EXPECT_FALSE(Create().DataFolderBusy());
 }
 
+// The shared folder cannot be made: the first administrator cannot be kept,
+// and the box names the file that could not be written.
+TEST_F(UserFormTest, AUsersFileWithoutItsFolderIsNamedWhenTheLogInFails)
+{
+    Create();
+    FForm.reset();
+    QDir(Hestovar() + QStringLiteral("/BASE")).removeRecursively();
+    auto api = MakeRef<testutil::TFaultyDisk>();
+    api->ClosedFolder = Hestovar();
+    testutil::TApiGuard guard(api);
+    Create();
+    Show(0);
+    FBoxes.Clear();
+    Ok(QStringLiteral("пароль"));
+    EXPECT_EQ(Boxes(),
+              QStringList{Lines({T(ModelTexts::SaveFailed) + QLatin1Char('"') + Shared("user") + QLatin1Char('"'),
+                                 T(ModelTexts::LoginImpossible)})});
+    EXPECT_FALSE(FHost.Calls.contains(QStringLiteral("show main")));
+}
+
 TEST_F(UserFormTest, LocationMessages)
 {
     // The configured folder is missing (an unmounted disk): the default for

@@ -337,6 +337,20 @@ TEST_F(LocationTest, ChooseDataRoot)
     EXPECT_EQ(c.Configured, elsewhere);
     EXPECT_FALSE(c.WriteDefault);
 
+    // There, but without bases and closed to writing (as /etc is to a
+    // user): nobody could log in there, so the same.
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    {
+        auto closed = MakeRef<testutil::TFaultyDisk>();
+        closed->ClosedFolder = elsewhere;
+        testutil::TApiGuard guard(closed);
+        c = ChooseDataRoot(Default(), Ini());
+        EXPECT_EQ(c.Root, Default());
+        EXPECT_EQ(c.Notice, TDataRootNotice::ConfiguredMissing);
+        EXPECT_EQ(c.Configured, elsewhere);
+        EXPECT_FALSE(c.WriteDefault);
+    }
+
     struct TCase {
         const char* What;
         QByteArray Bytes;  // empty: no file

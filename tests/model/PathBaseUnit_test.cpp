@@ -87,15 +87,20 @@ TEST_F(PathBaseTest, BaseNameRefusals)
         {"Base1", nullptr},
         {"Моя база", nullptr},
         {"a..b", nullptr},
-        {".hidden", nullptr},
         {"users", nullptr},
+        // Hidden, and the look of a restore's work folder: never a new base,
+        // but a base an older version made so still has its folder.
+        {".hidden", ModelTexts::BaseNameLeadingDot},
+        {".Base1.unzip-01234567-89AB-CDEF-0123-456789ABCDEF", ModelTexts::BaseNameLeadingDot},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Paths.BaseNameError(c.name), c.error ? T(c.error) : QString()) << c.name.toStdString();
         EXPECT_EQ(Paths.IsValidBaseName(c.name), c.error == nullptr) << c.name.toStdString();
+        const bool folder = c.error == nullptr || c.error == ModelTexts::BaseNameLeadingDot;
+        EXPECT_EQ(Paths.IsBaseFolderName(c.name), folder) << c.name.toStdString();
         QString path = "untouched";
-        EXPECT_EQ(Paths.BaseFolderOf("/data", c.name, path), c.error == nullptr) << c.name.toStdString();
-        EXPECT_EQ(path, c.error ? QStringLiteral("untouched") : "/data/BASE/" + c.name);
+        EXPECT_EQ(Paths.BaseFolderOf("/data", c.name, path), folder) << c.name.toStdString();
+        EXPECT_EQ(path, folder ? "/data/BASE/" + c.name : QStringLiteral("untouched"));
     }
     QString path;
     EXPECT_FALSE(Paths.BaseFolderOf(QString(), "Base1", path));
@@ -193,6 +198,8 @@ TEST_F(PathBaseTest, ValidateBaseName)
         {"dots", {"Base1", "..", ""}, 2, "Work", {Error(ModelTexts::BaseNameDots)}, 4, {}, false, true},
         {"path", {"Base1", "../x", ""}, 2, "Work", {Error(ModelTexts::BaseNameBadChars)}, 4, {}, false, true},
         {"tab", {"Base1", "a\tb", ""}, 2, "Work", {Error(ModelTexts::BaseNameControlChars)}, 4, {}, false, true},
+        {"leading dot", {"Base1", ".Home", ""}, 2, "Home", {Error(ModelTexts::BaseNameLeadingDot)}, 4, {}, false, true},
+        {"an older base's dot kept", {"Base1", ".Home", ""}, 2, ".Home", {}, 4, {".Home\t.Home"}, false, false},
     };
     for (const Case& c : cases) {
         TFakeBaseGrid grid(c.names);

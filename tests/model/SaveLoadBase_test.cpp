@@ -287,12 +287,17 @@ TEST_F(TSaveLoadTest, UnpackingFoldersOfKilledRestoresGoAtTheNextLoad)
     const QString stale = QStringLiteral(".Base1.unzip-0A1B2C3D-0000-4000-8000-00000000000A");
     const QString held = QStringLiteral(".Base1.unzip-0A1B2C3D-0000-4000-8000-00000000000B");
     const QString listed = QStringLiteral(".Дом.unzip-0A1B2C3D-0000-4000-8000-00000000000C");
-    for (const QString& name : {stale, held, listed}) {
+    // Bases an older version let begin with a dot, one only an account names.
+    const QString likeAWrite = QStringLiteral(".rashod.1a-2b-3c.tmp");
+    const QString usersBase = QStringLiteral(".дача.unzip-0A1B2C3D-0000-4000-8000-00000000000D");
+    for (const QString& name : {stale, held, listed, likeAWrite, usersBase}) {
         CreateFolderPath(JoinPath(shared, name));
         WriteText(JoinPath(shared, name + QStringLiteral("/rashod")), "half a restore");
     }
     My().BaseUserTable = MakeRef<TMemTable>();
-    Fill(My().BaseUserTable.get(), {{"Base1"}, {listed}});
+    Fill(My().BaseUserTable.get(), {{"Base1"}, {listed}, {likeAWrite}});
+    My().UserView.EnsureStores();
+    Fill(My().UserView.Table.get(), {{"Иван", "Base1", "1", "0"}, {"Анна", usersBase.toUpper(), "1", "0"}});
     const int lock = open(JoinPath(shared, held).toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
@@ -300,7 +305,8 @@ TEST_F(TSaveLoadTest, UnpackingFoldersOfKilledRestoresGoAtTheNextLoad)
     close(lock);
     const QStringList left = testutil::Entries(shared);
     EXPECT_FALSE(left.contains(stale)) << left.join(',').toStdString();
-    EXPECT_TRUE(left.contains(held) && left.contains(listed)) << left.join(',').toStdString();
+    EXPECT_TRUE(left.contains(held) && left.contains(listed) && left.contains(likeAWrite) && left.contains(usersBase))
+        << left.join(',').toStdString();
 }
 
 // The debts code reads and writes the repayment tables; the load and the
