@@ -364,6 +364,10 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst, QString* reason)
     }
     if (reason)
         reason->clear();
+    // A base whose folder was not read is held whole: what the window shows
+    // is not the base, and a copy of it would push a real one out.
+    if (BaseNotRead())
+        return true;
     errno = 0;
     const QString folder = GetAutoCopyFolder();
     if (folder.isEmpty()) {

@@ -50,7 +50,7 @@ public:
     // tables first; without it the caller has just saved them (they are not
     // written twice). False when today's copy could not be written (nothing
     // is deleted then); *reason then says why, in Russian, when the system
-    // said why.
+    // said why. A base whose folder was not read gets no copy (true).
     bool AutoCopyOnClose(bool saveFirst, QString* reason = nullptr);
     // The main window's activation after a damaged table was found.
     void RestoreFromAutoCopy();

@@ -112,7 +112,7 @@ THestovarForm* HestovarForm()
 THestovarForm::THestovarForm(ILogInStep* logIn) : FLogIn(logIn)
 {
     setObjectName(QStringLiteral("HestovarForm"));
-    setWindowTitle(T(MainWindowTexts::MainCaption));
+    ShowCaption(T(MainWindowTexts::MainCaption));
     resize(DesignClientWidth, DesignClientHeight);
     setMinimumSize(MinimumWidth, MinimumHeight);
     SetKeyPreview(true);
@@ -561,7 +561,13 @@ void THestovarForm::FitGroupScrollBoxes()
 void THestovarForm::SetUserCaption(const QString& userName)
 {
     MyType().TitleText = userName;
-    setWindowTitle(T(MainWindowTexts::MainCaption) + T(ModelTexts::CaptionUser) + userName);
+    ShowCaption(T(MainWindowTexts::MainCaption) + T(ModelTexts::CaptionUser) + userName);
+}
+
+void THestovarForm::ShowCaption(const QString& caption)
+{
+    FCaption = caption;
+    setWindowTitle(BaseNotRead() ? caption + T(MainWindowTexts::BaseNotReadNote) : caption);
 }
 
 void THestovarForm::ShowAfterLogIn()
@@ -977,24 +983,13 @@ void THestovarForm::FormResize()
 
 QStringList THestovarForm::SaveTables()
 {
-    TLoadState& state = LoadState();
-    state.FailedSaves.clear();
-    state.FailedSaveReason.clear();
-    state.CollectSaveFailures = true;
     GeneralUi().HideEditors();
-    QStringList unflushed;
-    {
-        // Every file is flushed before its rename; each folder once, at the end.
-        TFolderFlushBatch batch;
-        SaveLoadBase().SaveAllTables();
-        unflushed = batch.Flush();
-    }
-    state.CollectSaveFailures = false;
-    QStringList failed = state.FailedSaves + unflushed;
-    FSaveReason = state.FailedSaveReason;
-    state.FailedSaves.clear();
-    state.FailedSaveReason.clear();
-    return failed;
+    // Every file is flushed before its rename; each folder once, at the end
+    // (a folder that could not be flushed is among the failures).
+    TSaveFailureCollector collect;
+    SaveLoadBase().SaveAllTables();
+    FSaveReasons = collect.Reasons();
+    return collect.Failures();
 }
 
 QStringList THestovarForm::SaveEverything()
@@ -1002,11 +997,15 @@ QStringList THestovarForm::SaveEverything()
     QStringList failed = SaveTables();
     // The copy is of what was written: after a failed write the folder holds
     // new and old tables side by side, and today's copy stays as it was.
-    QString copyReason;
-    if (!failed.isEmpty() || !ArhiveType().AutoCopyOnClose(false, &copyReason)) {
+    if (!failed.isEmpty()) {
         failed.append(T(MainWindowTexts::AutoCopyFailed));
-        if (FSaveReason.isEmpty())
-            FSaveReason = copyReason;
+        FSaveReasons.append(T(MainWindowTexts::AutoCopyNotAllSaved));
+        return failed;
+    }
+    QString copyReason;
+    if (!ArhiveType().AutoCopyOnClose(false, &copyReason)) {
+        failed.append(T(MainWindowTexts::AutoCopyFailed));
+        FSaveReasons.append(copyReason);
     }
     return failed;
 }
@@ -1022,12 +1021,10 @@ void THestovarForm::FormCloseQuery(bool& canClose)
         // Staying keeps every table in memory: the user can make room and
         // close again.
         if (!failed.isEmpty() &&
-            !MessageBoxClass()->Confirm(
-                T(MainWindowTexts::SaveFailedAtClose) + QLatin1Char('\n') +
-                    FileListLines(failed).join(QLatin1Char('\n')) + QLatin1Char('\n') +
-                    (FSaveReason.isEmpty() ? QString() : T(ModelTexts::ReasonWord) + FSaveReason + QLatin1Char('\n')) +
-                    T(MainWindowTexts::QuitWithoutSaving),
-                mbNo))
+            !MessageBoxClass()->Confirm(T(MainWindowTexts::SaveFailedAtClose) + QLatin1Char('\n') +
+                                            FailureListLines(failed, FSaveReasons).join(QLatin1Char('\n')) +
+                                            QLatin1Char('\n') + T(MainWindowTexts::QuitWithoutSaving),
+                                        mbNo))
             return;
     }
     canClose = true;

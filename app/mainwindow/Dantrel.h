@@ -163,6 +163,10 @@ public:
     int AvailablePageHeight() const { return FAvailablePageHeight; }
     bool Closing() const { return FClosing; }
     bool Loaded() const { return FLoaded; }
+    // The caption, with the note that the base was not read while its folder
+    // could not be (BaseNotRead); called again when that becomes known.
+    void ShowCaption(const QString& caption);
+    void ShowCaption() { ShowCaption(FCaption); }
     ILogInStep* LogIn() const { return FLogIn; }
 
     // -- IMainWindowLink ------------------------------------------------------------------
@@ -191,8 +195,11 @@ private:
     TVistaAltFix* FVistaAltFix = nullptr;
     bool FClosing = false;
     bool FLoaded = false;
-    // Why the last SaveTables failed, in Russian; empty when the system did not say.
-    QString FSaveReason;
+    // Why each item SaveTables returned failed, in Russian (empty when
+    // nobody said why).
+    QStringList FSaveReasons;
+    // The caption as last set, without the note of an unread base.
+    QString FCaption;
     bool FKindsLoading = false;
     int FNameGridTop = 0;
     int FNameGridTopAnalis = 0;

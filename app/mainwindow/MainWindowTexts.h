@@ -18,6 +18,9 @@ inline constexpr const char16_t* BaseFormOk = u"Ok";
 // The main window: its caption (with the leading blank), the question at
 // close, and the components' captions as the form resource gives them.
 inline constexpr const char16_t* MainCaption = u" Tolvaria";
+// After the caption while the base's folder could not be read: what the
+// window shows is not the base, and nothing of it is written.
+inline constexpr const char16_t* BaseNotReadNote = u" — база не прочитана, изменения не будут сохранены";
 inline constexpr const char16_t* CloseQuestion = u"Выйти из программы?";
 inline constexpr const char16_t* BaseUserButton = u"Базы пользователей";
 inline constexpr const char16_t* ParolButton = u"Сменить пароль";
@@ -51,6 +54,8 @@ inline constexpr const char16_t* ConfirmDeleteColumn = u"Вы действите
 // Staying keeps everything in memory, so nothing typed is lost.
 inline constexpr const char16_t* SaveFailedAtClose = u"Не удалось сохранить:";
 inline constexpr const char16_t* AutoCopyFailed = u"автоматическую копию базы";
+// Why the copy was not made: it is of the written tables only.
+inline constexpr const char16_t* AutoCopyNotAllSaved = u"не все файлы базы удалось сохранить";
 inline constexpr const char16_t* QuitWithoutSaving = u"Выйти из программы без сохранения? (Нет - остаться в программе)";
 
 // The help file exists but nothing on the machine opened it: where it is,

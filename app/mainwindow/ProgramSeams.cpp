@@ -343,7 +343,13 @@ void TSettingsSeam::Apply(const TSettingsValues& v)
 void TSaveLoadSeam::SetMainCaption(const QString& caption)
 {
     if (THestovarForm* f = Form())
-        f->setWindowTitle(caption);
+        f->ShowCaption(caption);
+}
+
+void TSaveLoadSeam::BaseReadStateKnown()
+{
+    if (THestovarForm* f = Form())
+        f->ShowCaption();
 }
 
 QString TSaveLoadSeam::ProgramTitle()
@@ -547,7 +553,7 @@ QString TUserFormSeam::ProgramTitle()
 void TUserFormSeam::SetMainCaption(const QString& caption)
 {
     if (THestovarForm* f = Form())
-        f->setWindowTitle(caption);
+        f->ShowCaption(caption);
 }
 
 void TUserFormSeam::EnableMainWindow(bool enabled)

@@ -73,6 +73,7 @@ class TSaveLoadSeam : public ISaveLoadHooks {
 public:
     void SetMainCaption(const QString& caption) override;
     QString ProgramTitle() override;
+    void BaseReadStateKnown() override;
     void SelectPurse(const QString& name) override;
     void SwitchFilterOff(TDataGrid& view) override;
     void ResetFilterChoice() override;

@@ -172,6 +172,9 @@ public:
         ReportNotConnected("ISaveLoadHooks::ProgramTitle");
         return QString();
     }
+    // A load of the current base has found whether its folder could be read
+    // (BaseNotRead): the main window's caption says so while it could not.
+    virtual void BaseReadStateKnown() { ReportNotConnected("ISaveLoadHooks::BaseReadStateKnown"); }
     // RenamePurse renamed the base purse: the purse box selects the new name.
     virtual void SelectPurse(const QString& name) { ReportNotConnected("ISaveLoadHooks::SelectPurse"); }
     // DeleteRowsInPeriod begins: the filter form switches the view's filter off.

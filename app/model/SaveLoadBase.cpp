@@ -94,10 +94,63 @@ bool IsHeld(const QString& path)
     return GState && (GState->HeldFiles.contains(path) || InUnreadableFolder(path));
 }
 
-void Hold(const QString& path)
+// code: why the file could not be read.
+void Hold(const QString& path, int code)
 {
-    if (!path.isEmpty() && !GState->HeldFiles.contains(path))
+    if (path.isEmpty())
+        return;
+    if (!GState->HeldFiles.contains(path))
         GState->HeldFiles.append(path);
+    GState->HeldReasons.insert(path, RussianSystemReason(code != 0 ? code : EIO));
+}
+
+// Why a held file was not written: its own reason, or its folder's.
+QString HeldReason(const QString& path)
+{
+    if (const auto own = GState->HeldReasons.constFind(path); own != GState->HeldReasons.cend())
+        return *own;
+    for (const QString& folder : GState->UnreadableFolders)
+        if (path.startsWith(folder + QLatin1Char('/')))
+            return GState->HeldReasons.value(folder);
+    return QString();
+}
+
+// The rows of table that a save through keep would write, as bytes.
+QByteArray KeptRowBytes(TMemTable* table, const TMemTable::TRowFilter& keep)
+{
+    try {
+        auto stream = MakeRef<TMemoryStream>();
+        table->SaveToStream(*stream, keep);
+        return stream->Bytes();
+    } catch (...) {
+        return QByteArrayLiteral("?");  // unknown: counts as typed, so the user hears of it
+    }
+}
+
+// What a load put in place of a held table: a save of only that is no
+// loss, and the close does not tell of it.
+void NoteHeldRows(const QString& path, TMemTable* table, const TMemTable::TRowFilter& keep = {})
+{
+    if (IsHeld(path))
+        GState->HeldRows.insert(path, KeptRowBytes(table, keep));
+}
+
+void NoteFailure(const QString& item, const QString& reason)
+{
+    GState->FailedSaves.append(item);
+    GState->FailedSaveReasons.append(reason);
+    if (GState->FailedSaveReason.isEmpty())
+        GState->FailedSaveReason = reason;
+}
+
+// Told at once, or collected while a collector is on.
+void TellSaveFailure(const QString& path, const QString& reason)
+{
+    if (GState && GState->CollectSaveFailures) {
+        NoteFailure(path, reason);
+        return;
+    }
+    ReportSaveFailures({path}, reason);
 }
 
 // Renames a damaged file aside so that the next save cannot destroy what is
@@ -110,7 +163,7 @@ QString KeepDamagedFile(const QString& path)
     for (int i = 2; IsExistingFile(target) || IsExistingFolder(target); ++i)
         target = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(i);
     if (!MovePath(path, target)) {
-        Hold(path);
+        Hold(path, errno);
         return QString();
     }
     GState->KeptDamagedFiles.append(target);
@@ -123,8 +176,8 @@ QString UnreadableText(const QString& name)
 }
 
 // A table of the base could not be read: when the base folder itself
-// cannot be listed, the user hears it once for the whole base (the tables
-// then give no box of their own), and nothing in it is written.
+// cannot be listed or entered, the user hears it once for the whole base
+// (the tables then give no box of their own), and nothing in it is written.
 void CheckBaseFolder(const QString& path)
 {
     const QString folder = MyType().BaseFolder;
@@ -132,14 +185,29 @@ void CheckBaseFolder(const QString& path)
         return;
     TFindData found;
     errno = 0;
+    int code = 0;
     if (const TFindHandle search = FileAPI().FindFirstFile(JoinPath(folder, QStringLiteral("*")), found)) {
         FileAPI().FindClose(search);
-        return;
+    } else {
+        code = errno;
+        if (code == FIND_PATH_MISSING)
+            return;  // gone: the table's own failure is all there is
+        if (code == FIND_NO_MATCH)
+            code = 0;
     }
-    const int code = errno;
-    if (code == 0 || code == FIND_NO_MATCH || code == FIND_PATH_MISSING)
-        return;  // empty or gone: the table's own failure is all there is
+    if (code == 0) {
+        // Listed, but maybe not to be entered (mode 0666): then none of its
+        // files can be opened, though their names show.
+        TFileStatus status;
+        errno = 0;
+        if (FileAPI().GetFileStatus(JoinPath(folder, QStringLiteral(".")), status))
+            return;
+        code = errno;
+        if (code == 0 || code == ENOENT)
+            return;
+    }
     GState->UnreadableFolders.append(folder);
+    GState->HeldReasons.insert(folder, RussianSystemReason(code));
     ModelMessages().Beep();
     ModelMessages().ShowInfo(T(ModelTexts::BaseWord) + Quoted(MyType().BaseName) + T(ModelTexts::UnreadableSuffix) +
                              QLatin1Char('\n') + T(ModelTexts::FolderWord) + Quoted(folder) + QLatin1Char('\n') +
@@ -162,7 +230,7 @@ TTableLoadResult LoadInto(TMemTable* table, const QString& path, QString* kept =
     }
     table->LoadFromFile(path, &result);
     if (result == TTableLoadResult::Unreadable) {
-        Hold(path);
+        Hold(path, table->LastLoadErrorCode());
         table->Clear();
         CheckBaseFolder(path);
     } else if (result == TTableLoadResult::Damaged) {
@@ -178,12 +246,10 @@ bool SaveTo(TMemTable* table, const QString& path, const TMemTable::TRowFilter& 
     if (path.isEmpty())
         return false;
     if (IsHeld(path)) {
-        // What was typed into a table that could not be read stays unwritten.
-        bool typed = false;
-        for (int32_t i = 0; i < table->RowCount() && !typed; ++i)
-            typed = !keep || keep(*table->GetRow(i));
-        if (GState->CollectSaveFailures && typed)
-            GState->FailedSaves.append(path);
+        // What was typed into a table that could not be read stays unwritten;
+        // what the load put in its place was never the user's to lose.
+        if (GState->CollectSaveFailures && KeptRowBytes(table, keep) != GState->HeldRows.value(path))
+            NoteFailure(path, HeldReason(path));
         return false;
     }
     QString error;
@@ -197,8 +263,10 @@ bool SaveTo(TMemTable* table, const QString& path, const TMemTable::TRowFilter& 
 // its renames in a crash, so it counts as a failed save.
 void FlushBatch(TFolderFlushBatch& batch)
 {
-    for (const QString& folder : batch.Flush())
-        SaveFailed(folder, QString());
+    QList<int> codes;
+    const QStringList folders = batch.Flush(&codes);
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        TellSaveFailure(folders[i], RussianSystemReason(codes.value(i, EIO)));
 }
 
 // Writes the rows whose fields 0..lastKey are all present and non-empty,
@@ -460,6 +528,7 @@ bool TSaveLoadBaseClass::LoadKindTable(TDataVidGrid& kinds, const QString& name)
         if (copy->LoadFromFile(defaults) && copy->RowCount() > 0)
             kinds.Table = copy;
     }
+    NoteHeldRows(path, kinds.Table.get());
     return false;
 }
 
@@ -486,6 +555,7 @@ void TSaveLoadBaseClass::LoadKindGrid(int tag, const QString& name)
                 AppendEmptyRow(table, 1);
             WriteField(table->GetRow(0), 0,
                        T(&header == &MyType().VidDohodView ? ModelTexts::IncomeKindsHeader : ModelTexts::KindHeaderEmpty));
+            NoteHeldRows(path, table);  // the header is the load's too
             SizeKindGrids(header, tag);
             header.Repaint();
             return;
@@ -575,6 +645,8 @@ bool TSaveLoadBaseClass::LoadPurseTable(const QString& name)
         WriteField(table->GetRow(0), PurseBaseFlagField, u"1");
     }
     AppendEmptyRow(table, PurseFieldCount);
+    if (!LoadSucceeded(result))
+        NoteHeldRows(path, table, [](const TTableRow& row) { return RowIsComplete(&row, 1); });
     view.RowCount = table->RowCount();
     view.SetGridRowCount(view.RowCount + 1);
     view.ResetRowMap(view.GridRowCount());
@@ -583,6 +655,9 @@ bool TSaveLoadBaseClass::LoadPurseTable(const QString& name)
     my.PurseTableLoaded = true;
     // The purse choice boxes offer the list's names: it follows every load.
     Host<IModelView>().PurseNamesChanged();
+    // Every load of a base reads its purses, after its kinds: by now the
+    // base's folder is known to be read or not.
+    Host<ISaveLoadHooks>().BaseReadStateKnown();
     return LoadSucceeded(result);
 }
 
@@ -977,10 +1052,11 @@ TLoadState& LoadState()
 
 TSaveFailureCollector::TSaveFailureCollector()
     : FOuterCollecting(LoadState().CollectSaveFailures), FOuterFailures(LoadState().FailedSaves),
-      FOuterReason(LoadState().FailedSaveReason)
+      FOuterReasons(LoadState().FailedSaveReasons), FOuterReason(LoadState().FailedSaveReason)
 {
     LoadState().CollectSaveFailures = true;
     LoadState().FailedSaves.clear();
+    LoadState().FailedSaveReasons.clear();
     LoadState().FailedSaveReason.clear();
 }
 
@@ -992,10 +1068,12 @@ TSaveFailureCollector::~TSaveFailureCollector()
     state.CollectSaveFailures = FOuterCollecting;
     if (FOuterCollecting) {
         state.FailedSaves = FOuterFailures + state.FailedSaves;
+        state.FailedSaveReasons = FOuterReasons + state.FailedSaveReasons;
         if (!FOuterReason.isEmpty())
             state.FailedSaveReason = FOuterReason;
     } else {
         state.FailedSaves = FOuterFailures;
+        state.FailedSaveReasons = FOuterReasons;
         state.FailedSaveReason = FOuterReason;
     }
 }
@@ -1008,6 +1086,11 @@ QStringList TSaveFailureCollector::Failures() const
 QString TSaveFailureCollector::Reason() const
 {
     return GState ? GState->FailedSaveReason : QString();
+}
+
+QStringList TSaveFailureCollector::Reasons() const
+{
+    return GState ? GState->FailedSaveReasons : QStringList();
 }
 
 QStringList SaveFailureLines(const QStringList& failed, const QString& reason)
@@ -1024,6 +1107,25 @@ QStringList SaveFailureLines(const QStringList& failed, const QString& reason)
     return lines;
 }
 
+QStringList FailureListLines(const QStringList& items, const QStringList& reasons)
+{
+    QStringList order;
+    QHash<QString, QStringList> byReason;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString reason = reasons.value(i);
+        if (!byReason.contains(reason))
+            order.append(reason);
+        byReason[reason].append(items[i]);
+    }
+    QStringList lines;
+    for (const QString& reason : order) {
+        lines << FileListLines(byReason.value(reason));
+        if (!reason.isEmpty())
+            lines << T(ModelTexts::ReasonWord) + reason;
+    }
+    return lines;
+}
+
 void ReportSaveFailures(const QStringList& failed, const QString& reason)
 {
     if (!failed.isEmpty())
@@ -1032,14 +1134,13 @@ void ReportSaveFailures(const QStringList& failed, const QString& reason)
 
 void SaveFailed(const QString& path, const QString& error)
 {
-    const QString reason = RussianSystemReasonIn(error);
-    if (GState && GState->CollectSaveFailures) {
-        GState->FailedSaves.append(path);
-        if (GState->FailedSaveReason.isEmpty())
-            GState->FailedSaveReason = reason;
-        return;
-    }
-    ReportSaveFailures({path}, reason);
+    TellSaveFailure(path, RussianSystemReasonIn(error));
+}
+
+bool BaseNotRead()
+{
+    const QString folder = MyType().BaseFolder;
+    return GState && !folder.isEmpty() && GState->UnreadableFolders.contains(folder);
 }
 
 void SetDefaultTablesFolder(const QString& folder)

@@ -2,13 +2,15 @@
 // SaveLoadBase: TSaveLoadBaseClass moves the tables of a database between
 // their files and the records of the state object.
 //
-// A load tells three failures apart (a base whose folder cannot be read is
-// told once, as a whole, and every table in it is held):
+// A load tells three failures apart (a base whose folder cannot be read,
+// listed or entered, is told once, as a whole, and every table in it is
+// held, its settings and its automatic copy too):
 // - a missing file is created empty and loads as an empty table, silently;
 // - a file that could not be read (I/O error, no rights, a folder in its
 //   place) is held: the table is shown empty, the user is told, and nothing is
 //   written over that file for the rest of the session, since the data may
-//   still be there;
+//   still be there; a close tells of it only when rows beyond what the load
+//   put in its place (the default kinds, the base purse) were typed;
 // - a damaged file is renamed aside to "<name>.damaged-YYYYMMDD-HHMMSS" so
 //   its bytes survive; the table is then handled as the program always did
 //   (operation tables emptied and the restore offered, kind tables restored
@@ -23,6 +25,8 @@
 #include "ProgramHost.h"
 #include "kdMemTable.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +53,11 @@ struct TLoadState {
     // Base folders that could not be read as a whole: the user was told once,
     // and every file in them is held.
     QStringList UnreadableFolders;
+    // Why a held file or an unreadable folder could not be read, in Russian.
+    QHash<QString, QString> HeldReasons;
+    // The rows a load put in place of a held table (its defaults), as its
+    // saver would write them: only other rows count as typed into it.
+    QHash<QString, QByteArray> HeldRows;
     // The names damaged files were kept under.
     QStringList KeptDamagedFiles;
     // While set, a save that fails is noted in FailedSaves instead of being
@@ -56,6 +65,8 @@ struct TLoadState {
     // counts as failed when there were rows to write into it.
     bool CollectSaveFailures = false;
     QStringList FailedSaves;
+    // Why each of them failed, in Russian (empty when nobody said why).
+    QStringList FailedSaveReasons;
     // Why the first of them failed, in Russian, when the system said why.
     QString FailedSaveReason;
 };
@@ -73,10 +84,13 @@ public:
     // when the system did not say).
     QStringList Failures() const;
     QString Reason() const;
+    // Why each of the failures failed, in their order.
+    QStringList Reasons() const;
 
 private:
     bool FOuterCollecting;
     QStringList FOuterFailures;
+    QStringList FOuterReasons;
     QString FOuterReason;
 };
 
@@ -84,6 +98,10 @@ private:
 // as a list (shortened with a count) between a heading and the note that
 // the old files were kept, then the reason when there is one. None for none.
 QStringList SaveFailureLines(const QStringList& failed, const QString& reason = QString());
+// Failed items (files, or words such as the automatic copy) each with its
+// reason: the items of one reason listed together (shortened with a count),
+// followed by that reason's line, reasons in the order first met.
+QStringList FailureListLines(const QStringList& items, const QStringList& reasons);
 // Those lines in one error box (nothing for none).
 void ReportSaveFailures(const QStringList& failed, const QString& reason = QString());
 // A save of path failed, for the reason the writer gave (the system's text):
@@ -271,6 +289,9 @@ bool RowIsComplete(const TTableRow* row, int lastKey);
 // exactly this file.
 bool SaveViewRows(const TDataGrid& view, const QString& path);
 TLoadState& LoadState();
+// The folder of the current base could not be read: nothing of the base is
+// written, and the main window says so.
+bool BaseNotRead();
 // Before a base is loaded: the temporary files that writes killed half-way
 // left in the shared folder, the base folder and its repayments' folder are
 // removed (those a running write holds stay), and so are the unpacking

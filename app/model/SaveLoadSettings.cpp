@@ -100,9 +100,10 @@ bool SaveIni(TIniFile& ini, const QString& path)
         return false;
     if (!IsExistingFolder(ExtractFolder(path)))
         CreateFolderPath(ExtractFolder(path));
-    if (ini.SaveToFile(path))
+    QString error;
+    if (ini.SaveToFile(path, &error))
         return true;
-    SaveFailed(path, QString());
+    SaveFailed(path, error);
     return false;
 }
 

@@ -99,19 +99,21 @@ void TakeAccessOf(const QString& path, THandle handle)
         throw EFileAccessError(errno);
 }
 
-// Flushes a folder; false when it could not be opened or flushed (a file
-// system that cannot flush folders at all, EINVAL, counts as done).
-bool FlushFolder(const QString& path)
+// Flushes a folder; the system's code when it could not be opened or
+// flushed, else 0 (a file system that cannot flush folders at all, EINVAL,
+// counts as done).
+int FlushFolder(const QString& path)
 {
     TFileAPI& api = FileAPI();
+    errno = 0;
     const THandle folder = api.CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS, INVALID_HANDLE_VALUE);
     if (folder == INVALID_HANDLE_VALUE)
-        return false;
+        return errno != 0 ? errno : EIO;
     const bool flushed = api.FlushFileBuffers(folder);
     const int code = errno;
     api.CloseHandle(folder);
-    return flushed || code == EINVAL;
+    return flushed || code == EINVAL ? 0 : (code != 0 ? code : EIO);
 }
 
 } // namespace
@@ -154,7 +156,7 @@ void TFolderFlushBatch::Note(const QString& folder)
         FFolders.append(folder);
 }
 
-QStringList TFolderFlushBatch::Flush()
+QStringList TFolderFlushBatch::Flush(QList<int>* codes)
 {
     QStringList failed;
     if (FOuter) {
@@ -162,8 +164,11 @@ QStringList TFolderFlushBatch::Flush()
             FOuter->Note(folder);
     } else {
         for (const QString& folder : std::as_const(FFolders))
-            if (!FlushFolder(folder))
+            if (const int code = FlushFolder(folder); code != 0) {
                 failed.append(folder);
+                if (codes)
+                    codes->append(code);
+            }
     }
     FFolders.clear();
     return failed;

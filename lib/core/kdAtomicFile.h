@@ -116,8 +116,9 @@ public:
     TFolderFlushBatch& operator=(const TFolderFlushBatch&) = delete;
 
     // Flushes the folders noted so far (an inner batch hands them to the
-    // outer one); returns those that could not be flushed. Never raises.
-    QStringList Flush();
+    // outer one); returns those that could not be flushed, and in *codes
+    // (when given) the system's code for each of them. Never raises.
+    QStringList Flush(QList<int>* codes = nullptr);
 
 private:
     friend class TAtomicFileWriter;

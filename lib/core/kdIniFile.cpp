@@ -99,8 +99,10 @@ bool TIniFile::LoadFromStream(RefPtr<TStream> stream)
     return r == TIniLoadResult::Loaded;
 }
 
-bool TIniFile::SaveToFile(const QString& path)
+bool TIniFile::SaveToFile(const QString& path, QString* error)
 {
+    if (error)
+        error->clear();
     try {
         RefPtr<TAtomicFileWriter> writer = MakeRef<TAtomicFileWriter>(path, WriteOptions());
         {
@@ -109,6 +111,10 @@ bool TIniFile::SaveToFile(const QString& path)
         }
         writer->Commit();
         return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = FileErrorText(e);
+        return false;
     } catch (...) {
         // The writer, released uncommitted, takes its temporary file with it.
         return false;

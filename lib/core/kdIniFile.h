@@ -70,8 +70,9 @@ public:
     TIniLoadResult LastLoadResult() const { return FLastLoadResult; }
 
     // Replaces the file as a whole; false, with the old file untouched, on
-    // any failure. Never raises.
-    bool SaveToFile(const QString& path);
+    // any failure, with the failure's text (the system's included) in
+    // *error when given. Never raises.
+    bool SaveToFile(const QString& path, QString* error = nullptr);
     // How SaveToFile treats what stands at the path (kdAtomicFile.h): data
     // files by default, hand-off files with TAtomicFileOptions::HandOff().
     const TAtomicFileOptions& WriteOptions() const { return FWriteOptions; }

@@ -504,12 +504,14 @@ bool TMemTable::LoadFromFile(const QString& path, TTableLoadResult* result)
 {
     Clear();
     TTableLoadResult r = TTableLoadResult::Unreadable;
+    int code = EIO;
     try {
         RefPtr<TFileStream> file;
         try {
             file = TFileStream::CreateWithMode(path, OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ);
         } catch (const EFileError& e) {
             file = nullptr;
+            code = e.ErrorCode() != 0 ? e.ErrorCode() : EIO;
             r = (e.ErrorCode() == ENOENT || e.ErrorCode() == ENOTDIR) ? TTableLoadResult::Missing
                                                                       : TTableLoadResult::Unreadable;
         }
@@ -521,6 +523,7 @@ bool TMemTable::LoadFromFile(const QString& path, TTableLoadResult* result)
     if (r == TTableLoadResult::Unreadable)
         Clear();
     FLastLoadResult = r;
+    FLastLoadErrorCode = r == TTableLoadResult::Unreadable ? code : 0;
     if (result)
         *result = r;
     return LoadSucceeded(r);
@@ -582,7 +585,7 @@ bool TMemTable::SaveToFile(const QString& path, const TRowFilter& keep, QString*
         return true;
     } catch (const std::exception& e) {
         if (error)
-            *error = QString::fromUtf8(e.what());
+            *error = FileErrorText(e);
     } catch (...) {
         if (error)
             error->clear();

@@ -170,6 +170,10 @@ public:
     bool SaveToFile(const QString& path, const TRowFilter& keep = {}, QString* error = nullptr);
 
     TTableLoadResult LastLoadResult() const { return FLastLoadResult; }
+    // Why the last LoadFromFile found the file unreadable: the system's code
+    // of the failed open (EACCES, EISDIR, ENXIO...), EIO when the bytes
+    // could not be read; 0 after any other result.
+    int LastLoadErrorCode() const { return FLastLoadErrorCode; }
     const TMemData& Data() const { return *FData; }
 
 protected:
@@ -187,4 +191,5 @@ private:
     // or deleted around it.
     std::vector<TTableRow*> FRows;
     TTableLoadResult FLastLoadResult = TTableLoadResult::Loaded;
+    int FLastLoadErrorCode = 0;
 };

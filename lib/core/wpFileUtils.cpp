@@ -35,6 +35,17 @@ int SystemErrorCodeOf(const std::exception& e)
     return 0;
 }
 
+QString FileErrorText(const std::exception& e)
+{
+    QString text = QString::fromUtf8(e.what());
+    if (const int code = SystemErrorCodeOf(e); code != 0) {
+        const QString system = QString::fromStdString(SystemErrorText(code));
+        if (!system.isEmpty() && !text.contains(system))
+            text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + system;
+    }
+    return text;
+}
+
 EFileOpenError::EFileOpenError(const QString& fileName) : EFileOpenError(fileName, errno) {}
 
 EFileOpenError::EFileOpenError(const QString& fileName, int code)

@@ -28,6 +28,10 @@ private:
 // The system's error code an exception carries (file, OS and I/O errors);
 // 0 for any other.
 int SystemErrorCodeOf(const std::exception& e);
+// The exception's message with the system's text for its code added when the
+// message does not hold it (an open error's message is only the file name),
+// so that whoever reads the text can tell the user why.
+QString FileErrorText(const std::exception& e);
 
 // The message is the file name.
 class EFileOpenError : public EFileError {

@@ -11,6 +11,9 @@ inline constexpr char16_t TxtReasonNotPermitted[] = u"действие не ра
 inline constexpr char16_t TxtReasonNotFound[] = u"файл или папка не существует";
 inline constexpr char16_t TxtReasonNotFolder[] = u"часть пути не является папкой";
 inline constexpr char16_t TxtReasonIsFolder[] = u"на месте файла находится папка";
+// The file API refuses to open anything but a regular file (a FIFO, a socket,
+// a device) with ENXIO.
+inline constexpr char16_t TxtReasonNotRegular[] = u"на месте файла находится канал или устройство, а не обычный файл";
 inline constexpr char16_t TxtReasonExists[] = u"файл уже существует";
 inline constexpr char16_t TxtReasonFolderNotEmpty[] = u"папка не пуста";
 inline constexpr char16_t TxtReasonNameTooLong[] = u"слишком длинное имя файла";

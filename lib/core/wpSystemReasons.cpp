@@ -15,16 +15,13 @@ struct TReason {
 // The disk-full kinds first: a message naming several reasons is most
 // often about room.
 constexpr TReason GReasons[] = {
-    {ENOSPC, TxtReasonNoSpace},           {EDQUOT, TxtReasonQuota},
-    {EFBIG, TxtReasonFileTooBig},         {EROFS, TxtReasonReadOnly},
-    {EACCES, TxtReasonNoAccess},          {EPERM, TxtReasonNotPermitted},
-    {ENOENT, TxtReasonNotFound},          {ENOTDIR, TxtReasonNotFolder},
-    {EISDIR, TxtReasonIsFolder},          {EEXIST, TxtReasonExists},
-    {ENOTEMPTY, TxtReasonFolderNotEmpty}, {ENAMETOOLONG, TxtReasonNameTooLong},
-    {ELOOP, TxtReasonLinkLoop},           {EBUSY, TxtReasonBusy},
-    {EXDEV, TxtReasonOtherDisk},          {EMFILE, TxtReasonTooManyFiles},
-    {ENFILE, TxtReasonTooManyFiles},      {ENOMEM, TxtReasonNoMemory},
-    {EIO, TxtReasonInputOutput},
+    {ENOSPC, TxtReasonNoSpace},           {EDQUOT, TxtReasonQuota},        {EFBIG, TxtReasonFileTooBig},
+    {EROFS, TxtReasonReadOnly},           {EACCES, TxtReasonNoAccess},     {EPERM, TxtReasonNotPermitted},
+    {ENOENT, TxtReasonNotFound},          {ENOTDIR, TxtReasonNotFolder},   {EISDIR, TxtReasonIsFolder},
+    {ENXIO, TxtReasonNotRegular},         {EEXIST, TxtReasonExists},       {ENOTEMPTY, TxtReasonFolderNotEmpty},
+    {ENAMETOOLONG, TxtReasonNameTooLong}, {ELOOP, TxtReasonLinkLoop},      {EBUSY, TxtReasonBusy},
+    {EXDEV, TxtReasonOtherDisk},          {EMFILE, TxtReasonTooManyFiles}, {ENFILE, TxtReasonTooManyFiles},
+    {ENOMEM, TxtReasonNoMemory},          {EIO, TxtReasonInputOutput},
 };
 
 }  // namespace

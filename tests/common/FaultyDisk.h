@@ -28,6 +28,7 @@ public:
     int CreateError = 0;       // creating a new file (CREATE_NEW) fails with this errno ...
     QString CreatePrefix;      // ... one whose path starts so (empty: every one)
     int ReadOpenError = 0;     // opening an existing file for reading fails (folders excepted)
+    int FolderOpenError = 0;   // opening a folder (to flush it) fails with this errno
     bool ThrowOnOpen = false;  // an open raises, as a broken file API would
 
     // -- reading ------------------------------------------------------------------
@@ -60,6 +61,7 @@ public:
     // it is there, but opening, looking at, making, renaming, deleting or
     // listing anything in it fails with EACCES.
     QString ClosedFolder;
+    bool ClosedFolderListable = false;  // ... though its own listing works (mode 0666)
     QString UnlistablePrefix;  // listing a pattern that starts so fails with EACCES
     int ListBreakAfter = -1;   // the listing breaks off (EIO) after this many entries
     int Listed = 0;
@@ -84,6 +86,8 @@ public:
         if (creation == OPEN_EXISTING && !(access & GENERIC_WRITE) && !(flags & FILE_FLAG_BACKUP_SEMANTICS) &&
             ReadOpenError)
             return Fail(ReadOpenError, INVALID_HANDLE_VALUE);
+        if ((flags & FILE_FLAG_BACKUP_SEMANTICS) && FolderOpenError)
+            return Fail(FolderOpenError, INVALID_HANDLE_VALUE);
         const THandle h = TFileAPI::CreateFile(path, access, share, security, creation, flags, templateFile);
         const QString name = LastName(path);
         Log << QStringLiteral("open %1 %2").arg(creation).arg(name);
@@ -179,7 +183,8 @@ public:
 
     TFindHandle FindFirstFile(const QString& pattern, TFindData& data) override
     {
-        if ((!UnlistablePrefix.isEmpty() && pattern.startsWith(UnlistablePrefix)) || InClosed(pattern))
+        const bool listable = ClosedFolderListable && pattern.lastIndexOf(u'/') == ClosedFolder.size();
+        if ((!UnlistablePrefix.isEmpty() && pattern.startsWith(UnlistablePrefix)) || (InClosed(pattern) && !listable))
             return Fail(EACCES, TFindHandle(nullptr));
         return TFileAPI::FindFirstFile(pattern, data);
     }

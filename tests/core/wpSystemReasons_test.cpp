@@ -13,9 +13,14 @@ TEST(SystemReasons, RussianFromTheCodeAndFromAMessage)
     const struct {
         int Code;
         const char16_t* Russian;
-    } cases[] = {{ENOSPC, u"на диске не осталось свободного места"}, {EACCES, u"нет прав доступа"},
-                 {EROFS, u"диск доступен только для чтения"},        {EDQUOT, u"превышена дисковая квота пользователя"},
-                 {ENOENT, u"файл или папка не существует"},          {EIO, u"ошибка чтения или записи на диске"}};
+    } cases[] = {{ENOSPC, u"на диске не осталось свободного места"},
+                 {EACCES, u"нет прав доступа"},
+                 {EROFS, u"диск доступен только для чтения"},
+                 {EDQUOT, u"превышена дисковая квота пользователя"},
+                 {ENOENT, u"файл или папка не существует"},
+                 {EIO, u"ошибка чтения или записи на диске"},
+                 // What the file API gives for a FIFO or a device in a file's place.
+                 {ENXIO, u"на месте файла находится канал или устройство, а не обычный файл"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Code);
         const QString russian = QString::fromUtf16(c.Russian);

@@ -12,7 +12,10 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -222,11 +225,15 @@ TEST_F(TSaveLoadTest, AFileThatCannotBeReadIsNeverOverwritten)
     EXPECT_EQ(ReadText(Base("vidrashod")), kinds);
 }
 
-// A base folder closed to the user (mode 000): one box says so for the whole
-// base, and none of its files is written over for the rest of the session,
-// whatever is typed meanwhile. Faked by the disk, so that it holds for root too.
+// A base folder closed to the user (mode 000), or one whose names can be
+// listed but that cannot be entered (mode 0666): one box says so for the
+// whole base, and none of its files is written over for the rest of the
+// session. A close tells only of what was typed, not of the defaults the
+// kinds and the purses fell back to. Faked by the disk, so that it holds for
+// root too.
 TEST_F(TSaveLoadTest, ABaseFolderThatCannotBeReadIsToldOnceAndNeverWritten)
 {
+    WriteText(Defaults() + QStringLiteral("/vidrashod"), TableBytes({{"Еда", "хлеб"}}));
     WriteText(Base("rashod"), TableBytes({{"01.03.2024", "Еда", "хлеб", "10", "рубль", "", "Иван"}}));
     WriteText(Base("vidrashod"), TableBytes({{"Еда", "хлеб"}}));
     WriteText(Base("purse"), TableBytes({{"рубль", "1", "100", "1"}}));
@@ -235,27 +242,124 @@ TEST_F(TSaveLoadTest, ABaseFolderThatCannotBeReadIsToldOnceAndNeverWritten)
     QList<QByteArray> before;
     for (const QString& name : names)
         before << ReadText(Base(name));
-    auto api = MakeRef<TFaultyDisk>();
-    api->ClosedFolder = My().BaseFolder;
-    {
+    for (const bool listable : {false, true}) {
+        SCOPED_TRACE(listable ? "listed, not entered" : "closed");
+        LoadState() = TLoadState();
+        auto api = MakeRef<TFaultyDisk>();
+        api->ClosedFolder = My().BaseFolder;
+        api->ClosedFolderListable = listable;
         TApiGuard guard(api);
         SaveLoadBase().LoadDatabase();
+        EXPECT_EQ(
+            FMessages.Take(),
+            (QStringList{QStringLiteral("beep"),
+                         QStringLiteral("info: База \"Base1\" не может быть прочитана!\nПапка \"") + My().BaseFolder +
+                             QStringLiteral("\"\nПричина: нет прав доступа\n"
+                                            "Файлы базы не будут перезаписаны до следующего запуска программы.")}));
+        EXPECT_TRUE(LoadState().DamagedTableFound) << "the restore is offered, as for a table that cannot be read";
+        EXPECT_TRUE(BaseNotRead());
+        {
+            TSaveFailureCollector collect;
+            SaveLoadBase().SaveAllTables();
+            EXPECT_EQ(collect.Failures(), QStringList()) << "nothing typed: nothing to tell";
+        }
+        for (const auto& [col, text] : {std::pair{0, u"06.03.2024"}, {1, u"Дом"}, {2, u"свет"}})
+            WriteField(My().RashodView.Table->GetRow(0), col, text);
+        {
+            TSaveFailureCollector collect;
+            SaveLoadBase().SaveAllTables();
+            EXPECT_EQ(collect.Failures(), QStringList{Base("rashod")});
+            EXPECT_EQ(collect.Reasons(), QStringList{QStringLiteral("нет прав доступа")});
+        }
+        SaveLoadBase().LoadTable(My().DohodView, "dohod");
+        SaveLoadBase().SaveAllTables();
+        EXPECT_TRUE(FMessages.Take().isEmpty());
     }
-    EXPECT_EQ(FMessages.Take(),
-              (QStringList{QStringLiteral("beep"),
-                           QStringLiteral("info: База \"Base1\" не может быть прочитана!\nПапка \"") + My().BaseFolder +
-                               QStringLiteral("\"\nПричина: нет прав доступа\n"
-                                              "Файлы базы не будут перезаписаны до следующего запуска программы.")}));
-    EXPECT_TRUE(LoadState().DamagedTableFound) << "the restore is offered, as for a table that cannot be read";
-
-    WriteField(My().RashodView.Table->GetRow(0), 1, u"Дом");
-    WriteField(My().RashodView.Table->GetRow(0), 2, u"свет");
-    SaveLoadBase().SaveAllTables();
-    SaveLoadBase().LoadTable(My().DohodView, "dohod");
-    SaveLoadBase().SaveAllTables();
     EXPECT_EQ(testutil::Entries(My().BaseFolder), names);
     for (qsizetype i = 0; i < names.size(); ++i)
         EXPECT_EQ(ReadText(Base(names[i])), before[i]) << names[i].toStdString();
+}
+
+// A table that could not be read and was typed into is not written; the
+// close says why it could not be read, in words.
+TEST_F(TSaveLoadTest, ATableThatCouldNotBeReadIsToldWithWhy)
+{
+    SaveLoadBase().LoadDatabase();
+    FMessages.Take();
+    const QString path = Base("rashod");
+    const struct {
+        const char* What;
+        std::function<void(TFaultyDisk&)> Make;
+        const char16_t* Reason;
+    } cases[] = {
+        {"a folder in its place",
+         [&](TFaultyDisk&) {
+             ::unlink(path.toUtf8().constData());
+             ASSERT_TRUE(CreateFolderPath(path));
+         },
+         u"на месте файла находится папка"},
+        {"a FIFO in its place",
+         [&](TFaultyDisk&) {
+             ::unlink(path.toUtf8().constData());
+             ASSERT_EQ(::mkfifo(path.toUtf8().constData(), 0600), 0);
+         },
+         u"на месте файла находится канал или устройство, а не обычный файл"},
+        {"mode 0000", [](TFaultyDisk& disk) { disk.ReadOpenError = EACCES; }, u"нет прав доступа"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        LoadState() = TLoadState();
+        auto api = MakeRef<TFaultyDisk>();
+        c.Make(*api);
+        {
+            TApiGuard guard(api);
+            SaveLoadBase().LoadTable(My().RashodView, "rashod");
+            for (const auto& [col, text] : {std::pair{0, u"06.03.2024"}, {1, u"Дом"}, {2, u"свет"}})
+                WriteField(My().RashodView.Table->GetRow(0), col, text);
+            TSaveFailureCollector collect;
+            SaveLoadBase().SaveTable(My().RashodView, "rashod");
+            EXPECT_EQ(collect.Failures(), QStringList{path});
+            EXPECT_EQ(collect.Reasons(), QStringList{QString::fromUtf16(c.Reason)});
+        }
+        FMessages.Take();
+        if (IsExistingFolder(path))
+            DeleteFolderTree(path);
+        ::unlink(path.toUtf8().constData());
+    }
+}
+
+// A write refused for want of rights says so, for the tables, the settings
+// and the folders that could not be flushed alike.
+TEST_F(TSaveLoadTest, AWriteWithoutRightsSaysWhy)
+{
+    SaveLoadBase().LoadDatabase();
+    FMessages.Take();
+    const struct {
+        const char* What;
+        std::function<void(TFaultyDisk&)> Make;
+        QStringList Some;
+    } cases[] = {
+        {"no new file in the folder",
+         [&](TFaultyDisk& disk) {
+             disk.CreateError = EACCES;
+             disk.CreatePrefix = My().BaseFolder + u'/';
+         },
+         {Base("rashod"), Base("Corvello.ini"), Base("purse")}},
+        {"the folder not to be opened", [](TFaultyDisk& disk) { disk.FolderOpenError = EACCES; }, {My().BaseFolder}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto api = MakeRef<TFaultyDisk>();
+        c.Make(*api);
+        TApiGuard guard(api);
+        TSaveFailureCollector collect;
+        SaveLoadBase().SaveAllTables();
+        for (const QString& item : c.Some)
+            EXPECT_TRUE(collect.Failures().contains(item)) << item.toStdString();
+        EXPECT_EQ(collect.Reasons().size(), collect.Failures().size());
+        for (const QString& reason : collect.Reasons())
+            EXPECT_EQ(reason, QStringLiteral("нет прав доступа"));
+    }
 }
 
 TEST_F(TSaveLoadTest, AFailedSaveIsReportedAndLeavesTheOldFile)

@@ -183,4 +183,63 @@ TEST_F(Close, ChoosingToLeaveAfterAFailureEndsTheProgram)
     EXPECT_TRUE(session->Terminated());
 }
 
+// Bases and tables that could not be read at the load, closed.
+class CloseUnread : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        WriteBase();
+    }
+};
+
+// The base's folder closed to the user: one box at the load, the caption
+// says so for as long, and the close writes nothing of it (the defaults the
+// kinds and purses fell back to included) and asks nothing more.
+TEST_F(CloseUnread, ABaseFolderNotReadIsToldInTheCaptionAndNotWrittenAtTheClose)
+{
+    const auto before = Snapshot(Base());
+    auto disk = MakeRef<testutil::TFaultyDisk>();
+    disk->ClosedFolder = Base();
+    testutil::TApiGuard guard(disk);
+    Start();
+    ASSERT_FALSE(boxes.Texts().isEmpty());
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(U(u"База \"Base1\" не может быть прочитана!")))
+        << boxes.Texts()[0].toStdString();
+    EXPECT_EQ(boxes.Texts().filter(U(u"не может быть прочитана")).size(), 1) << boxes.Texts().join(u'|').toStdString();
+    EXPECT_EQ(Main()->windowTitle(),
+              U(u" Tolvaria      Пользователь: Иван — база не прочитана, изменения не будут сохранены"));
+    boxes.Clear();
+    boxes.AnswerYes();
+    CloseMain();
+    EXPECT_EQ(boxes.Texts(), QStringList{U(u"Выйти из программы?")}) << boxes.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(session->Terminated());
+    EXPECT_EQ(Snapshot(Base()), before);
+    EXPECT_TRUE(Snapshot(CopyFolder()).isEmpty()) << "no copy of what is not the base";
+}
+
+// A table that could not be read and was typed into: the close names it with
+// why it could not be read, and the automatic copy with why it was not made.
+TEST_F(CloseUnread, ATableNotReadIsListedWithItsReasonAndTheCopyWithItsOwn)
+{
+    QFile::remove(Base(U(u"rashod")));
+    ASSERT_TRUE(QDir().mkpath(Base(U(u"rashod"))));
+    Start();
+    EXPECT_EQ(Main()->windowTitle(), U(u" Tolvaria      Пользователь: Иван")) << "the base itself was read";
+    boxes.Clear();
+    TMemTable* rows = My().RashodView.Table.get();
+    for (const auto& [col, text] : {std::pair{0, u"06.03.2024"}, {1, u"Дом"}, {2, u"газ"}, {3, u"70"}})
+        WriteField(rows->GetRow(rows->RowCount() - 1), col, QString::fromUtf16(text));
+    boxes.AnswerYes();  // leave?
+    boxes.AnswerNo();   // leave without saving? no: stay
+    CloseMain();
+    ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes.Texts()[1], U(u"Не удалось сохранить:\n") + Base(U(u"rashod")) +
+                                    U(u"\nПричина: на месте файла находится папка\n"
+                                      u"автоматическую копию базы\n"
+                                      u"Причина: не все файлы базы удалось сохранить\n"
+                                      u"Выйти из программы без сохранения? (Нет - остаться в программе)"));
+    EXPECT_FALSE(session->Terminated());
+}
+
 } // namespace

@@ -81,11 +81,14 @@ TEST_F(FailureReports, TheClosesReportOfManyFilesKeepsItsQuestion)
     EXPECT_TRUE(report.startsWith(U(u"Не удалось сохранить:\n"))) << report.toStdString();
     EXPECT_EQ(PathLines(report), MaxListedFiles) << report.toStdString();
     const QStringList lines = report.split(u'\n');
-    ASSERT_EQ(lines.size(), MaxListedFiles + 4) << report.toStdString();
-    EXPECT_TRUE(lines[lines.size() - 3].startsWith(U(u"... и ещё "))) << report.toStdString();
-    EXPECT_TRUE(lines[lines.size() - 3].endsWith(U(u" файлов")) || lines[lines.size() - 3].endsWith(U(u" файла")) ||
-                lines[lines.size() - 3].endsWith(U(u" файл")));
-    EXPECT_EQ(lines[lines.size() - 2], U(u"Причина: на диске не осталось свободного места"));
+    // The files with their reason, then the copy with its own.
+    ASSERT_EQ(lines.size(), MaxListedFiles + 6) << report.toStdString();
+    const QString more = lines[lines.size() - 5];
+    EXPECT_TRUE(more.startsWith(U(u"... и ещё "))) << report.toStdString();
+    EXPECT_TRUE(more.endsWith(U(u" файлов")) || more.endsWith(U(u" файла")) || more.endsWith(U(u" файл")));
+    EXPECT_EQ(lines[lines.size() - 4], U(u"Причина: на диске не осталось свободного места"));
+    EXPECT_EQ(lines[lines.size() - 3], U(u"автоматическую копию базы"));
+    EXPECT_EQ(lines[lines.size() - 2], U(u"Причина: не все файлы базы удалось сохранить"));
     EXPECT_EQ(lines.last(), U(u"Выйти из программы без сохранения? (Нет - остаться в программе)"));
     EXPECT_FALSE(session->Terminated());
 }
