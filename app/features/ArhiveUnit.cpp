@@ -778,7 +778,9 @@ void TArhiveType::ReloadAfterRestore()
     QString folder;
     if (PathBase().BaseFolderOf(my.DataRoot, my.BaseName, folder) && IsExistingFolder(folder)) {
         my.BaseFolder = folder;
-        // The users were just written; the rest comes from the restored files.
+        // The users were just written; the rest comes from the restored files,
+        // which a load may read even where the old ones could not be read.
+        ReleaseHeldFiles(folder);
         SaveLoadBase().FreeTables(false);
         my.SwitchCurrentView(nullptr);
         SaveLoadBase().LoadDatabase();

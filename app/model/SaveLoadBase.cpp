@@ -1143,6 +1143,19 @@ bool BaseNotRead()
     return GState && !folder.isEmpty() && GState->UnreadableFolders.contains(folder);
 }
 
+void ReleaseHeldFiles(const QString& folder)
+{
+    if (!GState || folder.isEmpty())
+        return;
+    const auto inFolder = [&](const QString& path) {
+        return path == folder || path.startsWith(folder + QLatin1Char('/'));
+    };
+    GState->HeldFiles.removeIf(inFolder);
+    GState->UnreadableFolders.removeIf(inFolder);
+    GState->HeldReasons.removeIf([&](const auto& item) { return inFolder(item.key()); });
+    GState->HeldRows.removeIf([&](const auto& item) { return inFolder(item.key()); });
+}
+
 void SetDefaultTablesFolder(const QString& folder)
 {
     GDefaultFolder = folder;

@@ -292,6 +292,9 @@ TLoadState& LoadState();
 // The folder of the current base could not be read: nothing of the base is
 // written, and the main window says so.
 bool BaseNotRead();
+// A restore put new files in folder: what could not be read there before is
+// read again by the next load, and held again only if it still cannot be.
+void ReleaseHeldFiles(const QString& folder);
 // Before a base is loaded: the temporary files that writes killed half-way
 // left in the shared folder, the base folder and its repayments' folder are
 // removed (those a running write holds stay), and so are the unpacking

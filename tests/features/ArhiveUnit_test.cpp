@@ -239,6 +239,29 @@ TEST_F(TArhiveTest, BackupThenRestoreGivesTheSameTreeAndKeepsOtherFiles)
     EXPECT_TRUE(FHost.Calls.contains(QStringLiteral("reloaded 0")));
 }
 
+// A base whose folder could not be read is held, nothing of it written; a
+// restore over it puts readable files there, and those are read and written
+// again like any base's.
+TEST_F(TArhiveTest, ARestoreOverABaseThatCouldNotBeReadReadsAndWritesItAgain)
+{
+    My().Administrator = true;
+    Backup();
+    {
+        auto api = MakeRef<TFaultyDisk>();
+        api->ClosedFolder = Base();
+        testutil::TApiGuard guard(api);
+        SaveLoadBase().LoadDatabase();
+    }
+    ASSERT_TRUE(BaseNotRead());
+    FMessages.Take();
+    Restore(Archive(), {true, true});
+    EXPECT_FALSE(BaseNotRead());
+    EXPECT_EQ(Column(My().RashodView.Table.get(), 2, false), (QStringList{"Хлеб", "Сыр"}));
+    WriteField(My().RashodView.Table->GetRow(0), 2, QStringLiteral("Булка"));
+    SaveLoadBase().SaveAllTables();
+    EXPECT_EQ(ColumnOf(FileRows(Base(QStringLiteral("rashod"))), 2), (QStringList{"Булка", "Сыр"}));
+}
+
 // Damaged files set aside beside their tables are in no backup and no
 // automatic copy (30 copies of a large damaged table would fill the disk);
 // a file that only looks alike goes in as any other.
