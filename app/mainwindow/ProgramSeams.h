@@ -73,7 +73,6 @@ class TSaveLoadSeam : public ISaveLoadHooks {
 public:
     void SetMainCaption(const QString& caption) override;
     QString ProgramTitle() override;
-    void SelectPurse(const QString& name) override;
     void SwitchFilterOff(TDataGrid& view) override;
     void ResetFilterChoice() override;
     void ReleaseDebtRow(TDataGrid& view, int gridRow) override;

@@ -140,8 +140,9 @@ public:
     }
     // ShowPurseTotal has summed the purses: the purse total label shows text.
     virtual void PurseTotalShown(const QString& text) { ReportNotConnected("IModelView::PurseTotalShown"); }
-    // SetPurseCell named or renamed a purse: the purse list is filled again
-    // from the purse table, the base purse selected.
+    // A purse was named, renamed or deleted, the purses were loaded, or the
+    // base purse was renamed: the purse list and the base purse box are
+    // filled again from the purse table, the base purse selected.
     virtual void PurseNamesChanged() { ReportNotConnected("IModelView::PurseNamesChanged"); }
 };
 
@@ -172,8 +173,6 @@ public:
         ReportNotConnected("ISaveLoadHooks::ProgramTitle");
         return QString();
     }
-    // RenamePurse renamed the base purse: the purse box selects the new name.
-    virtual void SelectPurse(const QString& name) { ReportNotConnected("ISaveLoadHooks::SelectPurse"); }
     // DeleteRowsInPeriod begins: the filter form switches the view's filter off.
     virtual void SwitchFilterOff(TDataGrid& view) { ReportNotConnected("ISaveLoadHooks::SwitchFilterOff"); }
     // DeleteRowsInPeriod on the view on show: the filter choice back to its first item.
