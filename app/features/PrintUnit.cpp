@@ -18,6 +18,7 @@
 #include "wpExceptions.h"
 #include "wpFileUtils.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -278,9 +279,13 @@ TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
     QObject::connect(accept, &QPushButton::clicked, form, [this, accept] { PrintClick(accept); });
     QObject::connect(cancel, &QPushButton::clicked, form, [this] { CancelClick(); });
     // Closed, the dialog goes away; losing the focus, it hides (the next
-    // print command builds a new one).
+    // print command builds a new one). Not to a box of its own (a date
+    // refused): that would take the dates typed and the printing with it.
     form->OnClose = [](TCloseAction& action) { action = caFree; };
-    form->OnDeactivate = [form] { form->hide(); };
+    form->OnDeactivate = [form] {
+        if (!form->OwnsWindow(QApplication::activeWindow()))
+            form->hide();
+    };
 
     State().DateFrom = from;
     State().DateTo = to;

@@ -300,15 +300,10 @@ void TPurseClass::SetupPurseTables(TBasesPage& page, TDataGrid& purses, TDataGri
                 PurseClass().PurseGridSelectCell(sender, col, row, tabOf());
             };
     }
-    // Deleting a purse also takes its name out of the base purse box.
-    QPointer<QWidget> pursePanel = page.PursePanel;
-    purseGrid->OnKeyDown = [&purses, pursePanel](QObject*, int& key, TShiftState) {
+    purseGrid->OnKeyDown = [&purses](QObject*, int& key, TShiftState) {
         if (key != VK_DELETE || !purses.Grid)
             return;
-        TPursePanel panel;
-        if (pursePanel)
-            panel.Box = pursePanel->findChild<TComboBox*>(QString(), Qt::FindDirectChildrenOnly);
-        PurseClass().DeletePurseRow(purses, purses.Grid->Row(), &panel);
+        PurseClass().DeletePurseRow(purses, purses.Grid->Row());
         key = 0;
     };
     transferGrid->OnMouseMove = [drag](QObject*, TShiftState, int, int y) {

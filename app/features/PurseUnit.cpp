@@ -184,21 +184,8 @@ TDrawGrid* TPurseClass::SetupTransferTable(TDataGrid& view, QWidget* panel, int 
     return grid;
 }
 
-QStringList TPurseClass::PurseNames() const
-{
-    QStringList names;
-    if (const TMemTable* purses = MyType().PurseTable())
-        for (int32_t i = 0; i < purses->RowCount(); ++i) {
-            const QString name = ReadField(purses, i, 0);
-            if (Ops().IsNotBlank(name))
-                names.append(name);
-        }
-    return names;
-}
-
 void TPurseClass::FillPurseBox(TPursePanel& panel, QWidget* parent)
 {
-    TMyType& my = MyType();
     TMyTypeUi& ui = MyTypeUi();
     if (!panel.Box && parent) {
         panel.Label = new TLabelW(parent);
@@ -224,8 +211,8 @@ void TPurseClass::FillPurseBox(TPursePanel& panel, QWidget* parent)
     }
     if (!panel.Box)
         return;
-    panel.Box->SetItems(PurseNames());
-    panel.Box->SetText(my.BasePurseName);
+    ui.BasePurseBox = panel.Box;
+    GeneralUi().ShowPurseNames();
 }
 
 // ---------------------------------------------------------------------------
@@ -365,7 +352,7 @@ void TPurseClass::ListTablesUsingPurse(const TTagSet& tags)
                                                TablesText(tags), T(PurseTexts::TotalsWithout)}));
 }
 
-bool TPurseClass::DeletePurseRow(TDataGrid& view, int gridRow, TPursePanel* panel)
+bool TPurseClass::DeletePurseRow(TDataGrid& view, int gridRow)
 {
     TMyType& my = MyType();
     if (view.Tag != TagPurse || !view.Table || gridRow < 1 || gridRow >= view.GridRowCount() - 1)
@@ -388,17 +375,13 @@ bool TPurseClass::DeletePurseRow(TDataGrid& view, int gridRow, TPursePanel* pane
         view.Repaint();
         return false;
     }
-    if (panel && panel->Box) {
-        const int i = panel->Box->findText(name, Qt::MatchExactly);
-        if (i >= 0)
-            panel->Box->removeItem(i);
-    }
     view.Table->DeleteRow(tableRow);
     view.RowCount = view.Table->RowCount();
     // The rows below move up by one: the map shows table rows in order.
     const int gridRows = std::max(view.GridRowCount() - 1, 2);
     view.ResetRowMap(gridRows);
     view.SetGridRowCount(gridRows);
+    Host<IModelView>().PurseNamesChanged();
     my.PursesTotal = GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
     ListTablesUsingPurse(tags);
     view.Repaint();

@@ -91,11 +91,9 @@ public:
     void TransferGridMouseMove(TGridBorderDrag* drag, int y);
     // The popup's items 0..4 shown as the items say.
     static void ApplyBasesPopup(QMenu* popup, const TPopupItems& items);
-    // The panel's controls on the first call, then the box refilled with the
-    // purse names (table order, blank names left out), the base purse shown.
+    // The panel's controls on the first call; then the box, from now on
+    // filled with the purse list (TGeneralUiClass::ShowPurseNames), refilled.
     void FillPurseBox(TPursePanel& panel, QWidget* parent);
-    // The names the base purse box holds.
-    QStringList PurseNames() const;
 
     // -- base purse ----------------------------------------------------------------
     // The user picked a purse in the base purse box. A base whose rate is 0,
@@ -106,7 +104,8 @@ public:
 
     // -- deleting --------------------------------------------------------------------
     // Only on the purse view, never on its empty last row; true when deleted.
-    bool DeletePurseRow(TDataGrid& view, int gridRow, TPursePanel* panel = nullptr);
+    // The purse list and the box follow (IModelView::PurseNamesChanged).
+    bool DeletePurseRow(TDataGrid& view, int gridRow);
     // True when the user refused; tags collects the tables that use the purse.
     bool CheckPurseUnused(const QString& name, TTagSet& tags);
     // Recomputes the concerned tables and tells the user what stays.

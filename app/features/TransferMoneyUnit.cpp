@@ -5,6 +5,7 @@
 
 #include "AmountText.h"
 #include "GeneralUnit.h"
+#include "GeneralUnitUi.h"
 #include "LabelW.h"
 #include "MessageBoxUnit.h"
 #include "ModelMessages.h"
@@ -167,7 +168,7 @@ void TTransferMoneyForm::FormClose(TCloseAction& action)
 
 void TTransferMoneyForm::FillPurseBox(TComboBox* box)
 {
-    box->SetItems(PurseClass().PurseNames());
+    box->SetItems(GeneralUi().PurseNames());
 }
 
 void TTransferMoneyForm::ShowPurseRate(TComboBox* box, QLineEdit* edit)

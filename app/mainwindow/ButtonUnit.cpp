@@ -230,8 +230,7 @@ void TButtonClass::DeleteButtonClick()
                 if (view->Tag == TagTransfer) {
                     GeneralClass().DeleteTransferRow(*view, grid->Row(), true, true);
                 } else if (view->Tag == TagPurse) {
-                    THestovarForm* form = HestovarForm();
-                    PurseClass().DeletePurseRow(*view, grid->Row(), form ? &form->BasesPage.Panel : nullptr);
+                    PurseClass().DeletePurseRow(*view, grid->Row());
                 }
                 RepaintGrid(grid);
             }

@@ -357,12 +357,6 @@ QString TSaveLoadSeam::ProgramTitle()
     return T(MainWindowTexts::MainCaption);
 }
 
-void TSaveLoadSeam::SelectPurse(const QString& name)
-{
-    if (THestovarForm* f = Form(); f && f->BasesPage.Panel.Box)
-        f->BasesPage.Panel.Box->SetText(name);
-}
-
 void TSaveLoadSeam::SwitchFilterOff(TDataGrid& view)
 {
     if (TFilterForm* filter = FilterForm())

@@ -74,7 +74,6 @@ public:
     void SetMainCaption(const QString& caption) override;
     QString ProgramTitle() override;
     void BaseReadStateKnown() override;
-    void SelectPurse(const QString& name) override;
     void SwitchFilterOff(TDataGrid& view) override;
     void ResetFilterChoice() override;
     void ReleaseDebtRow(TDataGrid& view, int gridRow) override;

@@ -140,8 +140,9 @@ public:
     }
     // ShowPurseTotal has summed the purses: the purse total label shows text.
     virtual void PurseTotalShown(const QString& text) { ReportNotConnected("IModelView::PurseTotalShown"); }
-    // SetPurseCell named or renamed a purse: the purse list is filled again
-    // from the purse table, the base purse selected.
+    // A purse was named, renamed or deleted, the purses were loaded, or the
+    // base purse was renamed: the purse list and the base purse box are
+    // filled again from the purse table, the base purse selected.
     virtual void PurseNamesChanged() { ReportNotConnected("IModelView::PurseNamesChanged"); }
 };
 
@@ -175,8 +176,6 @@ public:
     // A load of the current base has found whether its folder could be read
     // (BaseNotRead): the main window's caption says so while it could not.
     virtual void BaseReadStateKnown() { ReportNotConnected("ISaveLoadHooks::BaseReadStateKnown"); }
-    // RenamePurse renamed the base purse: the purse box selects the new name.
-    virtual void SelectPurse(const QString& name) { ReportNotConnected("ISaveLoadHooks::SelectPurse"); }
     // DeleteRowsInPeriod begins: the filter form switches the view's filter off.
     virtual void SwitchFilterOff(TDataGrid& view) { ReportNotConnected("ISaveLoadHooks::SwitchFilterOff"); }
     // DeleteRowsInPeriod on the view on show: the filter choice back to its first item.

@@ -942,7 +942,7 @@ void TSaveLoadBaseClass::RenamePurse(const QString& oldName, const QString& newN
     TMyType& my = MyType();
     if (my.BasePurseName == oldName) {
         my.BasePurseName = newName;
-        Host<ISaveLoadHooks>().SelectPurse(newName);
+        Host<IModelView>().PurseNamesChanged();
     }
     for (TDataGrid* view : my.OperationViews())
         ReplaceInColumn(oldName, newName, *view, view->PurseCol());

@@ -8,6 +8,7 @@
 #include "ProgramHost.h"
 
 #include "LabelW.h"
+#include "vclControls.h"
 #include "vclGrids.h"
 #include "wpExceptions.h"
 
@@ -34,23 +35,7 @@ public:
         if (TLabelW* label = MyTypeUi().PurseTotalLabel)
             label->SetTextW(text);
     }
-    void PurseNamesChanged() override
-    {
-        TMyType& my = MyType();
-        QListWidget* list = MyTypeUi().ListBoxPurse;
-        const TMemTable* purses = my.PurseTable();
-        if (!list || !purses)
-            return;
-        list->clear();
-        for (int32_t i = 0; i < purses->RowCount(); ++i) {
-            const QString name = ReadField(purses, i, 0);
-            if (OperationsWithNumbers().IsNotBlank(name))
-                list->addItem(name);
-        }
-        const QList<QListWidgetItem*> base = list->findItems(my.BasePurseName, Qt::MatchExactly);
-        if (!base.isEmpty())
-            list->setCurrentItem(base.first());
-    }
+    void PurseNamesChanged() override { GeneralUi().ShowPurseNames(); }
 };
 
 TModelViewUi GModelView;  // trivial: no side effect at start-up
@@ -62,6 +47,36 @@ void TGeneralUiClass::RefreshGrid(const TDrawGrid* grid)
 {
     if (grid)
         GeneralClass().RefreshGrid(grid->Tag());
+}
+
+QStringList TGeneralUiClass::PurseNames() const
+{
+    QStringList names;
+    if (const TMemTable* purses = MyType().PurseTable())
+        for (int32_t i = 0; i < purses->RowCount(); ++i) {
+            const QString name = ReadField(purses, i, 0);
+            if (OperationsWithNumbers().IsNotBlank(name))
+                names.append(name);
+        }
+    return names;
+}
+
+void TGeneralUiClass::ShowPurseNames()
+{
+    const QStringList names = PurseNames();
+    const QString& base = MyType().BasePurseName;
+    if (QListWidget* list = MyTypeUi().ListBoxPurse) {
+        list->clear();
+        list->addItems(names);
+        const QList<QListWidgetItem*> found = list->findItems(base, Qt::MatchExactly);
+        if (!found.isEmpty())
+            list->setCurrentItem(found.first());
+    }
+    // Filled in code: no OnChange, so no change of the base purse.
+    if (TComboBox* box = MyTypeUi().BasePurseBox) {
+        box->SetItems(names);
+        box->SetText(base);
+    }
 }
 
 void TGeneralUiClass::ListBoxPurseMouseDown()

@@ -12,6 +12,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QAbstractButton;
@@ -32,6 +33,12 @@ public:
     void RefreshGrid(const TDrawGrid* grid);
     // Mouse-down on the purse list: no selection, the table grid gets the focus.
     void ListBoxPurseMouseDown();
+    // The names of the purse table's rows with a non-blank name, in table order.
+    QStringList PurseNames() const;
+    // The purse list and the base purse box hold those names, the base purse
+    // selected: every road that names, renames, deletes or reloads purses
+    // ends here (IModelView::PurseNamesChanged).
+    void ShowPurseNames();
     // Fits the totals, purse balance and filter totals grids to what the
     // totals of view hold (totalsView: whose totals are shown).
     void FitTotalsGrids(const TDataGrid& view, const TDataGrid& totalsView);

@@ -94,6 +94,7 @@ public:
 
     // -- purses ----------------------------------------------------------------------------
     QPointer<QListWidget> ListBoxPurse;
+    QPointer<TComboBox> BasePurseBox;  // the bases page's base purse box
     QPointer<TLabelW> PurseTotalLabel;
     QPointer<QCheckBox> PurseCheckBox;
 

@@ -9,7 +9,9 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
@@ -630,9 +632,12 @@ TDateTimePicker::TDateTimePicker(QWidget* parent) : QDateEdit(parent)
         calendar->setFirstDayOfWeek(Qt::Monday);
         FCalendarWindow = calendar->window();
         FCalendarWindow->installEventFilter(this);
+        if ((FCalendarView = calendar->findChild<QAbstractItemView*>()))
+            FCalendarView->installEventFilter(this);
     }
+    // The calendar sets each day the arrows pass: only the day picked is told.
     connect(this, &QDateEdit::dateChanged, this, [this](const QDate&) {
-        if (FSetting == 0 && OnChange)
+        if (FSetting == 0 && !FBrowsing && OnChange)
             OnChange(this);
     });
     lineEdit()->installEventFilter(this);
@@ -775,6 +780,43 @@ bool TDateTimePicker::PasteText(const QString& text)
     return FinishTyping();
 }
 
+bool TDateTimePicker::PasteClipboard()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? PasteText(clipboard->text()) : true;
+}
+
+QAction* TDateTimePicker::FindPasteAction(const QMenu* menu)
+{
+    // Named by newer Qt versions; known by its (translated) text otherwise.
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String("edit-paste") || action->text().section(u'\t', 0, 0) == paste)
+            return action;
+    return nullptr;
+}
+
+QMenu* TDateTimePicker::CreateContextMenu()
+{
+    QLineEdit* edit = lineEdit();
+    QMenu* menu = edit->createStandardContextMenu();
+    // The field's own paste would hand the text to the editor's check, which
+    // fixes a day up to fit the month; it goes the way of Ctrl+V instead.
+    if (QAction* action = FindPasteAction(menu)) {
+        QObject::disconnect(action, &QAction::triggered, edit, nullptr);
+        connect(action, &QAction::triggered, this, [this] { PasteClipboard(); });
+    }
+    return menu;
+}
+
+void TDateTimePicker::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QPointer<QMenu> menu = CreateContextMenu();
+    menu->exec(event->globalPos());
+    delete menu.data();
+    event->accept();
+}
+
 // Typing keys; true when the key was taken here.
 bool TDateTimePicker::TypeKey(QKeyEvent* event)
 {
@@ -785,8 +827,7 @@ bool TDateTimePicker::TypeKey(QKeyEvent* event)
         return true;
     }
     if (event->matches(QKeySequence::Paste)) {
-        if (const QClipboard* clipboard = QGuiApplication::clipboard())
-            PasteText(clipboard->text());
+        PasteClipboard();
         return true;
     }
     if (!FTyping)
@@ -903,6 +944,14 @@ void TDateTimePicker::wheelEvent(QWheelEvent* event)
 }
 #endif
 
+bool TDateTimePicker::focusNextPrevChild(bool next)
+{
+    if (!FinishTyping())
+        return true;
+    // Not the date editor's own: that one steps through the parts.
+    return QWidget::focusNextPrevChild(next);
+}
+
 QValidator::State TDateTimePicker::validate(QString& input, int& pos) const
 {
     // A whole text that names no date (one pasted from the field's menu) is
@@ -926,7 +975,32 @@ bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
         setSelectedSection(currentSection());
-    if (watched == FCalendarWindow && event->type() == QEvent::Hide && OnCloseUp)
-        OnCloseUp(this);
+    if (watched == FCalendarView) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            FPicked = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            FPicked = true;
+        }
+    }
+    if (watched == FCalendarWindow && event->type() == QEvent::Show) {
+        FDropDate = date();
+        FPicked = false;
+        FBrowsing = true;
+    }
+    if (watched == FCalendarWindow && event->type() == QEvent::Hide && FBrowsing) {
+        FBrowsing = false;
+        QPointer<TDateTimePicker> alive(this);
+        if (!FPicked) {
+            // Closed without a pick: the day the arrows came to goes.
+            ++FSetting;
+            setDate(FDropDate);
+            --FSetting;
+        } else if (date() != FDropDate && OnChange) {
+            OnChange(this);
+        }
+        if (alive && OnCloseUp)
+            OnCloseUp(this);
+    }
     return QDateEdit::eventFilter(watched, event);
 }

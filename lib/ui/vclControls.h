@@ -26,6 +26,8 @@
 #include <functional>
 #include <vector>
 
+class QAction;
+class QMenu;
 class QRadioButton;
 class QTabBar;
 
@@ -286,7 +288,10 @@ private:
 
 // ---------------------------------------------------------------------------
 // Date picker (date only, short format, drop-down calendar; a click selects
-// the day, month or year under it, as typing digits then expects).
+// the day, month or year under it, as typing digits then expects; Tab leaves
+// the field; in the calendar the arrows move the day, Enter or a click picks
+// it, Escape closes it on the date it opened on; OnChange tells the picked
+// date only, not each day passed).
 //
 // Typed digits go into the part they start in and on into the next ones, and
 // make one whole dd.MM.yyyy text that is taken only whole: at its last digit,
@@ -319,6 +324,12 @@ public:
     // Drops what was typed; the date stays.
     void CancelTyping();
 
+    // The field's context menu: the editing actions, its paste taking the
+    // clipboard's text as Ctrl+V does (the caller owns the menu).
+    QMenu* CreateContextMenu();
+    // The paste action of a line edit's standard menu, or nullptr.
+    static QAction* FindPasteAction(const QMenu* menu);
+
     bool DroppedDown() const;
     // Opens the calendar under the field (what F4, Alt+Down and Down do).
     void DropDown();
@@ -340,6 +351,11 @@ protected:
 #if QT_CONFIG(wheelevent)
     void wheelEvent(QWheelEvent* event) override;
 #endif
+    // Tab and Shift+Tab go to the next or previous field, as from any other
+    // field (the parts are reached with Left and Right); a refused typed
+    // text keeps the focus here.
+    bool focusNextPrevChild(bool next) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QValidator::State validate(QString& input, int& pos) const override;
 
@@ -350,11 +366,18 @@ private:
     void EndTyping();
     void ShowText(const QString& text, int selectedPart);
     bool PasteText(const QString& text);
+    bool PasteClipboard();
 
     TControlEvents* FEvents;
     QPointer<QWidget> FCalendarWindow;
+    QPointer<QWidget> FCalendarView;
     int FTag = 0;
     int FSetting = 0;
+    // The calendar open: the date it opened on, whether a day was picked
+    // (Enter, a click) rather than the calendar closed (Escape, elsewhere).
+    bool FBrowsing = false;
+    bool FPicked = false;
+    QDate FDropDate;
     // The typing: the whole text, the part the digits go into and the digits
     // typed into it so far.
     bool FTyping = false;

@@ -307,6 +307,14 @@ TVclForm* TVclForm::FormOf(QWidget* widget)
     return widget ? qobject_cast<TVclForm*>(widget->window()) : nullptr;
 }
 
+bool TVclForm::OwnsWindow(const QWidget* window) const
+{
+    for (const QWidget* w = window ? window->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
 TVclForm* TVclForm::ActiveForm()
 {
     TFormActivation* a = Activation();

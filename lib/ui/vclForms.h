@@ -205,6 +205,9 @@ public:
 
     // The form a widget belongs to (its window), or nullptr.
     static TVclForm* FormOf(QWidget* widget);
+    // True when window is a window of this form's own: a box or dialog shown
+    // over it (parented to it or to one of its windows).
+    bool OwnsWindow(const QWidget* window) const;
     // The last form that was active within the program.
     static TVclForm* ActiveForm();
 

@@ -7,9 +7,13 @@
 
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QApplication>
+#include <QDialog>
 #include <QProcess>
+#include <QTimer>
 
 #include "vclControls.h"
+#include "uiSeams.h"
 #include "vclForms.h"
 
 using namespace handofftest;
@@ -362,6 +366,52 @@ TEST_F(PrintHandOff, EnterInTheDialogAccepts)
     EXPECT_EQ(job->ReadString(u"Printing"_qs, u"DataS"_qs, {}), u"01.02.2024"_qs);
     EXPECT_EQ(job->ReadString(u"Printing"_qs, u"DataDo"_qs, {}), u"29.02.2024"_qs);
     EXPECT_TRUE(WaitFor([] { return MyTypeUi().PrintDialog.isNull(); }));
+}
+
+// A date refused in the dialog is told in a box over the dialog: the
+// dialog stays with the dates it holds, and prints them after.
+TEST_F(PrintHandOff, ARefusedDateLeavesTheDialogOpen)
+{
+    Expenses(ExpenseRows(2));
+    TVclForm* dialog = PrintClass().ShowPrintDialog(nullptr);
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    const auto pickers = dialog->findChildren<TDateTimePicker*>();
+    ASSERT_EQ(pickers.size(), 2);
+    pickers[0]->SetDate(From);
+    pickers[1]->SetDate(To);
+    pickers[1]->setFocus();
+
+    // The real box, closed once it has taken the focus from the dialog.
+    IMessageBoxUi* previous = SetMessageBoxUi(RealMessageBoxUi());
+    bool visibleUnderTheBox = false;
+    int tries = 0;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || (QApplication::activeWindow() != box && ++tries < 200))
+            return;
+        poll.stop();
+        QApplication::processEvents();
+        visibleUnderTheBox = dialog->isVisible();
+        static_cast<QDialog*>(box)->done(mrOk);
+    });
+    poll.start();
+    QTest::keyClicks(pickers[1], u"31112024"_qs);
+    SetMessageBoxUi(previous);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(visibleUnderTheBox);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(MyTypeUi().PrintDialog.data(), dialog);
+    EXPECT_EQ(pickers[1]->Date(), To);
+    PrintClass().PrintClick(nullptr);
+    EXPECT_EQ(messages.Take(), QStringList{u"error: Печать не может быть выполнена"_qs}) << "no printer";
+    RefPtr<TIniFile> job = TIniFile::CreateFromFile(PrintFolder() + u"/path_printing"_qs);
+    EXPECT_EQ(job->ReadString(u"Printing"_qs, u"DataS"_qs, {}), u"01.02.2024"_qs);
+    EXPECT_EQ(job->ReadString(u"Printing"_qs, u"DataDo"_qs, {}), u"29.02.2024"_qs);
 }
 
 } // namespace

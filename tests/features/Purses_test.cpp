@@ -182,6 +182,31 @@ TEST_F(PurseTest, DialogUsesTheRatesTypedNotTheStoredOnes)
     EXPECT_EQ(FMessages.Take(), QStringList({"error: Кошелек пустой. Переносить нечего"}));
 }
 
+// A rate typed with four decimals keeps them when the field is left (a real
+// move of the focus, as Tab or a click makes it), and the transfer books it.
+TEST_F(PurseTest, DialogKeepsEveryDecimalOfARateWhenItsFieldIsLeft)
+{
+    TTransferMoneyForm& f = OpenForm();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    Choose(f.PurseBox1, "евро");
+    Choose(f.PurseBox2, "рубль");
+    f.KursEdit1->setFocus();
+    f.KursEdit1->selectAll();
+    QTest::keyClicks(f.KursEdit1, QStringLiteral("0,6543"));
+    f.SumEdit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(f.KursEdit1->text(), QStringLiteral("0,6543"));
+    f.SumEdit->selectAll();
+    QTest::keyClicks(f.SumEdit, QStringLiteral("10"));
+    f.KursEdit2->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(f.SumEdit->text(), QStringLiteral("10"));
+    QTest::mouseClick(f.OkButton, Qt::LeftButton);
+    EXPECT_TRUE(FMessages.Lines().isEmpty()) << FMessages.Lines().join('|').toStdString();
+    EXPECT_EQ(Balances(), QStringList({"1006,543", "0", "0"}));
+}
+
 TEST_F(PurseTest, DialogPreselectsThePurseOfTheCurrentRow)
 {
     TDrawGrid* grid = new TDrawGrid(FWindow.get());

@@ -940,8 +940,13 @@ class TCaptionHooks : public ISaveLoadHooks {
 public:
     void SetMainCaption(const QString& caption) override { Caption = caption; }
     QString ProgramTitle() override { return QStringLiteral("Corvello"); }
-    void SelectPurse(const QString& name) override { Purse = name; }
     QString Caption;
+};
+
+// The base purse name the purse boxes were last filled with.
+class TPurseNamesView : public IModelView {
+public:
+    void PurseNamesChanged() override { Purse = MyType().BasePurseName; }
     QString Purse;
 };
 
@@ -971,9 +976,10 @@ TEST_F(TUserRowsTest, RenamingAUserChangesTheUserColumnOnlyInMemoryAndInTheFiles
 
 TEST_F(TUserRowsTest, RenamingAPurseFollowsInEveryPurseColumn)
 {
-    TCaptionHooks hooks;
-    THostInstallation<ISaveLoadHooks> installed(&hooks);
+    TPurseNamesView hooks;
+    THostInstallation<IModelView> installed(&hooks);
     SaveLoadBase().RenamePurse("euro", "евро");
+    EXPECT_EQ(hooks.Purse, QString()) << "another purse than the base leaves the base selected";
     SaveLoadBase().RenamePurse("рубль", "руб");
     SaveLoadBase().RenamePurse("", "пусто");  // empty purse fields keep empty
     installed.Remove();

@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
@@ -656,6 +657,77 @@ TEST_F(ControlsTest, DatePickerTakesATypedDateWholeOrRefusesIt)
     other->setFocus();
     EXPECT_EQ(picker->Date(), QDate(2026, 6, 20));
     EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Такой даты нет: 31.06.2026")});
+}
+
+// Tab goes to the next field, whatever part the caret is in, and the date
+// typed there is taken first; a text that names no date keeps the focus.
+TEST_F(ControlsTest, DatePickerTabGoesToTheNextField)
+{
+    auto* first = new TDateTimePicker(window.get());
+    first->setGeometry(10, 10, 140, 24);
+    auto* second = new TDateTimePicker(window.get());
+    second->setGeometry(10, 40, 140, 24);
+    ShowActive();
+    TScriptedMessageBox boxes;
+    first->SetDate(QDate(2026, 6, 20));
+    second->SetDate(QDate(2026, 6, 20));
+    first->setFocus();
+    auto tab = [](Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, mods);
+        QApplication::processEvents();
+    };
+
+    QTest::keyClicks(first, QStringLiteral("01112026"));
+    tab();
+    ASSERT_TRUE(second->hasFocus());
+    QTest::keyClicks(second, QStringLiteral("31122026"));
+    EXPECT_EQ(first->Date(), QDate(2026, 11, 1));
+    EXPECT_EQ(second->Date(), QDate(2026, 12, 31));
+    // From the month part too, and back with Shift+Tab.
+    QTest::keyClick(second, Qt::Key_Home);
+    QTest::keyClick(second, Qt::Key_Right);
+    QTest::keyClick(second, Qt::Key_Right);
+    QTest::keyClick(second, Qt::Key_Right);
+    tab(Qt::ShiftModifier);
+    EXPECT_TRUE(first->hasFocus());
+    tab();
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+
+    // 31.11 typed: refused, and the field keeps the focus and its date.
+    QTest::keyClicks(second, QStringLiteral("3111"));
+    tab();
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(second->Date(), QDate(2026, 12, 31));
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Такой даты нет: 31.11.2026")});
+}
+
+// Text pasted from the field's own menu passes the check of typed text:
+// a date that does not exist is refused with the message, never fixed up
+// into the last day of its month.
+TEST_F(ControlsTest, DatePickerMenuPasteIsCheckedAsTyping)
+{
+    auto* picker = new TDateTimePicker(window.get());
+    picker->setGeometry(10, 10, 140, 24);
+    ShowActive();
+    TScriptedMessageBox boxes;
+    for (const auto& [pasted, taken] :
+         {std::pair{"31.11.2026", ""}, {"29.02.2025", ""}, {"29.02.2024", "29.02.2024"}}) {
+        SCOPED_TRACE(pasted);
+        picker->SetDate(QDate(2026, 6, 15));
+        picker->setFocus();
+        boxes.Clear();
+        QGuiApplication::clipboard()->setText(QLatin1String(pasted));
+        std::unique_ptr<QMenu> menu(picker->CreateContextMenu());
+        QAction* paste = TDateTimePicker::FindPasteAction(menu.get());
+        ASSERT_TRUE(paste);
+        ASSERT_TRUE(paste->isEnabled());
+        paste->trigger();
+        QTest::keyClick(picker, Qt::Key_Return);
+        EXPECT_EQ(picker->Text(), *taken ? QLatin1String(taken) : QLatin1String("15.06.2026"));
+        EXPECT_EQ(picker->text(), picker->Text()) << "the field shows the date held";
+        EXPECT_EQ(boxes.Texts().size(), *taken ? 0 : 1);
+    }
 }
 
 } // namespace

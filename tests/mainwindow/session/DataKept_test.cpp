@@ -89,6 +89,49 @@ TEST_F(DataKept, FilterPresetsLeaveEveryPurseToChoose)
     EXPECT_AMOUNT(Balance(U(u"евро")), euro - 40);
 }
 
+// The base purse box and the purse list behind the purse columns offer
+// every purse as soon as it is named, renamed or deleted, the base purse
+// still chosen; a new purse can be made the base at once.
+TEST_F(DataKept, EveryPurseNameChangeReachesTheBasePurseBox)
+{
+    ShowBasesTab(2);
+    TDataGrid& purses = My().PurseView;
+    TDrawGrid* grid = GridOf(purses.Grid);
+    TComboBox* box = Main()->BasesPage.Panel.Box;
+    ASSERT_TRUE(grid && box);
+    auto follows = [&](const QStringList& names, const QString& base) {
+        EXPECT_EQ(box->Items(), names);
+        EXPECT_EQ(PurseList(), names);
+        EXPECT_EQ(box->Text(), base);
+        EXPECT_EQ(My().BasePurseName, base);
+    };
+    follows({U(u"рубль"), U(u"евро")}, U(u"рубль"));
+
+    const int row = grid->RowCount() - 1;  // the empty input row
+    RetypeCell(grid, 0, row, U(u"иена"));
+    RetypeCell(grid, PurseRateField, row, U(u"0,6543"));
+    follows({U(u"рубль"), U(u"евро"), U(u"иена")}, U(u"рубль"));
+
+    RetypeCell(grid, 0, FindRow(purses, 0, U(u"иена")), U(u"йена"));
+    follows({U(u"рубль"), U(u"евро"), U(u"йена")}, U(u"рубль"));
+    RetypeCell(grid, 0, FindRow(purses, 0, U(u"рубль")), U(u"руб"));
+    follows({U(u"руб"), U(u"евро"), U(u"йена")}, U(u"руб"));
+
+    grid->SetFocus();
+    GeneralUi().SelectCell(grid, FindRow(purses, 0, U(u"евро")), 0);
+    boxes.AnswerYes();  // delete the purse?
+    boxes.AnswerYes();  // rows use it: delete all the same?
+    Key(Qt::Key_Delete);
+    ASSERT_EQ(FindRow(purses, 0, U(u"евро")), -1);
+    follows({U(u"руб"), U(u"йена")}, U(u"руб"));
+
+    // Chosen by the user: the new purse is the base.
+    box->setCurrentIndex(box->findText(U(u"йена")));
+    QApplication::processEvents();
+    follows({U(u"руб"), U(u"йена")}, U(u"йена"));
+    EXPECT_EQ(ReadField(purses.RowOf(FindRow(purses, 0, U(u"йена"))), PurseRateField), U(u"1"));
+}
+
 // A purse typed with a name and a balance and no rate: it has the rate 1 at
 // once, and the close writes it with its balance.
 TEST_F(DataKept, APurseTypedWithoutARateIsSavedAtClose)

@@ -262,6 +262,40 @@ TEST_F(EditorInput, DateTypedIntoATableIsWrittenWholeOrRefused)
     }
 }
 
+// The calendar a date cell drops down (Down or F4) is worked with the
+// keys: the arrows move the day, Enter picks it as a click does, Escape
+// closes it and the date stays. The editor stays open on its cell.
+TEST_F(EditorInput, CalendarOfADateCellTakesTheKeys)
+{
+    TDateTimePicker* picker = MyTypeUi().DateEdit;
+    const QString before = Expense(U(u"хлеб")).value(0);
+    const QDate date = QDate::fromString(before, QLatin1String(TDateTimePicker::DateFormat));
+    ASSERT_TRUE(date.isValid());
+    OpenOnExpense(U(u"хлеб"), 0);
+    ASSERT_EQ(Focused(), static_cast<QWidget*>(picker));
+
+    Key(Qt::Key_Down);
+    ASSERT_TRUE(picker->DroppedDown());
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(picker->DroppedDown());
+    EXPECT_EQ(picker->Date(), date);
+    EXPECT_EQ(Focused(), static_cast<QWidget*>(picker));
+
+    Key(Qt::Key_F4);
+    ASSERT_TRUE(picker->DroppedDown());
+    Key(Qt::Key_Right);  // the next day
+    Key(Qt::Key_Down);   // a week on
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(picker->DroppedDown());
+    EXPECT_EQ(picker->Date(), date.addDays(8));
+    EXPECT_EQ(Focused(), static_cast<QWidget*>(picker));
+    EXPECT_EQ(Expense(U(u"хлеб")).value(0), before) << "written when the editor is left";
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Expense(U(u"хлеб")).value(0), date.addDays(8).toString(QLatin1String(TDateTimePicker::DateFormat)));
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+}
+
 // Escape puts back the stored text of the editor's own cell, whatever the
 // table's current cell became meanwhile: nothing of the current cell's is
 // written into the edited one, and neither row changes.
