@@ -58,6 +58,9 @@ TIniLoadResult TIniFile::Parse(RefPtr<TStream> stream)
         return TIniLoadResult::Damaged;  // bytes that are no text of their coding
     } catch (const EIniParseError&) {
         return TIniLoadResult::Damaged;
+    } catch (const std::exception& e) {
+        FLastLoadErrorCode = SystemErrorCodeOf(e);
+        return TIniLoadResult::Unreadable;
     } catch (...) {
         // I/O errors, no memory, and anything unforeseen: the file was not
         // read, and nobody may take the empty tree for its content.
@@ -69,6 +72,7 @@ bool TIniFile::LoadFromFile(const QString& path, TIniLoadResult* result)
 {
     Clear();
     FFileName.clear();
+    FLastLoadErrorCode = 0;
     TIniLoadResult r;
     try {
         RefPtr<TFileStream> stream = TFileStream::CreateWithMode(path, OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ);
@@ -76,6 +80,7 @@ bool TIniFile::LoadFromFile(const QString& path, TIniLoadResult* result)
     } catch (const EFileError& e) {
         r = e.ErrorCode() == ENOENT || e.ErrorCode() == ENOTDIR ? TIniLoadResult::Missing
                                                                 : TIniLoadResult::Unreadable;
+        FLastLoadErrorCode = e.ErrorCode();
     } catch (...) {
         r = TIniLoadResult::Unreadable;
     }
@@ -92,6 +97,7 @@ bool TIniFile::LoadFromFile(const QString& path, TIniLoadResult* result)
 bool TIniFile::LoadFromStream(RefPtr<TStream> stream)
 {
     Clear();
+    FLastLoadErrorCode = 0;
     const TIniLoadResult r = Parse(std::move(stream));
     if (r != TIniLoadResult::Loaded)
         Clear();

@@ -504,6 +504,7 @@ bool TMemTable::LoadFromFile(const QString& path, TTableLoadResult* result)
 {
     Clear();
     TTableLoadResult r = TTableLoadResult::Unreadable;
+    int code = 0;
     try {
         RefPtr<TFileStream> file;
         try {
@@ -512,12 +513,17 @@ bool TMemTable::LoadFromFile(const QString& path, TTableLoadResult* result)
             file = nullptr;
             r = (e.ErrorCode() == ENOENT || e.ErrorCode() == ENOTDIR) ? TTableLoadResult::Missing
                                                                       : TTableLoadResult::Unreadable;
+            code = e.ErrorCode();
         }
         if (file)
             r = LoadRows(*file);
+    } catch (const std::exception& e) {
+        r = TTableLoadResult::Unreadable;
+        code = SystemErrorCodeOf(e);
     } catch (...) {
         r = TTableLoadResult::Unreadable;
     }
+    FLastLoadErrorCode = r == TTableLoadResult::Loaded ? 0 : code;
     if (r == TTableLoadResult::Unreadable)
         Clear();
     FLastLoadResult = r;

@@ -170,6 +170,9 @@ public:
     bool SaveToFile(const QString& path, const TRowFilter& keep = {}, QString* error = nullptr);
 
     TTableLoadResult LastLoadResult() const { return FLastLoadResult; }
+    // The system's error code of the last LoadFromFile that could not read
+    // the file (errno); 0 when it read, or the failure carried none.
+    int LastLoadErrorCode() const { return FLastLoadErrorCode; }
     const TMemData& Data() const { return *FData; }
 
 protected:
@@ -187,4 +190,5 @@ private:
     // or deleted around it.
     std::vector<TTableRow*> FRows;
     TTableLoadResult FLastLoadResult = TTableLoadResult::Loaded;
+    int FLastLoadErrorCode = 0;
 };
