@@ -140,6 +140,7 @@ int TPrintingForm::CaptionRoom() const
 void TPrintingForm::ShowResult(const QString& text)
 {
     hide();  // reshaped while hidden (see the constructor)
+    FResultText = text;
     SetBorderStyle(TFormBorderStyle::bsDialog);
     setWindowTitle(T(TxtInformation));
     // The result on the first line; a second line (where the pages went)

@@ -64,6 +64,8 @@ public:
     // How many runs started (never more than one) and whether the result is up.
     int RunCount() const { return FRunCount; }
     bool ResultShown() const { return FResultShown; }
+    // The whole text of the result shown (its second line may be shown cut).
+    const QString& ResultText() const { return FResultText; }
 
 protected:
     void FormShow() override;
@@ -85,6 +87,7 @@ private:
     bool FJobPending = false;
     int FRunCount = 0;
     bool FResultShown = false;
+    QString FResultText;
     bool FUnattended = false;
 };
 

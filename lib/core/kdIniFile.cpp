@@ -4,6 +4,7 @@
 #include "kdUTF8.h"
 #include "wpFileStream.h"
 #include "wpFileUtils.h"
+#include "wpSystemReasons.h"
 
 #include <cerrno>
 
@@ -59,7 +60,10 @@ TIniLoadResult TIniFile::Parse(RefPtr<TStream> stream)
     } catch (const EIniParseError&) {
         return TIniLoadResult::Damaged;
     } catch (const std::exception& e) {
+        // A stream's error carries the system's text, not its code.
         FLastLoadErrorCode = SystemErrorCodeOf(e);
+        if (FLastLoadErrorCode == 0)
+            FLastLoadErrorCode = SystemErrorCodeIn(QString::fromUtf8(e.what()));
         return TIniLoadResult::Unreadable;
     } catch (...) {
         // I/O errors, no memory, and anything unforeseen: the file was not

@@ -3,6 +3,7 @@
 #include "kdAtomicFile.h"
 #include "wpFileStream.h"
 #include "wpFileUtils.h"
+#include "wpSystemReasons.h"
 
 #include <QVarLengthArray>
 
@@ -410,6 +411,24 @@ void TMemTable::SwapRows(int32_t i, int32_t j)
     std::swap(FRows[size_t(i)], FRows[size_t(j)]);
 }
 
+namespace {
+
+// The system's error code of the exception being handled; a stream's error
+// carries the system's text, not its code.
+int CurrentErrorCode()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        const int code = SystemErrorCodeOf(e);
+        return code != 0 ? code : SystemErrorCodeIn(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace
+
 TTableLoadResult TMemTable::LoadRows(TStream& stream)
 {
     const int64_t start = FData->GetSize();
@@ -482,6 +501,7 @@ TTableLoadResult TMemTable::LoadRows(TStream& stream)
         }
     } catch (...) {
         // Not read (I/O error, no memory): nothing of it stays.
+        FLastLoadErrorCode = CurrentErrorCode();
         try {
             while (RowCount() > firstRow)
                 DeleteRow(RowCount() - 1);
@@ -496,6 +516,7 @@ TTableLoadResult TMemTable::LoadRows(TStream& stream)
 
 bool TMemTable::LoadFromStream(TStream& stream)
 {
+    FLastLoadErrorCode = 0;
     FLastLoadResult = LoadRows(stream);
     return FLastLoadResult == TTableLoadResult::Loaded;
 }
@@ -503,8 +524,8 @@ bool TMemTable::LoadFromStream(TStream& stream)
 bool TMemTable::LoadFromFile(const QString& path, TTableLoadResult* result)
 {
     Clear();
+    FLastLoadErrorCode = 0;
     TTableLoadResult r = TTableLoadResult::Unreadable;
-    int code = 0;
     try {
         RefPtr<TFileStream> file;
         try {
@@ -513,17 +534,14 @@ bool TMemTable::LoadFromFile(const QString& path, TTableLoadResult* result)
             file = nullptr;
             r = (e.ErrorCode() == ENOENT || e.ErrorCode() == ENOTDIR) ? TTableLoadResult::Missing
                                                                       : TTableLoadResult::Unreadable;
-            code = e.ErrorCode();
+            FLastLoadErrorCode = e.ErrorCode();
         }
         if (file)
             r = LoadRows(*file);
-    } catch (const std::exception& e) {
-        r = TTableLoadResult::Unreadable;
-        code = SystemErrorCodeOf(e);
     } catch (...) {
         r = TTableLoadResult::Unreadable;
+        FLastLoadErrorCode = CurrentErrorCode();
     }
-    FLastLoadErrorCode = r == TTableLoadResult::Loaded ? 0 : code;
     if (r == TTableLoadResult::Unreadable)
         Clear();
     FLastLoadResult = r;

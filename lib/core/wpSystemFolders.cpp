@@ -1,5 +1,6 @@
 #include "wpSystemFolders.h"
 
+#include "winFileAPI.h"
 #include "wpFileUtils.h"
 #include "wpFolders.h"
 #include "wpTypes.h"
@@ -112,8 +113,15 @@ bool EnsurePrivateFolder(const QString& path, TFolderFailure* failure)
 {
     if (EnsurePrivateFolder(path))
         return true;
-    if (failure)
-        *failure = TFolderFailure{path, errno};
+    if (failure) {
+        int code = errno;
+        // The kernel answers a link opened without following as ENOTDIR or
+        // ELOOP; the caller is told which it was.
+        TFileStatus status;
+        if ((code == ENOTDIR || code == ELOOP) && FileAPI().GetFileStatus(path, status, false))
+            code = status.IsLink() ? ELOOP : ENOTDIR;
+        *failure = TFolderFailure{path, code};
+    }
     return false;
 }
 

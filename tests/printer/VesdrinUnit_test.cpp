@@ -450,8 +450,9 @@ TEST_F(PrintingForm, FailuresLeaveTheReplyFalse)
         RunForm(form);
         EXPECT_EQ(form.Label()->TextW(), u"Печать не может быть выполнена");
         ASSERT_NE(form.NoteLabel(), nullptr);
-        EXPECT_EQ(form.NoteLabel()->TextW(),
-                  u"Нет задания на печать: файл \""_qs + folder.JobPath() + u"\" не найден."_qs);
+        EXPECT_TRUE(form.NoteLabel()->isVisible());
+        EXPECT_EQ(form.ResultText(), u"Печать не может быть выполнена\nНет задания на печать: файл \""_qs +
+                                         folder.JobPath() + u"\" не найден."_qs);
         EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(false));
     }
     // A printer that fails: the error in a box first, then the result.
@@ -464,7 +465,8 @@ TEST_F(PrintingForm, FailuresLeaveTheReplyFalse)
         RunForm(form);
         EXPECT_EQ(form.Label()->TextW(), u"Печать не выполнена");
         ASSERT_NE(form.NoteLabel(), nullptr);
-        EXPECT_EQ(form.NoteLabel()->TextW(), u"Принтер не отвечает.");
+        EXPECT_TRUE(form.NoteLabel()->isVisible());
+        EXPECT_EQ(form.ResultText(), u"Печать не выполнена\nПринтер не отвечает.");
         EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(false));
         ASSERT_EQ(boxes.Records().size(), 1u);
         EXPECT_TRUE(boxes.Records()[0].Text.contains(u"Принтер не отвечает"));
@@ -556,8 +558,8 @@ TEST_F(PrintingForm, FilesOthersLeftInAFolderOpenToThemAreRefused)
         EXPECT_EQ(canvases.Made(), 0);
         EXPECT_TRUE(boxes.Records().empty()) << "the result says it";
         ASSERT_NE(form.NoteLabel(), nullptr);
-        EXPECT_TRUE(form.NoteLabel()->TextW().contains(u'"' + c.path + u'"'))
-            << form.NoteLabel()->TextW().toStdString();
+        EXPECT_TRUE(form.NoteLabel()->isVisible());
+        EXPECT_TRUE(form.ResultText().contains(u'"' + c.path + u'"')) << form.ResultText().toStdString();
         EXPECT_NE(ReadReply(folder.ReplyPath()), std::optional<bool>(true));
         EXPECT_EQ(testutil::ReadText(elsewhere), "keep");
         EXPECT_EQ(testutil::PermissionsOf(folder.Folder()), 0700u) << "the folder is narrowed first";
@@ -594,8 +596,11 @@ TEST_F(PrintingForm, WithoutASafePrintFolderNothingIsWrittenAndTheResultSaysWhy)
         RunForm(form);
         EXPECT_EQ(form.Label()->TextW(), u"Печать не выполнена");
         ASSERT_NE(form.NoteLabel(), nullptr);
-        EXPECT_EQ(form.NoteLabel()->TextW(), u"Папка задания на печать \""_qs + c.path +
-                                                 u"\" не может быть использована. Причина: "_qs + c.why + u'.');
+        EXPECT_TRUE(form.NoteLabel()->isVisible());
+        EXPECT_EQ(form.ResultText(), u"Печать не выполнена\nПапка задания на печать \""_qs + c.path +
+                                         u"\" не может быть использована. Причина: "_qs + c.why + u'.')
+            << form.ResultText().toStdString();
+        SCOPED_TRACE(form.ResultText().toStdString());
         EXPECT_EQ(canvases.Made(), 0);
         EXPECT_FALSE(testutil::Exists(printing + u"/success"_qs)) << "nothing is written";
         if (c.path == printing && c.why.contains(u"не существует"_qs)) {
