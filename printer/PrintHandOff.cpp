@@ -3,16 +3,36 @@
 #include "VesdrinTexts.h"
 #include "wpFileUtils.h"
 #include "wpSystemFolders.h"
+#include "wpSystemReasons.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-QString FindPrintFolder()
+QString FindPrintFolder(TFolderFailure* failure)
 {
     // Only Corvello makes the folder: without it there is no job to take and
     // nobody waiting for the reply.
-    return GetExistingUserFolder(QString::fromUtf16(PrintFolderName), false);
+    return GetExistingUserFolder(QString::fromUtf16(PrintFolderName), false, failure);
+}
+
+QString FolderFailureText(const TFolderFailure& failure)
+{
+    // The private folders' own refusals read as what was found there, not
+    // as the bare system texts of their codes.
+    QString reason;
+    switch (failure.Code) {
+    case ELOOP: reason = QString::fromUtf16(TxtFolderIsLink); break;
+    case EPERM: reason = QString::fromUtf16(TxtFolderForeign); break;
+    case ENOTDIR: reason = QString::fromUtf16(TxtFolderNotFolder); break;
+    default: reason = RussianSystemReason(failure.Code); break;
+    }
+    return QString::fromUtf16(TxtFolderUnusable).arg(failure.Path, reason);
+}
+
+QString ReadFailureReason(int code)
+{
+    return code != 0 ? RussianSystemReason(code) : QString::fromUtf16(TxtReasonUnknownRead);
 }
 
 QString PrintJobPath(const QString& folder)

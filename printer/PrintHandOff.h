@@ -13,9 +13,17 @@
 
 #include <QString>
 
+#include "wpSystemFolders.h"
+
 // The print folder when it exists and is safe (a real folder of this user,
-// no link anywhere on the way); empty otherwise. Never creates it.
-QString FindPrintFolder();
+// no link anywhere on the way); empty otherwise, and *failure (when given)
+// says which level failed and why. Never creates it.
+QString FindPrintFolder(TFolderFailure* failure = nullptr);
+// The text for the user that names the folder and says why it failed.
+QString FolderFailureText(const TFolderFailure& failure);
+// The Russian reason for a file that could not be read, from its errno (0:
+// none known).
+QString ReadFailureReason(int code);
 QString PrintJobPath(const QString& folder);
 QString PrintReplyPath(const QString& folder);
 

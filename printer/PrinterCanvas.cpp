@@ -1,8 +1,10 @@
 #include "PrinterCanvas.h"
 
 #include "PrintHandOff.h"
+#include "VesdrinTexts.h"
 #include "vclFonts.h"
 #include "wpFileUtils.h"
+#include "wpSystemReasons.h"
 
 #include <QFontMetrics>
 #include <QPageSize>
@@ -36,6 +38,11 @@ std::unique_ptr<TPrinterCanvas> TPrinterCanvas::ToPrinter(const QString& printer
     return canvas;
 }
 
+QString TPrinterCanvas::Named(const char16_t* text) const
+{
+    return QString::fromUtf16(text).arg(OutputName());
+}
+
 QString TPrinterCanvas::OutputName() const
 {
     return FPrinter.outputFormat() == QPrinter::PdfFormat ? FPdfPath : FPrinter.printerName();
@@ -52,12 +59,11 @@ void TPrinterCanvas::BeginDoc()
     if (FPrinter.outputFormat() == QPrinter::PdfFormat) {
         const QString refusal = HandOffFileRefusal(FPdfPath);
         if (!refusal.isEmpty())
-            throw EPrinter(refusal.toStdString());
+            throw EPrinter(refusal);
         try {
             FPdfFile = MakeRef<TAtomicFileWriter>(FPdfPath, TAtomicFileOptions::HandOff());
         } catch (const EFileError& e) {
-            throw EPrinter("The printer could not start the document: " + OutputName().toStdString() + ": " +
-                           e.what());
+            throw EPrinter(Named(TxtDocNotStarted).arg(RussianSystemReason(e.ErrorCode())));
         }
         // The printer writes the temporary file by its name: a fresh name
         // made exclusively, so nothing else can stand there.
@@ -65,7 +71,7 @@ void TPrinterCanvas::BeginDoc()
     }
     if (!FPainter.begin(&FPrinter)) {
         FPdfFile = nullptr;  // takes its temporary file with it
-        throw EPrinter("The printer could not start the document: " + OutputName().toStdString());
+        throw EPrinter(Named(TxtDocRefused));
     }
     FPainter.setFont(FFont);
     QPen pen(Qt::black);
@@ -77,14 +83,14 @@ void TPrinterCanvas::BeginDoc()
 void TPrinterCanvas::NewPage()
 {
     if (!FPrinter.newPage())
-        throw EPrinter("The printer refused a new page: " + OutputName().toStdString());
+        throw EPrinter(Named(TxtPageRefused));
 }
 
 void TPrinterCanvas::EndDoc()
 {
     if (FPainter.isActive() && !FPainter.end()) {
         FPdfFile = nullptr;
-        throw EPrinter("The printer could not finish the document: " + OutputName().toStdString());
+        throw EPrinter(Named(TxtDocNotFinished));
     }
     if (!FPdfFile)
         return;
@@ -93,9 +99,8 @@ void TPrinterCanvas::EndDoc()
         file->Commit();
     } catch (const EFileError& e) {
         const QString refusal = HandOffFileRefusal(FPdfPath);
-        throw EPrinter(refusal.isEmpty() ? "The printer could not finish the document: " +
-                                               OutputName().toStdString() + ": " + e.what()
-                                         : refusal.toStdString());
+        throw EPrinter(refusal.isEmpty() ? Named(TxtDocNotFinishedWhy).arg(RussianSystemReason(e.ErrorCode()))
+                                         : refusal);
     }
 }
 
@@ -156,7 +161,7 @@ std::unique_ptr<IPageCanvas> CreatePrinterCanvas()
         return TPrinterCanvas::ToPrinter(printer.printerName());
     const QString folder = FindPrintFolder();
     if (folder.isEmpty())
-        throw EPrinter("There is no printer and no folder for the print file");
+        throw EPrinter(QString::fromUtf16(TxtNoPrinterNoFolder));
     const QString path = JoinPath(folder, QStringLiteral("Vesdrin.pdf"));
     std::fprintf(stderr, "Vesdrin: no printer; the pages go to %s\n", path.toUtf8().constData());
     return TPrinterCanvas::ToPdf(path);

@@ -32,10 +32,12 @@
 
 #include <memory>
 
-// The output could not be opened or the printer refused a page.
+// The output could not be opened or the printer refused a page; the message
+// names the printer or file and, where the system said, why, in Russian.
 class EPrinter : public TCommonException {
 public:
     using TCommonException::TCommonException;
+    explicit EPrinter(const QString& message) : TCommonException(message.toStdString()) {}
     KD_CLASS(EPrinter)
 };
 
@@ -64,6 +66,8 @@ public:
 
 private:
     TPrinterCanvas();
+    // The text with the printer or file put in for %1.
+    QString Named(const char16_t* text) const;
     QPrinter FPrinter;
     // The PDF file's path, and its temporary file while the document is open.
     QString FPdfPath;

@@ -1,10 +1,8 @@
 // Vesdrin, the table printer. Corvello starts it without arguments after
 // writing a print job into the print folder; everything happens in the
-// form's first activation (VesdrinUnit.h).
+// form's first showing (VesdrinUnit.h).
 
 #include "VesdrinUnit.h"
-#include "kdStartup.h"
-#include "kdUiStartup.h"
 #include "vclApplication.h"
 #include "winApplication.h"
 #include "wpExceptions.h"
@@ -14,10 +12,10 @@
 int main(int argc, char** argv)
 {
     return RunGuarded([&] {
-        TCoreUnits units(argc, argv);
-        TVclQtApplication qt(argc, argv);
-        TUiUnits uiUnits;
-        TPrinterUnits printerUnits;
+        // No display-scaling declaration precedes the first window: Qt 6 reads
+        // each screen's scale itself and lays out in device-independent pixels,
+        // so there is nothing for the program to declare.
+        TVesdrinStartup startup(argc, argv);
         const bool unattended = IsUnattendedRun();
         std::unique_ptr<TStderrMessageBox> quietBoxes;
         if (unattended)

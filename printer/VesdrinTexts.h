@@ -25,6 +25,32 @@ inline constexpr char16_t TxtFileForeign[] = u"Файл \"%1\" принадле�
 inline constexpr char16_t TxtFileNotRegular[] = u"\"%1\" не является обычным файлом и не будет использован.";
 inline constexpr char16_t TxtFileNoAccess[] = u"Нет доступа к файлу \"%1\".";
 
+// Why a print failed, under the result (%1: the file or folder, %2: the
+// reason).
+inline constexpr char16_t TxtFolderUnusable[] =
+    u"Папка задания на печать \"%1\" не может быть использована. Причина: %2.";
+inline constexpr char16_t TxtFolderIsLink[] = u"на ее месте находится символическая ссылка";
+inline constexpr char16_t TxtFolderForeign[] = u"папка принадлежит другому пользователю";
+inline constexpr char16_t TxtFolderNotFolder[] = u"на ее месте находится не папка";
+inline constexpr char16_t TxtJobMissing[] = u"Нет задания на печать: файл \"%1\" не найден.";
+inline constexpr char16_t TxtJobUnreadable[] = u"Файл задания на печать \"%1\" не может быть прочитан. Причина: %2.";
+inline constexpr char16_t TxtJobDamaged[] = u"Файл задания на печать \"%1\" поврежден.";
+inline constexpr char16_t TxtJobNoTable[] = u"В задании на печать \"%1\" не указан файл таблицы.";
+inline constexpr char16_t TxtJobNoColumns[] = u"В задании на печать \"%1\" нет описания столбцов таблицы.";
+inline constexpr char16_t TxtTableMissing[] = u"Файл таблицы \"%1\" не найден.";
+inline constexpr char16_t TxtTableUnreadable[] = u"Файл таблицы \"%1\" не может быть прочитан. Причина: %2.";
+inline constexpr char16_t TxtTableDamaged[] = u"Файл таблицы \"%1\" поврежден.";
+// A reason the system gave no code for.
+inline constexpr char16_t TxtReasonUnknownRead[] = u"ошибка чтения";
+
+// Printer errors (%1: the printer or the PDF file, %2: the reason).
+inline constexpr char16_t TxtDocNotStarted[] = u"Не удалось начать печать на \"%1\". Причина: %2.";
+inline constexpr char16_t TxtDocRefused[] = u"Принтер \"%1\" не принял документ.";
+inline constexpr char16_t TxtPageRefused[] = u"Принтер \"%1\" не принял новую страницу.";
+inline constexpr char16_t TxtDocNotFinished[] = u"Не удалось завершить печать на \"%1\".";
+inline constexpr char16_t TxtDocNotFinishedWhy[] = u"Не удалось завершить печать на \"%1\". Причина: %2.";
+inline constexpr char16_t TxtNoPrinterNoFolder[] = u"Нет ни принтера, ни папки для файла с напечатанными страницами.";
+
 // The hand-off, below the user's private temporary folder.
 inline constexpr char16_t PrintFolderName[] = u"Corvello/Printing";
 inline constexpr char16_t PrintJobFileName[] = u"path_printing";

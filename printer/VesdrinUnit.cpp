@@ -140,6 +140,7 @@ int TPrintingForm::CaptionRoom() const
 void TPrintingForm::ShowResult(const QString& text)
 {
     hide();  // reshaped while hidden (see the constructor)
+    FResultText = text;
     SetBorderStyle(TFormBorderStyle::bsDialog);
     setWindowTitle(T(TxtInformation));
     // The result on the first line; a second line (where the pages went)
@@ -205,34 +206,37 @@ void TPrintingForm::OkButtonClick()
 void TPrintingForm::RunJob()
 {
     ++FRunCount;
-    const QString folder = FindPrintFolder();
-    QString result = T(TxtPrintNotDone);
+    TFolderFailure folderFailure;
+    const QString folder = FindPrintFolder(&folderFailure);
+    QString result;
     bool printed = false;
-    if (!folder.isEmpty()) {
+    if (folder.isEmpty()) {
+        result = T(TxtPrintNotDone) + QLatin1Char('\n') + FolderFailureText(folderFailure);
+    } else {
         const QString reply = PrintReplyPath(folder);
         // A reply that is not ours is neither written through nor replaced:
         // nothing is printed for a folder someone else has had a hand in.
-        QString refusal = HandOffFileRefusal(reply);
-        if (refusal.isEmpty()) {
+        if (const QString refusal = HandOffFileRefusal(reply); refusal.isEmpty()) {
             WriteSuccessFlag(reply, false);
             try {
-                printed = RunPrintJob(PrintJobPath(folder), result, &refusal);
+                printed = RunPrintJob(PrintJobPath(folder), result);
             } catch (...) {
-                // The error in a box first; then the result, and the reply
-                // stays false.
+                // The error in a box first; then the result, which names it
+                // too, and the reply stays false.
                 printed = false;
+                const TExceptionInfo error = DescribeException(std::current_exception());
                 result = T(TxtPrintNotDone);
+                if (!error.Silent)
+                    result += QLatin1Char('\n') + ExceptionDisplayText(QString::fromStdString(
+                                                      error.HasMessage ? error.Message : error.ClassName));
                 HandleToolkitException(std::current_exception());
             }
             ClearPrintJob();
             if (printed)
                 WriteSuccessFlag(reply, true);
         } else {
-            result = T(TxtPrintImpossible);
+            result = T(TxtPrintImpossible) + QLatin1Char('\n') + refusal;
         }
-        if (!refusal.isEmpty())
-            if (TMessageBoxClass* boxes = MessageBoxClass())
-                boxes->ShowError(refusal);
     }
     ShowResult(result);
 }
@@ -258,42 +262,43 @@ bool WriteSuccessFlag(const QString& replyPath, bool value)
     return ini->SaveToFile(replyPath);
 }
 
-bool RunPrintJob(const QString& jobPath, QString& resultText, QString* refusal)
+bool RunPrintJob(const QString& jobPath, QString& resultText)
 {
     resultText = T(TxtPrintDone);
-    const QString impossible = T(TxtPrintImpossible);
-    auto refuse = [&](const QString& why) {
-        resultText = impossible;
-        if (refusal)
-            *refusal = why;
+    // The result, and under it what failed and why.
+    auto fail = [&](const QString& why) {
+        resultText = T(TxtPrintImpossible) + QLatin1Char('\n') + why;
         return false;
     };
+    auto named = [](const char16_t* text, const QString& path) { return T(text).arg(path); };
     if (const QString why = HandOffFileRefusal(jobPath); !why.isEmpty())
-        return refuse(why);
-    if (!IsExistingFile(jobPath)) {
-        resultText = impossible;
-        return false;
-    }
+        return fail(why);
     RefPtr<vesdrin::TIniFile> ini = vesdrin::TIniFile::Create();
-    if (!ini->LoadFromFile(jobPath)) {
-        resultText = impossible;
-        return false;
+    TIniLoadResult jobLoad = TIniLoadResult::Loaded;
+    ini->LoadFromFile(jobPath, &jobLoad);
+    switch (jobLoad) {
+    case TIniLoadResult::Loaded: break;
+    case TIniLoadResult::Missing: return fail(named(TxtJobMissing, jobPath));
+    case TIniLoadResult::Damaged: return fail(named(TxtJobDamaged, jobPath));
+    case TIniLoadResult::Unreadable:
+        return fail(named(TxtJobUnreadable, jobPath).arg(ReadFailureReason(ini->LastLoadErrorCode())));
     }
     const QString section = T(JobSection);
     const QString tablePath = ini->ReadString(section, T(KeyTablePath), QString());
-    if (tablePath.isEmpty()) {
-        resultText = impossible;
-        return false;
-    }
+    if (tablePath.isEmpty())
+        return fail(named(TxtJobNoTable, jobPath));
     if (const QString why = TableFileRefusal(tablePath); !why.isEmpty())
-        return refuse(why);
+        return fail(why);
     // The table's own file; a missing one is no table to print either.
     RefPtr<TMemTable> table = MakeRef<TMemTable>();
-    TTableLoadResult loaded = TTableLoadResult::Loaded;
-    table->LoadFromFile(tablePath, &loaded);
-    if (loaded != TTableLoadResult::Loaded) {
-        resultText = impossible;
-        return false;
+    TTableLoadResult tableLoad = TTableLoadResult::Loaded;
+    table->LoadFromFile(tablePath, &tableLoad);
+    switch (tableLoad) {
+    case TTableLoadResult::Loaded: break;
+    case TTableLoadResult::Missing: return fail(named(TxtTableMissing, tablePath));
+    case TTableLoadResult::Damaged: return fail(named(TxtTableDamaged, tablePath));
+    case TTableLoadResult::Unreadable:
+        return fail(named(TxtTableUnreadable, tablePath).arg(ReadFailureReason(table->LastLoadErrorCode())));
     }
 
     TPrintingClass& printing = PrintingClass();
@@ -323,16 +328,12 @@ bool RunPrintJob(const QString& jobPath, QString& resultText, QString* refusal)
     const QList<int32_t> columnWidths = readIntegers(KeyColumnWidths);
 
     // A job without columns prints nothing, and that is no success.
-    if (columnCaptions.isEmpty() || columnCount == -1) {
-        resultText = impossible;
-        return false;
-    }
+    if (columnCaptions.isEmpty() || columnCount == -1)
+        return fail(named(TxtJobNoColumns, jobPath));
     printing.SetJob(table, gridWidth, columnCaptions, rowNumbers, firstDate, lastDate, caption, columnWidths,
                     columnCount, dateColumn);
-    if (!printing.JobIsPrintable()) {
-        resultText = impossible;
-        return false;
-    }
+    if (!printing.JobIsPrintable())
+        return fail(named(TxtJobNoColumns, jobPath));
     const bool printed = printing.PrintPages(caption);
     // No printer: the user must learn where the pages are.
     if (printed && !printing.LastOutputFile().isEmpty())
@@ -373,7 +374,16 @@ int TStderrMessageBox::MessageBox(const QString& text, const QString& caption, u
 
 // ---------------------------------------------------------------------------
 
-TPrinterUnits::TPrinterUnits() : FPreviousCompare(SetNameCompareHook(&vesdrin::CompareWide))
+TPrinterNameCompare::TPrinterNameCompare() : FPrevious(SetNameCompareHook(&vesdrin::CompareWide))
+{
+}
+
+TPrinterNameCompare::~TPrinterNameCompare()
+{
+    SetNameCompareHook(FPrevious);
+}
+
+TPrinterUnits::TPrinterUnits()
 {
     PrintingUnit_Initialize();
 }
@@ -381,5 +391,8 @@ TPrinterUnits::TPrinterUnits() : FPreviousCompare(SetNameCompareHook(&vesdrin::C
 TPrinterUnits::~TPrinterUnits()
 {
     PrintingUnit_Finalize();
-    SetNameCompareHook(FPreviousCompare);
+}
+
+TVesdrinStartup::TVesdrinStartup(int& argc, char** argv) : FCoreUnits(argc, argv), FQt(argc, argv)
+{
 }

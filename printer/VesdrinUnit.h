@@ -8,10 +8,12 @@
 // background, and without one nothing activates it at all. The form centres
 // itself on the screen.
 //
-// A job, reply, table or PDF file that is not a regular file of this user
-// (PrintHandOff.h) is refused: an error box says which file and why, the
-// result is "Печать не может быть выполнена" (a refused PDF file: "Печать не
-// выполнена", as any printer error) and the reply stays false.
+// Every failure names, under its result line, what failed and why: a print
+// folder that is missing or not safe ("Печать не выполнена"), a job, reply
+// or table file that is missing, damaged, unreadable or not a regular file of
+// this user (PrintHandOff.h; "Печать не может быть выполнена"), a printer
+// error (its box first, then "Печать не выполнена" and the error). The reply
+// then stays false.
 //
 // The reply tells Corvello's watch that the job is done and printed: it stays
 // false when the job could not be printed (no job, an empty table path, a
@@ -24,7 +26,10 @@
 // (a printer error) go to stderr too and are answered with their default
 // button (TStderrMessageBox).
 
+#include "kdStartup.h"
+#include "kdUiStartup.h"
 #include "uiSeams.h"
+#include "vclApplication.h"
 #include "vclForms.h"
 #include "wpStringUtils.h"
 
@@ -59,6 +64,8 @@ public:
     // How many runs started (never more than one) and whether the result is up.
     int RunCount() const { return FRunCount; }
     bool ResultShown() const { return FResultShown; }
+    // The whole text of the result shown (its second line may be shown cut).
+    const QString& ResultText() const { return FResultText; }
 
 protected:
     void FormShow() override;
@@ -80,6 +87,7 @@ private:
     bool FJobPending = false;
     int FRunCount = 0;
     bool FResultShown = false;
+    QString FResultText;
     bool FUnattended = false;
 };
 
@@ -91,10 +99,12 @@ void CenterFormOnScreen(QWidget& form);
 bool WriteSuccessFlag(const QString& replyPath, bool value);
 
 // Reads the job and prints it. The result text for the user, and true only
-// when the pages went to the printer. Printer errors pass on. A job or table
-// file that is not a regular file of this user is neither read nor printed:
-// false, and *refusal (when given) says which file and why.
-bool RunPrintJob(const QString& jobPath, QString& resultText, QString* refusal = nullptr);
+// when the pages went to the printer. Printer errors pass on. A job that
+// prints nothing gives "Печать не может быть выполнена" and, on the next
+// line, what failed and why: the job or table file (missing, unreadable with
+// the system's reason, damaged, not a regular file of this user) or the job's
+// content (no table, no columns).
+bool RunPrintJob(const QString& jobPath, QString& resultText);
 
 // Nobody at the screen: the offscreen or minimal platform, or
 // VESDRIN_UNATTENDED set to anything but "" or "0".
@@ -117,17 +127,44 @@ private:
     IMessageBoxUi* FPrevious;
 };
 
+// Installs the printer's name comparison (CompareWide) as the library's
+// (SetNameCompareHook, wpStringUtils.h) for its lifetime: ini sections and
+// keys, string lists and command-line options are matched by it.
+class TPrinterNameCompare {
+public:
+    TPrinterNameCompare();
+    ~TPrinterNameCompare();
+    TPrinterNameCompare(const TPrinterNameCompare&) = delete;
+    TPrinterNameCompare& operator=(const TPrinterNameCompare&) = delete;
+
+private:
+    TNameCompareProc FPrevious;
+};
+
 // Start-up and shut-down of the printer's own units (after TCoreUnits, the
-// Qt application and TUiUnits). The library's lookups by name (ini keys,
-// string lists, command-line options) compare by the printer's collation
-// (CompareWide) while they stand.
+// Qt application and TUiUnits).
 class TPrinterUnits {
 public:
     TPrinterUnits();
     ~TPrinterUnits();
     TPrinterUnits(const TPrinterUnits&) = delete;
     TPrinterUnits& operator=(const TPrinterUnits&) = delete;
+};
+
+// Vesdrin's whole start-up, in this order, shut down in reverse: the name
+// comparison first, so that the command line the library parses as it starts
+// is matched by it as every later lookup is; then the library's units, the
+// Qt application, the framework's units and the printer's units.
+class TVesdrinStartup {
+public:
+    TVesdrinStartup(int& argc, char** argv);
+    TVesdrinStartup(const TVesdrinStartup&) = delete;
+    TVesdrinStartup& operator=(const TVesdrinStartup&) = delete;
 
 private:
-    TNameCompareProc FPreviousCompare;
+    TPrinterNameCompare FCompare;
+    TCoreUnits FCoreUnits;
+    TVclQtApplication FQt;
+    TUiUnits FUiUnits;
+    TPrinterUnits FPrinterUnits;
 };

@@ -15,6 +15,18 @@
 //    ends it.
 // Interface calls through a nil object are the free functions below, which
 // report instead of touching memory.
+//
+// The foundation library is one build for both programs, so its own classes
+// (TFileAPI, the streams, lists, the row store, the ini storage) stand on
+// TRefObject in the printer as well, not on TObj. The printer shows the
+// same, because none of its code does what tells the two apart: every such
+// object is held through RefPtr and ends when its last holder lets go, none
+// offers interface calls to count, and C++ runs every inherited
+// constructor. A caller that did would see TRefObject's behaviour, not
+// TObj's: a Free while another reference holds the object keeps it for that
+// reference (TObj would end it under the holder), and a Dispose override
+// that skips the inherited one, or a second Free, is reported (TObj reports
+// neither).
 
 #include "SysObj2.h"
 #include "wpTypes.h"

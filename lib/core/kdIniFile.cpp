@@ -4,6 +4,7 @@
 #include "kdUTF8.h"
 #include "wpFileStream.h"
 #include "wpFileUtils.h"
+#include "wpSystemReasons.h"
 
 #include <cerrno>
 
@@ -58,6 +59,12 @@ TIniLoadResult TIniFile::Parse(RefPtr<TStream> stream)
         return TIniLoadResult::Damaged;  // bytes that are no text of their coding
     } catch (const EIniParseError&) {
         return TIniLoadResult::Damaged;
+    } catch (const std::exception& e) {
+        // A stream's error carries the system's text, not its code.
+        FLastLoadErrorCode = SystemErrorCodeOf(e);
+        if (FLastLoadErrorCode == 0)
+            FLastLoadErrorCode = SystemErrorCodeIn(QString::fromUtf8(e.what()));
+        return TIniLoadResult::Unreadable;
     } catch (...) {
         // I/O errors, no memory, and anything unforeseen: the file was not
         // read, and nobody may take the empty tree for its content.
@@ -69,6 +76,7 @@ bool TIniFile::LoadFromFile(const QString& path, TIniLoadResult* result)
 {
     Clear();
     FFileName.clear();
+    FLastLoadErrorCode = 0;
     TIniLoadResult r;
     try {
         RefPtr<TFileStream> stream = TFileStream::CreateWithMode(path, OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ);
@@ -76,6 +84,7 @@ bool TIniFile::LoadFromFile(const QString& path, TIniLoadResult* result)
     } catch (const EFileError& e) {
         r = e.ErrorCode() == ENOENT || e.ErrorCode() == ENOTDIR ? TIniLoadResult::Missing
                                                                 : TIniLoadResult::Unreadable;
+        FLastLoadErrorCode = e.ErrorCode();
     } catch (...) {
         r = TIniLoadResult::Unreadable;
     }
@@ -92,6 +101,7 @@ bool TIniFile::LoadFromFile(const QString& path, TIniLoadResult* result)
 bool TIniFile::LoadFromStream(RefPtr<TStream> stream)
 {
     Clear();
+    FLastLoadErrorCode = 0;
     const TIniLoadResult r = Parse(std::move(stream));
     if (r != TIniLoadResult::Loaded)
         Clear();

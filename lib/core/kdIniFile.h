@@ -68,6 +68,9 @@ public:
     // Never raises; false (with an empty storage) on any failure.
     bool LoadFromStream(RefPtr<TStream> stream);
     TIniLoadResult LastLoadResult() const { return FLastLoadResult; }
+    // The system's error code of the last load that could not read the file
+    // (errno: ENOENT when missing); 0 when it read, or the failure carried none.
+    int LastLoadErrorCode() const { return FLastLoadErrorCode; }
 
     // Replaces the file as a whole; false, with the old file untouched, on
     // any failure, with the failure's text (the system's included) in
@@ -88,5 +91,6 @@ private:
     TErrorHandler FErrorHandler;
     TObjectKindHook FObjectKindHook;
     TIniLoadResult FLastLoadResult = TIniLoadResult::Loaded;
+    int FLastLoadErrorCode = 0;
     TAtomicFileOptions FWriteOptions;
 };

@@ -3,6 +3,7 @@
 #include "kdAtomicFile.h"
 #include "wpFileStream.h"
 #include "wpFileUtils.h"
+#include "wpSystemReasons.h"
 
 #include <QVarLengthArray>
 
@@ -410,6 +411,24 @@ void TMemTable::SwapRows(int32_t i, int32_t j)
     std::swap(FRows[size_t(i)], FRows[size_t(j)]);
 }
 
+namespace {
+
+// The system's error code of the exception being handled; a stream's error
+// carries the system's text, not its code.
+int CurrentErrorCode()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        const int code = SystemErrorCodeOf(e);
+        return code != 0 ? code : SystemErrorCodeIn(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace
+
 TTableLoadResult TMemTable::LoadRows(TStream& stream)
 {
     const int64_t start = FData->GetSize();
@@ -482,6 +501,7 @@ TTableLoadResult TMemTable::LoadRows(TStream& stream)
         }
     } catch (...) {
         // Not read (I/O error, no memory): nothing of it stays.
+        FLastLoadErrorCode = CurrentErrorCode();
         try {
             while (RowCount() > firstRow)
                 DeleteRow(RowCount() - 1);
@@ -496,6 +516,7 @@ TTableLoadResult TMemTable::LoadRows(TStream& stream)
 
 bool TMemTable::LoadFromStream(TStream& stream)
 {
+    FLastLoadErrorCode = 0;
     FLastLoadResult = LoadRows(stream);
     return FLastLoadResult == TTableLoadResult::Loaded;
 }
@@ -503,27 +524,32 @@ bool TMemTable::LoadFromStream(TStream& stream)
 bool TMemTable::LoadFromFile(const QString& path, TTableLoadResult* result)
 {
     Clear();
+    FLastLoadErrorCode = 0;
     TTableLoadResult r = TTableLoadResult::Unreadable;
-    int code = EIO;
+    int code = 0;
     try {
         RefPtr<TFileStream> file;
         try {
             file = TFileStream::CreateWithMode(path, OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ);
         } catch (const EFileError& e) {
             file = nullptr;
-            code = e.ErrorCode() != 0 ? e.ErrorCode() : EIO;
+            code = e.ErrorCode();
             r = (e.ErrorCode() == ENOENT || e.ErrorCode() == ENOTDIR) ? TTableLoadResult::Missing
                                                                       : TTableLoadResult::Unreadable;
         }
-        if (file)
+        if (file) {
             r = LoadRows(*file);
+            code = FLastLoadErrorCode;
+        }
     } catch (...) {
         r = TTableLoadResult::Unreadable;
+        code = CurrentErrorCode();
     }
     if (r == TTableLoadResult::Unreadable)
         Clear();
     FLastLoadResult = r;
-    FLastLoadErrorCode = r == TTableLoadResult::Unreadable ? code : 0;
+    // An unreadable file always has a reason: EIO when the system gave none.
+    FLastLoadErrorCode = r == TTableLoadResult::Unreadable ? (code != 0 ? code : EIO) : 0;
     if (result)
         *result = r;
     return LoadSucceeded(r);

@@ -171,8 +171,8 @@ public:
 
     TTableLoadResult LastLoadResult() const { return FLastLoadResult; }
     // Why the last LoadFromFile found the file unreadable: the system's code
-    // of the failed open (EACCES, EISDIR, ENXIO...), EIO when the bytes
-    // could not be read; 0 after any other result.
+    // of the failed open or read (EACCES, EISDIR, ENXIO...), EIO when the
+    // system gave none; 0 after any other result.
     int LastLoadErrorCode() const { return FLastLoadErrorCode; }
     const TMemData& Data() const { return *FData; }
 

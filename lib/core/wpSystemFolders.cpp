@@ -1,5 +1,6 @@
 #include "wpSystemFolders.h"
 
+#include "winFileAPI.h"
 #include "wpFileUtils.h"
 #include "wpFolders.h"
 #include "wpTypes.h"
@@ -105,30 +106,67 @@ bool EnsurePrivateFolder(const QString& path)
     return ok;
 }
 
-QString GetUserTempFolder(bool trailingBackslash)
+namespace {
+
+// EnsurePrivateFolder with the level and errno kept on failure.
+bool EnsurePrivateFolder(const QString& path, TFolderFailure* failure)
+{
+    if (EnsurePrivateFolder(path))
+        return true;
+    if (failure) {
+        int code = errno;
+        // The kernel answers a link opened without following as ENOTDIR or
+        // ELOOP; the caller is told which it was.
+        TFileStatus status;
+        if ((code == ENOTDIR || code == ELOOP) && FileAPI().GetFileStatus(path, status, false))
+            code = status.IsLink() ? ELOOP : ENOTDIR;
+        *failure = TFolderFailure{path, code};
+    }
+    return false;
+}
+
+QString UserTempFolder(bool trailingBackslash, TFolderFailure* failure)
 {
     const QString folder = JoinPath(GetTempFolder(false), UserFolderName());
-    if (!EnsurePrivateFolder(folder))
+    if (!EnsurePrivateFolder(folder, failure))
         return QString();
     return SetTrailingBackslash(folder, trailingBackslash);
 }
 
-QString GetUserFolder(const QString& relative, bool trailingBackslash)
+QString UserFolder(const QString& relative, bool trailingBackslash, TFolderFailure* failure)
 {
-    if (relative.startsWith(PathDelimiter))
+    if (relative.startsWith(PathDelimiter)) {
+        if (failure)
+            *failure = TFolderFailure{relative, EINVAL};
         return QString();
-    QString folder = GetUserTempFolder(false);
+    }
+    QString folder = UserTempFolder(false, failure);
     if (folder.isEmpty())
         return QString();
     const QStringList parts = relative.split(PathDelimiter, Qt::SkipEmptyParts);
     for (const QString& part : parts) {
-        if (part == u"." || part == u"..")
+        if (part == u"." || part == u"..") {
+            if (failure)
+                *failure = TFolderFailure{JoinPath(folder, part), EINVAL};
             return QString();
+        }
         folder = JoinPath(folder, part);
-        if (!EnsurePrivateFolder(folder))
+        if (!EnsurePrivateFolder(folder, failure))
             return QString();
     }
     return SetTrailingBackslash(folder, trailingBackslash);
+}
+
+}  // namespace
+
+QString GetUserTempFolder(bool trailingBackslash)
+{
+    return UserTempFolder(trailingBackslash, nullptr);
+}
+
+QString GetUserFolder(const QString& relative, bool trailingBackslash)
+{
+    return UserFolder(relative, trailingBackslash, nullptr);
 }
 
 QString GetUserRuntimeFolder(bool trailingBackslash)
@@ -143,10 +181,15 @@ QString GetUserRuntimeFolder(bool trailingBackslash)
     return GetUserTempFolder(trailingBackslash);
 }
 
-QString GetExistingUserFolder(const QString& relative, bool trailingBackslash)
+QString GetExistingUserFolder(const QString& relative, bool trailingBackslash, TFolderFailure* failure)
 {
-    const QString temp = GetUserTempFolder(false);
-    if (temp.isEmpty() || !IsExistingFolder(JoinPath(temp, relative)))
+    const QString temp = UserTempFolder(false, failure);
+    if (temp.isEmpty())
         return QString();
-    return GetUserFolder(relative, trailingBackslash);
+    if (const QString folder = JoinPath(temp, relative); !IsExistingFolder(folder)) {
+        if (failure)
+            *failure = TFolderFailure{folder, ENOENT};
+        return QString();
+    }
+    return UserFolder(relative, trailingBackslash, failure);
 }

@@ -46,10 +46,19 @@ QString GetUserTempFolder(bool trailingBackslash);
 // level cannot be made safe.
 QString GetUserFolder(const QString& relative, bool trailingBackslash);
 
+// Why a private folder could not be used: the first level that failed and
+// the errno value: ENOENT missing, ELOOP a link in its place, ENOTDIR not a
+// folder, EPERM another user's, or what the system said.
+struct TFolderFailure {
+    QString Path;
+    int Code = 0;
+};
+
 // The same folder, but only when it already exists (checked level by level as
 // above); never creates it. A program that answers another uses this: without
-// the folder nobody is waiting.
-QString GetExistingUserFolder(const QString& relative, bool trailingBackslash);
+// the folder nobody is waiting. When it is empty, *failure (when given) says
+// which level failed and why.
+QString GetExistingUserFolder(const QString& relative, bool trailingBackslash, TFolderFailure* failure = nullptr);
 
 // Where lock files live: $XDG_RUNTIME_DIR when it is set and passes the checks
 // above, else GetUserTempFolder. Empty when neither is safe.

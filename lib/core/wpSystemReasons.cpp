@@ -36,10 +36,16 @@ QString RussianSystemReason(int code)
 
 QString RussianSystemReasonIn(const QString& message)
 {
+    const int code = SystemErrorCodeIn(message);
+    return code != 0 ? RussianSystemReason(code) : QString();
+}
+
+int SystemErrorCodeIn(const QString& message)
+{
     for (const TReason& r : GReasons) {
         const QString system = QString::fromStdString(SystemErrorText(r.Code));
         if (!system.isEmpty() && message.contains(system))
-            return QString::fromUtf16(r.Text);
+            return r.Code;
     }
-    return QString();
+    return 0;
 }

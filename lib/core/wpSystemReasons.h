@@ -13,3 +13,5 @@ QString RussianSystemReason(int code);
 // The Russian reason for the first system text (as the C library words it)
 // of a value in the table that the message holds; empty when it holds none.
 QString RussianSystemReasonIn(const QString& message);
+// The errno value of that first system text; 0 when the message holds none.
+int SystemErrorCodeIn(const QString& message);

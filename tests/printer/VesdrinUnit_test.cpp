@@ -3,6 +3,7 @@
 
 #include "PrintJobFiles.h"
 #include "RecordingCanvas.h"
+#include "../common/FaultyDisk.h"
 
 #include "LabelW.h"
 #include "PrinterCanvas.h"
@@ -45,6 +46,7 @@ private:
 
 class PrintJobTest : public ::testing::Test {
 protected:
+    TPrinterNameCompare compare;
     TPrinterUnits units;
     TPrintFolder folder;
     TTodayGuard today;
@@ -162,21 +164,37 @@ TEST_F(PrintJobTest, DefaultsOfMissingKeys)
     EXPECT_EQ(PrintJob().DateColumn, 0);
 }
 
-TEST_F(PrintJobTest, JobsThatPrintNothingAreFailures)
+TEST_F(PrintJobTest, JobsThatPrintNothingSayWhatFailedAndWhy)
 {
+    // The result's first line is the failure; the second names the file and
+    // says why.
+    const QString bad = folder.File(u"bad"_qs);
+    const QString missing = folder.File(u"нет такой"_qs);
+    const QString job = folder.JobPath();
+    const QString noColumns = u"В задании на печать \""_qs + job + u"\" нет описания столбцов таблицы."_qs;
     struct {
         const char* what;
         std::function<void(TJob&)> change;
+        QString why;
     } cases[] = {
-        {"empty table path", [](TJob& j) { j.TablePath.clear(); }},
-        {"no table path", [](TJob& j) { j.Omit = {u"Name_PrintingPath"_qs}; }},
-        {"missing table", [this](TJob& j) { j.TablePath = folder.File(u"нет такой"_qs); }},
-        {"damaged table", [this](TJob& j) { testutil::WriteText(j.TablePath = folder.File(u"bad"_qs), "\x09\x02\x02" "ab"); }},
-        {"a folder for a table", [this](TJob& j) { j.TablePath = folder.Root(); }},
-        {"no column captions", [](TJob& j) { j.ColumnCaptions.clear(); }},
-        {"no column count", [](TJob& j) { j.Omit = {u"ColCount"_qs}; }},
-        {"grid width 0", [](TJob& j) { j.GridWidth = 0; }},
-        {"more columns than widths", [](TJob& j) { j.ColumnCount = 4; }},
+        {"empty table path", [](TJob& j) { j.TablePath.clear(); },
+         u"В задании на печать \""_qs + job + u"\" не указан файл таблицы."_qs},
+        {"no table path", [](TJob& j) { j.Omit = {u"Name_PrintingPath"_qs}; },
+         u"В задании на печать \""_qs + job + u"\" не указан файл таблицы."_qs},
+        {"missing table", [&](TJob& j) { j.TablePath = missing; },
+         u"Файл таблицы \""_qs + missing + u"\" не найден."_qs},
+        {"damaged table",
+         [&](TJob& j) {
+             testutil::WriteText(j.TablePath = bad, "\x09\x02\x02"
+                                                    "ab");
+         },
+         u"Файл таблицы \""_qs + bad + u"\" поврежден."_qs},
+        {"a folder for a table", [this](TJob& j) { j.TablePath = folder.Root(); },
+         u"\""_qs + folder.Root() + u"\" не является обычным файлом и не будет использован."_qs},
+        {"no column captions", [](TJob& j) { j.ColumnCaptions.clear(); }, noColumns},
+        {"no column count", [](TJob& j) { j.Omit = {u"ColCount"_qs}; }, noColumns},
+        {"grid width 0", [](TJob& j) { j.GridWidth = 0; }, noColumns},
+        {"more columns than widths", [](TJob& j) { j.ColumnCount = 4; }, noColumns},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,17 +205,32 @@ TEST_F(PrintJobTest, JobsThatPrintNothingAreFailures)
         QString result;
         Run(job, &printed, &result);
         EXPECT_FALSE(printed);
-        EXPECT_EQ(result, u"Печать не может быть выполнена");
+        EXPECT_EQ(result, u"Печать не может быть выполнена\n"_qs + c.why);
         EXPECT_EQ(canvases.Made(), before) << "no document begun";
     }
 
-    // No job at all, and a job file that is no ini text.
+    // No job at all, a job file that is no ini text, and a job and a table
+    // the disk cannot read.
     QString result;
-    EXPECT_FALSE(RunPrintJob(folder.File(u"path_printing"_qs), result));
-    EXPECT_EQ(result, u"Печать не может быть выполнена");
-    testutil::WriteText(folder.JobPath(), "\xEF\xBB\xBF[Printing]\r\nName_PrintingPath=\xFF\xFE\r\n");
-    EXPECT_FALSE(RunPrintJob(folder.JobPath(), result));
-    EXPECT_EQ(result, u"Печать не может быть выполнена");
+    const QString noJob = folder.File(u"path_printing"_qs);
+    EXPECT_FALSE(RunPrintJob(noJob, result));
+    EXPECT_EQ(result,
+              u"Печать не может быть выполнена\nНет задания на печать: файл \""_qs + noJob + u"\" не найден."_qs);
+    testutil::WriteText(job, "\xEF\xBB\xBF[Printing]\r\nName_PrintingPath=\xFF\xFE\r\n");
+    EXPECT_FALSE(RunPrintJob(job, result));
+    EXPECT_EQ(result, u"Печать не может быть выполнена\nФайл задания на печать \""_qs + job + u"\" поврежден."_qs);
+    ASSERT_TRUE(WritePrintJob(job, Standard()));
+    for (const QString& unreadable : {job, TablePath()}) {
+        SCOPED_TRACE(unreadable.toStdString());
+        RefPtr<testutil::TFaultyDisk> disk = MakeRef<testutil::TFaultyDisk>();
+        disk->UnreadablePath = unreadable;
+        testutil::TApiGuard guard(disk);
+        EXPECT_FALSE(RunPrintJob(job, result));
+        EXPECT_TRUE(result.startsWith(u"Печать не может быть выполнена\n"_qs)) << result.toStdString();
+        EXPECT_TRUE(result.contains(u"\""_qs + unreadable +
+                                    u"\" не может быть прочитан. Причина: ошибка чтения или записи на диске."_qs))
+            << result.toStdString();
+    }
 }
 
 TEST_F(PrintJobTest, FilesThatAreNotOursAreNeitherReadNorPrinted)
@@ -246,11 +279,11 @@ TEST_F(PrintJobTest, FilesThatAreNotOursAreNeitherReadNorPrinted)
         if (!c.plant(job))
             continue;
         const int before = canvases.Made();
-        QString result, refusal;
-        EXPECT_FALSE(RunPrintJob(folder.JobPath(), result, &refusal));
-        EXPECT_EQ(result, u"Печать не может быть выполнена");
-        EXPECT_TRUE(refusal.contains(T(c.why))) << refusal.toStdString();
-        EXPECT_TRUE(refusal.contains(u'"' + c.path + u'"')) << refusal.toStdString();
+        QString result;
+        EXPECT_FALSE(RunPrintJob(folder.JobPath(), result));
+        EXPECT_TRUE(result.startsWith(u"Печать не может быть выполнена\n"_qs)) << result.toStdString();
+        EXPECT_TRUE(result.contains(T(c.why))) << result.toStdString();
+        EXPECT_TRUE(result.contains(u'"' + c.path + u'"')) << result.toStdString();
         EXPECT_EQ(canvases.Made(), before) << "nothing printed";
     }
 
@@ -416,17 +449,24 @@ TEST_F(PrintingForm, FailuresLeaveTheReplyFalse)
         TPrintingForm form;
         RunForm(form);
         EXPECT_EQ(form.Label()->TextW(), u"Печать не может быть выполнена");
+        ASSERT_NE(form.NoteLabel(), nullptr);
+        EXPECT_TRUE(form.NoteLabel()->isVisible());
+        EXPECT_EQ(form.ResultText(), u"Печать не может быть выполнена\nНет задания на печать: файл \""_qs +
+                                         folder.JobPath() + u"\" не найден."_qs);
         EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(false));
     }
     // A printer that fails: the error in a box first, then the result.
     {
         ASSERT_TRUE(WritePrintJob(folder.JobPath(), Standard()));
         TCanvasGuard failing(1000, 2000, [](TRecordingCanvas& canvas) {
-            canvas.OnBegin = [] { throw EPrinter("Принтер не отвечает"); };
+            canvas.OnBegin = [] { throw EPrinter(u"Принтер не отвечает"_qs); };
         });
         TPrintingForm form;
         RunForm(form);
         EXPECT_EQ(form.Label()->TextW(), u"Печать не выполнена");
+        ASSERT_NE(form.NoteLabel(), nullptr);
+        EXPECT_TRUE(form.NoteLabel()->isVisible());
+        EXPECT_EQ(form.ResultText(), u"Печать не выполнена\nПринтер не отвечает.");
         EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(false));
         ASSERT_EQ(boxes.Records().size(), 1u);
         EXPECT_TRUE(boxes.Records()[0].Text.contains(u"Принтер не отвечает"));
@@ -516,22 +556,57 @@ TEST_F(PrintingForm, FilesOthersLeftInAFolderOpenToThemAreRefused)
         RunForm(form);
         EXPECT_EQ(form.Label()->TextW(), u"Печать не может быть выполнена");
         EXPECT_EQ(canvases.Made(), 0);
-        ASSERT_EQ(boxes.Records().size(), 1u);
-        EXPECT_TRUE(boxes.Records()[0].Text.contains(u'"' + c.path + u'"')) << boxes.Records()[0].Text.toStdString();
+        EXPECT_TRUE(boxes.Records().empty()) << "the result says it";
+        ASSERT_NE(form.NoteLabel(), nullptr);
+        EXPECT_TRUE(form.NoteLabel()->isVisible());
+        EXPECT_TRUE(form.ResultText().contains(u'"' + c.path + u'"')) << form.ResultText().toStdString();
         EXPECT_NE(ReadReply(folder.ReplyPath()), std::optional<bool>(true));
         EXPECT_EQ(testutil::ReadText(elsewhere), "keep");
         EXPECT_EQ(testutil::PermissionsOf(folder.Folder()), 0700u) << "the folder is narrowed first";
     }
 }
 
-TEST_F(PrintingForm, WithoutThePrintFolderNothingIsWritten)
+TEST_F(PrintingForm, WithoutASafePrintFolderNothingIsWrittenAndTheResultSaysWhy)
 {
     TPrintFolder bare(false);  // a fresh temporary root: no Corvello folder in it
-    TPrintingForm form;
-    RunForm(form);
-    EXPECT_EQ(form.Label()->TextW(), u"Печать не выполнена");
-    EXPECT_EQ(canvases.Made(), 0);
-    EXPECT_FALSE(testutil::Exists(GetUserTempFolder(false) + u"/Corvello"_qs)) << "the folder is not made";
+    const QString corvello = GetUserTempFolder(false) + u"/Corvello"_qs;
+    const QString printing = corvello + u"/Printing"_qs;
+    const QString elsewhere = bare.File(u"elsewhere"_qs);
+    struct {
+        const char* what;
+        std::function<bool()> plant;  // false: cannot be set up here
+        QString path;
+        QString why;
+    } cases[] = {
+        {"no folder", [] { return true; }, printing, u"файл или папка не существует"_qs},
+        {"a link in place of a level",
+         [&] { return QDir().mkpath(elsewhere + u"/Printing"_qs) && QFile::link(elsewhere, corvello); }, corvello,
+         u"на ее месте находится символическая ссылка"_qs},
+        {"another user's folder",
+         [&] { return testutil::CanGiveFilesAway() && QDir().mkpath(printing) && testutil::GiveAway(printing); },
+         printing, u"папка принадлежит другому пользователю"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(corvello);
+        QDir(corvello).removeRecursively();
+        if (!c.plant())
+            continue;
+        TPrintingForm form;
+        RunForm(form);
+        EXPECT_EQ(form.Label()->TextW(), u"Печать не выполнена");
+        ASSERT_NE(form.NoteLabel(), nullptr);
+        EXPECT_TRUE(form.NoteLabel()->isVisible());
+        EXPECT_EQ(form.ResultText(), u"Печать не выполнена\nПапка задания на печать \""_qs + c.path +
+                                         u"\" не может быть использована. Причина: "_qs + c.why + u'.')
+            << form.ResultText().toStdString();
+        SCOPED_TRACE(form.ResultText().toStdString());
+        EXPECT_EQ(canvases.Made(), 0);
+        EXPECT_FALSE(testutil::Exists(printing + u"/success"_qs)) << "nothing is written";
+        if (c.path == printing && c.why.contains(u"не существует"_qs)) {
+            EXPECT_FALSE(testutil::Exists(corvello)) << "the folder is not made";
+        }
+    }
 }
 
 TEST_F(PrintingForm, AnUnattendedFormClosesItself)

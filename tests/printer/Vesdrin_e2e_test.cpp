@@ -341,14 +341,20 @@ TEST_F(VesdrinProgram, JobsThatCannotBePrintedEndWithAFalseReply)
     ASSERT_TRUE(WriteTable(good, {{u"01.01.2024"_qs, u"Продукты"_qs, u"10"_qs, u"x"_qs}}));
     const QString damaged = folder.File(u"damaged"_qs);
     testutil::WriteText(damaged, QByteArray("\x05\x02\x02", 3));
+    // The result's second line says what failed and why.
     struct {
         const char* what;
         std::function<void(TJob&)> change;
+        QString why;
     } cases[] = {
-        {"missing table", [&](TJob& j) { j.TablePath = folder.File(u"нет"_qs); }},
-        {"damaged table", [&](TJob& j) { j.TablePath = damaged; }},
-        {"empty table path", [](TJob& j) { j.TablePath.clear(); }},
-        {"no columns", [](TJob& j) { j.ColumnCaptions.clear(); }},
+        {"missing table", [&](TJob& j) { j.TablePath = folder.File(u"нет"_qs); },
+         u"Файл таблицы \""_qs + folder.File(u"нет"_qs) + u"\" не найден."_qs},
+        {"damaged table", [&](TJob& j) { j.TablePath = damaged; },
+         u"Файл таблицы \""_qs + damaged + u"\" поврежден."_qs},
+        {"empty table path", [](TJob& j) { j.TablePath.clear(); },
+         u"В задании на печать \""_qs + folder.JobPath() + u"\" не указан файл таблицы."_qs},
+        {"no columns", [](TJob& j) { j.ColumnCaptions.clear(); },
+         u"В задании на печать \""_qs + folder.JobPath() + u"\" нет описания столбцов таблицы."_qs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,7 +366,7 @@ TEST_F(VesdrinProgram, JobsThatCannotBePrintedEndWithAFalseReply)
         const TRunResult run = Run();
         ASSERT_TRUE(run.Finished);
         EXPECT_EQ(run.ExitCode, 0);
-        EXPECT_TRUE(run.Errors.contains(u"Vesdrin: Информация: Печать не может быть выполнена"_qs))
+        EXPECT_TRUE(run.Errors.contains(u"Vesdrin: Информация: Печать не может быть выполнена / "_qs + c.why))
             << run.Errors.toStdString();
         EXPECT_FALSE(run.Errors.contains(u"Печать успешно выполнена"_qs));
         EXPECT_EQ(run.Reply, std::optional<bool>(false));
@@ -372,8 +378,10 @@ TEST_F(VesdrinProgram, JobsThatCannotBePrintedEndWithAFalseReply)
     ASSERT_TRUE(WritePrintJob(folder.JobPath(), ExpenseJob(good)));
     const TRunResult failing = Run(folder.File(u"no such folder/pages.pdf"_qs));
     ASSERT_TRUE(failing.Finished);
-    EXPECT_TRUE(failing.Errors.contains(u"The printer could not start the document"_qs)) << failing.Errors.toStdString();
-    EXPECT_TRUE(failing.Errors.contains(u"Vesdrin: Информация: Печать не выполнена"_qs));
+    const QString notStarted = u"Не удалось начать печать на \""_qs + folder.File(u"no such folder/pages.pdf"_qs) +
+                               u"\". Причина: файл или папка не существует."_qs;
+    EXPECT_TRUE(failing.Errors.contains(u"Vesdrin: Vesdrin: "_qs + notStarted)) << failing.Errors.toStdString();
+    EXPECT_TRUE(failing.Errors.contains(u"Vesdrin: Информация: Печать не выполнена / "_qs + notStarted));
     EXPECT_EQ(failing.Reply, std::optional<bool>(false));
 }
 
@@ -419,7 +427,10 @@ TEST_F(VesdrinProgram, WithoutThePrintFolderNothingIsWritten)
     const TRunResult run = Run();
     ASSERT_TRUE(run.Finished);
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_TRUE(run.Errors.contains(u"Vesdrin: Информация: Печать не выполнена"_qs)) << run.Errors.toStdString();
+    EXPECT_TRUE(run.Errors.contains(u"Vesdrin: Информация: Печать не выполнена / Папка задания на печать \""_qs +
+                                    folder.Folder() +
+                                    u"\" не может быть использована. Причина: файл или папка не существует."_qs))
+        << run.Errors.toStdString();
     EXPECT_FALSE(run.Reply.has_value());
     EXPECT_FALSE(testutil::Exists(folder.Folder()));
     EXPECT_FALSE(testutil::Exists(Pdf()));

@@ -90,7 +90,7 @@ TEST(CompareWide, SortsAsIcusRussianCollation)
         std::stable_sort(expected.begin(), expected.end(),
                          [&](const QString& a, const QString& b) { return icu.Compare(a, b) < 0; });
 
-        TPrinterUnits units;  // the printer's comparison for the library's lists
+        TPrinterNameCompare compare;  // the printer's comparison for the library's lists
         RefPtr<TStringList> list = MakeRef<TStringList>();
         list->SetCaseInsensitive(ignoreCase);
         for (const QString& w : words)
@@ -120,7 +120,7 @@ TEST(CompareWide, SortsAsIcusRussianCollation)
 // same bucket of the ini's and the command line's hash as the key.
 TEST(CompareWide, ThePrintersIniStringListsAndCommandLineMatchNamesByIt)
 {
-    TPrinterUnits units;
+    TPrinterNameCompare compare;
     const QString key = u"свой_ключ"_qs;
     const struct {
         QString name;
