@@ -260,7 +260,12 @@ void TSettingsSeam::Collect(TSettingsValues& v)
     // The lower panel as kept, where the table pages put it: not moved up
     // in a squeezed window nor hidden by the page shown at the close.
     v.LowerPanelHeight = MyTypeUi().LowerPanelHeight > 0 ? MyTypeUi().LowerPanelHeight : f->Panel1->height();
-    v.LowerPanelTop = f->Panel1->parentWidget()->height() - v.LowerPanelHeight;
+    // In the client the kept size gives with the frame of now: a frame that
+    // came too late to be followed leaves the client a few pixels off.
+    const QMargins m = f->FrameMargins();
+    const int clientHeight = v.Maximized ? f->height() : frame.height() - m.top() - m.bottom();
+    v.LowerPanelTop =
+        clientHeight - (f->height() - f->Panel1->parentWidget()->height()) - v.LowerPanelHeight;
     v.NotebookClientHeight = f->MainNotebook->height();
     v.GridWidth = f->width() - f->MainBtnPanel->width();
     TMyType& my = MyType();

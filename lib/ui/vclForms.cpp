@@ -1039,6 +1039,7 @@ void TVclForm::SetFrameGeometry(int x, int y, int w, int h)
     setGeometry(client);
     FKeptFrame = place;
     FKeptClient = geometry();
+    FKeptMargins = m;
     FPendingFrame = place;
     FPendingMargins = m;
     FPendingUntil = QDeadlineTimer(PendingFrameMs);
@@ -1048,9 +1049,13 @@ QRect TVclForm::NormalFrameGeometry() const
 {
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     const QRect client = normal ? geometry() : normalGeometry();
-    if (FKeptFrame && client == FKeptClient)
+    const QMargins m = FrameMargins();
+    // A frame drawn anew keeps either the client's place or the frame's own
+    // (the client then shifts by the change of the frame's left and top).
+    const QPoint shift(m.left() - FKeptMargins.left(), m.top() - FKeptMargins.top());
+    if (FKeptFrame && (client == FKeptClient || client == FKeptClient.translated(shift)))
         return *FKeptFrame;
-    return client.marginsAdded(FrameMargins());
+    return client.marginsAdded(m);
 }
 
 void TVclForm::ApplyPendingFrame()
@@ -1072,6 +1077,7 @@ void TVclForm::ApplyPendingFrame()
     client.setSize(client.size().expandedTo(QSize(0, 0)));
     setGeometry(client);
     FKeptClient = geometry();
+    FKeptMargins = m;
     // A window manager may change the frame a moment after the first (openbox
     // frames a window first without borders, then with them): the next one
     // is followed too.

@@ -266,6 +266,7 @@ private:
     // put it at (with the frame known then).
     std::optional<QRect> FKeptFrame;
     QRect FKeptClient;
+    QMargins FKeptMargins;
     QMargins FPendingMargins;  // the frame the pending place was last applied with
     QDeadlineTimer FPendingUntil;
     // How long after the show (or the frame's last change) a place set

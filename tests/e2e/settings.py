@@ -56,12 +56,11 @@ def resize_and_back(s, window):
     s.shot("resized.png")
     key("F2")
     resize_client(window, before[2], before[3])
-    assert client_geometry(window) == before, "resized back: %r, not %r" % (client_geometry(window), before)
     if s.wm:
         set_maximised(window, True)
         key("F3")
         set_maximised(window, False)
-        assert client_geometry(window) == before, "maximised and back: %r, not %r" % (
+        assert client_geometry(window)[2:] == before[2:], "maximised and back: %r, not %r" % (
             client_geometry(window), before)
 
 

@@ -181,7 +181,9 @@ def set_maximised(window, on):
 
 
 def client_geometry(window):
-    """(x, y, width, height) of a window's client area on the screen."""
+    """(x, y, width, height) of a window's client area on the screen (the
+    place as xdotool tells it: in a window manager's frame it may count the
+    frame's offset twice, so only compare it with itself)."""
     out = run("xdotool", "getwindowgeometry", "--shell", window).stdout
     values = dict(line.split("=", 1) for line in out.split())
     return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
@@ -189,7 +191,11 @@ def client_geometry(window):
 
 def resize_client(window, width, height):
     """The window's client made width x height, as a person drags a border."""
-    run("xdotool", "windowsize", "--sync", window, str(width), str(height), check=False)
+    deadline = time.time() + 10
+    while client_geometry(window)[2:] != (width, height):
+        assert time.time() < deadline, "the window stays %r" % (client_geometry(window),)
+        run("xdotool", "windowsize", "--sync", window, str(width), str(height), check=False)
+        time.sleep(0.5)
     time.sleep(1.0)
 
 

@@ -622,6 +622,16 @@ TEST(FormSize, TheNormalPlaceIsTheOneGivenUntilTheWindowReallyMoves)
         QTest::qWait(20);
         EXPECT_EQ(form.NormalFrameGeometry(), QRect(30, 40, 600, 400));
     }
+    // A frame drawn anew around the place it had: the client shifts by the
+    // change of the frame's left and top.
+    form.Frame = QMargins(0, 19, 0, 0);
+    form.SetFrameGeometry(30, 40, 600, 400);
+    QTest::qWait(3100);  // no longer followed
+    form.Frame = QMargins(1, 20, 1, 5);
+    form.setGeometry(form.geometry().translated(1, 1));
+    EXPECT_EQ(form.NormalFrameGeometry(), QRect(30, 40, 600, 400));
+    form.setGeometry(form.geometry().translated(-1, -1));
+    EXPECT_EQ(form.NormalFrameGeometry(), QRect(30, 40, 600, 400));
     // Maximized and back: the normal place is still the one given.
     form.showMaximized();
     QTest::qWait(20);
