@@ -264,8 +264,7 @@ void TSettingsSeam::Collect(TSettingsValues& v)
     // came too late to be followed leaves the client a few pixels off.
     const QMargins m = f->FrameMargins();
     const int clientHeight = v.Maximized ? f->height() : frame.height() - m.top() - m.bottom();
-    v.LowerPanelTop =
-        clientHeight - (f->height() - f->Panel1->parentWidget()->height()) - v.LowerPanelHeight;
+    v.LowerPanelTop = clientHeight - (f->height() - f->Panel1->parentWidget()->height()) - v.LowerPanelHeight;
     v.NotebookClientHeight = f->MainNotebook->height();
     v.GridWidth = f->width() - f->MainBtnPanel->width();
     TMyType& my = MyType();
