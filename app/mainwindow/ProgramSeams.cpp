@@ -236,7 +236,9 @@ void TSettingsSeam::Collect(TSettingsValues& v)
     if (!f)
         return;
     v.Maximized = f->isMaximized();
-    const QRect frame = f->frameGeometry();
+    // The normal place is the one kept, not one the window manager's frame
+    // has shifted since; a maximised window's is what it shows.
+    const QRect frame = v.Maximized ? f->frameGeometry() : f->NormalFrameGeometry();
     v.Width = frame.width();
     v.Height = frame.height();
     v.Left = frame.x();
@@ -255,19 +257,20 @@ void TSettingsSeam::Collect(TSettingsValues& v)
             v.Pages[p] = {kept->second.Top - f->NameVidGridPanel->height() - g.Table->y(), kept->second.Height,
                           kept->second.Top};
     }
-    v.LowerPanelHeight = f->Panel1->height();
-    v.LowerPanelTop = f->Panel1->y();
+    // The lower panel as kept, where the table pages put it: not moved up
+    // in a squeezed window nor hidden by the page shown at the close.
+    v.LowerPanelHeight = MyTypeUi().LowerPanelHeight > 0 ? MyTypeUi().LowerPanelHeight : f->Panel1->height();
+    // In the client the kept size gives with the frame of now: a frame that
+    // came too late to be followed leaves the client a few pixels off.
+    const QMargins m = f->FrameMargins();
+    const int clientHeight = v.Maximized ? f->height() : frame.height() - m.top() - m.bottom();
+    v.LowerPanelTop = clientHeight - (f->height() - f->Panel1->parentWidget()->height()) - v.LowerPanelHeight;
     v.NotebookClientHeight = f->MainNotebook->height();
     v.GridWidth = f->width() - f->MainBtnPanel->width();
-    // A maximised window's widths are for the screen's width, as the next
-    // start reads them, also where nothing maximised it.
-    int tablesWidth = v.GridWidth;
-    if (v.Maximized && v.ScreenWidth > 0)
-        tablesWidth += v.ScreenWidth - v.Width;
     TMyType& my = MyType();
     const TDataGrid* views[5] = {&my.RashodView, &my.DohodView, &my.DolgView, &my.PlanView, &my.PlanDohodView};
     for (int i = 0; i < 5; ++i)
-        v.ColumnWidths[i] = GeneralUi().WidthsToStore(*views[i], tablesWidth);
+        v.ColumnWidths[i] = GeneralUi().WidthsToStore(*views[i], v.WidthsFor[i]);
 }
 
 void TSettingsSeam::Apply(const TSettingsValues& v)
@@ -333,7 +336,7 @@ void TSettingsSeam::Apply(const TSettingsValues& v)
         }
         // Made for the tables' width of the window's final size.
         GeneralUi().KeepColumnWidths(view, view.ColWidths);
-        view.KeptWidthsFor = v.GridWidth;
+        view.KeptWidthsFor = v.WidthsFor[i] > 0 ? v.WidthsFor[i] : v.GridWidth;
     }
 }
 

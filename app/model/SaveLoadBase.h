@@ -143,6 +143,11 @@ struct TSettingsValues {
     // Given by the writer's host: the column widths to store, in the order
     // above; an empty list stores the grid's widths as they are.
     std::vector<int> ColumnWidths[5];
+    // The tables' width those widths are made for, stored beside them so a
+    // start at another width (maximised or not) gets back exactly the widths
+    // kept, never a rounded rescale of them. Given by the writer's host (0:
+    // not known, nothing stored), set by the reader (0: none stored).
+    int WidthsFor[5] = {0, 0, 0, 0, 0};
 };
 
 class TSaveLoadBaseClass {
@@ -253,8 +258,11 @@ public:
                     const QString& modeKey);
     void ReadFilters(const TIniFile& ini);
     void ReadColumnWidths(const TIniFile& ini, TSettingsValues& values);
-    // False when the stored widths do not fit (the default layout applies).
-    bool ReadGridColumnWidths(const TIniFile& ini, TDataGrid& view, const QString& section, int gridWidth);
+    // False when the stored widths do not fit (the default layout applies):
+    // the tables' width stored with them (madeFor, 0 for none) or else
+    // gridWidth.
+    bool ReadGridColumnWidths(const TIniFile& ini, TDataGrid& view, const QString& section, int gridWidth,
+                              int& madeFor);
 
     // The main window's auto-save timer: tables are saved at the moments the
     // program names, never by a timer.

@@ -47,6 +47,10 @@ std::vector<TGridSection> GridSections()
 
 const char* const PageSections[4] = {"RashodPage", "DohodPage", "PlanRashodPage", "PlanDohodPage"};
 
+// A tables' width stored beyond this is no screen's: the widths are judged
+// for the window instead.
+constexpr int MaxStoredGridWidth = 32767;
+
 // A TAB would split the value on reading; a line break is the ini's to guard.
 QString FilterText(const QString& text)
 {
@@ -183,8 +187,13 @@ void TSaveLoadBaseClass::ReadFilters(const TIniFile& ini)
 }
 
 bool TSaveLoadBaseClass::ReadGridColumnWidths(const TIniFile& ini, TDataGrid& view, const QString& section,
-                                              int gridWidth)
+                                              int gridWidth, int& madeFor)
 {
+    madeFor = ini.ReadInteger(section, S("GridWidth"), 0);
+    if (madeFor < 1 || madeFor > MaxStoredGridWidth)
+        madeFor = 0;
+    else
+        gridWidth = madeFor;
     const int count = view.ColCount();
     view.ColWidths.assign(size_t(count), 0);
     int64_t sum = 0;
@@ -200,6 +209,7 @@ bool TSaveLoadBaseClass::ReadGridColumnWidths(const TIniFile& ini, TDataGrid& vi
     }
     if (tooSmall || sum - 20 > gridWidth) {
         view.ColWidths.assign(size_t(count), 0);  // the page layout applies its defaults
+        madeFor = 0;
         return false;
     }
     return true;
@@ -209,7 +219,8 @@ void TSaveLoadBaseClass::ReadColumnWidths(const TIniFile& ini, TSettingsValues& 
 {
     const std::vector<TGridSection> grids = GridSections();
     for (size_t i = 0; i < grids.size(); ++i)
-        values.DefaultWidths[i] = !ReadGridColumnWidths(ini, *grids[i].View, S(grids[i].WidthSection), values.GridWidth);
+        values.DefaultWidths[i] =
+            !ReadGridColumnWidths(ini, *grids[i].View, S(grids[i].WidthSection), values.GridWidth, values.WidthsFor[i]);
 }
 
 bool TSaveLoadBaseClass::SaveSettings()
@@ -247,6 +258,8 @@ bool TSaveLoadBaseClass::SaveSettings()
         const std::vector<int>& widths = v.ColumnWidths[k].empty() ? g.View->ColWidths : v.ColumnWidths[k];
         for (int i = 0; i < g.View->ColCount(); ++i)
             ini->WriteInteger(S(g.WidthSection), QString::number(i), size_t(i) < widths.size() ? widths[size_t(i)] : 0);
+        if (v.WidthsFor[k] > 0)
+            ini->WriteInteger(S(g.WidthSection), S("GridWidth"), v.WidthsFor[k]);
     }
     ini->WriteInteger(S("LowerPanel"), S("Height"), v.LowerPanelHeight);
     ini->WriteInteger(S("LowerPanel"), S("Top"), v.LowerPanelTop);

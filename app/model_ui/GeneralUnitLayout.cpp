@@ -149,14 +149,14 @@ void TGeneralUiClass::FitKeptWidths(TDataGrid& view, int oldWidth, int newWidth)
     ApplyWidths(view);
 }
 
-std::vector<int> TGeneralUiClass::WidthsToStore(const TDataGrid& view, int width) const
+std::vector<int> TGeneralUiClass::WidthsToStore(const TDataGrid& view, int& madeFor) const
 {
     const int count = GridOf(view.Grid) ? GridOf(view.Grid)->ColCount() : view.ColCount();
+    madeFor = 0;
     if (!HasWidths(view.KeptWidths, count))
         return view.ColWidths;
-    if (view.KeptWidthsFor <= 0 || width <= 0 || view.KeptWidthsFor == width)
-        return view.KeptWidths;
-    return RescaleWidths(view.KeptWidths, view.KeptWidthsFor, width, MyTypeUi().LayoutMargin);
+    madeFor = std::max(0, view.KeptWidthsFor);
+    return view.KeptWidths;
 }
 
 void TGeneralUiClass::KindGridMoved(const QWidget* kindGrid)
@@ -238,9 +238,9 @@ void TGeneralUiClass::LayoutTableWithKindGrid(TDrawGrid* table, TDrawGrid* kindG
     if (kept != ui.KindGridPlaces.end())
         tableH = kept->second.Top - titleH - table->y();
     int kindTop = table->y() + tableH + titleH;
+    // The kind grid fills the page under its kept top; its kept height
+    // changes only when the user drags it, never with the page's height.
     int kindH = pageH - kindTop;
-    if (tableH >= 50 && kindH >= 70 && kept != ui.KindGridPlaces.end())
-        kept->second.Height = kindH;
     if (tableH < 50 || kindH < 70) {
         // The notebook re-fitted between the tool bar and the lower panel;
         // the page follows it.

@@ -92,9 +92,12 @@ public:
     void KeepColumnWidths(TDataGrid& view, const std::vector<int>& widths);
     // The kept widths for a tables' width; the weights when none are kept.
     void FitKeptWidths(TDataGrid& view, int oldWidth, int newWidth);
-    // What the settings keep of a grid's widths: the kept widths for the
-    // given tables' width, whatever a page not laid out since still shows.
-    std::vector<int> WidthsToStore(const TDataGrid& view, int tablesWidth) const;
+    // What the settings keep of a grid's widths: the kept widths as they
+    // are, with the tables' width they are made for (madeFor, 0 when not
+    // known), whatever width the window or a page not laid out since has.
+    // Never rescaled here: a rescale rounds, and rounded twice a width
+    // comes back a pixel off at every maximise and restore.
+    std::vector<int> WidthsToStore(const TDataGrid& view, int& madeFor) const;
     // A kind grid moved by the user: its place is the one its page keeps.
     void KindGridMoved(const QWidget* kindGrid);
     void RescaleAllColumnWidths();

@@ -150,9 +150,10 @@ public:
     int SelectedCellFontColor = 0;
     QPoint MouseCell{-1, -1};
     // The place of each table page's kind grid as read from the settings or
-    // dragged by the user, by kind grid. The page shows it whenever it has
-    // room for it; a window too small for it (still before it is shown, or
-    // shrunk) shows another and keeps this one, for the settings too.
+    // dragged by the user, by kind grid: what the settings store. The page
+    // shows its top whenever it has room for it (the grid fills the page
+    // below); a window too small for it (still before it is shown, or
+    // shrunk) shows another and keeps this one.
     struct TKindGridPlace {
         int Top = 0;
         int Height = 0;

@@ -1036,12 +1036,34 @@ void TVclForm::SetFrameSize(int w, int h)
 
 void TVclForm::SetFrameGeometry(int x, int y, int w, int h)
 {
-    FPendingFrame.reset();  // the resize below must not bring back an older place
-    SetFrameSize(w, h);
-    move(x, y);  // a known frame is placed at x, y; an unknown one puts the client there
-    FPendingFrame = QRect(x, y, w, h);
-    FPendingMargins = FrameMargins();
+    FPendingFrame.reset();  // the geometry below must not bring back an older place
+    const QRect place(x, y, w, h);
+    const QMargins m = FrameMargins();
+    // The client's own rectangle, never move(): a place given with the frame
+    // lets the window manager shift the client whenever the frame changes,
+    // and the kept place could no longer tell such a shift from the user's.
+    QRect client = place.marginsRemoved(m);
+    client.setSize(client.size().expandedTo(QSize(0, 0)));
+    setGeometry(client);
+    FKeptFrame = place;
+    FKeptClient = geometry();
+    FKeptMargins = m;
+    FPendingFrame = place;
+    FPendingMargins = m;
     FPendingUntil = QDeadlineTimer(PendingFrameMs);
+}
+
+QRect TVclForm::NormalFrameGeometry() const
+{
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    const QRect client = normal ? geometry() : normalGeometry();
+    const QMargins m = FrameMargins();
+    // A frame drawn anew keeps either the client's place or the frame's own
+    // (the client then shifts by the change of the frame's left and top).
+    const QPoint shift(m.left() - FKeptMargins.left(), m.top() - FKeptMargins.top());
+    if (FKeptFrame && (client == FKeptClient || client == FKeptClient.translated(shift)))
+        return *FKeptFrame;
+    return client.marginsAdded(m);
 }
 
 void TVclForm::ApplyPendingFrame()
@@ -1062,6 +1084,8 @@ void TVclForm::ApplyPendingFrame()
     QRect client = FPendingFrame->marginsRemoved(m);
     client.setSize(client.size().expandedTo(QSize(0, 0)));
     setGeometry(client);
+    FKeptClient = geometry();
+    FKeptMargins = m;
     // A window manager may change the frame a moment after the first (openbox
     // frames a window first without borders, then with them): the next one
     // is followed too.

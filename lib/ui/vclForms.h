@@ -127,9 +127,16 @@ public:
     // Puts the frame's top left at x, y with the outer size w x h. The window
     // manager frames a window some time after it is shown, and a window just
     // taken out of the maximized state first keeps that state's frame: for a
-    // few seconds the place is applied again whenever the frame changes, so a
-    // stored place does not creep by a frame at every start.
+    // few seconds the place is applied again whenever the frame changes.
+    // The place is kept as given, whatever frame the window gets.
     void SetFrameGeometry(int x, int y, int w, int h);
+    // The outer place and size of the window in its normal (not maximized)
+    // state: the one kept by SetFrameGeometry while the client stands where
+    // the form last put it, so a frame that changes later, or never settles,
+    // does not change it; once the window was really moved or resized (the
+    // user, the window manager's own rules), the normal client rectangle
+    // with the frame it has now.
+    QRect NormalFrameGeometry() const;
 
     intptr_t Tag() const { return FTag; }
     void SetTag(intptr_t tag) { FTag = tag; }
@@ -258,6 +265,11 @@ private:
 
     bool FCreated = false;
     std::optional<QRect> FPendingFrame;
+    // The place given by SetFrameGeometry and the client rectangle the form
+    // put it at (with the frame known then).
+    std::optional<QRect> FKeptFrame;
+    QRect FKeptClient;
+    QMargins FKeptMargins;
     QMargins FPendingMargins;  // the frame the pending place was last applied with
     QDeadlineTimer FPendingUntil;
     // How long after the show (or the frame's last change) a place set

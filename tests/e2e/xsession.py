@@ -150,6 +150,55 @@ def request_close(window):
     x11.XCloseDisplay(display)
 
 
+def set_maximised(window, on):
+    """_NET_WM_STATE to the root window, as a task bar asks the window
+    manager to maximise a window or give it its own size back."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    assert display, "no display"
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window)
+    event.xclient.message_type = x11.XInternAtom(display, b"_NET_WM_STATE", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = 1 if on else 0  # add or remove
+    event.xclient.data[1] = x11.XInternAtom(display, b"_NET_WM_STATE_MAXIMIZED_VERT", 0)
+    event.xclient.data[2] = x11.XInternAtom(display, b"_NET_WM_STATE_MAXIMIZED_HORZ", 0)
+    event.xclient.data[3] = 2  # a pager or task bar asks
+    # SubstructureRedirectMask | SubstructureNotifyMask
+    x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, (1 << 20) | (1 << 19), ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    time.sleep(1.0)
+
+
+def client_geometry(window):
+    """(x, y, width, height) of a window's client area on the screen (the
+    place as xdotool tells it: in a window manager's frame it may count the
+    frame's offset twice, so only compare it with itself)."""
+    out = run("xdotool", "getwindowgeometry", "--shell", window).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def resize_client(window, width, height):
+    """The window's client made width x height, as a person drags a border."""
+    deadline = time.time() + 10
+    while client_geometry(window)[2:] != (width, height):
+        assert time.time() < deadline, "the window stays %r" % (client_geometry(window),)
+        run("xdotool", "windowsize", "--sync", window, str(width), str(height), check=False)
+        time.sleep(0.5)
+    time.sleep(1.0)
+
+
 def read_table(path):
     """The rows of a table file, each a list of texts. A file is, for each
     row, an unsigned LEB128 record length and the record: a field count, then

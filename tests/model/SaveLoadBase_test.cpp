@@ -631,6 +631,47 @@ TEST_F(TSaveLoadTest, SettingsRoundTrip)
     EXPECT_EQ(My().PlanView.FilterMode, 0);
 }
 
+// Widths are stored with the tables' width they are made for, and judged by
+// it when read back (a maximised window's widths read into a smaller one).
+TEST_F(TSaveLoadTest, ColumnWidthsKeepTheTablesWidthTheyAreMadeFor)
+{
+    TFakeHost host;
+    THostInstallation<ISettingsHost> installed(&host);
+    const std::vector<int> wide = {200, 300, 250, 150, 150, 200, 150};  // 1400: more than the window's 1000
+    My().RashodView.ColWidths = wide;
+    host.Shown.WidthsFor[0] = 1500;
+    ASSERT_TRUE(SaveLoadBase().SaveSettings());
+    const QByteArray text = ReadText(Base("Corvello.ini"));
+    EXPECT_TRUE(text.contains("[RashodGridWidthCol]\r\n0=200\r\n1=300\r\n2=250\r\n3=150\r\n4=150\r\n5=200\r\n"
+                              "6=150\r\nGridWidth=1500\r\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("[DohodGridWidthCol]\r\n0=0\r\nGridWidth")) << "none where it is not known";
+
+    const struct {
+        const char* GridWidth;
+        bool Kept;
+    } cases[] = {
+        {"1500", true},    // made for a wider window: kept as they are
+        {nullptr, false},  // judged by the window's width: too wide
+        {"1300", false},   // too wide for their own width too
+        {"0", false},     {"-1500", false}, {"40000", false}, {"abc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.GridWidth ? c.GridWidth : "none");
+        QByteArray ini = "[RashodGridWidthCol]\r\n0=200\r\n1=300\r\n2=250\r\n3=150\r\n4=150\r\n5=200\r\n6=150\r\n";
+        if (c.GridWidth)
+            ini += QByteArray("GridWidth=") + c.GridWidth + "\r\n";
+        WriteText(Base("Corvello.ini"), ini);
+        SaveLoadBase().LoadSettings();
+        const TSettingsValues& a = host.Applied;
+        EXPECT_EQ(a.DefaultWidths[0], !c.Kept);
+        EXPECT_EQ(a.WidthsFor[0], c.Kept ? 1500 : 0);
+        if (c.Kept) {
+            EXPECT_EQ(My().RashodView.ColWidths, wide);
+        }
+    }
+}
+
 // The custom filter is one line of TAB-separated values; empty leading
 // values (no dates, no sums) must not shift the others on reading.
 TEST_F(TSaveLoadTest, CustomFiltersReadBackInPlace)

@@ -601,6 +601,56 @@ TEST(FormSize, APlaceSetLongBeforeTheShowFollowsTheFrameThatComesAfterIt)
     EXPECT_EQ(form.size(), QSize(598, 373));
 }
 
+// The place the program gave is what the window's normal place reads,
+// whatever frame the window manager puts around it afterwards, until the
+// window is really moved or resized.
+TEST(FormSize, TheNormalPlaceIsTheOneGivenUntilTheWindowReallyMoves)
+{
+    TLateFrameForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The frame of the maximized state, then (with no event at all) the
+    // normal one, or a frame first without borders and then with them.
+    for (const QMargins& later : {QMargins(1, 20, 1, 5), QMargins(0, 19, 0, 0)}) {
+        form.Frame = QMargins(0, 19, 0, 0);
+        form.SetFrameGeometry(30, 40, 600, 400);
+        QCoreApplication::processEvents();
+        form.Frame = later;
+        EXPECT_EQ(form.NormalFrameGeometry(), QRect(30, 40, 600, 400));
+        // Followed or not, the place stays the one given.
+        form.update();
+        QTest::qWait(20);
+        EXPECT_EQ(form.NormalFrameGeometry(), QRect(30, 40, 600, 400));
+    }
+    // A frame drawn anew around the place it had: the client shifts by the
+    // change of the frame's left and top.
+    form.Frame = QMargins(0, 19, 0, 0);
+    form.SetFrameGeometry(30, 40, 600, 400);
+    QTest::qWait(3100);  // no longer followed
+    form.Frame = QMargins(1, 20, 1, 5);
+    form.setGeometry(form.geometry().translated(1, 1));
+    EXPECT_EQ(form.NormalFrameGeometry(), QRect(30, 40, 600, 400));
+    form.setGeometry(form.geometry().translated(-1, -1));
+    EXPECT_EQ(form.NormalFrameGeometry(), QRect(30, 40, 600, 400));
+    // Maximized and back: the normal place is still the one given.
+    form.showMaximized();
+    QTest::qWait(20);
+    EXPECT_EQ(form.NormalFrameGeometry(), QRect(30, 40, 600, 400));
+    form.showNormal();
+    QTest::qWait(20);
+    EXPECT_EQ(form.NormalFrameGeometry(), QRect(30, 40, 600, 400));
+    // A real resize and a real move: what the window shows, with its frame.
+    form.Frame = QMargins(1, 20, 1, 5);
+    form.update();
+    QTest::qWait(20);
+    EXPECT_EQ(form.NormalFrameGeometry(), QRect(30, 40, 600, 400));
+    static_cast<QWidget&>(form).resize(500, 300);
+    EXPECT_EQ(form.NormalFrameGeometry(), form.geometry().marginsAdded(form.Frame));
+    EXPECT_EQ(form.NormalFrameGeometry().size(), QSize(502, 325));
+    form.setGeometry(QRect(QPoint(70, 80), form.size()));
+    EXPECT_EQ(form.NormalFrameGeometry(), QRect(69, 60, 502, 325));
+}
+
 TEST(FormSize, OuterSizeIncludesTheFrame)
 {
     TVclForm form;

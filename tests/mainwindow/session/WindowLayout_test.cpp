@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -26,6 +27,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+
+#include <functional>
+#include <tuple>
+#include <vector>
 
 using namespace sessiontest;
 
@@ -50,6 +55,39 @@ protected:
         auto ini = TIniFile::Create();
         ini->LoadFromFile(Base(U(u"Corvello.ini")));
         return ini->ReadString(section, key, QString());
+    }
+
+    // Every page's heights, every grid's widths and the lower panel, stored.
+    static QByteArray StoredPages()
+    {
+        return "[RashodPage]\r\nGridHeight=275\r\nVidGridHeight=250\r\nVidGridTop=300\r\n"
+               "[DohodPage]\r\nGridHeight=305\r\nVidGridHeight=150\r\nVidGridTop=330\r\n"
+               "[PlanRashodPage]\r\nGridHeight=255\r\nVidGridHeight=160\r\nVidGridTop=280\r\n"
+               "[PlanDohodPage]\r\nGridHeight=235\r\nVidGridHeight=170\r\nVidGridTop=260\r\n"
+               "[RashodGridWidthCol]\r\n0=80\r\n1=100\r\n2=150\r\n3=70\r\n4=70\r\n5=150\r\n6=80\r\n"
+               "[DohodGridWidthCol]\r\n0=80\r\n1=150\r\n2=70\r\n3=70\r\n4=150\r\n5=80\r\n"
+               "[DolgGridWidthCol]\r\n0=100\r\n1=80\r\n2=80\r\n3=90\r\n4=120\r\n5=70\r\n6=90\r\n"
+               "7=80\r\n8=60\r\n"
+               "[PlanRashodGridWidthCol]\r\n0=100\r\n1=150\r\n2=80\r\n3=80\r\n4=70\r\n5=70\r\n"
+               "6=150\r\n7=80\r\n"
+               "[PlanDohodGridWidthCol]\r\n0=150\r\n1=80\r\n2=80\r\n3=70\r\n4=70\r\n5=150\r\n6=80\r\n"
+               "[LowerPanel]\r\nHeight=260\r\n";
+    }
+
+    // The section, key and value of each line of an ini text; a page's
+    // GridHeight, never read, is written from its kind grid's top.
+    static std::vector<std::tuple<QString, QString, QString>> IniEntries(const QByteArray& ini)
+    {
+        std::vector<std::tuple<QString, QString, QString>> entries;
+        QString section;
+        for (const QByteArray& line : ini.split('\n')) {
+            const QString text = QString::fromLatin1(line).trimmed();
+            if (text.startsWith(u'['))
+                section = text.mid(1, text.size() - 2);
+            else if (const qsizetype eq = text.indexOf(u'='); eq > 0 && !text.startsWith(U(u"GridHeight=")))
+                entries.emplace_back(section, text.left(eq), text.mid(eq + 1));
+        }
+        return entries;
     }
 
     void CloseAndStartAgain()
@@ -193,35 +231,45 @@ TEST_F(WindowLayout, StoredPageHeightsAreAppliedToTheMaximisedPage)
     EXPECT_EQ(Main()->VidRashodGrid->y(), 403);
 }
 
-// Every page's widths and heights stored, the debts page never opened: each
-// start and close, maximised or not, writes the file back as it was.
+// Every page's widths and heights stored (or none: a first start), the debts
+// page never opened: each start and close, maximised or not, whichever
+// pages were visited, writes the file back as it was.
 TEST_F(WindowLayout, AStartAndACloseThatTouchNothingKeepTheSettingsFile)
 {
-    const QByteArray pages = "[RashodPage]\r\nGridHeight=275\r\nVidGridHeight=250\r\nVidGridTop=300\r\n"
-                             "[DohodPage]\r\nGridHeight=305\r\nVidGridHeight=150\r\nVidGridTop=330\r\n"
-                             "[PlanRashodPage]\r\nGridHeight=255\r\nVidGridHeight=160\r\nVidGridTop=280\r\n"
-                             "[PlanDohodPage]\r\nGridHeight=235\r\nVidGridHeight=170\r\nVidGridTop=260\r\n"
-                             "[RashodGridWidthCol]\r\n0=80\r\n1=100\r\n2=150\r\n3=70\r\n4=70\r\n5=150\r\n6=80\r\n"
-                             "[DohodGridWidthCol]\r\n0=80\r\n1=150\r\n2=70\r\n3=70\r\n4=150\r\n5=80\r\n"
-                             "[DolgGridWidthCol]\r\n0=100\r\n1=80\r\n2=80\r\n3=90\r\n4=120\r\n5=70\r\n6=90\r\n"
-                             "7=80\r\n8=60\r\n"
-                             "[PlanRashodGridWidthCol]\r\n0=100\r\n1=150\r\n2=80\r\n3=80\r\n4=70\r\n5=70\r\n"
-                             "6=150\r\n7=80\r\n"
-                             "[PlanDohodGridWidthCol]\r\n0=150\r\n1=80\r\n2=80\r\n3=70\r\n4=70\r\n5=150\r\n6=80\r\n"
-                             "[LowerPanel]\r\nHeight=250\r\n";
-    for (const bool maximised : {true, false}) {
-        SCOPED_TRACE(maximised);
+    const QByteArray pages = StoredPages();
+    const struct {
+        const char* Name;
+        QByteArray Settings;
+        bool Maximised;
+    } cases[] = {
+        {"first start", QByteArray(), true},
+        {"maximised", "[MainForm]\r\nMaximized=1\r\n" + pages, true},
+        {"normal", "[MainForm]\r\nMaximized=0\r\nWidth=1100\r\nHeight=800\r\nLeft=40\r\nTop=30\r\n" + pages, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
         WriteBase();
-        WriteSettings((maximised ? QByteArray("[MainForm]\r\nMaximized=1\r\n")
-                                 : QByteArray("[MainForm]\r\nMaximized=0\r\nWidth=1100\r\nHeight=800\r\n"
-                                              "Left=40\r\nTop=30\r\n")) +
-                      pages);
+        if (c.Settings.isEmpty())
+            QFile::remove(Base(U(u"Corvello.ini")));
+        else
+            WriteSettings(c.Settings);
         QByteArray first;
         for (int run = 0; run < 4; ++run) {
             SCOPED_TRACE(run);
             Start();
             Settle();
-            ASSERT_EQ(Main()->isMaximized(), maximised);
+            ASSERT_EQ(Main()->isMaximized(), c.Maximised);
+            // The pages a user looks at: the purses tab (no lower panel),
+            // the plans, the expenses again.
+            if (run == 1) {
+                Key(Qt::Key_F7);
+                MyTypeUi().TabBase->TabBar()->setCurrentIndex(2);
+                Settle();
+                Key(Qt::Key_F5);
+                Key(Qt::Key_F2);
+            } else if (run == 2) {
+                Key(Qt::Key_F5);
+            }
             boxes.AnswerYes();
             CloseMain();
             ASSERT_TRUE(session->Terminated());
@@ -230,21 +278,109 @@ TEST_F(WindowLayout, AStartAndACloseThatTouchNothingKeepTheSettingsFile)
             const QByteArray written = testutil::ReadText(Base(U(u"Corvello.ini")));
             if (run == 0) {
                 first = written;
-                // What was stored comes back as it was (the kind grids'
-                // heights follow the page's height).
-                QString section;
-                for (const QByteArray& line : pages.split('\n')) {
-                    const QString text = QString::fromLatin1(line).trimmed();
-                    if (text.startsWith(u'['))
-                        section = text.mid(1, text.size() - 2);
-                    else if (const qsizetype eq = text.indexOf(u'='); eq > 0 && !text.contains(U(u"Height="))) {
-                        EXPECT_EQ(IniValue(section, text.left(eq)).toStdString(), text.mid(eq + 1).toStdString());
-                    }
-                }
+                // What was stored comes back as it was.
+                for (const auto& [section, key, value] : IniEntries(c.Settings))
+                    EXPECT_EQ(IniValue(section, key).toStdString(), value.toStdString())
+                        << section.toStdString() << ' ' << key.toStdString();
             } else {
                 EXPECT_EQ(written.toStdString(), first.toStdString());
             }
         }
+    }
+}
+
+// Heights, widths and place come back as stored whatever the window went
+// through on the way, when it ends where it was; a close in the smallest
+// window stores the page heights the user left, not the squeezed ones.
+TEST_F(WindowLayout, StoredHeightsAndWidthsSurviveASqueezedWindowAndAResizeCycle)
+{
+    const QByteArray settings =
+        "[MainForm]\r\nMaximized=0\r\nWidth=1100\r\nHeight=800\r\nLeft=40\r\nTop=30\r\n" + StoredPages();
+    const struct {
+        const char* Name;
+        bool SameSize;  // the window ends at the stored size
+        std::function<void()> Do;
+    } cases[] = {
+        {"closed in the smallest window", false,
+         [this] {
+             Main()->resize(Main()->minimumSize().expandedTo(QSize(1, 1)));
+             Settle();
+             Key(Qt::Key_F5);
+             Key(Qt::Key_F2);
+             ASSERT_LT(Main()->VidRashodGrid->y(), 300) << "squeezed";
+         }},
+        {"smallest and back", true,
+         [this] {
+             const QSize size = Main()->size();
+             Main()->resize(Main()->minimumSize().expandedTo(QSize(1, 1)));
+             Settle();
+             Key(Qt::Key_F5);
+             Key(Qt::Key_F2);
+             Main()->resize(size);
+             Settle();
+         }},
+        {"maximised and back", true,
+         [this] {
+             Main()->showMaximized();
+             Settle();
+             Key(Qt::Key_F3);
+             Main()->showNormal();
+             Settle();
+             Key(Qt::Key_F2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteBase();
+        WriteSettings(settings);
+        Start();
+        Settle();
+        c.Do();
+        boxes.AnswerYes();
+        CloseMain();
+        ASSERT_TRUE(session->Terminated());
+        session.reset();
+        logIn.reset();
+        for (const auto& [section, key, value] : IniEntries(settings)) {
+            // A window left at another size stores that size.
+            if (!c.SameSize && section == U(u"MainForm"))
+                continue;
+            EXPECT_EQ(IniValue(section, key).toStdString(), value.toStdString())
+                << section.toStdString() << ' ' << key.toStdString();
+        }
+    }
+}
+
+// Widths stored for the maximised window: restored and resized, closed, then
+// maximised at the next start and closed again, they come back exactly, at
+// every such round.
+TEST_F(WindowLayout, MaximisedWidthsComeBackExactlyAfterACloseInASmallerWindow)
+{
+    const QByteArray widths = "[RashodGridWidthCol]\r\n0=105\r\n1=210\r\n2=191\r\n3=97\r\n4=133\r\n5=151\r\n"
+                              "6=87\r\n";
+    WriteBase();
+    WriteSettings("[MainForm]\r\nMaximized=1\r\n" + widths);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Start();
+        Settle();
+        ASSERT_TRUE(Main()->isMaximized());
+        Main()->showNormal();
+        Settle();
+        Main()->resize(900, 700);
+        Settle();
+        CloseAndStartAgain();
+        ASSERT_FALSE(Main()->isMaximized());
+        Main()->showMaximized();
+        Settle();
+        EXPECT_EQ(Main()->RashodGrid->ColWidths(1), 210) << "shown as stored";
+        boxes.AnswerYes();
+        CloseMain();
+        ASSERT_TRUE(session->Terminated());
+        session.reset();
+        logIn.reset();
+        for (const auto& [section, key, value] : IniEntries(widths))
+            EXPECT_EQ(IniValue(section, key).toStdString(), value.toStdString()) << key.toStdString();
     }
 }
 
