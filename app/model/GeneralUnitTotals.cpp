@@ -165,7 +165,7 @@ bool BookDateChange(TDataGrid& view, const QString& oldDate, int gridRow, const 
     if (!row)
         return false;
     TRowShare share = Calc().ShareOfRow(view, row);
-    Calc().AddRowToTodayTotals(view, gridRow, false, share.Category, newDate, share.Purse, share.Sum);
+    Calc().AddRowToTodayTotals(view, gridRow, share.Category, newDate, share.Purse, share.Sum);
     const TTotalsBucket todayBucket = Calc().TodayBucket(view);
     share.Today = oldDay == today;
     Calc().BookShare(todayBucket, share, -1, ShareRunning);
@@ -235,8 +235,8 @@ bool TGeneralClass::CommitBookedCell(TDataGrid& view, int gridRow, int col, cons
             // purse totals, today's totals, then the filter totals.
             BookRunningChange(view, now, next);
             const QString date = ReadField(row, view.DateCol);
-            Calc().AddRowToPurseTotals(view, gridRow, next.Category, next.Purse, next.Sum, false);
-            Calc().AddRowToTodayTotals(view, gridRow, false, next.Category, date, next.Purse, next.Sum);
+            Calc().AddRowToPurseTotals(view, gridRow, next.Category, next.Purse, next.Sum);
+            Calc().AddRowToTodayTotals(view, gridRow, next.Category, date, next.Purse, next.Sum);
             UpdateFilterTotals(view, col, text, gridRow);
         }
     }

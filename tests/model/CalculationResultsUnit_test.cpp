@@ -230,31 +230,6 @@ TEST_F(TotalsTest, RecalculationAgainstFractions)
     }
 }
 
-// The recalculation reads every row once; adding the rows one by one with
-// the per-row routines must come to the same totals.
-TEST_F(TotalsTest, RecalculationEqualsAddingEveryRow)
-{
-    TDataGrid& view = SetView(TagDolg, {
-                                           {Lent, "15.03.2024", "", "a", "300", "рубль", "", "", "", "0"},
-                                           {Borrowed, "15.03.2024", "", "b", "20", "доллар", "", "", "", "1"},
-                                           {Lent, "01.03.2024", "", "c", "7", "евро", "", "", "", "2"},
-                                           {Lent, "15.03.2024", "", "d", "1", "нет", "", "", "", "3"},
-                                       });
-    CalculationResults().RecalculateTable(view);
-    const TSnapshot whole = Take(view);
-
-    view.Total = view.TodayTotal = My().LentTotal = My().TodayLentTotal = 0;
-    for (TMemTable* t : {view.PurseTotals.get(), view.TodayPurseTotals.get(), My().LentPurseTotals.get(),
-                         My().TodayLentPurseTotals.get()})
-        t->Clear();
-    for (int r = 1; r <= 4; ++r) {
-        CalculationResults().AddRowToPurseTotals(view, r, "", "", "", true);
-        CalculationResults().AddRowToTodayTotals(view, r, true, "", "", "", "");
-        CalculationResults().AddDebtRowTotals(view, 0, r, 4);
-    }
-    ExpectSame(Take(view), whole);
-}
-
 // Commits of a cell (sums, purses, dates, categories) and deletions correct
 // the totals row by row; after any sequence of them every total equals a
 // fresh recalculation, what the rows took from each purse plus its balance
