@@ -258,11 +258,6 @@ void TRashodGridClass::ApplyGridColors(const TOperationGrids& grids)
 // ---------------------------------------------------------------------------
 // Rows and sorting
 
-bool TRashodGridClass::RowIsIncomplete(const TDataGrid& view, int32_t tableRow) const
-{
-    return TCellCommit::RowIsIncomplete(view, tableRow);
-}
-
 bool TRashodGridClass::DeleteRowWithConfirm(TDataGrid& view, int gridRow)
 {
     if (!ModelMessages().Confirm(T(ModelTexts::ConfirmDeleteRow), true))

@@ -120,7 +120,6 @@ public:
     // -- rows and sorting -------------------------------------------------------------
     // "Вы действительно хотите удалить строку?" first; false when the user said No.
     bool DeleteRowWithConfirm(TDataGrid& view, int gridRow);
-    bool RowIsIncomplete(const TDataGrid& view, int32_t tableRow) const;
     void SortByDateAtStart(TDataGrid& view);
     // A click in the title row sorts by that column (again: the other way).
     void SortByTitleClick(TDataGrid& view, int x, int y);
