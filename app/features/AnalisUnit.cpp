@@ -444,28 +444,6 @@ void StoreAnalysisResult(const TAnalysisResult& result, TDataGrid& view)
     view.SetGridRowCount(gridRows);
 }
 
-TAnalisSettings ReadAnalisSettings(const TIniStorage& ini, const TAnalisSettings& d)
-{
-    const QString s = QStringLiteral("Analis");
-    TAnalisSettings r;
-    r.DataS = ini.ReadString(s, QStringLiteral("DataS"), d.DataS);
-    r.DataDo = ini.ReadString(s, QStringLiteral("DataDo"), d.DataDo);
-    r.Vid = ini.ReadString(s, QStringLiteral("Vid"), d.Vid);
-    r.Format = ini.ReadString(s, QStringLiteral("Format"), d.Format);
-    r.VidChart = ini.ReadString(s, QStringLiteral("VidChart"), d.VidChart);
-    return r;
-}
-
-void WriteAnalisSettings(TIniStorage& ini, const TAnalisSettings& v)
-{
-    const QString s = QStringLiteral("Analis");
-    ini.WriteString(s, QStringLiteral("DataS"), v.DataS);
-    ini.WriteString(s, QStringLiteral("DataDo"), v.DataDo);
-    ini.WriteString(s, QStringLiteral("Vid"), v.Vid);
-    ini.WriteString(s, QStringLiteral("Format"), v.Format);
-    ini.WriteString(s, QStringLiteral("VidChart"), v.VidChart);
-}
-
 int AnalysisChoiceIndex(const QString& text, const QStringList& items)
 {
     return std::max<int>(0, int(items.indexOf(text)));

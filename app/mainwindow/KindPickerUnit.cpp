@@ -147,11 +147,6 @@ int DragTextMargin()
     return MyTypeUi().ButtonWidthMargin;
 }
 
-std::array<TDataVidGrid*, 2> KindRecords()
-{
-    return {&MyType().VidRashodView, &MyType().VidDohodView};
-}
-
 // Every grid that shows this kind table: its pickers and the bases page's.
 std::vector<TDrawGrid*> GridsOfKinds(const TDataVidGrid& kinds)
 {
@@ -565,21 +560,6 @@ void TKindPickerClass::KindTitleClick(TDataVidGrid& kinds, int col)
     MenuClass().ToggleSortDirection(kinds, col, false);
     SaveLoadBase().SaveKindTable(kinds);
     RepaintKindGrids(kinds);
-}
-
-void TKindPickerClass::SortKindsAtStart(TDataVidGrid& kinds)
-{
-    if (!kinds.Table)
-        return;
-    for (int32_t k = 0; k < kinds.Table->RowCount(); ++k)
-        MenuClass().ToggleSortDirection(kinds, int(k), true);
-    RepaintKindGrids(kinds);
-}
-
-void TKindPickerClass::SortAllKindsAtStart()
-{
-    for (TDataVidGrid* kinds : KindRecords())
-        SortKindsAtStart(*kinds);
 }
 
 // ---------------------------------------------------------------------------

@@ -90,9 +90,6 @@ public:
     // the kind table and repaints every grid of it.
     void KindTitleClick(TDataVidGrid& kinds, int col);
     void TypeAheadInKindGrid(TDrawGrid* kindGrid, QChar key);
-    // Every kind's names ascending (when the main window is first activated).
-    void SortKindsAtStart(TDataVidGrid& kinds);
-    void SortAllKindsAtStart();
 
     // -- state -------------------------------------------------------------------------
     // "Исправить запись" opened an editor on a table page: a double click

@@ -123,6 +123,7 @@ public:
     void SortByDateAtStart(TDataGrid& view);
     // A click in the title row sorts by that column (again: the other way).
     void SortByTitleClick(TDataGrid& view, int x, int y);
+    // Every kind's names ascending, when the main window is first activated.
     void SortKindsAtStart(TDataVidGrid& kinds);
     void SortAllKindsAtStart();
 
