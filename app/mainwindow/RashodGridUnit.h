@@ -110,8 +110,9 @@ public:
     void CreateHintPanel(QWidget* mainForm);
 
     // -- colours ---------------------------------------------------------------------
-    // Each channel moved weight/256 of the way to white.
-    static TColor BlendBGR(TColor color, int weight);
+    // Each channel moved weight/256 of the way to white: the library's
+    // BlendBGR (kdColorTypes.h) with white as the target.
+    static TColor TowardsWhite(TColor color, int weight);
     void SetGridColors(TDrawGrid* grid);
     // Needs no started unit: the main window sets the colours at creation.
     static void SelectionColor();
