@@ -20,7 +20,6 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStackedWidget>
@@ -503,12 +502,12 @@ void TKindPickerClass::DragKindToTable(TDrawGrid* kindGrid, int x, int y)
         FDragPanel = new QFrame(window);
         FDragPanel->setFrameShape(QFrame::Box);
         FDragPanel->setAutoFillBackground(true);
-        FDragLabel = new QLabel(FDragPanel);
+        FDragLabel = new TLabelW(FDragPanel);
         FDragLabel->move(2, 2);
     }
     const QFontMetrics fm(window->font());
     const int width = fm.horizontalAdvance(u'0') * int(FDraggedName.size()) + DragTextMargin();
-    FDragLabel->setText(FDraggedName);
+    FDragLabel->SetTextW(FDraggedName);
     FDragLabel->resize(width, fm.height());
     FDragPanel->resize(width + 4, fm.height() + 4);
     const QPoint pointer = window->mapFromGlobal(kindGrid->Viewport()->mapToGlobal(QPoint(x, y)));

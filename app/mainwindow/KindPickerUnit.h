@@ -30,7 +30,6 @@
 #include "vclControls.h"
 
 #include <QFrame>
-#include <QLabel>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -128,7 +127,7 @@ private:
     bool FDragging = false;
     QPointF FPressPoint;
     QPointer<QFrame> FDragPanel;
-    QPointer<QLabel> FDragLabel;
+    QPointer<TLabelW> FDragLabel;
     QPointer<TLabelW> FHint;
 };
 
