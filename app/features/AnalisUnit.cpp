@@ -120,6 +120,7 @@ void SortByKey(TAggregate& a)
     a = std::move(s);
 }
 
+// Equal amounts stay in key order (stable), as in SortAnalysisRows.
 void SortByAmountDescending(QVector<QStringList>& rows)
 {
     std::stable_sort(rows.begin(), rows.end(), [](const QStringList& x, const QStringList& y) {
@@ -355,6 +356,12 @@ TColor AnalysisRowColor(const TAnalysisResult& result, int row, const std::vecto
     return pieColors[size_t(row + 1)];
 }
 
+// Ties keep their earlier order in both directions (a stable sort), as the
+// analysis asks of its own sort. The table pages' sorter reverses ties on a
+// descending sort, because it negates its whole comparison; the analysis does
+// not take that over: a descending click on amounts would then reshuffle
+// equal amounts against their key order at every click, and equal rows would
+// swap places with no change the user asked for.
 void SortAnalysisRows(TAnalysisResult& result, int column, bool ascending)
 {
     const int n = result.DataRowCount();
