@@ -157,8 +157,8 @@ void BM_Recalculate(benchmark::State& state)
     }
 }
 
-// One amount typed into a row: the bookings before the write, the write and
-// the totals area, as the cell commit runs them.
+// One amount typed into a row: the cell commit's bookings, the write and the
+// totals area.
 void BM_CommitUpdate(benchmark::State& state)
 {
     TDataGrid& view = ExpensesView(state.range(0) == LargeTable ? GLarge : GSmall);
@@ -168,15 +168,7 @@ void BM_CommitUpdate(benchmark::State& state)
     int k = 0;
     for (auto _ : state) {
         const int r = 1 + int(rng() % unsigned(rows));
-        TTableRow* row = view.RowOf(r);
-        const QString purse = ReadField(row, 4);
-        const QString date = ReadField(row, 0);
-        const QString& sum = amounts[k++ % 3];
-        GeneralClass().UpdateRunningTotals(view, r, QString(), purse, sum, 3);
-        CalculationResults().AddRowToPurseTotals(view, r, QString(), purse, sum, false);
-        CalculationResults().AddRowToTodayTotals(view, r, false, QString(), date, purse, sum);
-        WriteField(row, 3, sum);
-        GeneralClass().ShowTotals(&view);
+        GeneralClass().CommitBookedCell(view, r, 3, amounts[k++ % 3]);
     }
 }
 

@@ -645,24 +645,6 @@ void TAnalisClass::OpenNameChooser()
     FChooser->LayoutChooser();
 }
 
-void TAnalisClass::SelectAllNames()
-{
-    if (FChooser)
-        FChooser->SetAllChecked(true);
-}
-
-void TAnalisClass::DeselectAllNames()
-{
-    if (FChooser)
-        FChooser->SetAllChecked(false);
-}
-
-void TAnalisClass::LayoutChooser()
-{
-    if (FChooser)
-        FChooser->LayoutChooser();
-}
-
 void TAnalisClass::CloseChooser()
 {
     if (FChooser && FChooser->isVisible())
@@ -719,20 +701,6 @@ void TAnalisClass::ApplySettings(const TAnalisSettings& s)
         FormatCombo->SetItemIndex(AnalysisChoiceIndex(s.Format, FormatCombo->Items()));
     if (ChartKindCombo)
         ChartKindCombo->SetItemIndex(AnalysisChoiceIndex(s.VidChart, ChartKindCombo->Items()));
-}
-
-void TAnalisClass::LoadSettings(const TIniStorage& ini)
-{
-    TAnalisSettings defaults = CurrentSettings();
-    const double today = TodayDate();
-    defaults.DataS = DateText(today - 30);
-    defaults.DataDo = DateText(today);
-    ApplySettings(ReadAnalisSettings(ini, defaults));
-}
-
-void TAnalisClass::SaveSettings(TIniStorage& ini) const
-{
-    WriteAnalisSettings(ini, CurrentSettings());
 }
 
 void TAnalisClass::CollectSettings(TSettingsValues& v) const

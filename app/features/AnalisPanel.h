@@ -119,10 +119,9 @@ public:
     QString ResultCellText(int gridRow, int column) const;
 
     // -- the chooser ---------------------------------------------------------------
+    // TAnalisClass::SelectAllNames, DeselectAllNames and LayoutChooser are
+    // the chooser form's own (TAnalisChoiceForm::SetAllChecked, LayoutChooser).
     void OpenNameChooser();
-    void SelectAllNames();
-    void DeselectAllNames();
-    void LayoutChooser();
     void AcceptNames();
     void CancelNames();
 
@@ -131,10 +130,9 @@ public:
     // Sets the pickers and boxes without running a handler: a text that is no
     // date leaves its picker as it is, a text that is no item selects item 0.
     void ApplySettings(const TAnalisSettings& settings);
-    // The same over the settings ini object; missing keys keep what is shown.
-    void LoadSettings(const TIniStorage& ini);
-    void SaveSettings(TIniStorage& ini) const;
-    // The same through the values the settings host passes around.
+    // The same through the values the settings host passes around (the
+    // settings file's "Analis" section is read and written with the rest of
+    // the file): TAnalisClass::SaveSettings and LoadSettings.
     void CollectSettings(TSettingsValues& values) const;
     void ApplySettings(const TSettingsValues& values);
     // After a change of user: the mode box back to its first item (no handler).

@@ -120,6 +120,7 @@ void SortByKey(TAggregate& a)
     a = std::move(s);
 }
 
+// Equal amounts stay in key order (stable), as in SortAnalysisRows.
 void SortByAmountDescending(QVector<QStringList>& rows)
 {
     std::stable_sort(rows.begin(), rows.end(), [](const QStringList& x, const QStringList& y) {
@@ -355,6 +356,12 @@ TColor AnalysisRowColor(const TAnalysisResult& result, int row, const std::vecto
     return pieColors[size_t(row + 1)];
 }
 
+// Ties keep their earlier order in both directions (a stable sort), as the
+// analysis asks of its own sort. The table pages' sorter reverses ties on a
+// descending sort, because it negates its whole comparison; the analysis does
+// not take that over: a descending click on amounts would then reshuffle
+// equal amounts against their key order at every click, and equal rows would
+// swap places with no change the user asked for.
 void SortAnalysisRows(TAnalysisResult& result, int column, bool ascending)
 {
     const int n = result.DataRowCount();
@@ -442,28 +449,6 @@ void StoreAnalysisResult(const TAnalysisResult& result, TDataGrid& view)
     const int gridRows = result.HasData ? int(result.Rows.size()) + 1 : 2;
     view.ResetRowMap(gridRows);
     view.SetGridRowCount(gridRows);
-}
-
-TAnalisSettings ReadAnalisSettings(const TIniStorage& ini, const TAnalisSettings& d)
-{
-    const QString s = QStringLiteral("Analis");
-    TAnalisSettings r;
-    r.DataS = ini.ReadString(s, QStringLiteral("DataS"), d.DataS);
-    r.DataDo = ini.ReadString(s, QStringLiteral("DataDo"), d.DataDo);
-    r.Vid = ini.ReadString(s, QStringLiteral("Vid"), d.Vid);
-    r.Format = ini.ReadString(s, QStringLiteral("Format"), d.Format);
-    r.VidChart = ini.ReadString(s, QStringLiteral("VidChart"), d.VidChart);
-    return r;
-}
-
-void WriteAnalisSettings(TIniStorage& ini, const TAnalisSettings& v)
-{
-    const QString s = QStringLiteral("Analis");
-    ini.WriteString(s, QStringLiteral("DataS"), v.DataS);
-    ini.WriteString(s, QStringLiteral("DataDo"), v.DataDo);
-    ini.WriteString(s, QStringLiteral("Vid"), v.Vid);
-    ini.WriteString(s, QStringLiteral("Format"), v.Format);
-    ini.WriteString(s, QStringLiteral("VidChart"), v.VidChart);
 }
 
 int AnalysisChoiceIndex(const QString& text, const QStringList& items)

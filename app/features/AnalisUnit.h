@@ -178,9 +178,6 @@ struct TAnalisSettings {
     QString VidChart;
     friend bool operator==(const TAnalisSettings&, const TAnalisSettings&) = default;
 };
-// Each key missing from the section keeps its value in defaults.
-TAnalisSettings ReadAnalisSettings(const TIniStorage& ini, const TAnalisSettings& defaults);
-void WriteAnalisSettings(TIniStorage& ini, const TAnalisSettings& settings);
 // The item a stored text selects: its index, or 0 for a text that is no item.
 int AnalysisChoiceIndex(const QString& text, const QStringList& items);
 

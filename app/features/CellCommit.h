@@ -131,6 +131,7 @@ public:
     // The table row does not exist, the view shows no rows, or a key field
     // is blank: expenses and incomes columns 1 to the last key column, debts
     // and expense plans columns 0 and 1, income plans 0 to the last key column.
+    // Also serves as TRashodGridClass::RowIsIncomplete.
     static bool RowIsIncomplete(const TDataGrid& view, int32_t tableRow);
     void EmptyIncompleteRow(TDataGrid& view, int gridRow);
 };

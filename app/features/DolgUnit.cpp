@@ -206,17 +206,6 @@ QString TDolgClass::RepaymentFileName(const QString& folder, int32_t index)
     return JoinPath(folder, QStringLiteral("debt") + QString::number(index));
 }
 
-bool TDolgClass::EnsureFile(const QString& path)
-{
-    TFileAPI& api = FileAPI();
-    const THandle h = api.CreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, INVALID_HANDLE_VALUE);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    api.CloseHandle(h);
-    return true;
-}
-
 int32_t TDolgClass::RepaymentIndexOf(const TMemTable* debts, int32_t tableRow)
 {
     if (!debts || tableRow < 0 || tableRow >= debts->RowCount())
@@ -363,34 +352,6 @@ void TDolgClass::FreeRepaymentTables()
 }
 
 // ---------------------------------------------------------------------------
-// Helpers
-
-void TDolgClass::CopyTable(TMemTable* target, const TMemTable* source)
-{
-    if (!target)
-        return;
-    target->Clear();
-    if (!source)
-        return;
-    for (int32_t i = 0; i < source->RowCount(); ++i) {
-        const int32_t n = ReadFieldCount(source->GetRow(i));
-        TTableRow* row = AppendEmptyRow(target, n);
-        for (int32_t f = 0; row && f < n; ++f)
-            WriteField(row, f, ReadField(source, i, f));
-    }
-}
-
-int32_t TDolgClass::FindPurseRow(const TMemTable* table, const QString& name)
-{
-    return FindRowByColumn(table, 0, name);
-}
-
-int32_t TDolgClass::FindRowByColumn(const TMemTable* table, int column, const QString& text)
-{
-    return ::FindRowByColumn(table, column, text);
-}
-
-// ---------------------------------------------------------------------------
 // Deleting a debt
 
 void TDolgClass::UnbookRepayments(const TTableRow* debt, TDataGrid& repayments, bool adjust)
@@ -449,7 +410,8 @@ bool TDolgClass::RenumberRepaymentFiles(int32_t index)
     }
 
     // Memory first: the records after the deleted one move down one place
-    // (the record objects themselves, so a view pointing at one stays valid).
+    // (the record objects themselves, so a view pointing at one stays valid;
+    // no table is copied into its neighbour as TDolgClass::CopyTable would).
     TDataGrid* removed = my.Repayments[size_t(index)].get();
     if (my.CurrentView() == removed)
         my.SwitchCurrentView(&my.DolgView);
@@ -598,13 +560,6 @@ void TDolgClass::ApplyRepaymentChange(TDataGrid& repayments, int repRow, int col
         TMyType& my = MyType();
         GeneralClass().ShowTotals(&my.DolgView);
     }
-}
-
-void TDolgClass::ApplyRepaymentAmountChange(TDataGrid& repayments, int repRow, const QString& oldAmount, int debtRow)
-{
-    const TTableRow* pay = repayments.RowOf(repRow);
-    if (pay)
-        ApplyRepaymentChange(repayments, repRow, 1, oldAmount, ReadField(pay, 1), debtRow);
 }
 
 void TDolgClass::RevertRepayment(TDataGrid& repayments, TDataGrid& debts, int repRow, int debtRow)

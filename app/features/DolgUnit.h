@@ -41,8 +41,6 @@ public:
     bool RepaymentFolder(QString& folder);
     // <folder>/debt<index>.
     QString RepaymentFileName(const QString& folder, int32_t index);
-    // Creates the file empty when missing; false when it cannot be opened.
-    bool EnsureFile(const QString& path);
 
     // Builds the repayment array for the debts view (index field k) and
     // loads every debt's file; then the repayment totals are rebuilt. A
@@ -60,12 +58,8 @@ public:
     void FreeRepaymentTables();
 
     // -- helpers -------------------------------------------------------------------
-    // target emptied, then every row copied field by field.
-    void CopyTable(TMemTable* target, const TMemTable* source);
-    // The first row whose field 0 (column) is the name exactly; -1 for a
-    // blank or absent name.
-    int32_t FindPurseRow(const TMemTable* table, const QString& name);
-    int32_t FindRowByColumn(const TMemTable* table, int column, const QString& text);
+    // The look-ups of a purse or a row by one field are FindRowByColumn's
+    // (Operations_Table_Grid_Unit.h), as everywhere else.
     // The repayment index of a debt table row: field 9 parsed, or the row
     // number when the field is blank; -1 for a field that is no index.
     int32_t RepaymentIndexOf(const TMemTable* debts, int32_t tableRow);
@@ -94,10 +88,10 @@ public:
 
     // -- repayments ----------------------------------------------------------------------
     // After the commit wrote newValue into column col (1 amount, 2 purse) of
-    // repayment grid row repRow of the debt in debts grid row debtRow.
+    // repayment grid row repRow of the debt in debts grid row debtRow. With
+    // col 1 it also serves as TDolgClass::ApplyRepaymentAmountChange.
     void ApplyRepaymentChange(TDataGrid& repayments, int repRow, int col, const QString& oldValue,
                               const QString& newValue, int debtRow);
-    void ApplyRepaymentAmountChange(TDataGrid& repayments, int repRow, const QString& oldAmount, int debtRow);
     void MoveRepaymentBetweenPurses(TDataGrid& repayments, const QString& newPurse, const QString& newAmount,
                                     const QString& oldPurse, const QString& oldAmount, int debtRow, int repRow);
     // Undoes the bookings of one repayment (grid row repRow).

@@ -10,6 +10,7 @@
 #include "GeneralUnitUi.h"
 
 #include "SaveLoadBase.h"
+#include "LabelW.h"
 #include "kdIniFile.h"
 #include "kdTextLiteral.h"
 #include "vclControls.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -244,15 +244,15 @@ TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
     bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
     bevel->move(10, 15);
 
-    auto* labelFrom = new QLabel(T(DateFromLabel), form);
-    labelFrom->adjustSize();
+    auto* labelFrom = new TLabelW(form);
+    labelFrom->SetTextW(T(DateFromLabel));
     labelFrom->move(bevel->x() + 10, bevel->y() + 15);
     auto* from = new TDateTimePicker(form);
     from->SetDate(QDate::currentDate());
     from->move(labelFrom->x() + labelFrom->width() + 20, labelFrom->y() - 3);
 
-    auto* labelTo = new QLabel(T(DateToLabel), form);
-    labelTo->adjustSize();
+    auto* labelTo = new TLabelW(form);
+    labelTo->SetTextW(T(DateToLabel));
     labelTo->move(labelFrom->x(), labelFrom->y() + labelFrom->height() + 20);
     auto* to = new TDateTimePicker(form);
     to->SetDate(QDate::currentDate());

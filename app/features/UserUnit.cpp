@@ -713,11 +713,6 @@ TUserForm::TCheckOutcome TUserForm::CheckLogInPassword(const QString& name, cons
     return TCheckOutcome::Accepted;
 }
 
-bool TUserForm::CheckPassword(const QString& name, const QString& password, const QString& tableName)
-{
-    return CheckLogInPassword(name, password, tableName) == TCheckOutcome::Accepted;
-}
-
 void TUserForm::DamagedUserRecord(const QString& name)
 {
     // Not a wrong password: no try is counted.

@@ -142,10 +142,6 @@ public:
     // Fills the user box from the shared table; true when it has users.
     bool PrepareLogIn(const QString& name);
     void PrepareSwitchUser();
-    // Mode 0's check against the shared table (the first administrator is
-    // made when it has no user); true when accepted. The current base name
-    // and the administrator flag are set only on acceptance.
-    bool CheckPassword(const QString& name, const QString& password, const QString& tableName);
     void LogIn(const QString& name, const QString& password);
     void SwitchUser(const QString& name, const QString& password);
     // action: 0 the close box, 1 OK, 2 Cancel.
@@ -188,6 +184,9 @@ private:
     };
     // Reads, sets aside and tells the user; see UserUnit.cpp.
     TUsersRead ReadUsersFile(const QString& name, TMemTable* users);
+    // TUserForm::CheckPassword: mode 0's check against the shared table (the
+    // first administrator is made when it has no user). The current base
+    // name and the administrator flag are set only on acceptance.
     TCheckOutcome CheckLogInPassword(const QString& name, const QString& password, const QString& tableName);
     void PasswordRefused();
     // A user row without a digest: told as damaged, no try counted.

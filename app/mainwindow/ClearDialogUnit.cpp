@@ -11,6 +11,7 @@
 
 #include "kdTextLiteral.h"
 
+#include "LabelW.h"
 #include "MessageBoxUnit.h"
 #include "vclControls.h"
 #include "vclGrids.h"
@@ -18,7 +19,6 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -54,8 +54,8 @@ TClearDialog::TClearDialog(QWidget* mainForm) : TVclForm(mainForm), FMainForm(ma
 
     int top = LabelGap;
     auto label = [this, &top](int i, const char16_t* text) {
-        FLabels[size_t(i)] = new QLabel(T(text), this);
-        FLabels[size_t(i)]->adjustSize();
+        FLabels[size_t(i)] = new TLabelW(this);
+        FLabels[size_t(i)]->SetTextW(T(text));
         FLabels[size_t(i)]->move(Left, top);
         top += FLabels[size_t(i)]->height() + ControlGap;
     };

@@ -14,7 +14,7 @@
 
 class QCheckBox;
 class QFrame;
-class QLabel;
+class TLabelW;
 class QPushButton;
 class TDateTimePicker;
 
@@ -50,6 +50,6 @@ private:
     QWidget* FMainForm;
     QFrame* FBevel = nullptr;
     QFrame* FList = nullptr;
-    std::array<QLabel*, 3> FLabels{};
+    std::array<TLabelW*, 3> FLabels{};
     int FW = 0;
 };

@@ -491,42 +491,6 @@ void TEditClass::DatePickerKeyPress(QObject* sender, QChar& key)
 }
 
 // ---------------------------------------------------------------------------
-// Helpers
-
-void TEditClass::CheckDebtDueDate(TDataGrid& view, int gridRow)
-{
-    CellCommit().CheckDebtDueDate(view, gridRow);
-}
-
-void TEditClass::CommitTypedValue(TDataGrid& view)
-{
-    if (view.Grid)
-        CellCommit().CommitTypedValue(view, ::GridOf(view.Grid)->Col(), ::GridOf(view.Grid)->Row());
-}
-
-void TEditClass::ApplyTransferPurseChange(TDataGrid& view, int col, int gridRow)
-{
-    CellCommit().ApplyTransferPurseChange(view, col, gridRow);
-}
-
-void TEditClass::ResortAfterEdit(TDataGrid& view)
-{
-    if (view.Grid)
-        CellCommit().ResortAfterEdit(view, ::GridOf(view.Grid)->Col(), ::GridOf(view.Grid)->Row());
-}
-
-int TEditClass::FindRowByKey(const TDataGrid& view, const QString& key, const QString& sortValue) const
-{
-    return CellCommit().FindRowByKey(view, key, sortValue);
-}
-
-bool TEditClass::HasAnotherAdministrator() const
-{
-    const TDataGrid* view = MyType().CurrentView();
-    return view && CellCommit().HasAnotherAdministrator(*view);
-}
-
-// ---------------------------------------------------------------------------
 // Unit
 
 TEditClass& EditClass()

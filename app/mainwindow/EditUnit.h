@@ -57,13 +57,9 @@ public:
     void DatePickerKeyDown(QObject* sender, int& key, TShiftState shift);
     void DatePickerKeyPress(QObject* sender, QChar& key);
 
-    // -- helpers of the commit (CellCommit's, on the view's grid) ----------------
-    void CheckDebtDueDate(TDataGrid& view, int gridRow);
-    void CommitTypedValue(TDataGrid& view);
-    void ApplyTransferPurseChange(TDataGrid& view, int col, int gridRow);
-    void ResortAfterEdit(TDataGrid& view);
-    int FindRowByKey(const TDataGrid& view, const QString& key, const QString& sortValue) const;
-    bool HasAnotherAdministrator() const;
+    // The commit's helpers of this class (CheckDebtDueDate, CommitTypedValue,
+    // ApplyTransferPurseChange, ResortAfterEdit, FindRowByKey,
+    // HasAnotherAdministrator) are CellCommit's routines of those names.
 
     // The grid an editor sits in; nullptr when it is not in a grid.
     static TDrawGrid* GridOf(const QWidget* editor);

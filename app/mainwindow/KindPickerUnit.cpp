@@ -20,7 +20,6 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStackedWidget>
@@ -145,11 +144,6 @@ QLineEdit* NumberBox()
 int DragTextMargin()
 {
     return MyTypeUi().ButtonWidthMargin;
-}
-
-std::array<TDataVidGrid*, 2> KindRecords()
-{
-    return {&MyType().VidRashodView, &MyType().VidDohodView};
 }
 
 // Every grid that shows this kind table: its pickers and the bases page's.
@@ -508,12 +502,12 @@ void TKindPickerClass::DragKindToTable(TDrawGrid* kindGrid, int x, int y)
         FDragPanel = new QFrame(window);
         FDragPanel->setFrameShape(QFrame::Box);
         FDragPanel->setAutoFillBackground(true);
-        FDragLabel = new QLabel(FDragPanel);
+        FDragLabel = new TLabelW(FDragPanel);
         FDragLabel->move(2, 2);
     }
     const QFontMetrics fm(window->font());
     const int width = fm.horizontalAdvance(u'0') * int(FDraggedName.size()) + DragTextMargin();
-    FDragLabel->setText(FDraggedName);
+    FDragLabel->SetTextW(FDraggedName);
     FDragLabel->resize(width, fm.height());
     FDragPanel->resize(width + 4, fm.height() + 4);
     const QPoint pointer = window->mapFromGlobal(kindGrid->Viewport()->mapToGlobal(QPoint(x, y)));
@@ -565,21 +559,6 @@ void TKindPickerClass::KindTitleClick(TDataVidGrid& kinds, int col)
     MenuClass().ToggleSortDirection(kinds, col, false);
     SaveLoadBase().SaveKindTable(kinds);
     RepaintKindGrids(kinds);
-}
-
-void TKindPickerClass::SortKindsAtStart(TDataVidGrid& kinds)
-{
-    if (!kinds.Table)
-        return;
-    for (int32_t k = 0; k < kinds.Table->RowCount(); ++k)
-        MenuClass().ToggleSortDirection(kinds, int(k), true);
-    RepaintKindGrids(kinds);
-}
-
-void TKindPickerClass::SortAllKindsAtStart()
-{
-    for (TDataVidGrid* kinds : KindRecords())
-        SortKindsAtStart(*kinds);
 }
 
 // ---------------------------------------------------------------------------

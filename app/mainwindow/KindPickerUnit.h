@@ -30,7 +30,6 @@
 #include "vclControls.h"
 
 #include <QFrame>
-#include <QLabel>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -90,9 +89,6 @@ public:
     // the kind table and repaints every grid of it.
     void KindTitleClick(TDataVidGrid& kinds, int col);
     void TypeAheadInKindGrid(TDrawGrid* kindGrid, QChar key);
-    // Every kind's names ascending (when the main window is first activated).
-    void SortKindsAtStart(TDataVidGrid& kinds);
-    void SortAllKindsAtStart();
 
     // -- state -------------------------------------------------------------------------
     // "Исправить запись" opened an editor on a table page: a double click
@@ -131,7 +127,7 @@ private:
     bool FDragging = false;
     QPointF FPressPoint;
     QPointer<QFrame> FDragPanel;
-    QPointer<QLabel> FDragLabel;
+    QPointer<TLabelW> FDragLabel;
     QPointer<TLabelW> FHint;
 };
 

@@ -520,6 +520,8 @@ void TArhiveSeam::TablesReloaded(int page)
 // ---------------------------------------------------------------------------
 // Hand-offs and purses
 
+// Also serves as TSaveLoadBaseClass::SaveShownTable: the table on show
+// written before an export or print, complete rows only.
 bool TTableSaverSeam::SaveShownTable(TDataGrid& view, const QString& path)
 {
     const bool saved = SaveViewRows(view, path);

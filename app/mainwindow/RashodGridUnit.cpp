@@ -1,6 +1,7 @@
 // TRashodGridClass: the operation grids of the main window.
 #include "RashodGridUnit.h"
 
+#include "kdColorTypes.h"
 #include "CellCommit.h"
 #include "EditUnit.h"
 
@@ -23,6 +24,7 @@
 #include "vclControls.h"
 #include "vclGrids.h"
 
+#include "kdColorTypes.h"
 #include "kdTextLiteral.h"
 #include "wpExceptions.h"
 
@@ -219,28 +221,22 @@ void TRashodGridClass::CreateHintPanel(QWidget* mainForm)
 // ---------------------------------------------------------------------------
 // Colours
 
-TColor TRashodGridClass::BlendBGR(TColor color, int weight)
+TColor TRashodGridClass::TowardsWhite(TColor color, int weight)
 {
-    TColor result = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int c = int((color >> shift) & 0xFF);
-        const int blended = c + ((255 - c) * weight) / 256;
-        result |= TColor(blended & 0xFF) << shift;
-    }
-    return result;
+    return ::BlendBGR(weight, TColor(0xFFFFFF), color);
 }
 
 void TRashodGridClass::SetGridColors(TDrawGrid* grid)
 {
     if (grid)
-        grid->SetFixedColor(ToQColor(BlendBGR(GeneralUi().ResolveColor(clGradientInactiveCaption), 128)));
+        grid->SetFixedColor(ToQColor(TowardsWhite(GeneralUi().ResolveColor(clGradientInactiveCaption), 128)));
 }
 
 void TRashodGridClass::SelectionColor()
 {
     const TColor highlight = GeneralUi().ResolveColor(clHighlight);
-    MyTypeUi().SelectedCellColor = int(BlendBGR(highlight, 100));
-    MyTypeUi().SelectedCellFontColor = int(BlendBGR(highlight, 30));
+    MyTypeUi().SelectedCellColor = int(TowardsWhite(highlight, 100));
+    MyTypeUi().SelectedCellFontColor = int(TowardsWhite(highlight, 30));
 }
 
 void TRashodGridClass::ApplyGridColors(const TOperationGrids& grids)
@@ -257,11 +253,6 @@ void TRashodGridClass::ApplyGridColors(const TOperationGrids& grids)
 
 // ---------------------------------------------------------------------------
 // Rows and sorting
-
-bool TRashodGridClass::RowIsIncomplete(const TDataGrid& view, int32_t tableRow) const
-{
-    return TCellCommit::RowIsIncomplete(view, tableRow);
-}
 
 bool TRashodGridClass::DeleteRowWithConfirm(TDataGrid& view, int gridRow)
 {

@@ -110,8 +110,9 @@ public:
     void CreateHintPanel(QWidget* mainForm);
 
     // -- colours ---------------------------------------------------------------------
-    // Each channel moved weight/256 of the way to white.
-    static TColor BlendBGR(TColor color, int weight);
+    // Each channel moved weight/256 of the way to white: the library's
+    // BlendBGR (kdColorTypes.h) with white as the target.
+    static TColor TowardsWhite(TColor color, int weight);
     void SetGridColors(TDrawGrid* grid);
     // Needs no started unit: the main window sets the colours at creation.
     static void SelectionColor();
@@ -120,10 +121,10 @@ public:
     // -- rows and sorting -------------------------------------------------------------
     // "Вы действительно хотите удалить строку?" first; false when the user said No.
     bool DeleteRowWithConfirm(TDataGrid& view, int gridRow);
-    bool RowIsIncomplete(const TDataGrid& view, int32_t tableRow) const;
     void SortByDateAtStart(TDataGrid& view);
     // A click in the title row sorts by that column (again: the other way).
     void SortByTitleClick(TDataGrid& view, int x, int y);
+    // Every kind's names ascending, when the main window is first activated.
     void SortKindsAtStart(TDataVidGrid& kinds);
     void SortAllKindsAtStart();
 

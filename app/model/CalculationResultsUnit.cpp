@@ -43,7 +43,8 @@ void AddToAmount(TMemTable* table, int32_t row, long double delta, int32_t field
 }
 
 // The purse's row of a per-purse table; a purse of the purse table that has
-// none gets one (name, "0"). -1 for a purse the purse table does not hold.
+// none gets one (name, "0"), which is what TCalculationResults::SetPurseTotalRow
+// stands for. -1 for a purse the purse table does not hold.
 int32_t PurseTotalRow(TMemTable* table, const QString& purse)
 {
     if (!table)
@@ -122,6 +123,8 @@ void WriteSums(TMemTable* table, const std::vector<TPurseSums>& sums, long doubl
 // What an offer to book found amounts came to.
 enum class TAskResult { Nothing, Adjusted, Declined };
 
+// TCalculationResults::AskRecalcPurseRepayments: the offer for one debt's
+// repayments, made by FindPurseUseInRepayments.
 TAskResult AskRepayments(TDataGrid& repayments, int32_t firstRow, const QString& purse, bool alreadyAsked,
                          bool found, bool ask, const QString& category, const QString& tableName)
 {
@@ -254,31 +257,8 @@ void TCalculationResults::BookShare(const TTotalsBucket& bucket, const TRowShare
 // ---------------------------------------------------------------------------
 // Per row
 
-void TCalculationResults::SetPurseTotalRow(const QString& purse, const QString& amount, int32_t rowIndex,
-                                           int gridRow, TDataGrid& record)
-{
-    TMemTable* table = record.PurseTotals.get();
-    if (!table || rowIndex < 0 || rowIndex >= TMemTable::MaxRows)
-        return;
-    while (table->RowCount() <= rowIndex)
-        if (!AppendEmptyRow(table, 2))
-            return;
-    long double v = 0;
-    const QString text = NumberOf(amount, v) ? FormatGeneral(v) : QStringLiteral("0");
-    WriteField(table->GetRow(rowIndex), 0, purse);
-    WriteField(table->GetRow(rowIndex), 1, text);
-    if (TableTraits(record.Tag).Debts) {
-        TMyType& my = MyType();
-        my.EnsureTotalsTables();
-        const int32_t lent = PurseTotalRow(my.LentPurseTotals.get(), purse);
-        if (lent >= 0)
-            WriteField(my.LentPurseTotals->GetRow(lent), 1,
-                       IsLent(ReadField(record.RowOf(gridRow), DolgCategoryCol)) ? text : QStringLiteral("0"));
-    }
-}
-
 void TCalculationResults::AddRowToPurseTotals(TDataGrid& record, int gridRow, const QString& category,
-                                              const QString& purse, const QString& sum, bool adding)
+                                              const QString& purse, const QString& sum)
 {
     const TTableRow* row = record.RowOf(gridRow);
     if (!row || !record.PurseTotals || !IsOperationTag(record.Tag))
@@ -287,10 +267,6 @@ void TCalculationResults::AddRowToPurseTotals(TDataGrid& record, int gridRow, co
     my.EnsureTotalsTables();
     const TTotalsBucket all = AllRowsBucket(record);
     const TRowShare now = ShareOfRow(record, row);
-    if (adding) {
-        BookShare(all, now, 1, SharePerPurse);
-        return;
-    }
     // The row's contribution by what it holds now out, the given one in; on
     // expenses and incomes the purses follow.
     const bool movesPurse = TableTraits(record.Tag).EditMovesPurse;
@@ -303,9 +279,8 @@ void TCalculationResults::AddRowToPurseTotals(TDataGrid& record, int gridRow, co
         AdjustPurseBalance(my.PurseTable(), purse, record.Tag, v);
 }
 
-void TCalculationResults::AddRowToTodayTotals(TDataGrid& record, int gridRow, bool adding,
-                                              const QString& category, const QString& date,
-                                              const QString& purse, const QString& sum)
+void TCalculationResults::AddRowToTodayTotals(TDataGrid& record, int gridRow, const QString& category,
+                                              const QString& date, const QString& purse, const QString& sum)
 {
     const TTableRow* row = record.RowOf(gridRow);
     if (!row || !record.TodayPurseTotals || !IsOperationTag(record.Tag))
@@ -313,34 +288,8 @@ void TCalculationResults::AddRowToTodayTotals(TDataGrid& record, int gridRow, bo
     MyType().EnsureTotalsTables();
     const TTotalsBucket today = TodayBucket(record);
     const TRowShare now = ShareOfRow(record, row);
-    if (adding) {
-        BookShare(today, now, 1, SharePerPurse);
-        return;
-    }
     BookShare(today, now, -1, SharePerPurse);
     BookShare(today, {category, purse, sum, IsToday(date)}, 1, SharePerPurse);
-}
-
-void TCalculationResults::AddDebtRowTotals(TDataGrid& record, int categoryCol, int gridRow, int sumCol)
-{
-    const TTableRow* row = record.RowOf(gridRow);
-    if (!row || !TableTraits(record.Tag).Debts)
-        return;
-    long double sum;
-    const QString purse = ReadField(row, sumCol + 1);
-    if (!NumberOf(ReadField(row, sumCol), sum) || !OperationsWithNumbers().IsNotBlank(purse))
-        return;
-    const long double amount = sum * PurseRate(purse);
-    const bool today = IsToday(ReadField(row, record.DateCol));
-    TMyType& my = MyType();
-    if (IsLent(ReadField(row, categoryCol))) {
-        my.LentTotal += amount;
-        if (today)
-            my.TodayLentTotal += amount;
-    }
-    record.Total += amount;
-    if (today)
-        record.TodayTotal += amount;
 }
 
 void TCalculationResults::SumDebtTotals()
@@ -402,6 +351,9 @@ void TCalculationResults::UpdateRepaymentRemainders(TDataGrid& repayments, int r
 // ---------------------------------------------------------------------------
 // Whole tables
 
+// Also serves, in one pass over the rows, as the adding mode of
+// AddRowToPurseTotals and AddRowToTodayTotals and as
+// TCalculationResults::AddDebtRowTotals for every row.
 void TCalculationResults::RecalculateTable(TDataGrid& record)
 {
     if (record.Tag == TagTransfer)
@@ -679,14 +631,6 @@ bool TCalculationResults::FindPurseUseInRepayments(TDataGrid& debts, const QStri
             asked = true;
     }
     return anyFound;
-}
-
-bool TCalculationResults::AskRecalcPurseRepayments(TDataGrid& repayments, int32_t firstRow, const QString& purse,
-                                                   bool alreadyAsked, bool found, bool ask,
-                                                   const QString& category, const QString& tableName)
-{
-    return AskRepayments(repayments, firstRow, purse, alreadyAsked, found, ask, category, tableName) ==
-           TAskResult::Adjusted;
 }
 
 void TCalculationResults::CheckPurseInTable(TDataGrid& record, const QString& purse, const QString& tableName)

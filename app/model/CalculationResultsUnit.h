@@ -84,27 +84,17 @@ public:
     void BookShare(const TTotalsBucket& bucket, const TRowShare& share, int sign, unsigned parts);
 
     // -- per row -------------------------------------------------------------
-    // Makes sure the record's per-purse table has row rowIndex (appending
-    // 2-field rows) and writes the name and the amount there ("0" for an
-    // amount that is no number); for debts the lent-per-purse row of the
-    // purse gets the amount when the debt (grid row) is lent, "0" otherwise.
-    void SetPurseTotalRow(const QString& purse, const QString& amount, int32_t rowIndex, int gridRow,
-                          TDataGrid& record);
-    // Adding (loading, recalculation): the row's own sum goes to its purse's
-    // total, and for a lent debt to lent-per-purse; category, purse and sum
-    // are read from the row. Editing: the row's contribution by what it holds
-    // now is taken out and that of the given category, purse and sum put in;
-    // on expenses and incomes the purse balances follow (the old purse gets
-    // back what the row took, the new one is charged). Grid rows are 1-based.
+    // An edit of a row: its contribution by what it holds now is taken out
+    // and that of the given category, purse and sum put in; on expenses and
+    // incomes the purse balances follow (the old purse gets back what the
+    // row took, the new one is charged). Grid rows are 1-based. Adding whole
+    // rows is RecalculateTable's.
     void AddRowToPurseTotals(TDataGrid& record, int gridRow, const QString& category, const QString& purse,
-                             const QString& sum, bool adding);
-    // The same for today's per-purse totals and today's lent-per-purse, for
-    // a row dated today (editing: the row's date now, or the given date).
-    void AddRowToTodayTotals(TDataGrid& record, int gridRow, bool adding, const QString& category,
-                             const QString& date, const QString& purse, const QString& sum);
-    // Debts only: the row's sum times its purse's rate into the lent totals
-    // (lent debts) and the running totals (today's too when dated today).
-    void AddDebtRowTotals(TDataGrid& record, int categoryCol, int gridRow, int sumCol);
+                             const QString& sum);
+    // The same for today's per-purse totals and today's lent-per-purse: the
+    // row's date now out, the given date in.
+    void AddRowToTodayTotals(TDataGrid& record, int gridRow, const QString& category, const QString& date,
+                             const QString& purse, const QString& sum);
     // The repaid totals of both directions in base-purse units.
     void SumDebtTotals();
     // The remaining amounts of a repayment table from row repaymentRow on
@@ -136,10 +126,6 @@ public:
     // Whether a repayment of any debt uses the purse; with ask, shown debts
     // are offered one by one until the user says No.
     bool FindPurseUseInRepayments(TDataGrid& debts, const QString& purse, bool ask);
-    // True when the balance was adjusted.
-    bool AskRecalcPurseRepayments(TDataGrid& repayments, int32_t firstRow, const QString& purse,
-                                  bool alreadyAsked, bool found, bool ask, const QString& category,
-                                  const QString& tableName);
     void CheckPurseInTable(TDataGrid& record, const QString& purse, const QString& tableName);
     void CheckPurseInRepayments(TDataGrid& debts, const QString& purse, const QString& tableName);
     // Every table, in the order expenses, incomes, debts, both plans,

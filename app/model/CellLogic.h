@@ -39,7 +39,7 @@ std::array<QPoint, 3> SortMarkerPoints(const QRect& cell, int direction);
 
 // Where the search text is found in the cell text (0-based), -1 when not:
 // case-insensitive unless caseFlag; with wholeWord only where the match is
-// not inside a longer word.
+// not inside a longer word. Also serves as TGeneralClass::FindMatchPosition.
 int FindMatchIn(const QString& cellText, const QString& search, bool caseFlag, bool wholeWord);
 
 // ---------------------------------------------------------------------------

@@ -162,7 +162,8 @@ bool KeyFieldsFilled(const TDataGrid& view, int32_t row, int firstCol)
     return true;
 }
 
-// The walk both filters share: keep(i) decides; everything else follows.
+// The walk both filters share: keep(i) decides; everything else follows. A
+// kept row is added to the filter totals here (TFilterForm::AddRowToFilterTotals).
 template <class Keep>
 TFilterRunResult RunFilter(TDataGrid& view, Keep keep)
 {
@@ -227,7 +228,8 @@ TFilterRunResult RunFilter(TDataGrid& view, Keep keep)
     return result;
 }
 
-// The custom test with its criteria prepared once per run.
+// The custom test with its criteria prepared once per run: whether one table
+// row passes the custom filter.
 class TFieldTest {
 public:
     TFieldTest(const TDataGrid& view, const TCustomFilterValues& f)
@@ -298,7 +300,11 @@ QString Upper(const QString& text)
 }
 
 // One search text prepared once for many cells; whole-cell collations are
-// remembered per distinct cell text.
+// remembered per distinct cell text. Match is TFilterForm::MatchText: -1 when
+// the cell is shorter than the text; without the case flag both are
+// upper-cased first; whole: 1 when the whole cell equals the text (exactly
+// with the case flag, by the collation without), else -1; otherwise the
+// 1-based position of the first occurrence, -1 when absent.
 class TSearchMatcher {
 public:
     TSearchMatcher(const QString& text, bool caseFlag, bool whole)
@@ -429,11 +435,6 @@ bool SameTextIgnoringCase(const QString& a, const QString& b)
     return Collator().compare(a, b) == 0;
 }
 
-int FilterMatchText(const QString& cell, const QString& text, bool caseFlag, bool whole)
-{
-    return TSearchMatcher(text, caseFlag, whole).Match(cell);
-}
-
 TCustomFilterValues MakeCustomFilter(double dateFrom, double dateTo, const QString& sumFrom, const QString& sumTo,
                                      const QString& kind, const QString& name, const QString& purse,
                                      const QString& user)
@@ -535,35 +536,9 @@ TFilterRunResult FilterByFields(TDataGrid& view, const TCustomFilterValues& filt
     return RunFilter(view, [&test](int32_t i) { return test(i); });
 }
 
-bool RowPassesFilter(const TDataGrid& view, int32_t tableRow, const TCustomFilterValues& filter)
-{
-    if (!view.Table || tableRow < 0 || tableRow >= view.Table->RowCount())
-        return false;
-    TFieldTest test(view, filter);
-    return test(tableRow);
-}
-
 int32_t FilterFindRowByName(const TMemTable* table, const QString& name)
 {
     return FindRowByColumn(table, 0, name);
-}
-
-void AddRowToFilterTotals(TDataGrid& view, int32_t tableRow)
-{
-    if (!view.Table || tableRow < 0 || tableRow >= view.Table->RowCount())
-        return;
-    const TMemTable* table = view.Table.get();
-    const long double sum = NumberOf(ReadField(table, tableRow, view.SumCol));
-    const QString purse = ReadField(table, tableRow, view.PurseCol());
-    AddToSumField(view.PurseFilterSums.get(), purse, 2, sum);
-    if (!TableTraits(view.Tag).Debts)
-        return;
-    TMyType& my = MyType();
-    if (ReadField(table, tableRow, DolgCategoryCol) == T(ModelTexts::DebtLent)) {
-        AddToSumField(my.DebtFilterLent.get(), purse, 1, sum);
-    } else if (FilterFindRowByName(my.PurseTable(), purse) >= 0) {
-        AddToSumField(my.DebtFilterBorrowed.get(), purse, 1, sum);
-    }
 }
 
 void UpdateFilterTotals(TDataGrid& view, int col, const QString& newText, int gridRow)

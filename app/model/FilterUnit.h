@@ -45,12 +45,6 @@ bool FilterPresetRange(int preset, double today, double& from, double& to);
 // environment's locale: "ёлка" equals "ЁЛКА" but not "елка".
 bool SameTextIgnoringCase(const QString& a, const QString& b);
 
-// The search test of one cell: -1 when the cell is shorter than the text.
-// Without caseFlag both are upper-cased first. whole: 1 when the whole cell
-// equals the text (exactly with caseFlag, by the collation without), else
-// -1. Otherwise the 1-based position of the first occurrence, -1 when absent.
-int FilterMatchText(const QString& cell, const QString& text, bool caseFlag, bool whole);
-
 // The custom filter as typed in the dialog: a sum bound that is not a number,
 // or -1, is no bound.
 TCustomFilterValues MakeCustomFilter(double dateFrom, double dateTo, const QString& sumFrom, const QString& sumTo,
@@ -92,13 +86,6 @@ TFilterRunResult FilterByPeriod(TDataGrid& view, double from, double to);
 // (FilterKindColumn / FilterNameColumn), purse the column after the sum,
 // user the last column.
 TFilterRunResult FilterByFields(TDataGrid& view, const TCustomFilterValues& filter);
-
-// Whether one table row passes the custom filter (the test FilterByFields runs).
-bool RowPassesFilter(const TDataGrid& view, int32_t tableRow, const TCustomFilterValues& filter);
-
-// Adds one table row to the filter totals (per-purse filter sums; debts: the
-// state's lent / borrowed filter tables and the lent filtered total).
-void AddRowToFilterTotals(TDataGrid& view, int32_t tableRow);
 
 // Keeps the filter totals right while a shown row changes: called before the
 // row's cell in column col (the sum, the purse or column 0) takes newText.

@@ -92,14 +92,6 @@ public:
     void ClearTableFilterFlags();
 
     // -- running totals ---------------------------------------------------------
-    // Before a sum or purse change is stored: the row's old sum x old rate
-    // out, the new one in (lent debts, today's totals and the total of all
-    // purses too), then the totals area.
-    void UpdateRunningTotals(TDataGrid& view, int gridRow, const QString& category, const QString& newPurse,
-                             const QString& newSum, int sumCol);
-    // Before a date change is stored: today's totals follow when one of the
-    // two dates is today.
-    void ApplyRowDateChange(TDataGrid& view, const QString& oldDate, int gridRow, const QString& newDate);
     // Before a row is deleted.
     void RemoveRowFromTotals(TDataGrid& view, int gridRow, bool purseFlag);
     void RemoveRowFromTodayTotals(TDataGrid& view, int gridRow);
@@ -172,7 +164,6 @@ public:
     // False when the grid row has no table row (text empty).
     bool TableCellText(const TDataGrid& view, int col, int gridRow, QString& text);
     bool KindCellText(const TDataVidGrid& kinds, int kindIndex, int entry, QString& text);
-    int FindMatchPosition(const QString& cellText, const QString& search, bool caseFlag, bool wholeWord);
     bool IsDebtRepaid(const TDataGrid& view, int gridRow);
     // Grey for a repaid debt, red for one past its due date.
     int DebtMark(const TDataGrid& view, int gridRow);

@@ -143,11 +143,6 @@ int TGeneralClass::DebtMark(const TDataGrid& view, int gridRow)
     return int(TCellMark::None);
 }
 
-int TGeneralClass::FindMatchPosition(const QString& cellText, const QString& search, bool caseFlag, bool wholeWord)
-{
-    return FindMatchIn(cellText, search, caseFlag, wholeWord);
-}
-
 void TGeneralClass::RedrawTable(TDataGrid& view)
 {
     view.Repaint();

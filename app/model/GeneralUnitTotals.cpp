@@ -165,7 +165,7 @@ bool BookDateChange(TDataGrid& view, const QString& oldDate, int gridRow, const 
     if (!row)
         return false;
     TRowShare share = Calc().ShareOfRow(view, row);
-    Calc().AddRowToTodayTotals(view, gridRow, false, share.Category, newDate, share.Purse, share.Sum);
+    Calc().AddRowToTodayTotals(view, gridRow, share.Category, newDate, share.Purse, share.Sum);
     const TTotalsBucket todayBucket = Calc().TodayBucket(view);
     share.Today = oldDay == today;
     Calc().BookShare(todayBucket, share, -1, ShareRunning);
@@ -187,27 +187,6 @@ void RemoveShare(TDataGrid& view, const TTableRow* row, bool today)
 }
 
 } // namespace
-
-void TGeneralClass::UpdateRunningTotals(TDataGrid& view, int gridRow, const QString& category,
-                                        const QString& newPurse, const QString& newSum, int sumCol)
-{
-    if (!IsOperationTag(view.Tag))
-        return;
-    const TTableRow* row = view.RowOf(gridRow);
-    if (!row)
-        return;
-    const bool today = Calc().IsToday(ReadField(row, view.DateCol));
-    const QString rowCategory = TableTraits(view.Tag).Debts ? ReadField(row, DolgCategoryCol) : QString();
-    BookRunningChange(view, {rowCategory, ReadField(row, sumCol + 1), ReadField(row, sumCol), today},
-                      {category, newPurse, newSum, today});
-    ShowTotals(&view);
-}
-
-void TGeneralClass::ApplyRowDateChange(TDataGrid& view, const QString& oldDate, int gridRow, const QString& newDate)
-{
-    if (IsOperationTag(view.Tag) && BookDateChange(view, oldDate, gridRow, newDate))
-        ShowTotals(&view);
-}
 
 void TGeneralClass::RemoveRowFromTotals(TDataGrid& view, int gridRow, bool purseFlag)
 {
@@ -231,6 +210,9 @@ void TGeneralClass::RemoveRowFromTodayTotals(TDataGrid& view, int gridRow)
         RemoveShare(view, row, true);
 }
 
+// Also serves as TGeneralClass::UpdateRunningTotals (a sum, purse or category
+// booked) and TGeneralClass::ApplyRowDateChange (a date booked): the one road
+// that changes a booked cell.
 bool TGeneralClass::CommitBookedCell(TDataGrid& view, int gridRow, int col, const QString& text)
 {
     TTableRow* row = view.RowOf(gridRow);
@@ -253,8 +235,8 @@ bool TGeneralClass::CommitBookedCell(TDataGrid& view, int gridRow, int col, cons
             // purse totals, today's totals, then the filter totals.
             BookRunningChange(view, now, next);
             const QString date = ReadField(row, view.DateCol);
-            Calc().AddRowToPurseTotals(view, gridRow, next.Category, next.Purse, next.Sum, false);
-            Calc().AddRowToTodayTotals(view, gridRow, false, next.Category, date, next.Purse, next.Sum);
+            Calc().AddRowToPurseTotals(view, gridRow, next.Category, next.Purse, next.Sum);
+            Calc().AddRowToTodayTotals(view, gridRow, next.Category, date, next.Purse, next.Sum);
             UpdateFilterTotals(view, col, text, gridRow);
         }
     }

@@ -17,7 +17,6 @@ namespace {
 
 int GUnitStarts = 0;
 TOperationsWithNumbers* GOperationsWithNumbers = nullptr;
-QStringList* GListedFiles = nullptr;
 
 bool IsDigit(QChar c)
 {
@@ -232,18 +231,6 @@ int32_t TOperationsWithNumbers::ParseInteger(const QString& text) const
     if (negative)
         v = -v;
     return v >= INT32_MIN && v <= INT32_MAX ? int32_t(v) : 0;
-}
-
-bool TOperationsWithNumbers::IntToWide(int64_t number, QString& text) const
-{
-    text = IntToWideStr(number);
-    return true;
-}
-
-bool TOperationsWithNumbers::IsDate(const QString& text) const
-{
-    double serial;
-    return IsNotBlank(text) && ParseDateText(text, serial);
 }
 
 bool TOperationsWithNumbers::ParseDate(const QString& text, double& date) const
@@ -543,56 +530,6 @@ TOperationsWithNumbers& OperationsWithNumbers()
     return *GOperationsWithNumbers;
 }
 
-namespace {
-
-// A sub-folder that cannot be listed fails the walk; the folder the walk
-// starts in may simply not exist yet (nothing to list).
-bool ListFolder(const QString& folder, QStringList& list, bool top)
-{
-    TFindData data;
-    errno = 0;
-    TFindHandle search = FileAPI().FindFirstFile(JoinPath(folder, QStringLiteral("*.*")), data);
-    if (!search)
-        return top || errno == FIND_NO_MATCH;
-    bool ok = true;
-    do {
-        if (data.FileName == u"." || data.FileName == u"..")
-            continue;
-        const QString path = JoinPath(folder, data.FileName);
-        const bool link = (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        if ((data.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
-            if (!ListFolder(path, list, false)) {
-                ok = false;
-                break;
-            }
-            continue;
-        }
-        if ((data.FileAttributes & FILE_ATTRIBUTE_READONLY) && !link
-            && !FileAPI().SetFileAttributes(path, FILE_ATTRIBUTE_NORMAL)) {
-            ok = false;
-            break;
-        }
-        list.append(path);
-    } while (FileAPI().FindNextFile(search, data));
-    FileAPI().FindClose(search);
-    return ok;
-}
-
-} // namespace
-
-bool ListFilesRecursive(const QString& folder)
-{
-    KD_ASSERT(GListedFiles != nullptr, "OperationsWithNumbers_Unit is not started");
-    GListedFiles->clear();
-    return ListFolder(folder, *GListedFiles, true);
-}
-
-const QStringList& ListedFiles()
-{
-    KD_ASSERT(GListedFiles != nullptr, "OperationsWithNumbers_Unit is not started");
-    return *GListedFiles;
-}
-
 bool DeleteFileIfExists(const QString& path)
 {
     if (!IsExistingFile(path))
@@ -605,15 +542,12 @@ void OperationsWithNumbers_Unit_Initialize()
     if (GUnitStarts++ > 0)
         return;
     GOperationsWithNumbers = new TOperationsWithNumbers;
-    GListedFiles = new QStringList;
 }
 
 void OperationsWithNumbers_Unit_Finalize()
 {
     if (GUnitStarts == 0 || --GUnitStarts > 0)
         return;
-    delete GListedFiles;
-    GListedFiles = nullptr;
     delete GOperationsWithNumbers;
     GOperationsWithNumbers = nullptr;
 }

@@ -6,8 +6,7 @@
 //
 // A stateless class with one global instance, created by
 // OperationsWithNumbers_Unit_Initialize and freed by
-// OperationsWithNumbers_Unit_Finalize (which also empties the file list of
-// ListFilesRecursive).
+// OperationsWithNumbers_Unit_Finalize.
 
 #include <QString>
 #include <QStringList>
@@ -41,11 +40,11 @@ public:
     // Decimal only: leading blanks, an optional sign, digits, nothing after,
     // within 32 bits; 0 for a blank text or anything else.
     int32_t ParseInteger(const QString& text) const;
-    bool IntToWide(int64_t number, QString& text) const;
+    // (An integer's text is IntToWideStr's, which stands for IntToWide.)
 
-    // Non-blank and a date of the form d.M.yyyy (see ParseDateText).
-    bool IsDate(const QString& text) const;
-    // The day serial of the text; 0.0 and false when it is no date.
+    // The day serial of the text; 0.0 and false when it is no date: non-blank
+    // and a date of the form d.M.yyyy (see ParseDateText). Also serves as
+    // TOperationsWithNumbers::IsDate.
     bool ParseDate(const QString& text, double& date) const;
 
     // Rounds twice to nearest, halves to even: the integer part, then the
@@ -112,13 +111,6 @@ public:
 // The global instance (asserts when the unit has not started).
 TOperationsWithNumbers& OperationsWithNumbers();
 
-// The folder listing: empties the global file list, then appends the full
-// path of every file under folder, sub-folders walked where they are met; a
-// read-only file is first made writable. False when that, or the walk of a
-// sub-folder, fails (the list then holds what was found so far). Links are
-// listed, never followed.
-bool ListFilesRecursive(const QString& folder);
-const QStringList& ListedFiles();
 // Deletes the file when it exists; true when it is gone.
 bool DeleteFileIfExists(const QString& path);
 

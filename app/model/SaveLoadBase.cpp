@@ -825,26 +825,6 @@ void TSaveLoadBaseClass::SaveAllTables()
     FlushBatch(batch);
 }
 
-void TSaveLoadBaseClass::SaveShownTable()
-{
-    TMyType& my = MyType();
-    TDataGrid* view = my.CurrentView();
-    if (!view)
-        return;
-    // The shown view is the table's own record: nothing to copy back.
-    const TTableCatalogEntry& table = TableTraits(view->Tag);
-    if (table.Operation) {
-        SaveTable(*view, T(table.FileName));
-    } else if (view->Tag == TagVozvrat) {
-        Host<ISaveLoadHooks>().SaveRepaymentTables();
-    } else {
-        if (view->Tag == TagAnalis && !view->FileName.isEmpty())
-            SaveTable(*view, view->FileName);
-        return;
-    }
-    GeneralClass().RefreshGrid(view->Tag);
-}
-
 void TSaveLoadBaseClass::ClearGrid(TDataGrid& view)
 {
     // Cells are painted from the tables: the grid only loses its rows.

@@ -186,9 +186,8 @@ public:
     // kind tables, the purses and the last user, each folder flushed once.
     void SaveAllTables();
 
-    // Before an export or print of the page: the table on show is written,
-    // its input row kept in memory.
-    void SaveShownTable();
+    // (The table on show before an export or print is written by the
+    // ITableSaver seam, ProgramHost.h.)
 
     // -- stores --------------------------------------------------------------------
     void FreeTables(bool withUsers);
@@ -198,12 +197,10 @@ public:
     void ClearAllGrids();
 
     // -- a user's rows in other bases (SaveLoadUserRows.cpp) -------------------------
-    // The base of the users grid's current row changed from oldBase to
-    // newBase: the user's rows move when the user agrees, and the open
-    // database is reloaded when it is concerned. The user is column 0 of the
-    // users grid's current row (without a grid: the row UserEditedRow).
-    void MoveUserRecords(const QString& oldBase, const QString& newBase);
-    // The same for a named user.
+    // A user's base changed from oldBase to newBase: the user's rows move
+    // when the user agrees, and the open database is reloaded when it is
+    // concerned. Also serves as TSaveLoadBaseClass::MoveUserRecords, with the
+    // user named by the commit of the users grid's cell.
     void MoveUserRecordsOf(const QString& user, const QString& oldBase, const QString& newBase);
     // Moves the user's rows of every table from one base to the other. Each
     // table is written in the new base first, then in the old one; a table

@@ -188,17 +188,6 @@ bool TSaveLoadBaseClass::UserHasRows(const QString& user, const QString& base)
 // ---------------------------------------------------------------------------
 // Moving
 
-void TSaveLoadBaseClass::MoveUserRecords(const QString& oldBase, const QString& newBase)
-{
-    TMyType& my = MyType();
-    const TDataGrid& users = my.UserView;
-    const int gridRow = users.Grid ? users.Grid->Row() : my.UserEditedRow;
-    QString user;
-    if (const TTableRow* row = users.RowOf(gridRow))
-        user = ReadField(row, 0);
-    MoveUserRecordsOf(user, oldBase, newBase);
-}
-
 void TSaveLoadBaseClass::MoveUserRecordsOf(const QString& user, const QString& oldBase, const QString& newBase)
 {
     if (oldBase == newBase || !IsNotBlank(oldBase) || !IsNotBlank(newBase))

@@ -275,7 +275,15 @@ std::exception_ptr ExceptionForSystemCode(uint32_t code, const TExceptionRecord*
 
 // Raises the preallocated EOutOfMemory without building a new object.
 [[noreturn]] void RaiseOutOfMemory();
-// An abstract method was called.
+// An abstract method was called: raises EAbstractError "Abstract Error".
+// Nothing in the programs calls it. A C++ pure virtual call never reaches
+// it: the compiler refuses to create an object of an abstract class, and the
+// only way left (a call from a constructor or destructor of the base) goes
+// to the runtime's __cxa_pure_virtual, which ends the process. That handler
+// is not replaced by one that throws, because it runs while the object is
+// half built or half destroyed, where unwinding would touch a dead object.
+// It stays for a library class that keeps an overridable stub and wants the
+// exception.
 [[noreturn]] void AbstractError();
 
 // errno as an EOSError: "System Error.  Code: <n>.\r\n<text>", or "A call to

@@ -444,62 +444,55 @@ TEST_F(AnalisPageTest, ChooserFocusColours)
     form.CancelButton->click();
 }
 
-// Settings go out and come back without running a handler: nothing is
-// computed and the chooser does not open for the names mode.
+// Settings go out and come back, through the values the settings host
+// passes around, without running a handler: nothing is computed and the
+// chooser does not open for the names mode. (Reading and writing the
+// settings file's "Analis" section is the settings loader's.)
 TEST_F(AnalisPageTest, SettingsRoundTripWithoutHandlers)
 {
     const TAnalisSettings chosen{"05.02.2024", "20.02.2024", T(ModelTexts::AnalisModeItems[amNames]),
                                  T(ModelTexts::AnalisFormatItems[1]), T(ModelTexts::AnalisChartKindItems[2])};
     Page().ApplySettings(chosen);
     EXPECT_EQ(Page().CurrentSettings(), chosen);
-    auto ini = TIniFile::Create();
-    Page().SaveSettings(*ini);
-
-    // Back to the first items, then loaded again.
-    Page().ApplySettings(TAnalisSettings{"01.03.2024", "31.03.2024", "", "", ""});
-    EXPECT_EQ(Page().ModeCombo->ItemIndex(), 0);
-    Page().LoadSettings(*ini);
-    EXPECT_EQ(Page().CurrentSettings(), chosen);
-    EXPECT_EQ(Page().ComputeCount(), 0);
-    EXPECT_FALSE(Chooser().isVisible());
-    EXPECT_TRUE(FMain->isEnabled());
-
-    // Through the values the settings host passes around.
     TSettingsValues values;
     Page().CollectSettings(values);
     EXPECT_EQ(values.Vid, chosen.Vid);
     EXPECT_EQ(values.DataS, chosen.DataS);
-    values.Format = T(ModelTexts::AnalisFormatItems[0]);
-    Page().ApplySettings(values);
+
+    // Back to the first items, then applied again.
+    Page().ApplySettings(TAnalisSettings{"01.03.2024", "31.03.2024", "", "", ""});
+    EXPECT_EQ(Page().ModeCombo->ItemIndex(), 0);
     EXPECT_FALSE(Page().IsPercent());
+    Page().ApplySettings(values);
+    EXPECT_EQ(Page().CurrentSettings(), chosen);
+    EXPECT_TRUE(Page().IsPercent());
+    EXPECT_EQ(Page().ComputeCount(), 0);
+    EXPECT_FALSE(Chooser().isVisible());
+    EXPECT_TRUE(FMain->isEnabled());
 
     // What a settings file may hold instead.
     const struct {
         const char* Key;
-        const char* Value;  // nullptr: the key is missing
+        const char* Value;
         const char* Expected;
     } cases[] = {
-        {"DataS", "31.02.2024", "05.02.2024"},  // no date: the picker keeps its day
-        {"DataS", nullptr, "14.02.2024"},       // missing: today - 30
-        {"DataDo", nullptr, "15.03.2024"},      // missing: today
+        {"DataS", "31.02.2024", "05.02.2024"},      // no date: the picker keeps its day
+        {"DataDo", "", "20.02.2024"},               // nothing: the same
         {"Vid", "Анализ всего", "Видам расходов"},  // no item: the first
-        {"VidChart", nullptr, "Линейная"},      // missing: the box keeps its text
+        {"VidChart", "", "Круговая"},               // nothing: the first
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Key << "=" << (c.Value ? c.Value : "(missing)"));
+        SCOPED_TRACE(testing::Message() << c.Key << "=" << c.Value);
         Page().ApplySettings(chosen);
-        auto file = TIniFile::Create();
-        const std::pair<const char*, QString> stored[] = {{"DataS", chosen.DataS}, {"DataDo", chosen.DataDo},
-                                                           {"Vid", chosen.Vid}, {"Format", chosen.Format},
-                                                           {"VidChart", chosen.VidChart}};
-        for (const auto& [key, value] : stored)
-            if (qstrcmp(key, c.Key) != 0)
-                file->WriteString("Analis", key, value);
-            else if (c.Value)
-                file->WriteString("Analis", key, QString::fromUtf8(c.Value));
-        Page().LoadSettings(*file);
-        const TAnalisSettings now = Page().CurrentSettings();
+        TSettingsValues stored = values;
         const QString key = QString::fromUtf8(c.Key);
+        QString& field = key == "DataS"    ? stored.DataS
+                         : key == "DataDo" ? stored.DataDo
+                         : key == "Vid"    ? stored.Vid
+                                           : stored.VidChart;
+        field = QString::fromUtf8(c.Value);
+        Page().ApplySettings(stored);
+        const TAnalisSettings now = Page().CurrentSettings();
         const QString got = key == "DataS" ? now.DataS : key == "DataDo" ? now.DataDo : key == "Vid" ? now.Vid : now.VidChart;
         EXPECT_EQ(got, QString::fromUtf8(c.Expected));
     }

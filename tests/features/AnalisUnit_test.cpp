@@ -295,28 +295,10 @@ TEST_F(AnalisTest, CellColoursLayoutAndHint)
     EXPECT_FALSE(AnalysisHintShown(r, 1, 0, 80, 50));  // number column
 }
 
-TEST_F(AnalisTest, SettingsSection)
+// The item a stored text selects (the settings file's section itself is the
+// settings loader's).
+TEST_F(AnalisTest, StoredChoiceSelectsItsItem)
 {
-    auto ini = TIniFile::Create();
-    const TAnalisSettings defaults{"14.02.2024", "15.03.2024", "Видам расходов", "Числовой", "Круговая"};
-    EXPECT_EQ(ReadAnalisSettings(*ini, defaults), defaults);
-    const TAnalisSettings stored{"01.01.2024", "31.01.2024", "По примечанию в доходах", "Процентный", "Линейная"};
-    WriteAnalisSettings(*ini, stored);
-    EXPECT_EQ(ReadAnalisSettings(*ini, defaults), stored);
-    const QString path = QDir::temp().filePath(QStringLiteral("analis_settings_%1.ini").arg(QCoreApplication::applicationPid()));
-    ASSERT_TRUE(ini->SaveToFile(path));
-    // An outside reader sees the section as written.
-    const QByteArray out = testutil::RunPython(
-        "import configparser, sys\n"
-        "c = configparser.ConfigParser(interpolation=None)\n"
-        "c.optionxform = str\n"
-        "c.read(sys.stdin.readline().strip(), encoding='utf-8-sig')\n"
-        "print('|'.join(c['Analis'][k] for k in ('DataS', 'DataDo', 'Vid', 'Format', 'VidChart')))\n",
-        path.toUtf8() + "\n");
-    QFile::remove(path);
-    EXPECT_EQ(QString::fromUtf8(out).trimmed(),
-              QStringLiteral("01.01.2024|31.01.2024|По примечанию в доходах|Процентный|Линейная"));
-
     const QStringList items{"Круговая", "Прямоугольная", "Линейная"};
     EXPECT_EQ(AnalysisChoiceIndex("Линейная", items), 2);
     EXPECT_EQ(AnalysisChoiceIndex("Квадратная", items), 0);

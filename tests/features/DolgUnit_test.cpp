@@ -97,7 +97,8 @@ protected:
     long double Balance(const QString& purse)
     {
         long double v = 0;
-        CalculationResults().NumberOf(ReadField(My().PurseTable(), DolgClass().FindPurseRow(My().PurseTable(), purse),
+        CalculationResults().NumberOf(ReadField(My().PurseTable(),
+                                                CalculationResults().FindPurseRow(My().PurseTable(), purse),
                                                 PurseBalanceField),
                                       v);
         return v;

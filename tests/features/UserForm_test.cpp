@@ -270,10 +270,13 @@ TEST_F(UserFormTest, UnknownNamesAndUsersWithoutABase)
     MarkRanBefore();
     TUserForm& form = Create();
     MyType().Administrator = false;
-    EXPECT_FALSE(form.CheckPassword(QStringLiteral("Чужой"), QStringLiteral("пароль"), QStringLiteral("user")));
-    EXPECT_FALSE(form.CheckPassword(QStringLiteral("Иван"), QStringLiteral("x"), QStringLiteral("user")));
+    form.LogIn(QStringLiteral("Чужой"), QStringLiteral("пароль"));
+    form.LogIn(QStringLiteral("Иван"), QStringLiteral("x"));
+    EXPECT_EQ(Boxes(), QStringList(2, Lines({T(UserTexts::WrongPassword)})));
     EXPECT_FALSE(MyType().Administrator);  // a refusal changes no rights
+    EXPECT_TRUE(MyType().UserName.isEmpty());
     EXPECT_EQ(FileRows(Shared("user")).size(), 1);
+    FBoxes.Clear();
 
     Show(0);
     Ok(QStringLiteral("пароль"));
@@ -410,8 +413,7 @@ TEST_F(UserFormTest, EveryFaultOfTheUsersFileKeepsTheAccountsAndGivesNoRights)
             EXPECT_EQ(form.ComboBox1->Style(), csDropDownList);
             EXPECT_TRUE(form.ComboBox1->Items().isEmpty());
             Ok(QStringLiteral("x"));
-            EXPECT_FALSE(
-                form.CheckPassword(QStringLiteral("Новый пользователь"), QStringLiteral("x"), QStringLiteral("user")));
+            form.LogIn(QStringLiteral("Новый пользователь"), QStringLiteral("x"));
             EXPECT_FALSE(MyType().Administrator);
             EXPECT_FALSE(FHost.Calls.contains(QStringLiteral("show main")));
             EXPECT_TRUE(form.isVisible());

@@ -11,6 +11,7 @@
 #include "BaseGridUnit.h"
 #include "KindGridsHost.h"
 #include "KindPickerUnit.h"
+#include "RashodGridUnit.h"
 
 #include "CellLogic.h"
 #include "CellPaint.h"
@@ -98,6 +99,7 @@ protected:
     {
         KindPickerUnit_Initialize();
         BaseGridUnit_Initialize();
+        RashodGridUnit_Initialize();
         TMyType& my = My();
         my.DataRoot = FDir.path();
         my.BaseFolder = FDir.path() + QStringLiteral("/BASE/Base1");
@@ -125,6 +127,7 @@ protected:
     {
         // The grids' handlers go with the window, before the units.
         FWindow.reset();
+        RashodGridUnit_Finalize();
         BaseGridUnit_Finalize();
         KindPickerUnit_Finalize();
     }
@@ -374,7 +377,7 @@ TEST_F(KindGridsTest, TitleClickSortsAndSavesTheKinds)
     EXPECT_EQ(saved(), (QStringList{"Дом", "Свет", "Газ"}));
     EXPECT_EQ(My().VidRashodView.SortDirection, 0);
 
-    KindPickerClass().SortAllKindsAtStart();
+    RashodGridClass().SortAllKindsAtStart();  // what the first activation runs
     EXPECT_EQ(RowFields(My().VidRashodView.Table.get(), 0), (QStringList{"Еда", "Молоко", "Сыр", "Хлеб"}));
     EXPECT_EQ(RowFields(My().VidDohodView.Table.get(), 0), (QStringList{"Работа", "Зарплата", "Премия"}));
 

@@ -468,7 +468,8 @@ TEST(GridColors, BlendTowardsWhite)
         {0x102030, 256, 0xFFFFFF},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(TRashodGridClass::BlendBGR(c.Color, c.Weight), c.Result) << std::hex << c.Color << " " << c.Weight;
+        EXPECT_EQ(TRashodGridClass::TowardsWhite(c.Color, c.Weight), c.Result)
+            << std::hex << c.Color << " " << c.Weight;
 }
 
 // The border between a table and its kind grid: never within 50 pixels of
@@ -533,7 +534,7 @@ TEST_F(GridsTest, PictureWithSortMarkAndOpenEditor)
     EXPECT_NE(shot.pixelColor(tip), FGrid->FixedColor());
     // The fixed colour is the blended one; the editor covers its cell in white.
     EXPECT_EQ(FGrid->FixedColor(),
-              ToQColor(TRashodGridClass::BlendBGR(GeneralUi().ResolveColor(clGradientInactiveCaption), 128)));
+              ToQColor(TRashodGridClass::TowardsWhite(GeneralUi().ResolveColor(clGradientInactiveCaption), 128)));
     const QRect editor = Ui().TextEdit->geometry().translated(origin);
     EXPECT_GT(uitest::CountPixelsNot(shot, editor, 0xFFFFFF), 0);  // its text
     EXPECT_EQ(shot.pixelColor(editor.right() - 2, editor.bottom() - 1), QColor(Qt::white));

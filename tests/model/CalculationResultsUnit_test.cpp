@@ -230,36 +230,11 @@ TEST_F(TotalsTest, RecalculationAgainstFractions)
     }
 }
 
-// The recalculation reads every row once; adding the rows one by one with
-// the per-row routines must come to the same totals.
-TEST_F(TotalsTest, RecalculationEqualsAddingEveryRow)
-{
-    TDataGrid& view = SetView(TagDolg, {
-                                           {Lent, "15.03.2024", "", "a", "300", "рубль", "", "", "", "0"},
-                                           {Borrowed, "15.03.2024", "", "b", "20", "доллар", "", "", "", "1"},
-                                           {Lent, "01.03.2024", "", "c", "7", "евро", "", "", "", "2"},
-                                           {Lent, "15.03.2024", "", "d", "1", "нет", "", "", "", "3"},
-                                       });
-    CalculationResults().RecalculateTable(view);
-    const TSnapshot whole = Take(view);
-
-    view.Total = view.TodayTotal = My().LentTotal = My().TodayLentTotal = 0;
-    for (TMemTable* t : {view.PurseTotals.get(), view.TodayPurseTotals.get(), My().LentPurseTotals.get(),
-                         My().TodayLentPurseTotals.get()})
-        t->Clear();
-    for (int r = 1; r <= 4; ++r) {
-        CalculationResults().AddRowToPurseTotals(view, r, "", "", "", true);
-        CalculationResults().AddRowToTodayTotals(view, r, true, "", "", "", "");
-        CalculationResults().AddDebtRowTotals(view, 0, r, 4);
-    }
-    ExpectSame(Take(view), whole);
-}
-
-// Commits, date changes and deletions correct the totals row by row;
-// after any sequence of them every total equals a fresh recalculation, and
-// what the rows took from each purse plus its balance stays the same. The
-// same holds when every edit goes through the one commit of a cell, whose
-// filter totals then also equal a fresh run of the filter.
+// Commits of a cell (sums, purses, dates, categories) and deletions correct
+// the totals row by row; after any sequence of them every total equals a
+// fresh recalculation, what the rows took from each purse plus its balance
+// stays the same, and on a filtered view the filter totals equal a fresh run
+// of the filter.
 TEST_F(TotalsTest, IncrementalUpdatesMatchRecalculation)
 {
     const QStringList purses = {"рубль", "доллар", "евро", "нет такого", ""};
@@ -269,14 +244,13 @@ TEST_F(TotalsTest, IncrementalUpdatesMatchRecalculation)
     const double periodTo = Serial("31.12.2024");
     TCalculationResults& calc = CalculationResults();
     TGeneralClass& general = GeneralClass();
-    for (const bool oneCommit : {false, true})
     for (int tag : {TagRashod, TagDohod, TagDolg, TagPlan}) {
         for (unsigned seed = 1; seed <= 4; ++seed) {
-            // With the one commit, every other run shows a filtered view: the
-            // dates then stay (a date moves a row out of the filter, which
-            // only a new run of the filter shows) and no row is deleted.
-            const bool filtered = oneCommit && seed % 2 == 0;
-            SCOPED_TRACE(testing::Message() << "tag " << tag << " seed " << seed << " one commit " << oneCommit);
+            // Every other run shows a filtered view: the dates then stay (a
+            // date moves a row out of the filter, which only a new run of the
+            // filter shows) and no row is deleted.
+            const bool filtered = seed % 2 == 0;
+            SCOPED_TRACE(testing::Message() << "tag " << tag << " seed " << seed);
             std::mt19937 rng(seed);
             auto pick = [&](const QStringList& l) { return l[int(rng() % l.size())]; };
             SetPurses({{"рубль", "1", "1000", "1"}, {"доллар", "2", "100", "0"}, {"евро", "0,5", "50", "0"}});
@@ -316,60 +290,23 @@ TEST_F(TotalsTest, IncrementalUpdatesMatchRecalculation)
                 if (last < 2)
                     break;
                 const int r = 1 + int(rng() % unsigned(last - 1));
-                TTableRow* row = view.RowOf(r);
-                const QString category = tag == TagDolg ? ReadField(row, 0) : QString();
-                const QString purse = ReadField(row, sumCol + 1);
-                const QString sum = ReadField(row, sumCol);
-                const QString date = ReadField(row, dateCol);
                 switch (rng() % 5) {
-                case 0: {  // a sum typed
-                    const QString s = pick(sums);
-                    if (oneCommit) {
-                        ASSERT_TRUE(general.CommitBookedCell(view, r, sumCol, s));
-                        break;
-                    }
-                    general.UpdateRunningTotals(view, r, category, purse, s, sumCol);
-                    calc.AddRowToPurseTotals(view, r, category, purse, s, false);
-                    calc.AddRowToTodayTotals(view, r, false, category, date, purse, s);
-                    WriteField(row, sumCol, s);
+                case 0:  // a sum typed
+                    ASSERT_TRUE(general.CommitBookedCell(view, r, sumCol, pick(sums)));
                     break;
-                }
-                case 1: {  // a purse chosen
-                    const QString p = pick(purses);
-                    if (oneCommit) {
-                        ASSERT_TRUE(general.CommitBookedCell(view, r, sumCol + 1, p));
-                        break;
-                    }
-                    general.UpdateRunningTotals(view, r, category, p, sum, sumCol);
-                    calc.AddRowToPurseTotals(view, r, category, p, sum, false);
-                    calc.AddRowToTodayTotals(view, r, false, category, date, p, sum);
-                    WriteField(row, sumCol + 1, p);
+                case 1:  // a purse chosen
+                    ASSERT_TRUE(general.CommitBookedCell(view, r, sumCol + 1, pick(purses)));
                     break;
-                }
-                case 2: {  // a date picked
-                    if (filtered)
-                        break;
-                    const QString d = pick(dates);
-                    if (oneCommit) {
-                        ASSERT_TRUE(general.CommitBookedCell(view, r, dateCol, d));
-                        break;
+                case 2:  // a date picked
+                    if (!filtered) {
+                        ASSERT_TRUE(general.CommitBookedCell(view, r, dateCol, pick(dates)));
                     }
-                    general.ApplyRowDateChange(view, date, r, d);
-                    WriteField(row, dateCol, d);
                     break;
-                }
                 case 3: {  // the category of a debt
                     if (tag != TagDolg)
                         break;
-                    const QString c = category == Lent ? Borrowed : Lent;
-                    if (oneCommit) {
-                        ASSERT_TRUE(general.CommitBookedCell(view, r, 0, c));
-                        break;
-                    }
-                    general.UpdateRunningTotals(view, r, c, purse, sum, sumCol);
-                    calc.AddRowToPurseTotals(view, r, c, purse, sum, false);
-                    calc.AddRowToTodayTotals(view, r, false, c, date, purse, sum);
-                    WriteField(row, 0, c);
+                    const QString category = ReadField(view.RowOf(r), 0);
+                    ASSERT_TRUE(general.CommitBookedCell(view, r, 0, category == Lent ? Borrowed : Lent));
                     break;
                 }
                 case 4:
@@ -407,8 +344,7 @@ TEST_F(TotalsTest, ChangingAnExpenseMovesTheTotals)
     GeneralClass().SumPurses();
     const long double total = view.Total;
     const long double purses = My().PursesTotal;
-    GeneralClass().UpdateRunningTotals(view, 1, "", "доллар", "150", 3);
-    CalculationResults().AddRowToPurseTotals(view, 1, "", "доллар", "150", false);
+    ASSERT_TRUE(GeneralClass().CommitBookedCell(view, 1, 3, "150"));
     EXPECT_AMOUNT(view.Total - total, 100);
     EXPECT_AMOUNT(My().PursesTotal - purses, -100);
     EXPECT_AMOUNT(Balance("доллар"), 50);
@@ -689,8 +625,9 @@ TEST_F(TotalsTest, HostileRowsTotalWithoutCrash)
     CalculationResults().RecalculateTable(view);
     GeneralClass().ShowTotals(&view);
     for (int r = 1; r < 50; ++r) {
-        GeneralClass().UpdateRunningTotals(view, r, Lent, "доллар", "1e4932", 4);
-        CalculationResults().AddRowToPurseTotals(view, r, Lent, "доллар", "1e4932", false);
+        GeneralClass().CommitBookedCell(view, r, 0, Lent);
+        GeneralClass().CommitBookedCell(view, r, 5, "доллар");
+        GeneralClass().CommitBookedCell(view, r, 4, "1e4932");
         GeneralClass().DeleteTableRow(view, r, true, view.TableRowOf(r));
     }
     // Amounts that would leave the range are not written: every amount

@@ -300,24 +300,30 @@ TEST_F(FilterTest, MatchTextTable)
         const char* text;
         bool caseFlag;
         bool whole;
-        int result;
+        bool hit;
     } cases[] = {
-        {"Хлебцы", "хлеб", false, false, 1},
-        {"Хлебцы", "хлеб", true, false, -1},
-        {"Хлеб ржаной", "РЖАНОЙ", false, false, 6},
-        {"ёлка", "ЁЛ", false, false, 1},
-        {"елка", "ёл", false, false, -1},
-        {"Хлеб", "хлеб", false, true, 1},
-        {"Хлеб", "хлеб", true, true, -1},
-        {"Хлеб", "Хлеб", true, true, 1},
-        {"Хлебцы", "хлеб", false, true, -1},
-        {"ab", "abc", false, false, -1},
-        {"", "a", false, true, -1},
+        {"Хлебцы", "хлеб", false, false, true},
+        {"Хлебцы", "хлеб", true, false, false},
+        {"Хлеб ржаной", "РЖАНОЙ", false, false, true},
+        {"ёлка", "ЁЛ", false, false, true},
+        {"елка", "ёл", false, false, false},
+        {"Хлеб", "хлеб", false, true, true},
+        {"Хлеб", "хлеб", true, true, false},
+        {"Хлеб", "Хлеб", true, true, true},
+        {"Хлебцы", "хлеб", false, true, false},
+        {"ab", "abc", false, false, false},
+        {"", "a", false, true, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FilterMatchText(QString::fromUtf8(c.cell), QString::fromUtf8(c.text), c.caseFlag, c.whole),
-                  c.result)
+    // Through the search the program runs: one kind grid cell per case.
+    TDataVidGrid& kinds = My().VidRashodView;
+    kinds.Table = MakeRef<TMemTable>();
+    kinds.SetGridColCount(1);
+    kinds.SetGridRowCount(2);
+    for (const Case& c : cases) {
+        Fill(kinds.Table.get(), {{"Вид", QString::fromUtf8(c.cell)}});
+        EXPECT_EQ(!SearchKindCells(kinds, QString::fromUtf8(c.text), c.whole, c.caseFlag).empty(), c.hit)
             << c.cell << " / " << c.text;
+    }
     EXPECT_TRUE(SameTextIgnoringCase("Ёлка", "ёЛКА"));
     EXPECT_TRUE(SameTextIgnoringCase("АБВ", "абв"));
     EXPECT_FALSE(SameTextIgnoringCase("Ёлка", "Елка"));

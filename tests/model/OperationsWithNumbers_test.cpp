@@ -96,15 +96,11 @@ TEST_F(OperationsWithNumbersTest, IntegerAndDateChecks)
     for (const IntCase& c : ints)
         EXPECT_EQ(Ops.ParseInteger(Q(c.text)), c.value) << c.text;
 
-    QString text;
-    EXPECT_TRUE(Ops.IntToWide(-120, text));
-    EXPECT_EQ(text, "-120");
-
     double date = -1;
-    EXPECT_TRUE(Ops.IsDate(u"31.12.2024"_qs));
+    EXPECT_TRUE(Ops.ParseDate(u"31.12.2024"_qs, date));
     EXPECT_TRUE(Ops.ParseDate(u"1.2.2024"_qs, date));
     EXPECT_EQ(DateText(date), "01.02.2024");
-    EXPECT_FALSE(Ops.IsDate(u"29.02.2023"_qs));
+    EXPECT_FALSE(Ops.ParseDate(u"29.02.2023"_qs, date));
     EXPECT_FALSE(Ops.ParseDate(u"  "_qs, date));
     EXPECT_EQ(date, 0.0);
     EXPECT_FALSE(Ops.ParseDate(u"2024-12-31"_qs, date));
@@ -495,30 +491,6 @@ TEST_F(OperationsWithNumbersTest, DeleteOldestFilesKeepsNewestCopies)
     EXPECT_FALSE(Ops.DeleteOldestFiles(folder + QStringLiteral("/missing")));
 }
 
-TEST_F(OperationsWithNumbersTest, ListFilesRecursive)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString root = dir.path();
-    ASSERT_TRUE(QDir(root).mkpath("a/b"));
-    ASSERT_TRUE(QDir(root).mkpath("elsewhere"));
-    testutil::WriteText(root + QStringLiteral("/top"), "1");
-    testutil::WriteText(root + QStringLiteral("/a/mid"), "2");
-    testutil::WriteText(root + QStringLiteral("/a/b/deep"), "3");
-    testutil::WriteText(root + QStringLiteral("/elsewhere/hidden-by-link"), "4");
-    ASSERT_TRUE(QFile::setPermissions(root + QStringLiteral("/a/mid"), QFile::ReadOwner));
-    ASSERT_TRUE(QFile::link(root + QStringLiteral("/elsewhere"), root + QStringLiteral("/a/link")));
-
-    ASSERT_TRUE(ListFilesRecursive(root + QStringLiteral("/a")));
-    QStringList listed = ListedFiles();
-    listed.sort();
-    EXPECT_EQ(listed, QStringList({root + QStringLiteral("/a/b/deep"), root + QStringLiteral("/a/link"), root + QStringLiteral("/a/mid")}));
-    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/a/mid")).isWritable());  // made deletable
-
-    ASSERT_TRUE(ListFilesRecursive(root + QStringLiteral("/a/b")));  // the list starts afresh
-    EXPECT_EQ(ListedFiles(), QStringList({root + QStringLiteral("/a/b/deep")}));
-}
-
 TEST_F(OperationsWithNumbersTest, ListingFailures)
 {
     QTemporaryDir dir;
@@ -532,17 +504,6 @@ TEST_F(OperationsWithNumbersTest, ListingFailures)
 
     RefPtr<TFaultyDisk> api = MakeRef<TFaultyDisk>();
     testutil::TApiGuard guard(api);
-
-    api->UnlistablePrefix = root + QStringLiteral("/sub");
-    EXPECT_FALSE(ListFilesRecursive(root));
-    EXPECT_FALSE(ListedFiles().contains(root + QStringLiteral("/sub/file")));
-    api->UnlistablePrefix.clear();
-
-    api->AttributesError = EPERM;
-    ASSERT_TRUE(QFile::setPermissions(root + QStringLiteral("/sub/file"), QFile::ReadOwner));
-    EXPECT_FALSE(ListFilesRecursive(root + QStringLiteral("/sub")));
-    EXPECT_TRUE(ListedFiles().isEmpty());
-    api->AttributesError = 0;
 
     // A listing that breaks off deletes nothing: it might have missed the newest copies.
     api->ListBreakAfter = 10;
@@ -562,7 +523,6 @@ TEST(OperationsWithNumbersUnit, CountedStartUp)
     EXPECT_EQ(&OperationsWithNumbers(), first);  // one global instance
     OperationsWithNumbers_Unit_Finalize();
     EXPECT_EQ(&OperationsWithNumbers(), first);  // freed on the last finalisation only
-    ASSERT_TRUE(ListFilesRecursive(QStringLiteral("/nonexistent-folder-of-the-test")));
     OperationsWithNumbers_Unit_Finalize();
     EXPECT_THROW(OperationsWithNumbers(), Exception);
 }

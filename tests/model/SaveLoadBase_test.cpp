@@ -1060,20 +1060,4 @@ TEST_F(TSaveLoadTest, DeletingAPeriodKeepsTheInputRowAndRowsWithoutADate)
     }
 }
 
-TEST_F(TSaveLoadTest, TheShownTableIsWrittenWithoutItsInputRow)
-{
-    SaveLoadBase().LoadDatabase();
-    TMemTable* t = My().PlanView.Table.get();
-    for (int k = 0; k < 8; ++k)
-        WriteField(t->GetRow(0), k, k == 7 ? u"Иван" : u"x");
-    AppendEmptyRow(t, 8);
-    My().PlanView.RowCount = 2;
-    My().PlanView.ResetRowMap(3);
-    My().PlanView.SetGridRowCount(3);
-    My().SwitchCurrentView(&My().PlanView);
-    SaveLoadBase().SaveShownTable();
-    EXPECT_EQ(FileRows(Base("planrashod")).size(), 1);
-    EXPECT_EQ(t->RowCount(), 2);
-}
-
 } // namespace

@@ -99,9 +99,12 @@ TEST_F(Seams, AHandOffNeverWritesATableThatCouldNotBeRead)
     EXPECT_FALSE(SaveShownTable(view, TableFilePath(view))) << "an export or print hands nothing over";
     EXPECT_EQ(testutil::ReadText(Base(U(u"rashod"))), expenses);
 
-    // A readable table is written through the same rule: complete rows only.
+    // A readable table is written through the same rule: complete rows only;
+    // the input row stays in memory.
+    const int32_t rows = My().DohodView.Table->RowCount();
     EXPECT_TRUE(SaveShownTable(My().DohodView, TableFilePath(My().DohodView)));
     EXPECT_EQ(ReadTable(Base(U(u"dohod"))).size(), 1);
+    EXPECT_EQ(My().DohodView.Table->RowCount(), rows);
 }
 
 TEST_F(Seams, TheLowerUnitsReachTheRunningWindow)
