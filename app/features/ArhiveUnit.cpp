@@ -220,14 +220,6 @@ QString TArhiveType::TodayCopyName()
     return d.mid(6, 4) + QLatin1Char('-') + d.mid(3, 2) + QLatin1Char('-') + d.mid(0, 2);
 }
 
-QString TArhiveType::GetBaseRoot()
-{
-    const QString root = PathBase().SharedFolder(MyType().DataRoot);
-    if (root.isEmpty() || !CreateFolderPath(root))
-        return QString();
-    return root;
-}
-
 QString TArhiveType::GetAutoCopyFolder()
 {
     const QString& baseName = MyType().BaseName;
@@ -766,6 +758,9 @@ void TArhiveType::RestoreUsers(const QString& loggedInUser, const QString& saved
 // ---------------------------------------------------------------------------
 // Loading the tables again
 
+// Also the reload after a restore from the automatic copies
+// (TArhiveType::ReloadBase): the user logged in stays, with his rights; the
+// archive's user is not logged in without a password.
 void TArhiveType::ReloadAfterRestore()
 {
     TMyType& my = MyType();
@@ -794,50 +789,6 @@ void TArhiveType::ReloadAfterRestore()
     }
     GeneralUi().UpdateCommandsForPage(PageRashod);
     LoadState().DrawingSuspended = false;
-}
-
-void TArhiveType::ReloadBase(const QString& userName)
-{
-    TMyType& my = MyType();
-    SaveLoadBase().SaveBase();
-    SaveLoadBase().SavePurseTable(QStringLiteral("purse"));
-    SaveLoadBase().SaveKindTables();
-    my.UserName = userName;
-    my.TitleText = userName;
-    if (IArhiveHost* host = Host())
-        host->SetUserCaption(userName);
-    LoadState().DrawingSuspended = true;
-    const int32_t row = FindRowByColumn(my.UserView.Table.get(), UserNameCol, userName);
-    const QString baseName = row >= 0 ? ReadField(my.UserView.Table.get(), row, UserBaseCol) : QString();
-    if (IsBlankText(baseName)) {
-        LoadState().DrawingSuspended = false;
-        ModelMessages().ShowInfo(Lines({T(ModelTexts::UserHasNoBase), T(ModelTexts::LoginImpossible)}));
-        return;
-    }
-    QString folder;
-    if (!PathBase().BaseFolderOf(my.DataRoot, baseName, folder) || !CreateFolderPath(folder)) {
-        LoadState().DrawingSuspended = false;
-        return;
-    }
-    const QString userType = ReadField(my.UserView.Table.get(), row, UserTypeCol);
-    my.BaseName = baseName;
-    my.BaseFolder = folder;
-    SaveLoadBase().FreeTables(false);
-    GeneralClass().ClearTableFilterFlags();
-    my.SwitchCurrentView(nullptr);
-    SaveLoadBase().LoadDatabase();
-    GeneralClass().SyncPurseTotalsTables();
-    GeneralClass().ShowPurseTotal(PurseRateField, PurseBalanceField);
-    LoadState().DrawingSuspended = false;
-    my.SwitchCurrentView(&my.RashodView);
-    GeneralClass().ShowTotals(&my.RashodView);
-    if (IArhiveHost* host = Host()) {
-        host->TablesReloaded(PageRashod);
-        host->HideLoginForm();
-    }
-    SaveLoadBase().SaveLastUser();
-    my.Administrator = userType == u"1" || userType == T(ModelTexts::UserTypeAdmin);
-    GeneralUi().UpdateCommandsForPage(PageRashod);
 }
 
 // ---------------------------------------------------------------------------

@@ -56,8 +56,6 @@ public:
     void RestoreFromAutoCopy();
 
     // -- inner operations ----------------------------------------------------------
-    // <data root>/BASE, created when missing; empty when there is no data root.
-    QString GetBaseRoot();
     // <application data>/HestovarCopy/<base name>, created when missing;
     // empty when the base name is no valid base name.
     QString GetAutoCopyFolder();
@@ -82,7 +80,6 @@ public:
     void ResolveUserClash(const QString& name, QString& uniqueName);
     void RestoreUsers(const QString& loggedInUser, const QString& savedBaseName);
     void ReloadAfterRestore();
-    void ReloadBase(const QString& userName);
     // ::FindRowByColumn (a blank text finds no row).
     int32_t FindRowByColumn(const TMemTable* table, int column, const QString& text) const;
     int32_t FindFreeRow(const TMemTable* table, int column, const QString& text) const

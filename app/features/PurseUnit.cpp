@@ -389,33 +389,6 @@ bool TPurseClass::DeletePurseRow(TDataGrid& view, int gridRow)
 }
 
 // ---------------------------------------------------------------------------
-// Renaming
-
-bool TPurseClass::RenamePurse(TDataGrid& view, int gridRow, const QString& newName, TPursePanel* panel)
-{
-    TMyType& my = MyType();
-    const TTableRow* row = view.RowOf(gridRow);
-    if (view.Tag != TagPurse || !row || !Ops().IsNotBlank(newName))
-        return false;
-    const QString oldName = ReadField(row, 0);
-    if (oldName == newName)
-        return true;
-    if (FindPurse(newName) >= 0)
-        return false;
-    GeneralClass().SetPurseCell(newName, view, 0, gridRow);
-    // The tables on disk name the purse too (IPurseRenameHook, ProgramHost.h).
-    if (Ops().IsNotBlank(oldName) && !Host<IPurseRenameHook>().RenamePurse(oldName, newName)) {
-        GeneralClass().SetPurseCell(oldName, view, 0, gridRow);
-        return false;
-    }
-    if (my.BasePurseName == oldName)
-        my.BasePurseName = newName;
-    if (panel && panel->Box)
-        FillPurseBox(*panel, nullptr);
-    return true;
-}
-
-// ---------------------------------------------------------------------------
 // Popup
 
 TPurseClass::TPopupItems TPurseClass::UpdateBasesPopup(int tab, bool editEnabled, bool deleteEnabled,

@@ -113,13 +113,6 @@ public:
     // "в таблице расходов,  долгов." for the tables of the set.
     static QString TablesText(const TTagSet& tags);
 
-    // -- renaming --------------------------------------------------------------------
-    // The name of the purse in grid row gridRow becomes newName: the purse
-    // table, the per-purse totals, the base purse name, the box, and through
-    // the rename hook the tables that name it. A blank or taken name is
-    // refused (false).
-    bool RenamePurse(TDataGrid& view, int gridRow, const QString& newName, TPursePanel* panel = nullptr);
-
     // -- popup ------------------------------------------------------------------------
     // Visibility of the bases popup's items 0..4 for the tab (2 purses, 3 users).
     TPopupItems UpdateBasesPopup(int tab, bool editEnabled, bool deleteEnabled, bool baseUserEnabled,

@@ -106,7 +106,6 @@ TProgramSeams::TProgramSeams(ILogInStep* logIn)
     Install<IDatabaseLocationHost>(&FLocation);
     Install<IArhiveHost>(&FArhive);
     Install<ITableSaver>(&FSaver);
-    Install<IPurseRenameHook>(&FRename);
     Install<IFilterHost>(&FFilter);
     Install<ISortHost>(&FSort);
     Install<ILogInFormHost>(&FLogInForm);
@@ -501,12 +500,6 @@ void TArhiveSeam::ShowChangeUserForm()
         FLogIn->ShowInMode(2);
 }
 
-void TArhiveSeam::HideLoginForm()
-{
-    if (FLogIn)
-        FLogIn->HideForm();
-}
-
 void TArhiveSeam::TablesReloaded(int page)
 {
     THestovarForm* f = Form();
@@ -528,12 +521,6 @@ bool TTableSaverSeam::SaveShownTable(TDataGrid& view, const QString& path)
     if (saved)
         GeneralClass().RefreshGrid(view.Tag);
     return saved;
-}
-
-bool TPurseRenameSeam::RenamePurse(const QString& oldName, const QString& newName)
-{
-    SaveLoadBase().RenamePurse(oldName, newName);
-    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -20,7 +20,6 @@
 //    pages, caption, log-in form, reloaded tables, the new base's name;
 //  - ITableSaver (the print and export hand-offs): the shown table through
 //    the one save path;
-//  - IPurseRenameHook (PurseClass): a renamed purse renamed in every table;
 //  - IFilterHost (TFilterForm): the Filter submenu's checks, the page caption;
 //  - ISortHost (TMenuClass): search marks, the filter again, the Sort menu;
 //  - ILogInFormHost (TBase_Form): the first-start dialog never brings the
@@ -105,7 +104,6 @@ public:
     void ShowPage(int page) override;
     void SetUserCaption(const QString& userName) override;
     void ShowChangeUserForm() override;
-    void HideLoginForm() override;
     void TablesReloaded(int page) override;
     bool AskNewBaseName(QString& name) override;
 
@@ -117,11 +115,6 @@ private:
 class TTableSaverSeam : public ITableSaver {
 public:
     bool SaveShownTable(TDataGrid& view, const QString& path) override;
-};
-
-class TPurseRenameSeam : public IPurseRenameHook {
-public:
-    bool RenamePurse(const QString& oldName, const QString& newName) override;
 };
 
 class TFilterSeam : public IFilterHost {
@@ -189,7 +182,6 @@ private:
     TDatabaseLocationSeam FLocation;
     TArhiveSeam FArhive;
     TTableSaverSeam FSaver;
-    TPurseRenameSeam FRename;
     TFilterSeam FFilter;
     TSortSeam FSort;
     TLogInFormSeam FLogInForm;

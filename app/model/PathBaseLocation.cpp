@@ -111,18 +111,6 @@ void TPathBase::LoadBaseList(const QString& fileName) const
         WriteField(AppendEmptyRow(my.BaseUserTable.get(), 1), 0, u"Base1");
 }
 
-bool TPathBase::SaveDatabaseFolder() const
-{
-    TMyType& my = MyType();
-    const bool written = WriteDataRoot(my.DataRoot, false);
-    LoadBaseList(QStringLiteral("baseuser"));
-    if (my.UserView.Tag == 0)
-        SetupTableView(my.UserView, TagUser);
-    SaveLoadBase().LoadTable(my.UserView, QStringLiteral("user"));
-    Host().ShowLogInForm();
-    return written;
-}
-
 void TPathBase::EndFolderSwitch(bool accepted) const
 {
     if (!FSwitchPending)
@@ -202,6 +190,9 @@ bool TPathBase::MoveDatabases(const QString& folder) const
                 GeneralClass().FreeRepaymentTables();
                 // The other folder's bases open only after a log-in against
                 // its users: until then the location file is not written.
+                // TPathBase::SaveDatabaseFolder is done in these two steps:
+                // the lists and the log-in form here, the file at
+                // EndFolderSwitch once the log-in has succeeded.
                 FSwitchFromRoot = oldRoot;
                 FSwitchPending = true;
                 reservation.Open = false;

@@ -70,7 +70,9 @@ public:
     // the file system, beside everything else on the machine.
     bool UsableDataRoot(const QString& path) const;
 
-    // <data root>/BASE. Empty for an empty data root.
+    // <data root>/BASE. Empty for an empty data root. Also the backup's
+    // TArhiveType::GetBaseRoot: the folder is made by whatever writes into
+    // it, not by asking for its name.
     QString SharedFolder(const QString& dataRoot) const;
     // <data root>/BASE/<base name>; false, path untouched, when the data root
     // is empty or the name can name no base folder (IsBaseFolderName).
@@ -118,9 +120,6 @@ public:
     // The bases list (shared folder) into the state object; one row "Base1"
     // when it is empty.
     void LoadBaseList(const QString& fileName) const;
-    // Writes the location file, reloads the bases list and the users and
-    // shows the log-in form.
-    bool SaveDatabaseFolder() const;
     // Moves every database to folder/BASE. The copy is made beside the
     // target first and put in place by a rename only once it is whole; the
     // location file changes only after that. A folder/BASE without a bases

@@ -24,7 +24,6 @@
 //   ISortHost               the main window's menu        TMenuClass
 //   IArhiveHost             the main window               TArhiveType (backup and restore)
 //   ITableSaver             the table saving              the print and export hand-offs
-//   IPurseRenameHook        the persistence of purses     TPurseClass
 //   IFilterHost             the main window's menu        TFilterForm
 //   IExportHost             the analysis page             TExcelClass
 //   ILogInFormHost          the log-in form               TBase_Form
@@ -263,8 +262,6 @@ public:
     // A base restored as a new one added users: the log-in form in
     // change-user mode (Tag 2).
     virtual void ShowChangeUserForm() { ReportNotConnected("IArhiveHost::ShowChangeUserForm"); }
-    // ReloadBase is done: the log-in form hides.
-    virtual void HideLoginForm() { ReportNotConnected("IArhiveHost::HideLoginForm"); }
     // The tables were loaded anew: grids, purse list, bases grid, the page's
     // button panel, totals and the analysis mode follow.
     virtual void TablesReloaded(int page) { ReportNotConnected("IArhiveHost::TablesReloaded"); }
@@ -288,21 +285,6 @@ public:
     // then handed over. Not connected: the view's rows straight to the file
     // (false for a view without a table).
     virtual bool SaveShownTable(TDataGrid& view, const QString& path);
-};
-
-// ---------------------------------------------------------------------------
-// A purse renamed in the purse grid is renamed where the tables name it on
-// disk. Not connected: nothing beyond the purse table and the totals.
-class IPurseRenameHook {
-public:
-    virtual ~IPurseRenameHook() = default;
-    // RenamePurse has renamed the purse in the purse table and the totals;
-    // false when the rest could not be carried out (the rename is then undone).
-    virtual bool RenamePurse(const QString& oldName, const QString& newName)
-    {
-        ReportNotConnected("IPurseRenameHook::RenamePurse");
-        return true;
-    }
 };
 
 // ---------------------------------------------------------------------------

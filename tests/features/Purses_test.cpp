@@ -470,31 +470,4 @@ TEST_F(PurseTest, DeletingThePurseAsksPerTableAndTellsWhatStays)
     EXPECT_TRUE(FMessages.Take().isEmpty());
 }
 
-// ---------------------------------------------------------------------------
-// Renaming
-
-class TRecordingRenameHook : public IPurseRenameHook {
-public:
-    bool RenamePurse(const QString& oldName, const QString& newName) override
-    {
-        Calls << oldName + "->" + newName;
-        return Result;
-    }
-    QStringList Calls;
-    bool Result = true;
-};
-
-TEST_F(PurseTest, RenameGoesThroughTheHookAndIsUndoneWhenItFails)
-{
-    TRecordingRenameHook hook;
-    THostInstallation<IPurseRenameHook> installed(&hook);
-    EXPECT_TRUE(PurseClass().RenamePurse(My().PurseView, 1, "рубли"));
-    EXPECT_EQ(My().BasePurseName, QStringLiteral("рубли"));
-    EXPECT_FALSE(PurseClass().RenamePurse(My().PurseView, 2, "доллар")) << "a taken name";
-    hook.Result = false;
-    EXPECT_FALSE(PurseClass().RenamePurse(My().PurseView, 2, "евры"));
-    EXPECT_EQ(hook.Calls, QStringList({"рубль->рубли", "евро->евры"}));
-    EXPECT_EQ(Column(My().PurseTable(), 0, false), QStringList({"рубли", "евро", "доллар"}));
-}
-
 } // namespace

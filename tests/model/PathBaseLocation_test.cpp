@@ -71,12 +71,11 @@ TEST_F(TLocationTest, TheLocationFileNamesTheDataRoot)
     EXPECT_EQ(My().DataRoot, hestovar);  // no file yet
     WriteText(PathBase().LocationFilePath(), "[other]\r\nx=1\r\n[path base]\r\npath=/data/\r\n");
     EXPECT_EQ(PathBase().ReadDataRoot(), QStringLiteral("/data/"));
-    // SaveDatabaseFolder keeps the other lines; the move's write does not.
-    My().DataRoot = Target();
-    PathBase().SaveDatabaseFolder();
+    // A switch to another folder's bases keeps the other lines; the move's
+    // write does not.
+    ASSERT_TRUE(PathBase().WriteDataRoot(Target(), false));
     EXPECT_TRUE(ReadText(PathBase().LocationFilePath()).contains("[other]"));
     EXPECT_EQ(PathBase().ReadDataRoot(), Target());
-    EXPECT_EQ(ReadField(My().BaseUserTable.get(), 0, 0), QStringLiteral("Base1"));
     ASSERT_TRUE(PathBase().WriteDataRoot(Target(), true));
     EXPECT_FALSE(ReadText(PathBase().LocationFilePath()).contains("[other]"));
 }

@@ -29,12 +29,11 @@ TEST_F(ProgramHostTest, NullSeamsDoTheLeastAndSayTheyAreNotConnected)
     EXPECT_FALSE(Host<IArhiveHost>().AskNewBaseName(name));  // as a cancelled dialog
     EXPECT_EQ(name, QStringLiteral("unchanged"));
     EXPECT_TRUE(WasReportedNotConnected("IArhiveHost::AskNewBaseName"));
-    EXPECT_TRUE(Host<IPurseRenameHook>().RenamePurse(QStringLiteral("a"), QStringLiteral("b")));
     EXPECT_TRUE(Host<ISaveLoadHooks>().SaveRepaymentTables());
     EXPECT_FALSE(Host<IExportHost>().PercentFormat());
-    EXPECT_FALSE(WasReportedNotConnected("IArhiveHost::HideLoginForm"));
-    Host<IArhiveHost>().HideLoginForm();
-    EXPECT_TRUE(WasReportedNotConnected("IArhiveHost::HideLoginForm"));
+    EXPECT_FALSE(WasReportedNotConnected("IArhiveHost::ShowChangeUserForm"));
+    Host<IArhiveHost>().ShowChangeUserForm();
+    EXPECT_TRUE(WasReportedNotConnected("IArhiveHost::ShowChangeUserForm"));
 
     // The table saver's null object writes the view's own rows.
     QTemporaryDir dir;

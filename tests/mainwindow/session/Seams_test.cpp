@@ -111,12 +111,6 @@ TEST_F(Seams, TheLowerUnitsReachTheRunningWindow)
 {
     WriteBase();
     Start();
-    // The purse box follows a renamed base purse; every table follows a
-    // renamed purse.
-    ASSERT_TRUE(PurseClass().RenamePurse(My().PurseView, 1, U(u"rub"), &Main()->BasesPage.Panel));
-    EXPECT_EQ(Main()->BasesPage.Panel.Box->Text(), U(u"rub"));
-    EXPECT_EQ(ReadField(My().RashodView.Table.get(), 0, 4), U(u"rub"));
-    EXPECT_EQ(ReadField(My().DolgView.Table.get(), 0, 5), U(u"rub"));
     // The backup's host shows pages and sets the caption.
     Host<IArhiveHost>().ShowPage(PageDohod);
     EXPECT_EQ(Page(), PageDohod);
