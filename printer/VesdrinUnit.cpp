@@ -9,6 +9,7 @@
 #include "kdPrinterIniFile.h"
 #include "kdTextLiteral.h"
 #include "vclApplication.h"
+#include "vclCaptionFit.h"
 #include "wpFileUtils.h"
 
 #include <QApplication>
@@ -35,8 +36,6 @@ void WriteToStderr(const QString& caption, const QString& text)
 
 // The button width the result dialog's button keeps (the toolkit's default).
 constexpr int OkButtonWidth = 75;
-// Room on either side of the caption in the title bar.
-constexpr int CaptionPadding = 8;
 
 } // namespace
 
@@ -125,18 +124,6 @@ void TPrintingForm::ShowWaitWindow()
         show();
 }
 
-int TPrintingForm::CaptionRoom() const
-{
-    // The window manager draws the caption in its own font, usually a bold
-    // one a little larger than ours, beside its icon and buttons (about one
-    // title-bar height each).
-    QFont titleFont = QApplication::font();
-    titleFont.setBold(true);
-    const int captionWidth = QFontMetrics(titleFont).horizontalAdvance(T(TxtInformation));
-    const int button = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 2 * TextHeight(T(TxtOk)));
-    return captionWidth * 5 / 4 + 4 * button + 2 * CaptionPadding;
-}
-
 void TPrintingForm::ShowResult(const QString& text)
 {
     hide();  // reshaped while hidden (see the constructor)
@@ -155,7 +142,7 @@ void TPrintingForm::ShowResult(const QString& text)
     const int w = result.isEmpty() ? 150 : TextWidth(result) + 10;
     const int noteWidth = note.isEmpty() ? 0 : TextWidth(note) + 10;
     const QMargins frame = FrameMargins();
-    const int clientWidth = std::max(std::max(w, noteWidth) + 40, CaptionRoom()) - frame.left() - frame.right();
+    const int clientWidth = std::max(w, noteWidth) + 40 - frame.left() - frame.right();
     resize(clientWidth, height());
 
     FLabel->SetTextW(result);
@@ -187,6 +174,8 @@ void TPrintingForm::ShowResult(const QString& text)
     button->setGeometry((clientWidth - OkButtonWidth) / 2, buttonTop, OkButtonWidth, buttonHeight);
     button->show();
     resize(clientWidth, buttonTop + buttonHeight + 15);
+    // The whole caption in the title bar, then centred at that width.
+    FitWindowToCaption(this);
     CenterFormOnScreen(*this);
     show();
     button->setFocus();

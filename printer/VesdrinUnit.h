@@ -49,8 +49,6 @@ public:
     // The result dialog "Информация" with the text and an "Ok" button; at
     // least as wide as its title bar needs to show the caption whole.
     void ShowResult(const QString& text);
-    // The outer width the result dialog's title bar needs for its caption.
-    int CaptionRoom() const;
     // The result button: closes the form (the main form: the program ends).
     void OkButtonClick();
 

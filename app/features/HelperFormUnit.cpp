@@ -14,6 +14,7 @@
 #include "MessageBoxUnit.h"
 #include "kdTextLiteral.h"
 #include "uiSeams.h"
+#include "vclCaptionFit.h"
 #include "vclGrids.h"
 
 #include <QFontMetrics>
@@ -147,8 +148,7 @@ void THelperForm::SetupForTag()
     const QFontMetrics fm(font());
     const int editHeight = fm.height() + 8;
     const int labelHeight = fm.height() + 2;
-    // Wider when the caption asks for more ("Введите название вида расхода").
-    const int width = std::max(281, CaptionFitWidth(windowTitle(), font()));
+    const int width = 281;
     const int inner = width - 4 * Margin;
     const bool password = Tag() == 3;
     for (QWidget* w : {static_cast<QWidget*>(ParolEdit), static_cast<QWidget*>(ParolEdit1),
@@ -177,6 +177,9 @@ void THelperForm::SetupForTag()
     OkButton->move(free / 3, buttonTop);
     CancelButton->move(width - free / 3 - CancelButton->width(), buttonTop);
     setFixedSize(width, OkButton->y() + OkButton->height() * 3 / 2);
+    // Laid out again while shown: wider again when the caption asks for more
+    // ("Введите название вида расхода").
+    FitWindowToCaption(this);
 }
 
 void THelperForm::DialogActivate()

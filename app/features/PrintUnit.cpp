@@ -259,8 +259,8 @@ TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
     to->move(from->x(), labelTo->y() - 3);
 
     bevel->resize(to->x() + to->width() + 10, to->y() + to->height());
-    const int formWidth =
-        std::max(bevel->width() + bevel->x() + 20, CaptionFitWidth(form->windowTitle(), form->font()));
+    // Wider for a long title at its showing (FitWindowToCaption).
+    const int formWidth = bevel->width() + bevel->x() + 20;
 
     auto* accept = new QPushButton(T(AcceptButton), form);
     // The form's own default button: Enter in a date picker prints, as it

@@ -1,6 +1,7 @@
 #include "MessageBoxUnit.h"
 
 #include "LabelW.h"
+#include "vclCaptionFit.h"
 #include "vclForms.h"
 #include "vclTexts.h"
 
@@ -487,9 +488,7 @@ void ReworkMessageDialog(TMessageDialog& dialog)
     QList<int> widths;
     for (const QPushButton* b : row)
         widths.append(b->width());
-    // Wide enough for the whole title too ("Сообщение" over a short text).
-    int clientWidth =
-        std::max(MessageClientWidth(textWidth, widths), CaptionFitWidth(dialog.windowTitle(), dialog.font()));
+    int clientWidth = MessageClientWidth(textWidth, widths);
     int clientHeight = lastButtonBottom + bottomMargin;
     const int maxClientHeight = MessageScreenArea(dialog).height() - MessageFrameHeightAllowance;
     QList<TLabelW*>& lines = dialog.LineLabels();
@@ -529,6 +528,9 @@ void ReworkMessageDialog(TMessageDialog& dialog)
     }
     CenterButtonRow(row, clientWidth);
     dialog.setFixedSize(clientWidth, clientHeight);
+    // Wide enough for the whole title too ("Сообщение" over a short text),
+    // before the box is placed over the active form.
+    FitWindowToCaption(&dialog);
 }
 
 QRect MessageScreenArea(const QWidget& dialog)

@@ -1,6 +1,7 @@
 #include "vclForms.h"
 
 #include "vclApplication.h"
+#include "vclCaptionFit.h"
 #include "winHooks.h"
 #include "wpExceptions.h"
 #include "wpScreen.h"
@@ -136,20 +137,6 @@ uint32_t FormBorderStyles(TFormBorderStyle border, uint32_t style)
 LRESULT ToolWindowHitTest(LRESULT hit)
 {
     return hit >= HTLEFT && hit <= HTBOTTOMRIGHT ? HTCLIENT : hit;
-}
-
-int CaptionFitWidth(const QString& caption, const QFont& font)
-{
-    // The title bar's font is the window manager's; a bold face of the
-    // window's own is the usual one. Beside the title go the icon, three
-    // buttons, the gaps between them and the frame's padding: openbox with
-    // its usual theme takes 115 px for them at a 13 px title font, and cuts
-    // the title in the middle when less is left. Nine line heights leave
-    // some room over for themes with larger buttons.
-    QFont title = font;
-    title.setBold(true);
-    const QFontMetrics fm(title);
-    return fm.horizontalAdvance(caption) + 9 * fm.height() + 16;
 }
 
 QPoint CenteredPosition(QSize frameSize, QRect over, QRect screen)
@@ -730,6 +717,8 @@ void TVclForm::showEvent(QShowEvent* e)
     if (FPendingFrame)
         FPendingUntil = QDeadlineTimer(PendingFrameMs);
     ApplyWindowParams();
+    // Before the place: a centred form is centred at its final width.
+    FitWindowToCaption(this);
     ApplyPosition();
     FormShow();
     if (FTaskbarButton && !FTaskbarButtonNotified) {

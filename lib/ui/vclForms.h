@@ -15,7 +15,8 @@
 //  - an own taskbar button, modal showing over an owner that survives
 //    minimising (a minimised modal form hides and comes back, owner or
 //    not), the taskbar progress and the repaint after keyboard cues;
-//  - a fixed size for the border styles without a sizing border.
+//  - a fixed size for the border styles without a sizing border, and a
+//    window of fixed width as wide as its whole title (vclCaptionFit.h).
 //
 // KeyPreview and the exception display need the library's application
 // object (TVclQtApplication), which the programs and the widget tests use.
@@ -86,9 +87,6 @@ LRESULT ToolWindowHitTest(LRESULT hit);
 // The top-left of a window of frameSize centred over `over`, kept inside
 // `screen` (its top-left corner wins when the window is larger).
 QPoint CenteredPosition(QSize frameSize, QRect over, QRect screen);
-// The client width a window needs for the whole of its caption in the title
-// bar, beside the window's icon and its title-bar buttons.
-int CaptionFitWidth(const QString& caption, const QFont& font);
 
 class TVclForm : public QWidget {
     Q_OBJECT

@@ -8,7 +8,9 @@ grid, Enter and Escape, as a hurried user does: "батон" replaces "хлеб"
 and "сыр" stays. On the expenses page (F2) "7abc" is copied from the search
 box with Ctrl+A and Ctrl+C and pasted into the sum's editor with Ctrl+V:
 Enter is answered with "Неправильная формула" and nothing is booked; "40"
-typed over the pasted text is. On the debts page (F4) a debt is typed whose
+typed over the pasted text is. The row's date is then changed in its
+calendar by keyboard alone: Down opens it, two Rights, Enter picks the day
+and Enter takes it. On the debts page (F4) a debt is typed whose
 due date lies before its date: the warning is closed with Enter and the
 show-flag list left with Escape, and then clicks still select in both grids:
 Enter on the clicked debtor renames him, Enter on the clicked repayment date
@@ -18,6 +20,7 @@ file and the repayment file hold what was taken.
 Pictures of each step are kept in the artefacts folder.
 """
 
+import datetime
 import os
 import time
 
@@ -84,6 +87,22 @@ def main():
         key("Return")
         s.shot("9-sum-taken.png")
 
+        # The date of that row from its calendar, by keyboard alone: Down
+        # opens it, two days right, Enter picks the day, Enter takes it.
+        key("Escape")
+        click(main_window, 150, 108)  # the date of the first row
+        key("Return")
+        s.shot("9a-date-editor.png")
+        key("Down")
+        s.shot("9b-calendar.png")
+        key("Right", 0.3)
+        key("Right")
+        s.shot("9c-two-days-on.png")
+        key("Return")
+        s.shot("9d-day-picked.png")
+        key("Return")
+        s.shot("9e-date-taken.png")
+
         # The debts page: a debt whose due date is before its date.
         key("Escape")
         key("F4")
@@ -127,8 +146,10 @@ def main():
 
         food = read_table(os.path.join(s.base, "Base1", "vidrashod"))
         assert food and sorted(food[-1][1:]) == ["батон", "сыр"], food
-        sums = [row[3] for row in read_table(os.path.join(s.base, "Base1", "rashod")) if len(row) > 3 and row[3]]
-        assert sums == ["40"], sums
+        expenses = [row for row in read_table(os.path.join(s.base, "Base1", "rashod")) if len(row) > 3 and row[3]]
+        assert [row[3] for row in expenses] == ["40"], expenses
+        picked = (datetime.date.today() + datetime.timedelta(days=2)).strftime("%d.%m.%Y")
+        assert expenses[0][0] == picked, "the calendar's day %s taken: %s" % (picked, expenses)
         debts = read_table(os.path.join(s.base, "Base1", "dolg"))
         assert [row[3] for row in debts if len(row) > 3 and row[3]] == ["Петр"], debts
         repaid = read_table(os.path.join(s.base, "Base1", "Debt", "debt0"))

@@ -13,31 +13,10 @@ Pictures of each step are kept in the artefacts folder.
 """
 
 import os
-import re
 import time
 
-from xsession import session_from_arguments, run_script, click, key, run, type_text, visible, wait_gone, wait_window
-
-# What openbox's usual theme (Clearlooks, title layout NLIMC, 8 pt bold
-# title) puts beside the title: the icon, three buttons, their gaps and the
-# frame's padding. Measured on that theme: a title this much narrower than
-# the window is drawn whole, one pixel less and it is cut in the middle.
-OPENBOX_TITLE_ROOM = 115
-
-
-def title_width(text):
-    """The width of text in openbox's title font (sans, bold, 8 pt), as
-    fontconfig picks it, at the server's 96 dpi."""
-    font = run("fc-match", "-f", "%{file}", "sans:bold").stdout.strip()
-    out = run("convert", "-font", font, "-pointsize", "8", "-density", "96", "label:" + text,
-              "-format", "%w", "info:").stdout
-    return int(out)
-
-
-def client_width(window):
-    info = run("xwininfo", "-id", window).stdout
-    return int(re.search(r"Width:\s+(\d+)", info).group(1))
-
+from xsession import (session_from_arguments, run_script, click, key, type_text, visible, wait_gone, wait_window,
+                      check_whole_title)
 
 def file_menu(s, main_window, ups, dialog_title, path, shot):
     """An item of "Файл" counted from its end ("Выход" is one Up), and the
@@ -95,10 +74,7 @@ def main():
         box = wait_window("Сообщение", timeout=30)
         time.sleep(0.8)
         s.shot("5-base-replaced.png")
-        if s.wm == "openbox":
-            need = title_width("Сообщение") + OPENBOX_TITLE_ROOM
-            width = client_width(box)
-            assert width >= need, "the box is %d px wide, its whole title needs %d" % (width, need)
+        check_whole_title(s, box, "Сообщение")
         s.focus(box)
         key("Return")
         wait_gone("Сообщение")

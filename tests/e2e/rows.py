@@ -23,7 +23,8 @@ import datetime
 import os
 import time
 
-from xsession import session_from_arguments, run_script, click, key, read_table, run, type_text, wait_gone, wait_window
+from xsession import (session_from_arguments, run_script, check_whole_title, click, key, read_table, run, type_text,
+                      wait_gone, wait_window)
 
 
 def today():
@@ -67,8 +68,8 @@ def calculator(s, main_window):
 
 
 def print_table(s, main_window):
-    """"Печать таблицы" from the "Действия" menu: the dialog's default
-    "Принять" by Enter, the printer started by the program reports its
+    """"Печать таблицы" from the "Действия" menu: the dialog shows its whole
+    title under openbox; its default "Принять" by Enter, the printer started by the program reports its
     result, and the PDF holds the row and the filter's caption."""
     s.focus(main_window)
     click(main_window, 73, 6)  # "Действия"; Up takes its last item
@@ -76,7 +77,9 @@ def print_table(s, main_window):
     key("Up")
     key("Return")
     dialog = wait_window("Печать таблицы")
+    time.sleep(0.5)
     s.shot("13-print-dialog.png")
+    check_whole_title(s, dialog, 'Печать таблицы "Таблица расходов"')
     s.focus(dialog)
     key("Return")
     result = wait_window("Информация", timeout=30)

@@ -12,6 +12,7 @@ the helpers below it work on any window.
 import argparse
 import ctypes
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -244,6 +245,35 @@ def run_script(main):
     except AssertionError as e:
         print("FAILED:", e, file=sys.stderr)
         sys.exit(1)
+
+
+# What openbox's usual theme (Clearlooks, title layout NLIMC, 8 pt bold
+# title) puts beside the title: the icon, three buttons, their gaps and the
+# frame's padding. Measured on that theme: a title this much narrower than
+# the window is drawn whole, one pixel less and it is cut in the middle.
+OPENBOX_TITLE_ROOM = 115
+
+
+def title_width(text):
+    """The width of text in openbox's title font (sans, bold, 8 pt), as
+    fontconfig picks it, at the server's 96 dpi."""
+    font = run("fc-match", "-f", "%{file}", "sans:bold").stdout.strip()
+    out = run("convert", "-font", font, "-pointsize", "8", "-density", "96", "label:" + text,
+              "-format", "%w", "info:").stdout
+    return int(out)
+
+
+def client_width(window):
+    info = run("xwininfo", "-id", window).stdout
+    return int(re.search(r"Width:\s+(\d+)", info).group(1))
+
+
+def check_whole_title(session, window, title):
+    """Under openbox the window is wide enough for its whole title."""
+    if session.wm == "openbox":
+        need = title_width(title) + OPENBOX_TITLE_ROOM
+        width = client_width(window)
+        assert width >= need, "%s: the window is %d px wide, its whole title needs %d" % (title, width, need)
 
 
 def session_from_arguments(prefix=""):

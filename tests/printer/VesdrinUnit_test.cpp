@@ -12,6 +12,7 @@
 
 #include "AmountText.h"
 #include "uiSeams.h"
+#include "vclCaptionFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -434,9 +435,11 @@ TEST_F(PrintingForm, ThePrintRunsOnceFromTheFirstShowing)
     EXPECT_EQ(form.OkButton()->y(), 15 + form.Label()->height() + 15);
     EXPECT_EQ(form.height(), form.OkButton()->geometry().bottom() + 1 + 15);
     // The outer width, as far as the frame was known when it was set.
-    EXPECT_NEAR(form.frameGeometry().width(), std::max(textWidth + 10 + 40, form.CaptionRoom()),
-                form.frameGeometry().width() - form.width());
-    EXPECT_EQ(form.OkButton()->x(), (form.width() - form.OkButton()->width()) / 2);
+    const int frameWidth = form.frameGeometry().width() - form.width();
+    EXPECT_NEAR(form.width(),
+                std::max(textWidth + 10 + 40 - frameWidth, CaptionFitWidth(form.windowTitle(), form.font())),
+                frameWidth);
+    EXPECT_LE(std::abs(form.OkButton()->geometry().center().x() - form.width() / 2), 1);
 
     QTest::mouseClick(form.OkButton(), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible()) << "Ok closes the form";

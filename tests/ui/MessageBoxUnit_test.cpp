@@ -4,6 +4,7 @@
 #include "LabelW.h"
 
 #include "UiTestUtils.h"
+#include "vclCaptionFit.h"
 #include "vclForms.h"
 
 #include <QFontMetrics>
@@ -185,10 +186,13 @@ TEST_F(MessageBoxTest, ReworkFollowsThePixelRulesAndShowsEveryCharacter)
         ReworkMessageDialog(*dialog);
         const QFontMetrics fm(dialog->font());
         const int h = fm.height();
+        // A title wider than the content widens the box and moves the
+        // content right by half of what was added.
+        const int moved = message->x() - messageAt.x();
 
         EXPECT_EQ(dialog->windowTitle(), RussianDialogTitle(c.kind));
-        EXPECT_EQ(icon->pos(), iconAt - QPoint(0, 4));
-        EXPECT_EQ(message->pos(), messageAt.topLeft() + QPoint(0, c.shift));
+        EXPECT_EQ(icon->pos(), iconAt + QPoint(moved, -4));
+        EXPECT_EQ(message->pos(), messageAt.topLeft() + QPoint(moved, c.shift));
         EXPECT_TRUE(message->isHidden());
 
         // One label per line, each right under the one before, plus one pixel.
@@ -231,16 +235,17 @@ TEST_F(MessageBoxTest, ReworkFollowsThePixelRulesAndShowsEveryCharacter)
         const int gap = widths[0] / 3;
         const int rowWidth = c.buttons == mbYesNo ? widths[0] + gap + widths[1] : widths[0];
         // As wide as the text and the buttons ask, or as the title does.
-        const int clientWidth = std::max({widest + labels.last()->x() + 30, rowWidth + 2 * gap,
-                                          CaptionFitWidth(dialog->windowTitle(), dialog->font())});
+        const int contentWidth = std::max(widest + messageAt.x() + 30, rowWidth + 2 * gap);
+        const int clientWidth = std::max(contentWidth, CaptionFitWidth(dialog->windowTitle(), dialog->font()));
         EXPECT_EQ(dialog->width(), clientWidth);
+        EXPECT_EQ(moved, (clientWidth - contentWidth) / 2);
         // The whole title beside the icon and the title bar's three buttons.
         QFont titleFont = dialog->font();
         titleFont.setBold(true);
         EXPECT_GE(dialog->width(), QFontMetrics(titleFont).horizontalAdvance(dialog->windowTitle()) + 5 * h)
             << dialog->windowTitle().toStdString();
         EXPECT_EQ(dialog->height(), buttonTop + buttonHeight + buttonHeight * 2 / 3);
-        EXPECT_EQ(buttons[0]->x(), (clientWidth - rowWidth) / 2);
+        EXPECT_EQ(buttons[0]->x(), (contentWidth - rowWidth) / 2 + moved);
         if (c.buttons == mbYesNo) {
             EXPECT_EQ(buttons[1]->x(), buttons[0]->x() + widths[0] + gap);
         }
