@@ -127,33 +127,9 @@ class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
-def request_close(window):
-    """WM_DELETE_WINDOW, as a window manager's close box sends it (works
-    without a window manager too)."""
-    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    assert display, "no display"
-    event = XEvent()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = int(window)
-    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    event.xclient.data[1] = 0  # CurrentTime
-    x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
-
-
-def set_maximised(window, on):
-    """_NET_WM_STATE to the root window, as a task bar asks the window
-    manager to maximise a window or give it its own size back."""
+def _send_client_message(window, message_type, data, to_root=False):
+    """A ClientMessage of format 32 about window: to the window itself, or
+    to the root window as a pager asks the window manager."""
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XInternAtom.restype = ctypes.c_ulong
@@ -168,16 +144,32 @@ def set_maximised(window, on):
     event = XEvent()
     event.xclient.type = 33  # ClientMessage
     event.xclient.window = int(window)
-    event.xclient.message_type = x11.XInternAtom(display, b"_NET_WM_STATE", 0)
+    event.xclient.message_type = x11.XInternAtom(display, message_type, 0)
     event.xclient.format = 32
-    event.xclient.data[0] = 1 if on else 0  # add or remove
-    event.xclient.data[1] = x11.XInternAtom(display, b"_NET_WM_STATE_MAXIMIZED_VERT", 0)
-    event.xclient.data[2] = x11.XInternAtom(display, b"_NET_WM_STATE_MAXIMIZED_HORZ", 0)
-    event.xclient.data[3] = 2  # a pager or task bar asks
-    # SubstructureRedirectMask | SubstructureNotifyMask
-    x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, (1 << 20) | (1 << 19), ctypes.byref(event))
+    for i, item in enumerate(data):
+        event.xclient.data[i] = x11.XInternAtom(display, item, 0) if isinstance(item, bytes) else item
+    if to_root:
+        # SubstructureRedirectMask | SubstructureNotifyMask
+        x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, (1 << 20) | (1 << 19), ctypes.byref(event))
+    else:
+        x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
     x11.XFlush(display)
     x11.XCloseDisplay(display)
+
+
+def request_close(window):
+    """WM_DELETE_WINDOW, as a window manager's close box sends it (works
+    without a window manager too)."""
+    _send_client_message(window, b"WM_PROTOCOLS", [b"WM_DELETE_WINDOW", 0])  # 0: CurrentTime
+
+
+def set_maximised(window, on):
+    """_NET_WM_STATE to the root window, as a task bar asks the window
+    manager to maximise a window or give it its own size back."""
+    # add (1) or remove (0) both maximised states; 2: a pager or task bar asks
+    _send_client_message(window, b"_NET_WM_STATE",
+                         [1 if on else 0, b"_NET_WM_STATE_MAXIMIZED_VERT", b"_NET_WM_STATE_MAXIMIZED_HORZ", 2],
+                         to_root=True)
     time.sleep(1.0)
 
 
