@@ -441,7 +441,10 @@ void TVclForm::ShowOver(QWidget* owner)
         FDialogOver = window && (type == Qt::Window || FDialogOver);
         if (flags != windowFlags())
             setWindowFlags(flags);
-        setWindowModality(window && !window->isEnabled() ? Qt::WindowModal : Qt::NonModal);
+        const bool modal = window && !window->isEnabled();
+        setWindowModality(modal ? Qt::WindowModal : Qt::NonModal);
+        if (modal)
+            window->installEventFilter(this);
         if (window)
             create();
         ApplyShownOver();
@@ -486,6 +489,10 @@ bool TVclForm::eventFilter(QObject* watched, QEvent* e)
                 return true;
             }
         }
+        // The window kept out of reach passes the activation on to the form
+        // over it, as the window manager does not always.
+        if (watched == FShownOver && windowModality() != Qt::NonModal && isVisible())
+            activateWindow();
     }
     return QWidget::eventFilter(watched, e);
 }
@@ -772,6 +779,7 @@ void TVclForm::hideEvent(QHideEvent* e)
         return;
     if (FShownOver && !FModal) {
         // Done with: the owner is no longer kept out of reach by it.
+        FShownOver->removeEventFilter(this);
         FShownOver = nullptr;
         setWindowModality(Qt::NonModal);
     }
