@@ -511,7 +511,7 @@ TEST_F(Toolbar, CaptionsAreWholeOnEveryPageOfANarrowWindow)
     StartActive();
     ASSERT_LE(Main()->width(), 700);
     QWidget* bar = Main()->ToolBar;
-    EXPECT_EQ(CutCaptions(bar), QStringList()) << "at the start";
+    EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "at the start";
     const struct {
         Qt::Key key;
         int tab;  // of the bases page, -1 none
@@ -524,22 +524,22 @@ TEST_F(Toolbar, CaptionsAreWholeOnEveryPageOfANarrowWindow)
             QCoreApplication::processEvents();
         }
         SCOPED_TRACE(testing::Message() << "page " << Page() << " tab " << s.tab);
-        EXPECT_EQ(CutCaptions(bar), QStringList());
+        EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "");
         // Into the page's grid and out of it again.
         if (TDataGrid* view = My().CurrentView(); view && view->Grid) {
             GridOf(view->Grid)->setFocus(Qt::MouseFocusReason);
             QCoreApplication::processEvents();
-            EXPECT_EQ(CutCaptions(bar), QStringList()) << "in the grid";
+            EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "in the grid";
         }
     }
     Main()->resize(1100, Main()->height());
     QCoreApplication::processEvents();
-    EXPECT_EQ(CutCaptions(bar), QStringList()) << "widened";
+    EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "widened";
     EXPECT_EQ(Main()->DeleteButton->text(), U(u"Удалить строку")) << "the long captions where they fit";
     Main()->resize(700, Main()->height());
     QCoreApplication::processEvents();
     Key(Qt::Key_F3);
-    EXPECT_EQ(CutCaptions(bar), QStringList()) << "narrowed again";
+    EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "narrowed again";
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(WindowsOverMain, EveryWindowThatDisablesTheMainWindowStaysAboveItAndIsMod
         EXPECT_EQ(w->windowType(), Qt::Dialog) << "a window type the window manager keeps above its owner";
         EXPECT_EQ(w->windowModality() != Qt::NonModal, c.disables);
         EXPECT_EQ(w->windowHandle()->modality() != Qt::NonModal, c.disables);
-        EXPECT_EQ(WindowsLeftDead(), QStringList());
+        EXPECT_EQ(WindowsLeftDead().join(u'|').toStdString(), "");
 
         if (c.disables) {
             // A click on the main window while it is out of reach leaves
