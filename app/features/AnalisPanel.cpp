@@ -635,13 +635,11 @@ void TAnalisClass::OpenNameChooser()
         const QRect area = screen ? screen->availableGeometry() : main->frameGeometry();
         FChooser->move(CenteredPosition(FChooser->frameGeometry().size(), main->frameGeometry(), area));
     }
-    FChooser->show();
-    // A window of its own that the window manager keeps over the main window.
-    if (FHost.MainForm && FHost.MainForm->windowHandle() && FChooser->windowHandle())
-        FChooser->windowHandle()->setTransientParent(FHost.MainForm->windowHandle());
-    FChooser->activateWindow();
+    // A window of its own, with the main window out of reach until it is
+    // done with: kept above it, and modal for it.
     if (FHost.MainForm)
         FHost.MainForm->setEnabled(false);
+    FChooser->ShowOver(FHost.MainForm);
     FChooser->LayoutChooser();
 }
 

@@ -397,14 +397,12 @@ void TUserForm::FormCreate()
 // ---------------------------------------------------------------------------
 // Showing
 
-void TUserForm::ShowMode(int tag)
+void TUserForm::ShowMode(int tag, QWidget* mainWindow)
 {
     SetTag(tag);
     LayoutForMode();
     SizeButtons();
-    show();
-    raise();
-    activateWindow();
+    ShowOver(mainWindow);
     // Without a window manager the form may never be activated: the mode's
     // set-up does not wait for it.
     PrepareShowing();

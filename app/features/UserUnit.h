@@ -91,10 +91,11 @@ public:
     // The in-place editor of NameBaseGrid (a child of the grid while shown).
     QLineEdit* BaseNameEdit = nullptr;
 
-    // Sets the Tag, lays the form out for that mode and shows it. Callers
-    // (start-up, the menus, the database move, the restore) show the form
-    // only through this.
-    void ShowMode(int tag);
+    // Sets the Tag, lays the form out for that mode and shows it, over the
+    // main window when there is one (TVclForm::ShowOver: modal for it while
+    // it is disabled). Callers (start-up, the menus, the database move, the
+    // restore) show the form only through this.
+    void ShowMode(int tag, QWidget* mainWindow = nullptr);
 
     // Set when the form may really close: the program is ending. The main
     // window's own close sets it and then calls Close().

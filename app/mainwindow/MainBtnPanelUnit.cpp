@@ -98,14 +98,14 @@ int ShownPage()
     return MyTypeUi().MainNotebook ? MyTypeUi().MainNotebook->currentIndex() : -1;
 }
 
-// "Принять" or "Исправить запись" on the button and on the first item of
-// the Actions menu.
+// "Принять" or "Исправить запись" on the first item of the Actions menu;
+// the button's caption (by its Tag, set before) comes from the arrangement
+// of the tool bar, which gives it only the room the window has.
 void SetEditRecordCaption(bool accept)
 {
     TMyTypeUi& ui = MyTypeUi();
     const QString caption = T(accept ? ModelTexts::PravkaAccept : ModelTexts::MenuEditRecord);
-    if (ui.PravkaButton)
-        ui.PravkaButton->setText(caption);
+    GeneralUi().ArrangeRecordButtons();
     if (ui.MyMenu) {
         const QList<QAction*> top = ui.MyMenu->actions();
         if (top.size() > 1 && top[1]->menu() && !top[1]->menu()->actions().isEmpty())

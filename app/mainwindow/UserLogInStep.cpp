@@ -37,10 +37,11 @@ void TUserLogInStep::ShowInMode(int mode)
         return;
     // The bases of users are edited with the main window out of reach:
     // its views show the base names being changed.
-    if (mode == 1)
-        if (QWidget* main = MyTypeUi().MainForm.data())
-            main->setEnabled(false);
-    FForm->ShowMode(mode);
+    QWidget* main = MyTypeUi().MainForm.data();
+    if (mode == 1 && main)
+        main->setEnabled(false);
+    // Over the main window once it is up; the first log-in has none.
+    FForm->ShowMode(mode, main);
 }
 
 void TUserLogInStep::HideForm()

@@ -11,6 +11,9 @@
 // - ShowInMode(1), the bases of users, disables the main window until the
 //   form is done with (OK, Cancel or its close box enable it again); mode 2,
 //   the change of user, leaves the main window as it is;
+// - shown while the main window is up, the form stays above it (a window
+//   transient for it), and is modal for it while the main window is
+//   disabled for it: the bases of users, a log-in in another folder;
 // - each mode's set-up (the user list, the attempt count) runs when the form
 //   is shown, whether or not a window manager activates it;
 // - the first start the form found at its creation is handed over once.

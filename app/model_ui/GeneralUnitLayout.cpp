@@ -470,8 +470,6 @@ void TGeneralUiClass::UpdateCommandsForPage(int page)
             b->setEnabled(state.Enabled);
         }
     };
-    if (ui.DeleteButton && page >= PageRashod && page <= PagePlan)
-        ui.DeleteButton->setText(T(ModelTexts::DeleteRowCaption));
     set(ui.PravkaButton, c.Pravka);
     set(ui.DeleteButton, c.Delete);
     set(ui.AddVidButton, c.AddVid);
@@ -516,6 +514,9 @@ void TGeneralUiClass::UpdateCommandsForPage(int page)
         apply(item(1, 9), c.Filter);
         apply(item(1, 11), c.Print);
     }
+    // The captions go with the room the window has: the long ones only
+    // where they fit (the bar is hidden, so the arrangement leaves it so).
+    ArrangeRecordButtons();
     if (bar && c.ToolBar)
         bar->show();
 }

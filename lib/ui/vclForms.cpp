@@ -424,6 +424,44 @@ int TVclForm::ShowModalOver(QWidget* owner)
     return ShowModal();
 }
 
+void TVclForm::ShowOver(QWidget* owner)
+{
+    QWidget* window = owner ? owner->window() : nullptr;
+    if (window == this || (window && !window->isVisible()))
+        window = nullptr;
+    if (!isVisible()) {
+        // The window type and the modality take effect at a showing only.
+        FShownOver = window;
+        Qt::WindowFlags flags = windowFlags();
+        const Qt::WindowFlags type = flags & Qt::WindowType_Mask;
+        if (window && type == Qt::Window)
+            flags = (flags & ~Qt::WindowType_Mask) | Qt::Dialog;
+        else if (!window && FDialogOver && type == Qt::Dialog)
+            flags = (flags & ~Qt::WindowType_Mask) | Qt::Window;
+        FDialogOver = window && (type == Qt::Window || FDialogOver);
+        if (flags != windowFlags())
+            setWindowFlags(flags);
+        const bool modal = window && !window->isEnabled();
+        setWindowModality(modal ? Qt::WindowModal : Qt::NonModal);
+        if (modal)
+            window->installEventFilter(this);
+        if (window)
+            create();
+        ApplyShownOver();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TVclForm::ApplyShownOver()
+{
+    QWindow* handle = windowHandle();
+    QWindow* over = FShownOver ? FShownOver->windowHandle() : nullptr;
+    if (handle && over)
+        handle->setTransientParent(over);
+}
+
 void TVclForm::OwnerActivated()
 {
     if (FMinimizedWhileModal) {
@@ -451,6 +489,10 @@ bool TVclForm::eventFilter(QObject* watched, QEvent* e)
                 return true;
             }
         }
+        // The window kept out of reach passes the activation on to the form
+        // over it, as the window manager does not always.
+        if (watched == FShownOver && windowModality() != Qt::NonModal && isVisible())
+            activateWindow();
     }
     return QWidget::eventFilter(watched, e);
 }
@@ -584,6 +626,8 @@ void TVclForm::ApplyBorderStyle()
         break;
     case TFormBorderStyle::bsSizeToolWin: flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
     }
+    if (FDialogOver && (flags & Qt::WindowType_Mask) == Qt::Window)
+        flags = (flags & ~Qt::WindowType_Mask) | Qt::Dialog;  // still shown over its owner (ShowOver)
     bool visible = isVisible();
     setWindowFlags(flags);
     if (visible)
@@ -720,6 +764,7 @@ void TVclForm::showEvent(QShowEvent* e)
     // Before the place: a centred form is centred at its final width.
     FitWindowToCaption(this);
     ApplyPosition();
+    ApplyShownOver();  // before the window system shows the window
     FormShow();
     if (FTaskbarButton && !FTaskbarButtonNotified) {
         FTaskbarButtonNotified = true;
@@ -730,8 +775,15 @@ void TVclForm::showEvent(QShowEvent* e)
 void TVclForm::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
-    if (!e->spontaneous())
-        FormHide();
+    if (e->spontaneous())
+        return;
+    if (FShownOver && !FModal) {
+        // Done with: the owner is no longer kept out of reach by it.
+        FShownOver->removeEventFilter(this);
+        FShownOver = nullptr;
+        setWindowModality(Qt::NonModal);
+    }
+    FormHide();
 }
 
 void TVclForm::resizeEvent(QResizeEvent* e)

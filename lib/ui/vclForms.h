@@ -152,6 +152,13 @@ public:
     // is minimised. Without an owner, or one not shown yet, a plain ShowModal.
     int ShowModalOver(QWidget* owner);
     bool IsModal() const { return FModal; }
+    // Shows the form, without a loop of its own, over the window of owner:
+    // the window manager keeps it above that window (a dialog window
+    // transient for it: X11 marks no plain window so), and while that window
+    // is disabled for the form (out of reach until the form is done with)
+    // the form is modal for it. Without an owner on screen, a plain show.
+    void ShowOver(QWidget* owner);
+    QWidget* ShownOver() const { return FShownOver; }
 
     // The toolkit's Close: CloseQuery, OnClose, then by the action hide,
     // minimise, free or (the main form) end the program. A modal form gets
@@ -260,6 +267,7 @@ private:
     void FixSize();
     bool HandleDialogKey(QKeyEvent* e);
     void OwnerActivated();
+    void ApplyShownOver();
 
     bool FCreated = false;
     std::optional<QRect> FPendingFrame;
@@ -284,6 +292,8 @@ private:
     TPosition FPosition = TPosition::poDesigned;
     // Fields of the form's own protocol.
     QPointer<QWidget> FOwner;  // set only while ShowModalOver runs
+    QPointer<QWidget> FShownOver;  // set only while shown through ShowOver
+    bool FDialogOver = false;      // a plain window made a dialog for it
     bool FTaskbarButton = false;
     bool FMinimizedWhileModal = false;
     std::unique_ptr<ITaskbarList3> FTaskbarList;

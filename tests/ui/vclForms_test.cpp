@@ -4,6 +4,7 @@
 #include "wpExceptions.h"
 
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
@@ -280,6 +281,55 @@ TEST(FormModal, AModalFormWithoutAnOwnerHidesWhenMinimisedAndComesBack)
     EXPECT_FALSE(dialog.MinimizedWhileModal());
     QCoreApplication::sendEvent(&main, &activate);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// A form shown over a window without a loop of its own: a dialog window
+// transient for it (the kind X11 keeps above its owner), modal for it only
+// while the owner is disabled; the owner's activation goes on to the form
+// then; once hidden the form keeps nobody out of reach. A form of dialog
+// border stays a dialog; no owner on screen is a plain show.
+TEST(FormShowOver, TransientForTheOwnerAndModalWhileTheOwnerIsDisabled)
+{
+    TVclForm owner, dialogBorder;
+    ShowActive(owner);
+    dialogBorder.SetBorderStyle(TFormBorderStyle::bsDialog);
+    const struct {
+        TVclForm* form;
+        bool ownerDisabled;
+    } cases[] = {{nullptr, false}, {nullptr, true}, {&dialogBorder, true}};
+    TVclForm plain;  // a sizeable window of its own
+    for (const auto& c : cases) {
+        TVclForm& form = c.form ? *c.form : plain;
+        SCOPED_TRACE(testing::Message() << (c.form ? "dialog border" : "sizeable") << " disabled " << c.ownerDisabled);
+        owner.setEnabled(!c.ownerDisabled);
+        form.ShowOver(&owner);
+        ASSERT_TRUE(form.isVisible() && form.windowHandle());
+        EXPECT_EQ(form.windowHandle()->transientParent(), owner.windowHandle());
+        EXPECT_EQ(form.windowType(), Qt::Dialog);
+        EXPECT_EQ(form.windowHandle()->modality(), c.ownerDisabled ? Qt::WindowModal : Qt::NonModal);
+        EXPECT_EQ(form.ShownOver(), &owner);
+        if (c.ownerDisabled) {
+            owner.activateWindow();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form.windowHandle(); }, 1000))
+                << "the owner hands the activation on";
+        }
+        form.hide();
+        owner.setEnabled(true);
+        EXPECT_EQ(form.windowModality(), Qt::NonModal);
+        EXPECT_EQ(form.ShownOver(), nullptr);
+        owner.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == owner.windowHandle(); }, 1000));
+    }
+    EXPECT_EQ(dialogBorder.windowType(), Qt::Dialog);
+
+    // No owner on screen: a window of its own again.
+    TVclForm hiddenOwner;
+    plain.ShowOver(&hiddenOwner);
+    EXPECT_EQ(plain.windowType(), Qt::Window);
+    EXPECT_EQ(plain.ShownOver(), nullptr);
+    EXPECT_EQ(plain.windowModality(), Qt::NonModal);
+    plain.hide();
 }
 
 TEST(FormKeys, KeyPreviewSeesTheControlsKeysFirstAndMaySwallowOrReplaceThem)

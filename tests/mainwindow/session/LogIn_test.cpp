@@ -279,8 +279,11 @@ TEST_F(LogIn, ChangingUserSavesTheOldBaseAndLoadsTheOtherOnceKeepingThePageOnSho
 
     // Back in the main window the form's mode is the bases of users again:
     // the command that shows it in its current mode opens them.
+    // (The main window counts as active already while the hidden form over
+    // it had the focus: the activation itself is taken in here.)
     Main()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+    QCoreApplication::processEvents();
     EXPECT_EQ(logIn->Mode(), 1);
 }
 

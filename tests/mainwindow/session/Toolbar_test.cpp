@@ -1,6 +1,7 @@
 // The tool bar of the running program: the administrator check, kinds
 // through the helper dialog, deleting rows, edit-record mode ("Исправить
-// запись" / "Принять") and the drag of the lower panel's top edge.
+// запись" / "Принять"), the drag of the lower panel's top edge
+// and the captions of a narrow window.
 
 #include "SessionFixture.h"
 
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 using namespace sessiontest;
@@ -473,3 +476,70 @@ TEST_F(Toolbar, TheLowerPanelBorderDragsWithinItsLimitsAndThePageFollows)
 }
 
 } // namespace
+
+namespace {
+
+// Each shown tool-bar button whose caption is wider than the room its
+// button gives the text: "caption (text width > room)".
+QStringList CutCaptions(QWidget* bar)
+{
+    QStringList cut;
+    for (QPushButton* b : bar->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(bar))
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.rect = b->rect();
+        option.text = b->text();
+        const int room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+        const int text = b->fontMetrics().horizontalAdvance(b->text());
+        if (text > room)
+            cut << QStringLiteral("%1 (%2 > %3)").arg(b->text()).arg(text).arg(room);
+    }
+    return cut;
+}
+
+// A window 700 wide: at the start, on every page and bases tab, in and out
+// of a grid, after a widening and a narrowing, each caption is whole on its
+// button (the short ones where the long do not fit).
+TEST_F(Toolbar, CaptionsAreWholeOnEveryPageOfANarrowWindow)
+{
+    WriteBase();
+    WriteTable(Shared(U(u"user")), {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")}});
+    testutil::WriteText(Base(U(u"Corvello.ini")), "[MainForm]\r\nMaximized=0\r\nWidth=700\r\nHeight=800\r\n"
+                                                  "Left=40\r\nTop=30\r\n");
+    StartActive();
+    ASSERT_LE(Main()->width(), 700);
+    QWidget* bar = Main()->ToolBar;
+    EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "at the start";
+    const struct {
+        Qt::Key key;
+        int tab;  // of the bases page, -1 none
+    } steps[] = {{Qt::Key_F3, -1}, {Qt::Key_F2, -1}, {Qt::Key_F4, -1}, {Qt::Key_F5, -1}, {Qt::Key_F7, 0},
+                 {Qt::Key_F7, 1},  {Qt::Key_F7, 2},  {Qt::Key_F7, 3},  {Qt::Key_F2, -1}};
+    for (const auto& s : steps) {
+        Key(s.key);
+        if (s.tab >= 0) {
+            MyTypeUi().TabBase->TabBar()->setCurrentIndex(s.tab);
+            QCoreApplication::processEvents();
+        }
+        SCOPED_TRACE(testing::Message() << "page " << Page() << " tab " << s.tab);
+        EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "");
+        // Into the page's grid and out of it again.
+        if (TDataGrid* view = My().CurrentView(); view && view->Grid) {
+            GridOf(view->Grid)->setFocus(Qt::MouseFocusReason);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "in the grid";
+        }
+    }
+    Main()->resize(1100, Main()->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "widened";
+    EXPECT_EQ(Main()->DeleteButton->text(), U(u"Удалить строку")) << "the long captions where they fit";
+    Main()->resize(700, Main()->height());
+    QCoreApplication::processEvents();
+    Key(Qt::Key_F3);
+    EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "narrowed again";
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""The windows the program shows over its main window without a loop of
+their own, on a real X server: «Базы пользователей» (F7, the users tab, the
+tool bar's button) disables the main window, so it is marked transient for
+it (WM_TRANSIENT_FOR) and modal; a click on the main window leaves it on top
+and active (the window manager keeps a transient above its owner). The
+change-user form (Администрирование → «Сменить пользователя») is transient
+for the main window too.
+Screenshots before and after the click are kept in the artefacts folder.
+"""
+
+import time
+
+from xsession import session_from_arguments, run_script, click, key, request_close, run, wait_window, wait_gone
+
+
+def props(window):
+    return run("xprop", "-id", window, "WM_TRANSIENT_FOR", "_NET_WM_STATE", check=False).stdout
+
+
+def transient_for(window):
+    """The window id WM_TRANSIENT_FOR names, or None."""
+    for line in props(window).splitlines():
+        if line.startswith("WM_TRANSIENT_FOR") and "#" in line:
+            return int(line.split("#")[1].strip(), 16)
+    return None
+
+
+def stacking():
+    out = run("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False).stdout
+    return [int(w.strip().rstrip(","), 16) for w in out.split("#")[1].split()] if "#" in out else []
+
+
+def main():
+    s = session_from_arguments("windows-")
+    ok = False
+    try:
+        main_window = s.first_start()
+        s.fill_screen(main_window)
+        s.focus(main_window)
+        key("F7")
+        click(main_window, 420, 88)  # the «Пользователи» tab
+        click(main_window, 390, 32)  # «Базы пользователей» on the tool bar
+        bases = wait_window("Базы пользователей")
+        time.sleep(0.5)
+        s.shot("1-bases.png")
+        assert transient_for(bases) == int(main_window), "the bases window: %s" % props(bases)
+        assert "_NET_WM_STATE_MODAL" in props(bases), "the bases window: %s" % props(bases)
+
+        # A click on the disabled main window, away from the bases window.
+        click(main_window, 1150, 800)
+        time.sleep(0.5)
+        s.shot("2-bases-after-click-on-main.png")
+        assert wait_window("Базы пользователей") == bases, "the bases window stays on show"
+        if s.wm:
+            active = run("xdotool", "getactivewindow", check=False).stdout.strip()
+            assert active == bases, "the active window is %s, not the bases window" % active
+            order = stacking()
+            assert order.index(int(bases)) > order.index(int(main_window)), "the bases window went under"
+
+        # Closed by its close box, nothing changed: the main window is back.
+        request_close(bases)
+        wait_gone("Базы пользователей")
+
+        # The change of user, over the main window as well.
+        s.focus(main_window)
+        click(main_window, 169, 7)  # Администрирование
+        click(main_window, 200, 48)  # «Сменить пользователя»
+        change = wait_window("Выберите пользователя")
+        s.shot("3-change-user.png")
+        assert transient_for(change) == int(main_window), "the change-user form: %s" % props(change)
+        s.focus(change)
+        key("Escape")
+        wait_gone("Выберите пользователя")
+
+        s.close(main_window)
+        ok = True
+    finally:
+        s.finish(ok)
+
+
+if __name__ == "__main__":
+    run_script(main)
