@@ -28,16 +28,15 @@ protected:
         WriteTable(Base(U(u"purse")), {{Rub, U(u"1"), U(u"1000"), U(u"1")}, {Usd, U(u"92,5"), U(u"1000"), U(u"0")}});
         // Borrowed 200 $ (18500 roubles), 50 $ of it given back; lent 100 $,
         // 30 $ of it back. Sorted by date the lent debt comes first.
-        WriteTable(Base(U(u"dolg")),
-                   {{U(u"взято в долг"), U(u"10.11.2026"), U(u"10.02.2027"), U(u"Брат"), U(u"200"), Usd, U(u""),
-                     shown, U(u"Иван"), U(u"0")},
-                    {U(u"дано в долг"), U(u"01.03.2024"), U(u"01.05.2024"), U(u"Петр"), U(u"100"), Usd, U(u""),
-                     shown, U(u"Иван"), U(u"1")}});
+        WriteTable(Base(U(u"dolg")), {{U(u"взято в долг"), U(u"10.11.2026"), U(u"10.02.2027"), U(u"Брат"), U(u"200"),
+                                       Usd, U(u""), shown, U(u"Иван"), U(u"0")},
+                                      {U(u"дано в долг"), U(u"01.03.2024"), U(u"01.05.2024"), U(u"Петр"), U(u"100"),
+                                       Usd, U(u""), shown, U(u"Иван"), U(u"1")}});
         WriteTable(Base(U(u"Debt/debt0")), {{U(u"01.12.2026"), U(u"50"), Usd, U(u"13875")}});
         WriteTable(Base(U(u"Debt/debt1")), {{U(u"02.03.2024"), U(u"30"), Usd, U(u"6475")}});
         // Files no debt row loads: one readable, one that cannot be read.
-        WriteTable(Base(U(u"Debt/debt2")), {{U(u"05.03.2024"), U(u"7"), Usd, U(u"")},
-                                            {U(u"06.03.2024"), U(u"9"), Rub, U(u"")}});
+        WriteTable(Base(U(u"Debt/debt2")),
+                   {{U(u"05.03.2024"), U(u"7"), Usd, U(u"")}, {U(u"06.03.2024"), U(u"9"), Rub, U(u"")}});
         WriteTable(Base(U(u"Debt/debt3")), {{U(u"07.03.2024"), U(u"8"), Usd, U(u"")}});
         unreadable = testutil::ReadText(Base(U(u"Debt/debt3")));
         StartActive();
@@ -125,7 +124,7 @@ protected:
     QByteArray unreadable;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Renames, APurseRenamedReachesEveryRepaymentTableAndTheDebtsTotalsStay)
 {
@@ -167,8 +166,10 @@ TEST_F(Renames, APurseRenamedReachesEveryRepaymentTableAndTheDebtsTotalsStay)
     boxes.AnswerYes();
     CloseMain();
     ASSERT_TRUE(session->Terminated());
-    EXPECT_EQ(ReadTable(Base(U(u"Debt/debt0"))), (QList<QStringList>{{U(u"01.12.2026"), U(u"50"), UsdNew, U(u"13875")}}));
-    EXPECT_EQ(ReadTable(Base(U(u"Debt/debt1"))), (QList<QStringList>{{U(u"02.03.2024"), U(u"30"), UsdNew, U(u"6475")}}));
+    EXPECT_EQ(ReadTable(Base(U(u"Debt/debt0"))),
+              (QList<QStringList>{{U(u"01.12.2026"), U(u"50"), UsdNew, U(u"13875")}}));
+    EXPECT_EQ(ReadTable(Base(U(u"Debt/debt1"))),
+              (QList<QStringList>{{U(u"02.03.2024"), U(u"30"), UsdNew, U(u"6475")}}));
 
     session.reset();
     logIn.reset();
