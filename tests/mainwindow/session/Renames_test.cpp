@@ -35,10 +35,10 @@ protected:
         WriteTable(Base(U(u"Debt/debt0")), {{U(u"01.12.2026"), U(u"50"), Usd, U(u"13875")}});
         WriteTable(Base(U(u"Debt/debt1")), {{U(u"02.03.2024"), U(u"30"), Usd, U(u"6475")}});
         // Files no debt row loads: one readable, one that cannot be read.
-        WriteTable(Base(U(u"Debt/debt2")),
+        WriteTable(Base(U(u"Debt/debt7")),
                    {{U(u"05.03.2024"), U(u"7"), Usd, U(u"")}, {U(u"06.03.2024"), U(u"9"), Rub, U(u"")}});
-        WriteTable(Base(U(u"Debt/debt3")), {{U(u"07.03.2024"), U(u"8"), Usd, U(u"")}});
-        unreadable = testutil::ReadText(Base(U(u"Debt/debt3")));
+        WriteTable(Base(U(u"Debt/debt8")), {{U(u"07.03.2024"), U(u"8"), Usd, U(u"")}});
+        unreadable = testutil::ReadText(Base(U(u"Debt/debt8")));
         StartActive();
         QApplication::processEvents();
     }
@@ -114,7 +114,7 @@ protected:
                 for (int32_t r = 0; r < record->Table->RowCount(); ++r)
                     if (!ReadField(record->Table.get(), r, 1).isEmpty())
                         purses << ReadField(record->Table.get(), r, 2);
-        for (const QStringList& row : ReadTable(Base(U(u"Debt/debt2"))))
+        for (const QStringList& row : ReadTable(Base(U(u"Debt/debt7"))))
             purses << row.value(2);
         return purses;
     }
@@ -137,7 +137,7 @@ TEST_F(Renames, APurseRenamedReachesEveryRepaymentTableAndTheDebtsTotalsStay)
 
     // Renamed, renamed back (the user changed his mind), renamed again,
     // while one file no debt row loads cannot be read.
-    disk->UnreadablePath = Base(U(u"Debt/debt3"));
+    disk->UnreadablePath = Base(U(u"Debt/debt8"));
     for (const auto& [from, to] : {std::pair{Usd, UsdNew}, {UsdNew, Usd}, {Usd, UsdNew}}) {
         SCOPED_TRACE(to.toStdString());
         ASSERT_NO_FATAL_FAILURE(RenamePurse(from, to));
@@ -147,7 +147,7 @@ TEST_F(Renames, APurseRenamedReachesEveryRepaymentTableAndTheDebtsTotalsStay)
         EXPECT_EQ(Figures(from).value(0), U(u"нет строки")) << "no figure is left under the old name";
     }
     disk->UnreadablePath.clear();
-    EXPECT_EQ(testutil::ReadText(Base(U(u"Debt/debt3"))), unreadable);
+    EXPECT_EQ(testutil::ReadText(Base(U(u"Debt/debt8"))), unreadable);
     // A name another purse has is refused: nothing moves.
     ASSERT_NO_FATAL_FAILURE(RenamePurse(UsdNew, Rub));
     EXPECT_EQ(BoxTexts().size(), 1);
