@@ -142,6 +142,8 @@ public:
     // Every purse of the purse table has a row in the per-purse tables of
     // the five operation views (and the lent tables); rows without a name go.
     void SyncPurseTotalsTables();
+    // A purse renamed: its row of every table keyed by purse name (these, the
+    // repaid and filter tables, each repayment table's own) takes the new name.
     void RenamePurseInTotals(const QString& oldName, const QString& newName);
     // A purse's rate changed: the base-purse totals are rescaled.
     void AdjustPurseTotalsByRate(const QString& purse, long double newRate, long double oldRate);

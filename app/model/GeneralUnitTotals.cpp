@@ -520,12 +520,27 @@ void TGeneralClass::SyncPurseTotalsTables()
 
 void TGeneralClass::RenamePurseInTotals(const QString& oldName, const QString& newName)
 {
-    const std::vector<TMemTable*> tables = PurseTotalsTables();
-    for (TMemTable* t : tables) {
+    for (TMemTable* t : PurseTotalsTables()) {
         const int32_t i = Calc().FindPurseRow(t, oldName);
         if (i >= 0)
             WriteField(t->GetRow(i), 0, newName);
         RemoveUnnamedRows(t);
+    }
+    // Every other table keyed by purse name keeps its figures under the new
+    // name: the repaid tables, the filter sums and each repayment table's
+    // own totals. A row left under the old name would count for no purse.
+    TMyType& my = MyType();
+    std::vector<TMemTable*> keyed = {my.BorrowedRepaidPurse.get(), my.LentRepaidPurse.get(), my.DebtFilterLent.get(),
+                                     my.DebtFilterBorrowed.get()};
+    for (TDataGrid* view : my.OperationViews())
+        keyed.push_back(view->PurseFilterSums.get());
+    for (const auto& record : my.Repayments)
+        for (const RefPtr<TMemTable>& t : {record->PurseTotals, record->TodayPurseTotals, record->PurseFilterSums})
+            keyed.push_back(t.get());
+    for (TMemTable* t : keyed) {
+        const int32_t i = t ? Calc().FindPurseRow(t, oldName) : -1;
+        if (i >= 0)
+            WriteField(t->GetRow(i), 0, newName);
     }
 }
 

@@ -27,6 +27,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <memory>
 
@@ -928,7 +929,64 @@ void TSaveLoadBaseClass::RenamePurse(const QString& oldName, const QString& newN
         ReplaceInColumn(oldName, newName, *view, view->PurseCol());
     ReplaceInColumn(oldName, newName, my.TransferView, TransferFromCol);
     ReplaceInColumn(oldName, newName, my.TransferView, TransferToCol);
+    // The repayments: every table in memory (the one on show among them),
+    // then the files no table in memory stands for.
+    for (const auto& record : my.Repayments)
+        ReplaceInColumn(oldName, newName, *record, TableTraits(TagVozvrat).PurseCol);
+    RenamePurseInRepaymentFiles(oldName, newName);
     GeneralClass().RenamePurseInTotals(oldName, newName);
+}
+
+void TSaveLoadBaseClass::RenamePurseInRepaymentFiles(const QString& oldName, const QString& newName)
+{
+    TMyType& my = MyType();
+    if (my.BaseFolder.isEmpty())
+        return;
+    // The files a debt row's table was loaded from: the close writes them
+    // from memory, which was renamed already.
+    QSet<int32_t> inMemory;
+    if (const TMemTable* debts = my.DolgView.Table.get())
+        for (int32_t r = 0; r < debts->RowCount(); ++r) {
+            int32_t index;
+            if (ParseRepaymentIndex(ReadField(debts, r, DolgRepaymentField), index) &&
+                index < int32_t(my.Repayments.size()))
+                inMemory.insert(index);
+        }
+    const QString folder = JoinPath(my.BaseFolder, QStringLiteral("Debt"));
+    QStringList names;
+    TFindData data;
+    if (const TFindHandle search = FileAPI().FindFirstFile(JoinPath(folder, QStringLiteral("debt*")), data)) {
+        do {
+            int32_t index;
+            const QString digits = data.FileName.mid(4);
+            if ((data.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && data.FileName.startsWith(u"debt") &&
+                ParseRepaymentIndex(digits, index) && QString::number(index) == digits && !inMemory.contains(index))
+                names.append(data.FileName);
+        } while (FileAPI().FindNextFile(search, data));
+        FileAPI().FindClose(search);
+    }
+    const int purseCol = TableTraits(TagVozvrat).PurseCol;
+    for (const QString& name : names) {
+        const QString path = JoinPath(folder, name);
+        if (IsHeld(path))
+            continue;
+        // Only a file read whole is written back: one that could not be read,
+        // or was read damaged, stays exactly as it is.
+        auto rows = MakeRef<TMemTable>();
+        TTableLoadResult result = TTableLoadResult::Loaded;
+        rows->LoadFromFile(path, &result);
+        if (result != TTableLoadResult::Loaded)
+            continue;
+        bool changed = false;
+        for (int32_t i = 0; i < rows->RowCount(); ++i) {
+            TTableRow* row = rows->GetRow(i);
+            if (ReadFieldCount(row) > purseCol && !FieldUnreadable(row, purseCol) &&
+                ReadField(row, purseCol) == oldName)
+                changed = WriteField(row, purseCol, newName) || changed;
+        }
+        if (changed)
+            SaveTo(rows.get(), path);
+    }
 }
 
 int TSaveLoadBaseClass::ReplaceInColumn(const QString& oldText, const QString& newText, TDataGrid& view, int column)

@@ -229,7 +229,14 @@ public:
                                const QString& newName);
     // Fields of the column equal to oldText become newText; the count.
     int ReplaceInColumn(const QString& oldText, const QString& newText, TDataGrid& view, int column);
+    // A purse renamed: every table naming it follows, loaded or not (the
+    // operation rows, the transfers, the repayment tables in memory and the
+    // repayment files none of them stands for), and the per-purse totals
+    // keep their figures under the new name.
     void RenamePurse(const QString& oldName, const QString& newName);
+    // The repayment files of the base that no table in memory stands for;
+    // a file not read whole is left as it is.
+    void RenamePurseInRepaymentFiles(const QString& oldName, const QString& newName);
 
     // Deletes the rows of the table dated from..to (both included); the
     // input row and rows without a readable date stay. flag is passed to
