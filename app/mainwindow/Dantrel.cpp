@@ -852,8 +852,10 @@ void THestovarForm::FormKeyDown(uint16_t& key, TShiftState shift)
     const int page = key - VK_F2;
     if (MainNotebook->currentIndex() == page)
         return;
-    // F4 drops the in-place date picker down instead.
-    if (key == VK_F4 && MyTypeUi().DateEdit && MyTypeUi().DateEdit->isVisible())
+    // F4 drops the in-place date picker down instead, and the calendar of
+    // the date field being typed in (the analysis period).
+    if (key == VK_F4 && ((MyTypeUi().DateEdit && MyTypeUi().DateEdit->isVisible()) ||
+                         qobject_cast<TDateTimePicker*>(QApplication::focusWidget())))
         return;
     Entries[size_t(page)]->click();
     key = 0;

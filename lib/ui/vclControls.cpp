@@ -655,6 +655,10 @@ void TDateTimePicker::SetDate(const QDate& value)
     ++FSetting;
     setDate(value);
     --FSetting;
+    // A date put in while the field has the focus (a cell's editor opened
+    // again) is typed over whole, as on entering it.
+    if (hasFocus())
+        SelectPart(0);
 }
 
 namespace {
@@ -675,14 +679,25 @@ bool IsPartSeparator(QChar c)
 
 }  // namespace
 
+int TDateTimePicker::ShownPart() const
+{
+    // The part the caret or the selection starts in.
+    const QLineEdit* edit = lineEdit();
+    const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    return at < PartStart[1] ? 0 : at < PartStart[2] ? 1 : 2;
+}
+
+void TDateTimePicker::SelectPart(int part)
+{
+    // Told to the editor, so that a step of the arrows acts on it.
+    lineEdit()->setSelection(PartStart[part], PartLength[part]);
+}
+
 void TDateTimePicker::BeginTyping()
 {
     FTyping = true;
     FTyped = Text();
-    // The part the caret or the selection starts in.
-    const QLineEdit* edit = lineEdit();
-    const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-    FTypedPart = at < PartStart[1] ? 0 : at < PartStart[2] ? 1 : 2;
+    FTypedPart = ShownPart();
     FPartDigits.clear();
 }
 
@@ -830,6 +845,23 @@ bool TDateTimePicker::TypeKey(QKeyEvent* event)
         PasteClipboard();
         return true;
     }
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End)) {
+        // The arrows go from part to part, round from the year to the day
+        // and back; Home and End to the day and the year. Before any typing
+        // too: the caret never stands inside a part, where digits would go
+        // into the part it happens to be in.
+        const int from = FTyping ? FTypedPart : ShownPart();
+        const int to = key == Qt::Key_Home ? 0 : key == Qt::Key_End ? 2 : (from + (key == Qt::Key_Left ? 2 : 1)) % 3;
+        if (FTyping) {
+            FPartDigits.clear();
+            FTypedPart = to;
+            ShowText(FTyped, to);
+        } else {
+            SelectPart(to);
+        }
+        return true;
+    }
     if (!FTyping)
         return false;
     if (plain && text.size() == 1 && IsPartSeparator(text[0])) {
@@ -839,12 +871,6 @@ bool TDateTimePicker::TypeKey(QKeyEvent* event)
             ++FTypedPart;
             ShowText(FTyped, FTypedPart);
         }
-        return true;
-    }
-    if (plain && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
-        FPartDigits.clear();
-        FTypedPart = std::clamp(FTypedPart + (event->key() == Qt::Key_Left ? -1 : 1), 0, 2);
-        ShowText(FTyped, FTypedPart);
         return true;
     }
     if (event->key() == Qt::Key_Backspace) {
@@ -902,6 +928,7 @@ void TDateTimePicker::CloseUp()
 
 void TDateTimePicker::keyPressEvent(QKeyEvent* event)
 {
+    FEnteredByClick = false;
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier);
     const bool f4 = event->key() == Qt::Key_F4 && mods == Qt::NoModifier;
     // Down opens the calendar too instead of stepping the date back.
@@ -918,8 +945,21 @@ void TDateTimePicker::keyPressEvent(QKeyEvent* event)
     QDateEdit::keyPressEvent(event);
 }
 
+void TDateTimePicker::focusInEvent(QFocusEvent* event)
+{
+    QDateEdit::focusInEvent(event);
+    // However the field is entered (Tab, Shift+Tab, a click, a cell's
+    // editor opened), its day is selected: a whole date typed replaces the
+    // whole date, and the first arrow selects the part next to it. The
+    // editor's own choice (the year after Shift+Tab, the caret where a click
+    // landed) would put the first digits into the middle of the date.
+    FEnteredByClick = event->reason() == Qt::MouseFocusReason;
+    SelectPart(0);
+}
+
 void TDateTimePicker::focusOutEvent(QFocusEvent* event)
 {
+    FEnteredByClick = false;
     // The editor's own focus loss would read the typed text back through
     // its check, which fixes it up: the typing is ended here first.
     FinishTyping();
@@ -928,6 +968,7 @@ void TDateTimePicker::focusOutEvent(QFocusEvent* event)
 
 void TDateTimePicker::mousePressEvent(QMouseEvent* event)
 {
+    FEnteredByClick = false;
     if (!FinishTyping())
         return;
     QDateEdit::mousePressEvent(event);
@@ -969,12 +1010,20 @@ bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
     if (watched == lineEdit() && FTyping &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) && !FinishTyping())
         return true;
-    // A click selects the day, month or year it lands in, so digits typed
-    // next replace it; with a bare cursor the editor refuses every digit
-    // (the section would get too long).
+    // The click that enters the field leaves its day selected (see
+    // focusInEvent); a click in the field once entered selects the day,
+    // month or year it lands in, so digits typed next replace it; with a
+    // bare cursor the editor refuses every digit (the section would get too
+    // long).
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
-        setSelectedSection(currentSection());
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (FEnteredByClick) {
+            FEnteredByClick = false;
+            SelectPart(0);
+        } else if (!lineEdit()->hasSelectedText()) {
+            setSelectedSection(currentSection());
+        }
+    }
     if (watched == FCalendarView) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();

@@ -287,12 +287,16 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Date picker (date only, short format, drop-down calendar; a click selects
-// the day, month or year under it, as typing digits then expects; Tab leaves
-// the field; in the calendar the arrows move the day, Enter or a click picks
-// it, Escape closes it on the date it opened on; OnChange tells the picked
-// date only, not each day passed).
+// Date picker (date only, short format, drop-down calendar; Tab leaves the
+// field; in the calendar the arrows move the day, Enter or a click picks it,
+// Escape closes it on the date it opened on; OnChange tells the picked date
+// only, not each day passed).
 //
+// However the field is entered (Tab, Shift+Tab, a click, a cell's editor
+// opened) its day is selected, so a whole date typed replaces the whole
+// date. Left and Right select the previous and next part (round from the
+// year to the day), Home and End the day and the year, before any typing as
+// during it; a click in the field once entered selects the part under it.
 // Typed digits go into the part they start in and on into the next ones, and
 // make one whole dd.MM.yyyy text that is taken only whole: at its last digit,
 // or when the typing ends (Enter, leaving the field, a click, the calendar, a
@@ -346,6 +350,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 #if QT_CONFIG(wheelevent)
@@ -362,6 +367,9 @@ protected:
 private:
     bool TypeKey(QKeyEvent* event);
     void TypeDigit(QChar digit);
+    // The part (0-2) the caret or the selection is in; selects a part.
+    int ShownPart() const;
+    void SelectPart(int part);
     void BeginTyping();
     void EndTyping();
     void ShowText(const QString& text, int selectedPart);
@@ -378,6 +386,8 @@ private:
     bool FBrowsing = false;
     bool FPicked = false;
     QDate FDropDate;
+    // The focus came with a mouse press whose release is still to come.
+    bool FEnteredByClick = false;
     // The typing: the whole text, the part the digits go into and the digits
     // typed into it so far.
     bool FTyping = false;

@@ -10,7 +10,9 @@ box with Ctrl+A and Ctrl+C and pasted into the sum's editor with Ctrl+V:
 Enter is answered with "Неправильная формула" and nothing is booked; "40"
 typed over the pasted text is. The row's date is then changed in its
 calendar by keyboard alone: Down opens it, two Rights, Enter picks the day
-and Enter takes it. On the debts page (F4) a debt is typed whose
+and Enter takes it. In the print dialog a date typed after Shift+Tab is
+taken with no message. The clear dialog's two calendars, by keyboard, pick
+that same day, and the expenses of that day are cleared. On the debts page (F4) a debt is typed whose
 due date lies before its date: the warning is closed with Enter and the
 show-flag list left with Escape, and then clicks still select in both grids:
 Enter on the clicked debtor renames him, Enter on the clicked repayment date
@@ -20,11 +22,11 @@ file and the repayment file hold what was taken.
 Pictures of each step are kept in the artefacts folder.
 """
 
-import datetime
 import os
 import time
 
-from xsession import session_from_arguments, run_script, click, key, read_table, run, type_text, wait_gone, wait_window
+from xsession import (session_from_arguments, run_script, click, key, read_table, run, type_text, visible, wait_gone,
+                      wait_window)
 
 
 def wheel_down(window, x, y):
@@ -103,8 +105,60 @@ def main():
         key("Return")
         s.shot("9e-date-taken.png")
 
-        # The debts page: a debt whose due date is before its date.
+        # The print dialog entered back by Shift+Tab: the date typed there
+        # replaces the whole date, from its day, with no message.
         key("Escape")
+        click(main_window, 73, 6)  # "Действия"; Up takes its last item
+        key("Up")
+        key("Return")
+        dialog = wait_window("Печать таблицы")
+        s.focus(dialog)
+        type_text("01112026")
+        key("Tab")
+        type_text("31122026")
+        key("shift+Tab")
+        type_text("05112026")
+        time.sleep(1.0)
+        s.shot("9f-print-shift-tab.png")
+        assert not visible("Ошибка"), "a date typed after Shift+Tab is refused"
+        for _ in range(3):
+            key("Tab")  # to "Отмена"
+        key("Return")
+        wait_gone("Печать таблицы")
+
+        # The clear dialog's calendars by keyboard: the expense's day (two
+        # days on) to the same day, ticked for expenses; its row goes.
+        s.focus(main_window)
+        click(main_window, 190, 6)  # "Администрирование"
+        key("Down")
+        key("Return")
+        dialog = wait_window("Очистить таблицы")
+        time.sleep(0.5)
+        s.focus(dialog)
+        click(dialog, 60, 48)  # the day of "С какой даты"
+        key("Down")
+        s.shot("9g-clear-calendar.png")
+        key("Right", 0.3)
+        key("Right")
+        key("Return")
+        key("Tab")  # "До какой даты"
+        key("F4")
+        key("Right", 0.3)
+        key("Right")
+        key("Return")
+        s.shot("9h-clear-period.png")
+        key("Tab")
+        key("space")  # "Таблица расходов"
+        key("Return")
+        question = wait_window("Подтвердите", timeout=10)
+        s.focus(question)
+        key("shift+Tab")  # "Да"; "Нет" is the default
+        key("Return")
+        wait_gone("Очистить таблицы")
+        s.shot("9i-cleared.png")
+
+        # The debts page: a debt whose due date is before its date.
+        s.focus(main_window)
         key("F4")
         click(main_window, 143, 134)  # "Категория" of the input row
         key("Return")
@@ -146,10 +200,10 @@ def main():
 
         food = read_table(os.path.join(s.base, "Base1", "vidrashod"))
         assert food and sorted(food[-1][1:]) == ["батон", "сыр"], food
+        # The row of the day picked in the cell's calendar went with the
+        # period of that one day picked in the clear dialog's calendars.
         expenses = [row for row in read_table(os.path.join(s.base, "Base1", "rashod")) if len(row) > 3 and row[3]]
-        assert [row[3] for row in expenses] == ["40"], expenses
-        picked = (datetime.date.today() + datetime.timedelta(days=2)).strftime("%d.%m.%Y")
-        assert expenses[0][0] == picked, "the calendar's day %s taken: %s" % (picked, expenses)
+        assert expenses == [], "the calendars' day two days on: %s" % expenses
         debts = read_table(os.path.join(s.base, "Base1", "dolg"))
         assert [row[3] for row in debts if len(row) > 3 and row[3]] == ["Петр"], debts
         repaid = read_table(os.path.join(s.base, "Base1", "Debt", "debt0"))

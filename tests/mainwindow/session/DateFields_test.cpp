@@ -1,0 +1,326 @@
+// Every date field of the running program as a person works it: however the
+// field is entered (Tab, Shift+Tab, a click, Enter in a grid), a whole date
+// typed replaces the whole date, and the first Right or Left selects the
+// part the digits then go into; every field's calendar takes the arrows,
+// Enter and Escape. Keys and clicks go to the window that has the focus, as
+// the window system hands them over, so that a dropped-down calendar gets
+// them by the toolkit's own popup route.
+
+#include "EditingFixture.h"
+
+#include "AnalisPanel.h"
+#include "ClearDialogUnit.h"
+#include "FilterFormUnit.h"
+#include "FilterUnit.h"
+#include "MainMenuUnit.h"
+#include "MyTypeUi.h"
+
+#include "vclControls.h"
+#include "vclForms.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+using namespace sessiontest;
+
+namespace {
+
+const QLatin1String DateFormat(TDateTimePicker::DateFormat);
+
+std::string DateText(const QDate& d)
+{
+    return d.toString(DateFormat).toStdString();
+}
+
+// A key as the window system delivers it: to the window with the focus.
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWindow* window = QGuiApplication::focusWindow();
+    ASSERT_NE(window, nullptr) << "a window has the focus";
+    QTest::keyClick(window, key, modifiers);
+    QApplication::processEvents();
+}
+
+void TypeDigits(const char* digits)
+{
+    for (const char* c = digits; *c; ++c)
+        Press(Qt::Key(Qt::Key_0 + (*c - '0')));
+}
+
+// A click at a point of a widget, through its window.
+void ClickAt(QWidget* widget, const QPoint& at)
+{
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, widget->mapTo(widget->window(), at));
+    QApplication::processEvents();
+}
+
+// The field Tab comes from (next = false) or Shift+Tab comes from (next).
+QWidget* TabNeighbour(QWidget* field, bool next)
+{
+    QWidget* w = field;
+    for (int i = 0; i < 1000; ++i) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w == field)
+            return nullptr;
+        if (field->isAncestorOf(w) || w->window() != field->window() || !(w->focusPolicy() & Qt::TabFocus) ||
+            !w->isVisible() || !w->isEnabled() || w->focusProxy())
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
+class DateFields : public EditingSession {
+protected:
+    // A date field of the program, its window opened as the program opens
+    // it; body runs while the window is up (inside a modal one's loop), then
+    // the window is closed.
+    struct TField {
+        const char* name;
+        std::function<void()> open;
+        std::function<TDateTimePicker*()> picker;
+        std::function<void()> close;
+    };
+
+    QStringList Expense(const QString& name) const { return RowOf(My().RashodView, FindRow(My().RashodView, 2, name)); }
+    // A key of the main window (F2, F6), with the window on top.
+    void MainKey(Qt::Key key)
+    {
+        Main()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Main()));
+        QTest::keyClick(Main(), key);
+        QApplication::processEvents();
+    }
+    QAction* Item(int menu, int index) const { return Main()->TopMenus[size_t(menu)]->actions().value(index); }
+
+    std::vector<TField> Fields()
+    {
+        const auto clear = [this] { return MainMenu()->ClearDialog(); };
+        const auto print = [] { return qobject_cast<TVclForm*>(MyTypeUi().PrintDialog.data()); };
+        const auto printPicker = [print](int i) {
+            return [print, i]() -> TDateTimePicker* {
+                TVclForm* form = print();
+                return form ? form->findChildren<TDateTimePicker*>().value(i) : nullptr;
+            };
+        };
+        const auto openPrint = [this] {
+            MainKey(Qt::Key_F2);
+            Item(1, 11)->trigger();
+        };
+        const auto closePrint = [print] {
+            if (TVclForm* form = print())
+                form->close();
+        };
+        const auto openFilter = [this] {
+            MainKey(Qt::Key_F2);
+            Item(1, 9)->menu()->actions().value(FilterCustom)->trigger();
+        };
+        const auto closeFilter = [] { FilterForm()->CancelButtonF->click(); };
+        const auto openClear = [this] { Item(2, 0)->trigger(); };
+        const auto closeClear = [clear] { clear()->CancelButton->click(); };
+        const auto openAnalis = [this] { MainKey(Qt::Key_F6); };
+        const auto none = [] {};
+        return {
+            {"print from", openPrint, printPicker(0), closePrint},
+            {"print to", openPrint, printPicker(1), closePrint},
+            {"filter from", openFilter, [] { return FilterForm()->DateS; }, closeFilter},
+            {"filter to", openFilter, [] { return FilterForm()->DateDo; }, closeFilter},
+            {"analysis from", openAnalis, [] { return MyTypeUi().AnalisDateFrom.data(); }, none},
+            {"analysis to", openAnalis, [] { return MyTypeUi().AnalisDateTo.data(); }, none},
+            {"clear from", openClear, [clear] { return clear()->DateFrom; }, closeClear},
+            {"clear to", openClear, [clear] { return clear()->DateTo; }, closeClear},
+        };
+    }
+
+    // Runs body with the field's window up and active.
+    void WithField(const TField& field, const std::function<void(TDateTimePicker*)>& body)
+    {
+        // A modal window runs its own loop: the body runs from a timer once
+        // the field is on show, whichever loop is running then.
+        bool busy = false;
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TDateTimePicker* picker = field.picker();
+            if (busy || ran || !picker || !picker->isVisible())
+                return;
+            busy = true;
+            QWidget* window = picker->window();
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            body(picker);
+            field.close();
+            ran = true;
+        });
+        poll.start();
+        field.open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 20000)) << "the field was on show";
+        poll.stop();
+        QApplication::processEvents();
+    }
+
+    // The ways into a field; true when the focus came to it.
+    enum TEntry { ByTab, ByShiftTab, ByClick };
+    static bool Enter(TDateTimePicker* picker, TEntry entry)
+    {
+        if (entry == ByClick) {
+            // On its year, the part a click lands in last.
+            auto* edit = picker->findChild<QLineEdit*>();
+            const int x =
+                edit->contentsRect().left() + 2 + edit->fontMetrics().horizontalAdvance(QStringLiteral("01.11.20"));
+            ClickAt(edit, QPoint(x, edit->height() / 2));
+        } else {
+            QWidget* from = TabNeighbour(picker, entry == ByShiftTab);
+            if (!from)
+                return false;
+            from->setFocus(Qt::OtherFocusReason);
+            QApplication::processEvents();
+            Press(entry == ByTab ? Qt::Key_Tab : Qt::Key_Backtab, entry == ByTab ? Qt::NoModifier : Qt::ShiftModifier);
+        }
+        return Focused() == picker;
+    }
+};
+
+// What the keys typed after the entry make of 02.11.2026 (a field) or of the
+// row's date (a cell): a whole date replaces the whole date; the first arrow
+// picks the part the digits go into, Home and End the first and the last.
+struct TTyping {
+    const char* what;
+    std::vector<Qt::Key> keys;
+    const char* digits;
+    std::function<QDate(const QDate&)> expected;
+};
+
+const std::vector<TTyping>& Typings()
+{
+    static const std::vector<TTyping> typings = {
+        {"a whole date", {}, "05112026", [](const QDate&) { return QDate(2026, 11, 5); }},
+        {"Right, the month", {Qt::Key_Right}, "10", [](const QDate& d) { return QDate(d.year(), 10, d.day()); }},
+        {"Left, the year", {Qt::Key_Left}, "2027", [](const QDate& d) { return QDate(2027, d.month(), d.day()); }},
+        {"End, the year", {Qt::Key_End}, "2025", [](const QDate& d) { return QDate(2025, d.month(), d.day()); }},
+        {"Right, Right, the year",
+         {Qt::Key_Right, Qt::Key_Right},
+         "2028",
+         [](const QDate& d) { return QDate(2028, d.month(), d.day()); }},
+        {"Right, Left, a whole date",
+         {Qt::Key_Right, Qt::Key_Left},
+         "07122026",
+         [](const QDate&) { return QDate(2026, 12, 7); }},
+        {"Right, Home, a whole date",
+         {Qt::Key_Right, Qt::Key_Home},
+         "08122026",
+         [](const QDate&) { return QDate(2026, 12, 8); }},
+    };
+    return typings;
+}
+
+}  // namespace
+
+// Each dialog field and the analysis' fields, entered by Tab, Shift+Tab
+// and a click: the typed date is taken as meant, with no message, and Tab
+// leaves the field.
+TEST_F(DateFields, TypedDatesGoIntoThePartsMeantHoweverTheFieldIsEntered)
+{
+    const struct {
+        TEntry entry;
+        const char* name;
+    } entries[] = {{ByTab, "Tab"}, {ByShiftTab, "Shift+Tab"}, {ByClick, "click"}};
+    const QDate start(2026, 11, 2);
+    for (const TField& field : Fields()) {
+        SCOPED_TRACE(field.name);
+        WithField(field, [&](TDateTimePicker* picker) {
+            for (const auto& entry : entries) {
+                SCOPED_TRACE(entry.name);
+                for (const TTyping& typing : Typings()) {
+                    SCOPED_TRACE(typing.what);
+                    picker->SetDate(start);
+                    picker->window()->setFocus();
+                    QApplication::processEvents();
+                    ASSERT_TRUE(Enter(picker, entry.entry)) << "the focus comes to the field";
+                    for (Qt::Key key : typing.keys)
+                        Press(key);
+                    TypeDigits(typing.digits);
+                    if (Focused() == picker)
+                        Press(Qt::Key_Tab);
+                    EXPECT_EQ(DateText(picker->Date()), DateText(typing.expected(start)));
+                    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+                    boxes.Clear();
+                }
+            }
+        });
+    }
+}
+
+// The table's date editor, opened by Enter on a date cell: the same keys,
+// then Enter books the date into the row.
+TEST_F(DateFields, TypedDatesGoIntoThePartsMeantInTheTablesDateEditor)
+{
+    TDrawGrid* table = Main()->RashodGrid;
+    for (const TTyping& typing : Typings()) {
+        SCOPED_TRACE(typing.what);
+        const int row = FindRow(My().RashodView, 2, U(u"хлеб"));
+        const QDate before = QDate::fromString(Expense(U(u"хлеб")).value(0), DateFormat);
+        ASSERT_TRUE(before.isValid());
+        table->SetFocus();
+        GeneralUi().SelectCell(table, row, 0);
+        QApplication::processEvents();
+        Press(Qt::Key_Return);
+        ASSERT_EQ(Focused(), static_cast<QWidget*>(MyTypeUi().DateEdit.data()));
+        for (Qt::Key key : typing.keys)
+            Press(key);
+        TypeDigits(typing.digits);
+        Press(Qt::Key_Return);
+        EXPECT_EQ(Expense(U(u"хлеб")).value(0).toStdString(), DateText(typing.expected(before)));
+        EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+        boxes.Clear();
+        if (Focused() != table)
+            Press(Qt::Key_Escape);
+    }
+}
+
+// The calendar of every date field, dropped down by Down or F4, as the
+// program shows it (a popup window of its own): Left and Right move a day,
+// Up and Down a week, Enter picks the day, Escape closes it on the date it
+// opened on. The field keeps the focus and its window stays, Enter having
+// neither accepted nor closed it.
+TEST_F(DateFields, EveryCalendarTakesTheArrowsEnterAndEscape)
+{
+    const QDate start(2026, 11, 12);
+    for (const TField& field : Fields()) {
+        SCOPED_TRACE(field.name);
+        WithField(field, [&](TDateTimePicker* picker) {
+            picker->SetDate(start);
+            ASSERT_TRUE(Enter(picker, ByTab));
+            Press(Qt::Key_Down);
+            ASSERT_TRUE(picker->DroppedDown());
+            Press(Qt::Key_Left);
+            Press(Qt::Key_Left);
+            Press(Qt::Key_Up);
+            Press(Qt::Key_Return);
+            EXPECT_FALSE(picker->DroppedDown());
+            EXPECT_EQ(DateText(picker->Date()), DateText(start.addDays(-9)));
+            EXPECT_EQ(Focused(), static_cast<QWidget*>(picker));
+
+            Press(Qt::Key_F4);
+            ASSERT_TRUE(picker->DroppedDown());
+            Press(Qt::Key_Right);
+            Press(Qt::Key_Down);
+            Press(Qt::Key_Escape);
+            EXPECT_FALSE(picker->DroppedDown());
+            EXPECT_EQ(DateText(picker->Date()), DateText(start.addDays(-9))) << "Escape keeps the date";
+            EXPECT_EQ(Focused(), static_cast<QWidget*>(picker));
+            EXPECT_TRUE(picker->window()->isVisible());
+            EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+        });
+    }
+}
