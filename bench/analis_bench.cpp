@@ -166,17 +166,6 @@ void BM_ChartKindSwitch(benchmark::State& state)
 }
 BENCHMARK(BM_ChartKindSwitch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_CachedAnswer(benchmark::State& state)
-{
-    const TAnalysisSources s = AnalysisSourcesOf(MyType());
-    const TAnalysisParams p = Params(amKinds);
-    TAnalysisCache cache;
-    cache.Get(s, p);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(&cache.Get(s, p));
-}
-BENCHMARK(BM_CachedAnswer);
-
 } // namespace
 
 int main(int argc, char** argv)

@@ -135,7 +135,8 @@ public:
     // the file): TAnalisClass::SaveSettings and LoadSettings.
     void CollectSettings(TSettingsValues& values) const;
     void ApplySettings(const TSettingsValues& values);
-    // After a change of user: the mode box back to its first item (no handler).
+    // After a restore replaced the base: the mode box back to its first item
+    // (no handler; the page computes when it is shown next).
     void ResetModeChoice();
 
     // -- what the page shows -------------------------------------------------------

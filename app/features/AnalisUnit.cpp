@@ -336,19 +336,6 @@ TColor AnalysisRowColor(const TAnalysisResult& result, int row)
     return GraphColor(row + 1);
 }
 
-const TAnalysisResult& TAnalysisCache::Get(const TAnalysisSources& s, const TAnalysisParams& p)
-{
-    const void* tables[5] = {s.Expenses.Table, s.Incomes.Table, s.Plans.Table, s.IncomePlans.Table, s.Purses};
-    if (!FValid || !(FParams == p) || !std::equal(tables, tables + 5, FTables)) {
-        FResult = ComputeAnalysisResult(s, p);
-        FParams = p;
-        std::copy(tables, tables + 5, FTables);
-        FValid = true;
-        ++FComputeCount;
-    }
-    return FResult;
-}
-
 TColor AnalysisRowColor(const TAnalysisResult& result, int row, const std::vector<TColor>& pieColors)
 {
     if (AnalysisRowColor(result, row) == clWhite || size_t(row + 1) >= pieColors.size())

@@ -14,8 +14,6 @@
 //    applies them;
 //  - sorting a result keeps the totals row last and reads number columns as
 //    numbers (a trailing "%" left out).
-// TAnalysisCache keeps the last result so that a big table is summed only
-// when the parameters or the data really changed.
 
 #include "CellLogic.h"
 #include "CellPaint.h"
@@ -180,19 +178,3 @@ struct TAnalisSettings {
 };
 // The item a stored text selects: its index, or 0 for a text that is no item.
 int AnalysisChoiceIndex(const QString& text, const QStringList& items);
-
-// The last result, recomputed only when the parameters differ or the data
-// were marked changed (Invalidate is cheap: call it on every edit).
-class TAnalysisCache {
-public:
-    const TAnalysisResult& Get(const TAnalysisSources& sources, const TAnalysisParams& params);
-    void Invalidate() { FValid = false; }
-    int ComputeCount() const { return FComputeCount; }
-
-private:
-    bool FValid = false;
-    TAnalysisParams FParams;
-    const void* FTables[5] = {};
-    TAnalysisResult FResult;
-    int FComputeCount = 0;
-};

@@ -170,11 +170,6 @@ void TExcelClass::ExportWatchTimer()
     WatchTick(State().Helper, {MakeHandOffFolder, true, false, ExportNotDone});
 }
 
-bool TExcelClass::KillHelperProcess()
-{
-    return State().Helper.Stop();
-}
-
 bool TExcelClass::WatchArmed() const
 {
     return GState && GState->Helper.Armed();

@@ -30,7 +30,6 @@ public:
     // ANSI code page, each with its 4-byte length, then the end-of-row record.
     bool WriteUnloadedRows(const TDataGrid& view, const QString& path);
     void ExportWatchTimer();
-    bool KillHelperProcess();
 
     bool WatchArmed() const;
     int HelperPid() const;

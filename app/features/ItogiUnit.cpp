@@ -305,12 +305,6 @@ TCenteredTops CenterTops(int parentHeight, int totalsHeight, int balancesHeight)
     return {a, a + totalsHeight + a};
 }
 
-int FilterGridTop(int parentHeight, int gridHeight)
-{
-    const int space = parentHeight - gridHeight;
-    return space <= 10 ? 0 : (space - 10) / 2;
-}
-
 } // namespace Itogi
 
 // ---------------------------------------------------------------------------

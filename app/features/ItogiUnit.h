@@ -58,8 +58,6 @@ struct TCenteredTops {
     int BalancesTop = 0;
 };
 TCenteredTops CenterTops(int parentHeight, int totalsHeight, int balancesHeight);
-// Top of the filter grid in its parent.
-int FilterGridTop(int parentHeight, int gridHeight);
 
 } // namespace Itogi
 

@@ -207,11 +207,6 @@ void TPrintClass::PrintWatchTimer()
     WatchTick(State().Printer, {ExistingPrintFolder, false, true, PrintNotDone});
 }
 
-bool TPrintClass::KillPrinterProcess()
-{
-    return State().Printer.Stop();
-}
-
 bool TPrintClass::WatchArmed() const
 {
     return GState && GState->Printer.Armed();

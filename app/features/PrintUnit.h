@@ -41,8 +41,6 @@ public:
                            const QDate& to, QWidget* mainForm, QString* jobPath);
     // The watch timer's handler.
     void PrintWatchTimer();
-    // Stops the printer we started; true when it was running and is stopped.
-    bool KillPrinterProcess();
 
     // Whether the watch is waiting, and the pid of the printer we started
     // (0 when none): for the main window's state and for tests.

@@ -507,6 +507,10 @@ void TArhiveSeam::TablesReloaded(int page)
         return;
     PurseClass().FillPurseBox(f->BasesPage.Panel, f->BasesPage.PursePanel);
     f->FitKindGrids();
+    // A restored base opens its analysis on the first mode, whatever mode
+    // its settings kept.
+    if (AnalisClassStarted())
+        AnalisClass().ResetModeChoice();
     ShowPage(page);
 }
 

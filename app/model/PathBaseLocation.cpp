@@ -70,17 +70,6 @@ QString TPathBase::LocationFilePath() const
     return root.isEmpty() ? QString() : JoinPath(root, QStringLiteral("pathbase.ini"));
 }
 
-QString TPathBase::ReadDataRoot() const
-{
-    const QString path = LocationFilePath();
-    if (path.isEmpty())
-        return QString();
-    auto ini = TIniFile::Create();
-    ini->LoadFromFile(path);
-    const QString root = ini->ReadString(Section, Key, QString());
-    return root.isEmpty() ? DefaultDataRoot() : root;
-}
-
 bool TPathBase::WriteDataRoot(const QString& dataRoot, bool clearFirst) const
 {
     const QString path = LocationFilePath();

@@ -112,8 +112,6 @@ public:
     QString LocationFilePath() const;
     // The "Hestovar" folder: the data root when the location file says nothing.
     QString DefaultDataRoot() const;
-    // [path base] path of the location file, or the default.
-    QString ReadDataRoot() const;
     // Writes the data root; clearFirst drops the file's other lines. A file
     // that could not be read is not written over. False on failure.
     bool WriteDataRoot(const QString& dataRoot, bool clearFirst) const;

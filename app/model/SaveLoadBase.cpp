@@ -1043,11 +1043,6 @@ bool SaveTableFile(TMemTable* table, const QString& path, const TMemTable::TRowF
     return SaveTo(table, path, keep);
 }
 
-QString KeepFileAside(const QString& path)
-{
-    return KeepDamagedFile(path);
-}
-
 QString KeptAsideLine(const QString& kept)
 {
     // The whole path: the file is in no copy of the base, so the user must

@@ -282,14 +282,11 @@ TSaveLoadBaseClass& SaveLoadBase();
 // the table).
 TTableLoadResult LoadTableFile(TMemTable* table, const QString& path, QString* kept = nullptr);
 bool SaveTableFile(TMemTable* table, const QString& path, const TMemTable::TRowFilter& keep = {});
-// Renames a file that could not be loaded to "<name>.damaged-YYYYMMDD-HHMMSS",
-// as a damaged table is, so that nothing written later can destroy it. The
-// new name, or empty when it could not be renamed (the file is then held).
-QString KeepFileAside(const QString& path);
 // The line of a damage message that tells where the file was set aside (its
 // whole path), or that it stays unwritten when it could not be renamed.
 QString KeptAsideLine(const QString& kept);
-// Whether a file name is one KeepFileAside gave. Such files stay out of the
+// Whether a file name is one a damaged file was set aside under
+// ("<name>.damaged-YYYYMMDD-HHMMSS"). Such files stay out of the
 // archives of a base: a copy is of the tables, not of what they lost.
 bool IsKeptAsideName(const QString& name);
 // The save rule of every table: a row is written when its fields

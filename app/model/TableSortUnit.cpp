@@ -217,14 +217,6 @@ void TTableSortert::SortAllButLast()
     SortRange(0, count - 2);
 }
 
-void TTableSortert::SortAll()
-{
-    const int32_t count = GetCount();
-    RowIndex.resize(size_t(std::max(count, 0)));
-    std::iota(RowIndex.begin(), RowIndex.end(), 0);
-    SortRange(0, count - 1);
-}
-
 namespace {
 
 void SortKinds(TDataVidGrid& kinds, bool descending)

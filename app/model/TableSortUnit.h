@@ -60,8 +60,6 @@ public:
     // Row index list = 0..Count-1, then rows 0..Count-2 sorted: the empty
     // input row at the end of a table view stays last.
     void SortAllButLast();
-    // The same over every row (the analysis results).
-    void SortAll();
 
     // The names of the kind row that is the record's sort column, field 0
     // (the kind itself) staying first; empty names come first ascending.

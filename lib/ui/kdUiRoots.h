@@ -11,7 +11,9 @@
 // roots names its build's mark (kdUiBuildMark.cpp), which draws that build's
 // mark unit into the program; both marks' units define one common name, so
 // a program whose units were compiled for both builds fails to link, naming
-// it.
+// it. The reference is kept (retain) where a link collects unused sections
+// (--gc-sections): otherwise it would go with the unreferenced pointer, and a
+// unit of one build would link against the other build's library silently.
 
 #include "SysObj2.h"
 
@@ -26,8 +28,8 @@ using TUiRootObject = TRefObject;
 
 #if defined(KD_PRINTER_ROOTS)
 extern "C" const char kdui_build_mark_printer;
-[[gnu::used]] static const char* const KdUiBuildMark = &kdui_build_mark_printer;
+[[gnu::used, gnu::retain]] static const char* const KdUiBuildMark = &kdui_build_mark_printer;
 #else
 extern "C" const char kdui_build_mark_corvello;
-[[gnu::used]] static const char* const KdUiBuildMark = &kdui_build_mark_corvello;
+[[gnu::used, gnu::retain]] static const char* const KdUiBuildMark = &kdui_build_mark_corvello;
 #endif

@@ -1,6 +1,6 @@
 // The analysis arithmetic: grouping, comparison with plans, percent shares,
-// the totals row, sorting, the cell colours, the settings section, the cache
-// and one drawn chart. The sums of every mode are checked against Python's
+// the totals row, sorting, the cell colours, the settings section and one
+// drawn chart. The sums of every mode are checked against Python's
 // sqlite3 summing the same rows with GROUP BY.
 #include "AnalisUnit.h"
 
@@ -146,15 +146,9 @@ TEST_F(AnalisTest, PercentSharesAndModes)
     EXPECT_EQ(r.Rows[0], (QStringList{"1", "Еда , Хлеб", "10", "50", "40"}));
 }
 
-TEST_F(AnalisTest, CacheAndChart)
+TEST_F(AnalisTest, Chart)
 {
-    TAnalysisCache cache;
-    cache.Get(Src, P);
-    cache.Get(Src, P);
-    EXPECT_EQ(cache.ComputeCount(), 1);
-    cache.Invalidate();
-    const TAnalysisResult& r = cache.Get(Src, P);
-    EXPECT_EQ(cache.ComputeCount(), 2);
+    const TAnalysisResult r = ComputeAnalysisResult(Src, P);
 
     TPelmarkGraph graph;
     graph.resize(500, 300);
@@ -235,6 +229,52 @@ TEST_F(AnalisTest, NumberColumnsSortAsNumbers)
         }
         EXPECT_EQ(keys, QString::fromUtf8(c.Keys));
         EXPECT_EQ(sorted.Rows.last(), r.Rows.last());
+    }
+}
+
+// Equal amounts keep their order whichever way the rows are sorted: the
+// computation's descending sort by amount leaves ties in key order, and a
+// column sort leaves them in the order they had, ascending and descending.
+TEST_F(AnalisTest, EqualAmountsKeepTheirOrderBothWays)
+{
+    // Kinds а, б, в and notes а, б, в of 10 each, in another order in the table.
+    const RefPtr<TMemTable> expenses = Table({{"01.03.2024", "в", "x", "10", "рубль", "в"},
+                                              {"02.03.2024", "а", "x", "10", "рубль", "а"},
+                                              {"03.03.2024", "г", "x", "30", "рубль", "г"},
+                                              {"04.03.2024", "б", "x", "10", "рубль", "б"},
+                                              {"05.03.2024", "д", "x", "5", "рубль", "д"}});
+    // Plans for two kinds without expenses: rows of amount 0.
+    const RefPtr<TMemTable> plans =
+        Table({{"я", "x", "01.03.2024", "", "20", "рубль", ""}, {"ю", "x", "02.03.2024", "", "20", "рубль", ""}});
+    Src.Expenses = {expenses.get(), 0, 3};
+    Src.Plans = {plans.get(), 2, 4};
+    const auto keys = [](const TAnalysisResult& r) {
+        QStringList out;
+        for (int i = 0; i < r.DataRowCount(); ++i)
+            out << r.Rows[i][1];
+        return out.join(u' ');
+    };
+
+    P.Mode = amExpenseNotes;
+    EXPECT_EQ(keys(ComputeAnalysisResult(Src, P)), QStringLiteral("г а б в д"));
+    P.Mode = amKinds;
+    const TAnalysisResult computed = ComputeAnalysisResult(Src, P);
+    ASSERT_EQ(keys(computed), QStringLiteral("г а б в д ю я"));
+
+    // Amounts 30 10 10 10 5 0 0; plans 0 0 0 0 0 20 20; differences -30 -10 -10 -10 -5 20 20.
+    const struct {
+        int Column;
+        bool Ascending;
+        const char16_t* Keys;
+    } cases[] = {
+        {2, true, u"ю я д а б в г"},  {2, false, u"г а б в д ю я"}, {3, true, u"г а б в д ю я"},
+        {3, false, u"ю я г а б в д"}, {4, true, u"г а б в д ю я"},  {4, false, u"ю я д а б в г"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.Column << (c.Ascending ? " up" : " down"));
+        TAnalysisResult sorted = computed;
+        SortAnalysisRows(sorted, c.Column, c.Ascending);
+        EXPECT_EQ(keys(sorted), QString::fromUtf16(c.Keys));
     }
 }
 

@@ -182,7 +182,12 @@ TEST_F(ExportHandOff, WatchStopsOnlyOnAFalseReply)
                                                    u"Процесс остановлен."_qs});
         else
             EXPECT_TRUE(messages.Take().isEmpty());
-        ExcelClass().KillHelperProcess();
+        // A later tick that reads false stops what a tick let run.
+        QFile::remove(Reply());
+        WriteReply(Reply(), "[Success]\r\nSuccess=0\r\n");
+        ExcelClass().ExportWatchTimer();
+        EXPECT_FALSE(Alive(pid));
+        EXPECT_EQ(messages.Take().size(), c.stopped ? 0 : 1);
     }
 
     // The timer itself: a false reply from the program stops it at a tick.

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 namespace handofftest {
 
@@ -51,8 +52,8 @@ protected:
     void TearDown() override
     {
         // Whatever a test left running is ours to stop.
-        PrintClass().KillPrinterProcess();
-        ExcelClass().KillHelperProcess();
+        StopLeftRunning(PrintClass().PrinterPid());
+        StopLeftRunning(ExcelClass().HelperPid());
         ExcelUnit_Finalize();
         PrintUnit_Finalize();
         SetWatchInterval(DefaultWatchInterval);
@@ -95,6 +96,16 @@ protected:
     }
 
     static bool Alive(int pid) { return pid > 0 && ::kill(pid, 0) == 0; }
+
+    // Ends a started program that is still our child (one already reaped is
+    // left alone: its pid may be another process's by now).
+    static void StopLeftRunning(int pid)
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
 
     static void WriteReply(const QString& path, const QByteArray& text)
     {

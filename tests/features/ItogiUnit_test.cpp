@@ -175,8 +175,6 @@ TEST(ItogiRules, StylesBandsAndLayout)
     EXPECT_EQ(TotalsGridColumnWidths(false, 0, 340, 3), (std::vector<int>{100, 100, 100}));
     // Debts: unit (440 - 40) / 8 = 50; columns 0 and 4 get 66, the last the rest.
     EXPECT_EQ(TotalsGridColumnWidths(true, 440, 0, 7), (std::vector<int>{66, 50, 50, 50, 66, 50, 103}));
-    EXPECT_EQ(Itogi::FilterGridTop(100, 90), 0);
-    EXPECT_EQ(Itogi::FilterGridTop(100, 50), 20);
 }
 
 // The totals panels' layout and the totals of a view both size the totals

@@ -203,8 +203,11 @@ TEST_F(PrintHandOff, WatchStopsAPrinterThatHasNotAnsweredTrue)
                                                    u"Процесс остановлен."_qs});
         else
             EXPECT_TRUE(messages.Take().isEmpty());
-        PrintClass().KillPrinterProcess();
+        // A later tick without the true reply stops what a tick let run.
+        QFile::remove(PrintFolder() + u"/success"_qs);
+        PrintClass().PrintWatchTimer();
         EXPECT_FALSE(Alive(pid));
+        EXPECT_EQ(messages.Take().size(), c.stopped ? 0 : 1);
     }
 }
 

@@ -501,7 +501,9 @@ TEST_F(UserFormTest, LocationMessages)
                                           T(UserTexts::InDefaultFolder), T(UserTexts::AfterLogInSetPath),
                                           T(UserTexts::ToYourBases)})});
     EXPECT_EQ(FBeeps.Count(), 1);
-    EXPECT_EQ(PathBase().ReadDataRoot(), Hestovar());
+    const TDataRootChoice next = ChooseDataRoot(PathBase().DefaultDataRoot(), PathBase().LocationFilePath());
+    EXPECT_EQ(next.Root, Hestovar());
+    EXPECT_FALSE(next.WriteDefault) << "the next start finds it written";
 
     // An empty base list gets "Base1" and says so (not a first start).
     FBoxes.Clear();

@@ -118,7 +118,8 @@ TEST_F(TDamagedRowsTest, SortingMovesADamagedRecordWithItsBytes)
     for (const bool descending : {false, true}) {
         SCOPED_TRACE(descending ? "descending" : "ascending");
         auto stream = MakeRef<TMemoryStream>();
-        const QByteArray bytes = Record(Utf8({"02.03.2024", "Дом"})) + damaged + Record(Utf8({"01.03.2024"}));
+        const QByteArray bytes = Record(Utf8({"02.03.2024", "Дом"})) + damaged + Record(Utf8({"01.03.2024"})) +
+                                 Record(Utf8({""}));  // the view's input row
         stream->WriteBytes(bytes);
         stream->SetPosition(0);
         auto table = MakeRef<TMemTable>();
@@ -128,7 +129,7 @@ TEST_F(TDamagedRowsTest, SortingMovesADamagedRecordWithItsBytes)
         sorter.SortColumn = 0;
         sorter.Kind = CompareDate;
         sorter.Descending = descending;
-        sorter.SortAll();
+        sorter.SortAllButLast();
         sorter.Table = nullptr;
         // The unreadable date counts as none: first going up, last going down.
         EXPECT_TRUE(FieldUnreadable(table->GetRow(descending ? 2 : 0), 0));

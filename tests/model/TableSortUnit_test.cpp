@@ -177,6 +177,7 @@ TEST_F(TableSortTest, SameResultAsTheQuicksortOverCompare)
                     row.append("extra");  // rows of different lengths
                 rows.append(row);
             }
+            rows.append(QStringList{"", "input"});  // a view's input row, left where it is
             RefPtr<TMemTable> fast = MakeRef<TMemTable>();
             RefPtr<TMemTable> slow = MakeRef<TMemTable>();
             Fill(fast.get(), rows);
@@ -187,16 +188,16 @@ TEST_F(TableSortTest, SameResultAsTheQuicksortOverCompare)
             sorter.Descending = descending;
 
             sorter.Table = fast;
-            sorter.SortAll();
+            sorter.SortAllButLast();
             const std::vector<int32_t> fastIndex = sorter.RowIndex;
 
             sorter.Table = slow;
-            sorter.RowIndex.assign(400, 0);
+            sorter.RowIndex.assign(401, 0);
             std::iota(sorter.RowIndex.begin(), sorter.RowIndex.end(), 0);
             sorter.TSorter::SortRange(0, 399);
 
             QStringList fastKeys, slowKeys;
-            for (int i = 0; i < 400; ++i) {
+            for (int i = 0; i < 401; ++i) {
                 fastKeys.append(ReadField(fast.get(), i, 1));
                 slowKeys.append(ReadField(slow.get(), i, 1));
             }
@@ -228,6 +229,7 @@ TEST_F(TableSortTest, HostileCellsSortInOrder)
                               "3,,4", "99999999999999999999999", "", "31.12.9999", "01.01.0001", "00.00.0000"};
     for (int i = 0; i < 200; ++i)
         rows.append({junk[i % junk.size()], QString::number(i)});
+    rows.append(QStringList{"", "input"});
     RefPtr<TMemTable> table = MakeRef<TMemTable>();
     Fill(table.get(), rows);
     for (int i = 0; i < 200; i += 7)
@@ -238,22 +240,23 @@ TEST_F(TableSortTest, HostileCellsSortInOrder)
     for (int32_t kind : {CompareText, CompareDate, CompareNumber}) {
         sorter.Kind = kind;
         sorter.Descending = kind == CompareDate;
-        sorter.SortAll();
+        sorter.SortAllButLast();
         for (int i = 0; i + 1 < 200; ++i)
             ASSERT_LT(sorter.Compare(i, i + 1), 0) << kind << " at " << i;
+        EXPECT_EQ(ReadField(table.get(), 200, 1), QStringLiteral("input")) << kind;
     }
 }
 
 TEST_F(TableSortTest, UnknownKindIsReportedAndSortsNothing)
 {
     RefPtr<TMemTable> table = MakeRef<TMemTable>();
-    Fill(table.get(), {{"b"}, {"a"}, {"c"}});
+    Fill(table.get(), {{"b"}, {"a"}, {"c"}, {""}});
     TReportRecorder reports;
     TTableSortert& sorter = TableSortert();
     sorter.Table = table;
     sorter.Kind = 5;
-    sorter.SortAll();
-    EXPECT_EQ(Rows(table.get()), QList<QStringList>({{"b"}, {"a"}, {"c"}}));
+    sorter.SortAllButLast();
+    EXPECT_EQ(Rows(table.get()), QList<QStringList>({{"b"}, {"a"}, {"c"}, {""}}));
     EXPECT_TRUE(reports.Contains("Метод сравнения не известен!!!"));
     reports.Clear();
     EXPECT_EQ(sorter.Compare(0, 1), 0);

@@ -123,6 +123,14 @@ TEST_F(ModelGridsTest, TotalsAreaFitsTheTotals)
     EXPECT_TRUE(ui.NoFilterLabel->isHidden());
     EXPECT_EQ(ui.FilterItogiGrid->ColCount(), 2);
     EXPECT_EQ(ui.FilterItogiGrid->RowCount(), 1 + 2);
+    // Centred in its box, 10 pixels kept below; at the top once 10 or fewer are free.
+    const int filterHeight = ui.FilterItogiGrid->height();
+    EXPECT_EQ(ui.FilterItogiGrid->y(), (400 - filterHeight - 10) / 2);
+    for (const int free : {10, 11, 13}) {
+        box->resize(420, filterHeight + free);
+        GeneralClass().ShowTotals(&rashod);
+        EXPECT_EQ(ui.FilterItogiGrid->y(), free <= 10 ? 0 : (free - 10) / 2) << free;
+    }
 
     EXPECT_NEAR(double(GeneralClass().ShowPurseTotal(1, 2)), 1225, 1e-9);
     EXPECT_EQ(ui.PurseTotalLabel->TextW(), QStringLiteral("Общая сумма в кошельке : 1225 (рубль)"));

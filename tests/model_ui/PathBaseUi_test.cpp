@@ -22,7 +22,7 @@ protected:
     TChooseFolderTest() : FTmp("TMPDIR", FDir.path()), FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg"))
     {
         SaveLoadBase_Initialize();
-        My().DataRoot = PathBase().ReadDataRoot();
+        My().DataRoot = PathBase().DefaultDataRoot();
         My().BaseName = QStringLiteral("Base1");
         PathBase().BaseFolderOf(My().DataRoot, My().BaseName, My().BaseFolder);
         My().Administrator = true;  // the bases move for administrators only

@@ -6,6 +6,7 @@
 
 #include "ArhiveNameForm.h"
 #include "GeneralUnitUi.h"
+#include "LabelW.h"
 #include "MainMenuUnit.h"
 #include "vclGrids.h"
 
@@ -93,6 +94,35 @@ TEST_F(RestoreRights, AnOrdinaryUserRestoringAnAdministratorsArchiveStaysHimself
     EXPECT_TRUE(Main()->windowTitle().endsWith(U(u"Пользователь: Петр"))) << Main()->windowTitle().toStdString();
     EXPECT_FALSE(Main()->TopMenus[2]->menuAction()->isEnabled()) << "the administration menu stays closed to him";
     EXPECT_EQ(Accounts(), accounts);
+}
+
+// The restored base's settings keep another analysis mode: after the restore
+// the analysis page opens on its first mode all the same.
+TEST_F(RestoreRights, AReplacedBaseOpensItsAnalysisOnTheFirstMode)
+{
+    WriteBase();
+    testutil::WriteText(Base(U(u"Corvello.ini")),
+                        "\xEF\xBB\xBF[MainForm]\r\nMaximized=0\r\nWidth=1100\r\nHeight=800\r\n"
+                        "Left=40\r\nTop=30\r\n[Analis]\r\nVid=По примечанию в расходах\r\n");
+    StartActive();
+    const auto analysisTitle = [this] {
+        Key(Qt::Key_F6);
+        const QString title = Main()->NameGridLabel->TextW();
+        Key(Qt::Key_F2);
+        return title;
+    };
+    ASSERT_TRUE(analysisTitle().startsWith(U(u"  Анализ по примечанию в таблице расходов за период с ")));
+    Backup();
+
+    boxes.Clear();
+    dialogs.Choose(Archive());
+    boxes.AnswerYes();  // "Заменить текущую базу архивной?"
+    boxes.AnswerYes();  // destroyed and replaced: go on
+    Item(0, 6)->trigger();
+    ASSERT_EQ(BoxTexts().value(BoxTexts().size() - 1), U(u"База заменена")) << BoxTexts().join(u'|').toStdString();
+    EXPECT_EQ(Page(), PageRashod);
+    const QString title = analysisTitle();
+    EXPECT_TRUE(title.startsWith(U(u"  Анализ по видам расходов за период с "))) << title.toStdString();
 }
 
 TEST_F(RestoreRights, AfterAnOrdinaryUsersRestoreAsANewBaseTheAdministrationStaysHers)

@@ -1,10 +1,12 @@
 // The location file and the move of the databases, on a temporary
-// application-data folder, with copies and renames made to fail.
+// application-data folder, with copies and renames made to fail. What is
+// written is read back as the next start reads it.
 
 #include "ProgramHost.h"
 #include "../common/FaultyDisk.h"
-#include "ModelStateFixture.h"
+#include "../model/ModelStateFixture.h"
 #include "SaveLoadBase.h"
+#include "UserLogic.h"
 
 #include "../common/TestUtils.h"
 
@@ -13,6 +15,7 @@
 #include "wpSystemReasons.h"
 
 #include <QRegularExpression>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -33,7 +36,7 @@ protected:
     TLocationTest() : FTmp("TMPDIR", FDir.path()), FXdg("XDG_DATA_HOME", FDir.path() + QStringLiteral("/xdg"))
     {
         SaveLoadBase_Initialize();
-        My().DataRoot = PathBase().ReadDataRoot();
+        My().DataRoot = NextStartRoot();
         My().BaseName = QStringLiteral("Base1");
         PathBase().BaseFolderOf(My().DataRoot, My().BaseName, My().BaseFolder);
         My().UserName = QStringLiteral("Иван");
@@ -49,6 +52,11 @@ protected:
     ~TLocationTest() override { SaveLoadBase_Finalize(); }
 
     QString Target() const { return FDir.path() + QStringLiteral("/elsewhere"); }
+    // The data root the program takes at its next start.
+    static QString NextStartRoot()
+    {
+        return ChooseDataRoot(PathBase().DefaultDataRoot(), PathBase().LocationFilePath()).Root;
+    }
     QStringList Tree(const QString& folder) const
     {
         QStringList out;
@@ -69,13 +77,16 @@ TEST_F(TLocationTest, TheLocationFileNamesTheDataRoot)
     const QString hestovar = FDir.path() + QStringLiteral("/xdg/Hestovar");
     EXPECT_EQ(PathBase().DefaultDataRoot(), hestovar);
     EXPECT_EQ(My().DataRoot, hestovar);  // no file yet
-    WriteText(PathBase().LocationFilePath(), "[other]\r\nx=1\r\n[path base]\r\npath=/data/\r\n");
-    EXPECT_EQ(PathBase().ReadDataRoot(), QStringLiteral("/data/"));
+    const QString data = FDir.path() + QStringLiteral("/data/");
+    ASSERT_TRUE(QDir().mkpath(data));
+    WriteText(PathBase().LocationFilePath(), "[other]\r\nx=1\r\n[path base]\r\npath=" + data.toLocal8Bit() + "\r\n");
+    EXPECT_EQ(NextStartRoot(), data);
     // A switch to another folder's bases keeps the other lines; the move's
     // write does not.
+    ASSERT_TRUE(QDir().mkpath(Target()));
     ASSERT_TRUE(PathBase().WriteDataRoot(Target(), false));
     EXPECT_TRUE(ReadText(PathBase().LocationFilePath()).contains("[other]"));
-    EXPECT_EQ(PathBase().ReadDataRoot(), Target());
+    EXPECT_EQ(NextStartRoot(), Target());
     ASSERT_TRUE(PathBase().WriteDataRoot(Target(), true));
     EXPECT_FALSE(ReadText(PathBase().LocationFilePath()).contains("[other]"));
 }
@@ -88,7 +99,7 @@ TEST_F(TLocationTest, MoveCopiesEverythingAndOffersToDeleteTheOldFolder)
     ASSERT_TRUE(PathBase().MoveDatabases(Target() + "//"));
     const QString newRoot = Target() + "/";
     EXPECT_EQ(My().DataRoot, newRoot);
-    EXPECT_EQ(PathBase().ReadDataRoot(), newRoot);
+    EXPECT_EQ(NextStartRoot(), newRoot);
     EXPECT_EQ(My().BaseFolder, JoinPath(newRoot, "BASE/Base1"));
     EXPECT_EQ(Tree(newRoot), Tree(oldRoot));
     const QStringList lines = FMessages.Take();
@@ -105,7 +116,7 @@ TEST_F(TLocationTest, TheSameFolderCopiesNothingAndAsksNothingMore)
     FMessages.Answer(true);
     EXPECT_FALSE(PathBase().MoveDatabases(My().DataRoot));
     EXPECT_EQ(FMessages.Take().size(), 1);
-    EXPECT_EQ(PathBase().ReadDataRoot(), My().DataRoot);
+    EXPECT_EQ(NextStartRoot(), My().DataRoot);
 }
 
 TEST_F(TLocationTest, ExistingDatabasesAndNoTwiceLeaveEverythingAsItWas)
@@ -120,7 +131,7 @@ TEST_F(TLocationTest, ExistingDatabasesAndNoTwiceLeaveEverythingAsItWas)
     EXPECT_EQ(FMessages.Take().size(), 3);
     EXPECT_EQ(My().DataRoot, before);
     EXPECT_EQ(ReadText(JoinPath(Target(), "BASE/baseuser")), QByteArray("theirs"));
-    EXPECT_EQ(PathBase().ReadDataRoot(), before);
+    EXPECT_EQ(NextStartRoot(), before);
 }
 
 // A BASE folder without a bases list holds no databases of ours: the move
@@ -139,7 +150,7 @@ TEST_F(TLocationTest, AFolderWithoutABasesListIsMergedInto)
     FMessages.Answer(false);  // keep the old copy
     ASSERT_TRUE(PathBase().MoveDatabases(Target()));
     EXPECT_EQ(FMessages.Take().size(), 2) << "no question about replacing";
-    EXPECT_EQ(PathBase().ReadDataRoot(), Target());
+    EXPECT_EQ(NextStartRoot(), Target());
     EXPECT_EQ(ReadText(JoinPath(Target(), "BASE/notes.txt")), QByteArray("theirs"));
     EXPECT_EQ(ReadText(JoinPath(Target(), "BASE/Base1/rashod")), QByteArray("their rashod"));
     QStringList expected = oldTree;
@@ -190,7 +201,7 @@ TEST_F(TLocationTest, AMoveThatCannotFinishChangesNothing)
                                     "\"\nБазы остались в папке \"" + oldRoot +
                                     "\"\nПричина: " + RussianSystemReason(c.Reason));
         EXPECT_EQ(My().DataRoot, oldRoot);
-        EXPECT_EQ(PathBase().ReadDataRoot(), oldRoot);
+        EXPECT_EQ(NextStartRoot(), oldRoot);
         EXPECT_EQ(Tree(oldRoot), oldTree);
         EXPECT_EQ(ReadText(JoinPath(Target(), "BASE/baseuser")), QByteArray("theirs"));
         EXPECT_EQ(testutil::Entries(Target()), QStringList{"BASE"});

@@ -1,0 +1,5 @@
+// The probe program's entry: nothing of the framework.
+int main()
+{
+    return 0;
+}
