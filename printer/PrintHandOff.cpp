@@ -18,16 +18,8 @@ QString FindPrintFolder(TFolderFailure* failure)
 
 QString FolderFailureText(const TFolderFailure& failure)
 {
-    // The private folders' own refusals read as what was found there, not
-    // as the bare system texts of their codes.
-    QString reason;
-    switch (failure.Code) {
-    case ELOOP: reason = QString::fromUtf16(TxtFolderIsLink); break;
-    case EPERM: reason = QString::fromUtf16(TxtFolderForeign); break;
-    case ENOTDIR: reason = QString::fromUtf16(TxtFolderNotFolder); break;
-    default: reason = RussianSystemReason(failure.Code); break;
-    }
-    return QString::fromUtf16(TxtFolderUnusable).arg(failure.Path, reason);
+    // What stands in the folder's place, not the bare system text of its code.
+    return QString::fromUtf16(TxtFolderUnusable).arg(failure.Path, FolderFailureReason(failure));
 }
 
 QString ReadFailureReason(int code)

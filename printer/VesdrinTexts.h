@@ -29,9 +29,7 @@ inline constexpr char16_t TxtFileNoAccess[] = u"Нет доступа к фай�
 // reason).
 inline constexpr char16_t TxtFolderUnusable[] =
     u"Папка задания на печать \"%1\" не может быть использована. Причина: %2.";
-inline constexpr char16_t TxtFolderIsLink[] = u"на ее месте находится символическая ссылка";
-inline constexpr char16_t TxtFolderForeign[] = u"папка принадлежит другому пользователю";
-inline constexpr char16_t TxtFolderNotFolder[] = u"на ее месте находится не папка";
+// The reasons a folder cannot be used are the library's (FolderFailureReason).
 inline constexpr char16_t TxtJobMissing[] = u"Нет задания на печать: файл \"%1\" не найден.";
 inline constexpr char16_t TxtJobUnreadable[] = u"Файл задания на печать \"%1\" не может быть прочитан. Причина: %2.";
 inline constexpr char16_t TxtJobDamaged[] = u"Файл задания на печать \"%1\" поврежден.";

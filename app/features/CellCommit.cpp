@@ -21,6 +21,7 @@
 #include "PathBaseUnit.h"
 #include "ProgramHost.h"
 #include "SaveLoadBase.h"
+#include "UserLogic.h"
 
 #include "vclControls.h"
 #include "vclGrids.h"
@@ -436,6 +437,14 @@ TCommitOutcome TCellCommit::CommitTyped(const TTypedEntry& entry)
             return out;
         }
     } else if ((tag == TagPurse || tag == TagUser) && col == 0) {
+        // A new or renamed user's name; a stored one was never asked about.
+        if (const QString why = tag == TagUser ? UserNameError(in.Text) : QString(); !why.isEmpty()) {
+            ModelMessages().ShowError(why);
+            Refresh(tag, view);
+            st.CommitAccepted = false;
+            out.End = TCommitEnd::Refused;
+            return out;
+        }
         const int32_t other = tag == TagUser
                                   ? OtherUserNamed(view->Table.get(), in.Text, view->TableRowOf(row))
                                   : g.FindOtherRowByField(view->Table.get(), in.Text, view->TableRowOf(row), 0);

@@ -141,10 +141,12 @@ bool TExcelClass::ExportTable(TDataGrid& view, QWidget* mainForm, bool dialog)
         ModelMessages().ShowError(impossible);
         return false;
     }
-    const QString folder = MakeHandOffFolder();
-    const QString refusal =
-        folder.isEmpty() ? QString()
-                         : HandOffRefusal(folder, {QStringLiteral("path_unloaded"), QStringLiteral("unloaded_base.txt"), T(ReplyFileName)});
+    TFolderFailure folderFailure;
+    const QString folder = MakeHandOffFolder(&folderFailure);
+    const QString refusal = folder.isEmpty()
+                                ? FolderFailureText(ExportFolderUnusable, folderFailure)
+                                : HandOffRefusal(folder, {QStringLiteral("path_unloaded"),
+                                                          QStringLiteral("unloaded_base.txt"), T(ReplyFileName)});
     if (!refusal.isEmpty()) {
         ModelMessages().ShowError(refusal + u'\n' + impossible);
         return false;
@@ -167,7 +169,7 @@ void TExcelClass::ExportWatchTimer()
 {
     // The export program may take its time: only a reply of false (or one
     // without the key) stops it.
-    WatchTick(State().Helper, {MakeHandOffFolder, true, false, ExportNotDone});
+    WatchTick(State().Helper, {[] { return MakeHandOffFolder(); }, true, false, ExportNotDone});
 }
 
 bool TExcelClass::WatchArmed() const

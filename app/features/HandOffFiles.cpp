@@ -22,14 +22,19 @@ bool SaveShownTable(TDataGrid& view, const QString& path)
     return !path.isEmpty() && Host<ITableSaver>().SaveShownTable(view, path);
 }
 
-QString MakeHandOffFolder()
+QString MakeHandOffFolder(TFolderFailure* failure)
 {
-    return GetUserFolder(QString::fromUtf16(HandOffFolderName), false);
+    return GetUserFolder(QString::fromUtf16(HandOffFolderName), false, failure);
 }
 
-QString MakePrintFolder()
+QString MakePrintFolder(TFolderFailure* failure)
 {
-    return GetUserFolder(QString::fromUtf16(PrintFolderName), false);
+    return GetUserFolder(QString::fromUtf16(PrintFolderName), false, failure);
+}
+
+QString FolderFailureText(const char16_t* text, const TFolderFailure& failure)
+{
+    return QString::fromUtf16(text).arg(failure.Path, FolderFailureReason(failure));
 }
 
 QString ExistingPrintFolder()

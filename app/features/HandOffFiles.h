@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "wpSystemFolders.h"
+
 #include <sys/types.h>
 
 #include <functional>
@@ -33,9 +35,12 @@ inline constexpr const char16_t* PrintFolderName = u"Corvello/Printing";
 inline constexpr const char16_t* ReplyFileName = u"success";
 
 // The folder, created (mode 0700, each level checked) when missing; empty
-// when it cannot be made safe.
-QString MakeHandOffFolder();
-QString MakePrintFolder();
+// when it cannot be made safe, and *failure (when given) then says which
+// level and why (what stands in its place, as the table printer tells it).
+QString MakeHandOffFolder(TFolderFailure* failure = nullptr);
+QString MakePrintFolder(TFolderFailure* failure = nullptr);
+// The text for the user: text (%1 the folder, %2 the reason) filled from failure.
+QString FolderFailureText(const char16_t* text, const TFolderFailure& failure);
 // The print folder when it exists now (never created): the print watch asks
 // this on every tick.
 QString ExistingPrintFolder();

@@ -11,6 +11,13 @@ inline constexpr const char16_t* PrintNotDone = u"Печать не выполн
 inline constexpr const char16_t* ExportNotDone = u"Выгрузка не выполнена.";
 inline constexpr const char16_t* ProcessStopped = u"Процесс остановлен.";
 
+// A hand-off folder that cannot be used (%1: the folder, %2: what stands in
+// its place or the system's reason); the printer words it the same.
+inline constexpr const char16_t* PrintFolderUnusable =
+    u"Папка задания на печать \"%1\" не может быть использована. Причина: %2.";
+inline constexpr const char16_t* ExportFolderUnusable =
+    u"Папка задания на выгрузку \"%1\" не может быть использована. Причина: %2.";
+
 // A hand-off file that is not a regular file of this user is never read or
 // written; the error box says which and why (%1: the path).
 inline constexpr const char16_t* FileIsLink = u"Файл \"%1\" является символической ссылкой и не будет использован.";

@@ -174,9 +174,11 @@ bool TPrintClass::StartTablePrinter(TDataGrid& view, QWidget* mainForm, const QD
         ModelMessages().ShowError(impossible);
         return false;
     }
-    const QString folder = MakePrintFolder();
-    const QString refusal =
-        folder.isEmpty() ? QString() : HandOffRefusal(folder, {QStringLiteral("path_printing"), T(ReplyFileName)});
+    TFolderFailure folderFailure;
+    const QString folder = MakePrintFolder(&folderFailure);
+    const QString refusal = folder.isEmpty()
+                                ? FolderFailureText(PrintFolderUnusable, folderFailure)
+                                : HandOffRefusal(folder, {QStringLiteral("path_printing"), T(ReplyFileName)});
     if (!refusal.isEmpty()) {
         ModelMessages().ShowError(refusal + u'\n' + impossible);
         return false;

@@ -173,6 +173,11 @@ bool DeleteOldBases(const QString& hestovar)
 // ---------------------------------------------------------------------------
 // Users
 
+QString UserNameError(const QString& name)
+{
+    return HasInvisibleChars(name) ? T(UserTexts::UserNameInvisibleChars) : QString();
+}
+
 bool IsAdministratorType(const QString& type)
 {
     return type == T(UserTexts::AdministratorType) || type == T(ModelTexts::UserAdministrator);

@@ -90,6 +90,12 @@ bool DeleteOldBases(const QString& hestovar);
 // ---------------------------------------------------------------------------
 // Users
 
+// Empty when a name typed for a new user, or as a user's new name, may be
+// taken; otherwise why not: a name with invisible or control characters
+// (HasInvisibleChars) would look like another user's in every list. A name
+// already stored is never asked about: its user still logs in.
+QString UserNameError(const QString& name);
+
 // "1" and "Администратор" are administrators.
 bool IsAdministratorType(const QString& type);
 // A row with a non-empty name (field 0).

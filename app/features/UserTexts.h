@@ -60,6 +60,10 @@ inline constexpr const char16_t* UserRecordAskAdmin =
 // A first start with a blank name.
 inline constexpr const char16_t* BlankNameRefused = u"Пустое имя не принимается";
 inline constexpr const char16_t* AdministratorType = u"1";
+// A typed user name that would look like another in every list.
+inline constexpr const char16_t* UserNameInvisibleChars =
+    u"Имя пользователя не может содержать невидимые или управляющие символы (пробел нулевой ширины, "
+    u"знаки направления текста, мягкий перенос, табуляцию и т. п.): в списках такое имя не отличить от другого";
 
 // The user-bases window.
 inline constexpr const char16_t* ActiveBaseNotDeleted = u"Базу активного пользователя удалять нельзя";

@@ -766,6 +766,14 @@ void TUserForm::LogIn(const QString& name, const QString& password)
         ComboBox1->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // Only a typed name is asked about: a user picked from the list logs in
+    // under the name stored, whatever it holds.
+    if (const QString why = UserNameError(user); ComboBox1->Style() == csDropDown && !why.isEmpty()) {
+        Beep();
+        ErrorLines({why});
+        ComboBox1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     switch (CheckLogInPassword(user, password, QStringLiteral("user"))) {
     case TCheckOutcome::Refused:
         PasswordRefused();

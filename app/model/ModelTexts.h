@@ -20,6 +20,10 @@ inline constexpr const char16_t* BaseNameControlChars = u"Имя базы не �
 inline constexpr const char16_t* BaseNameOuterBlanks = u"Имя базы не может начинаться или заканчиваться пробелом";
 inline constexpr const char16_t* BaseNameReserved = u"Имя базы совпадает с именем служебного файла";
 inline constexpr const char16_t* BaseNameTooLong = u"Слишком длинное имя базы";
+// A name that would look like another in every list.
+inline constexpr const char16_t* BaseNameInvisibleChars =
+    u"Имя базы не может содержать невидимые символы (пробел нулевой ширины, знаки направления текста, "
+    u"мягкий перенос и т. п.): в списках такое имя не отличить от другого";
 inline constexpr const char16_t* BaseNameLeadingDot =
     u"Имя базы не может начинаться с точки: так называются скрытые и служебные папки";
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,30 @@ bool IsControl(QChar c)
 {
     const char16_t u = c.unicode();
     return u < 32 || u == 127 || (u >= 0x80 && u < 0xA0);
+}
+
+// The default-ignorable code points (drawn as nothing) and the format
+// controls a toolkit's older character tables may not know yet.
+constexpr struct {
+    char32_t First, Last;
+} InvisibleRanges[] = {
+    {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},
+    {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+    {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+bool IsInvisibleCodePoint(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: break;
+    }
+    return std::any_of(std::begin(InvisibleRanges), std::end(InvisibleRanges),
+                       [c](const auto& r) { return c >= r.First && c <= r.Last; });
 }
 
 // The characters a name of the program's files may not hold.
@@ -95,8 +120,27 @@ QString FolderNameError(const QString& name)
 
 }  // namespace
 
+bool HasInvisibleChars(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        // A surrogate without its partner stays a surrogate: invisible.
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (IsInvisibleCodePoint(c))
+            return true;
+    }
+    return false;
+}
+
 QString TPathBase::BaseNameError(const QString& name) const
 {
+    // Told before the other rules: a line separator or a zero-width space at
+    // the end is no blank the user could see.
+    if (!IsBlankText(name) && std::none_of(name.begin(), name.end(), IsControl) && HasInvisibleChars(name))
+        return QString::fromUtf16(ModelTexts::BaseNameInvisibleChars);
     if (const QString error = FolderNameError(name); !error.isEmpty())
         return error;
     if (name.startsWith(u'.'))

@@ -50,12 +50,14 @@ public:
     // (user, baseuser, Corvello.ini, in any case); names longer than a
     // folder name can be (255 bytes of UTF-8); names that begin with a dot
     // (hidden folders, and the program's own work folders beside the bases
-    // are named so). Every road that takes a new base name asks this.
+    // are named so); names with invisible characters (HasInvisibleChars),
+    // which would look like another base in every list. Every road that
+    // takes a new base name asks this.
     QString BaseNameError(const QString& name) const;
     bool IsValidBaseName(const QString& name) const { return BaseNameError(name).isEmpty(); }
     // A base name read from the bases list or the users may name a folder:
-    // every rule above but the leading dot, which older versions let pass,
-    // so such a base still loads.
+    // every rule above but the leading dot and the invisible characters,
+    // which older versions let pass, so such a base still loads.
     bool IsBaseFolderName(const QString& name) const;
 
     // A table name relative to its folder: one or more '/'-separated parts
@@ -140,6 +142,15 @@ private:
     mutable bool FSwitchPending = false;
     mutable QString FSwitchFromRoot;
 };
+
+// Whether text holds a character that shows nothing or changes how the text
+// around it shows, so that two names can look the same: control (Cc) and
+// format (Cf) characters (zero-width spaces and joiners, bidi marks,
+// embeddings, overrides and isolates, the soft hyphen, the byte-order mark),
+// line and paragraph separators, the other default-ignorable code points
+// (variation selectors, Hangul fillers, tags) and a half of a surrogate pair.
+// Names people tell apart by sight (bases, users) refuse them when typed.
+bool HasInvisibleChars(const QString& text);
 
 // The global instance (asserts when the unit has not started).
 TPathBase& PathBase();

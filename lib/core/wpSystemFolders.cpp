@@ -1,8 +1,11 @@
 #include "wpSystemFolders.h"
 
+#include "kdTextLiteral.h"
 #include "winFileAPI.h"
 #include "wpFileUtils.h"
 #include "wpFolders.h"
+#include "wpSystemReasonTexts.h"
+#include "wpSystemReasons.h"
 #include "wpTypes.h"
 
 #include <QStringList>
@@ -118,9 +121,12 @@ bool EnsurePrivateFolder(const QString& path, TFolderFailure* failure)
         // The kernel answers a link opened without following as ENOTDIR or
         // ELOOP; the caller is told which it was.
         TFileStatus status;
-        if ((code == ENOTDIR || code == ELOOP) && FileAPI().GetFileStatus(path, status, false))
+        uint32_t kind = 0;
+        if ((code == ENOTDIR || code == ELOOP) && FileAPI().GetFileStatus(path, status, false)) {
             code = status.IsLink() ? ELOOP : ENOTDIR;
-        *failure = TFolderFailure{path, code};
+            kind = status.Mode & S_IFMT;
+        }
+        *failure = TFolderFailure{path, code, kind};
     }
     return false;
 }
@@ -164,9 +170,28 @@ QString GetUserTempFolder(bool trailingBackslash)
     return UserTempFolder(trailingBackslash, nullptr);
 }
 
-QString GetUserFolder(const QString& relative, bool trailingBackslash)
+QString GetUserFolder(const QString& relative, bool trailingBackslash, TFolderFailure* failure)
 {
-    return UserFolder(relative, trailingBackslash, nullptr);
+    return UserFolder(relative, trailingBackslash, failure);
+}
+
+QString FolderFailureReason(const TFolderFailure& failure)
+{
+    switch (failure.Code) {
+    case ELOOP: return T(TxtFolderIsLink);
+    case EPERM: return T(TxtFolderForeign);
+    case ENOTDIR:
+        switch (failure.Kind) {
+        case S_IFREG: return T(TxtFolderIsFile);
+        case S_IFIFO: return T(TxtFolderIsFifo);
+        case S_IFSOCK: return T(TxtFolderIsSocket);
+        case S_IFCHR:
+        case S_IFBLK: return T(TxtFolderIsDevice);
+        case S_IFLNK: return T(TxtFolderIsLink);
+        default: return T(TxtFolderNotFolder);
+        }
+    default: return RussianSystemReason(failure.Code);
+    }
 }
 
 QString GetUserRuntimeFolder(bool trailingBackslash)
@@ -186,10 +211,23 @@ QString GetExistingUserFolder(const QString& relative, bool trailingBackslash, T
     const QString temp = UserTempFolder(false, failure);
     if (temp.isEmpty())
         return QString();
-    if (const QString folder = JoinPath(temp, relative); !IsExistingFolder(folder)) {
-        if (failure)
-            *failure = TFolderFailure{folder, ENOENT};
-        return QString();
+    // Nothing is made: a missing level means no folder. Whatever else stands
+    // at a level's name (a file, a FIFO, a link, even one to a folder) is left
+    // to the checks below, which tell what it is and create nothing at or
+    // beyond it.
+    QString level = temp;
+    for (const QString& part : relative.split(PathDelimiter, Qt::SkipEmptyParts)) {
+        level = JoinPath(level, part);
+        TFileStatus status;
+        if (!FileAPI().GetFileStatus(level, status, false)) {
+            if (errno != ENOENT)
+                break;
+            if (failure)
+                *failure = TFolderFailure{JoinPath(temp, relative), ENOENT};
+            return QString();
+        }
+        if (!status.IsFolder())
+            break;
     }
     return UserFolder(relative, trailingBackslash, failure);
 }

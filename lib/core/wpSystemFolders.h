@@ -16,6 +16,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // Kinds of GetSystemFolder.
 constexpr int CSIDL_COMMON_APPDATA = 35;  // kind 0
 constexpr int CSIDL_LOCAL_APPDATA = 28;   // kind 1
@@ -42,20 +44,29 @@ QString GetUserTempFolder(bool trailingBackslash);
 
 // A folder below GetUserTempFolder, for example "Corvello/Printing"; each
 // missing level is created with mode 0700 and each level is checked as above.
-// Empty when the relative path is unsafe (absolute, "." or ".." parts) or a
-// level cannot be made safe.
-QString GetUserFolder(const QString& relative, bool trailingBackslash);
-
 // Why a private folder could not be used: the first level that failed and
 // the errno value: ENOENT missing, ELOOP a link in its place, ENOTDIR not a
-// folder, EPERM another user's, or what the system said.
+// folder, EPERM another user's, or what the system said. For ENOTDIR, Kind
+// holds the file type bits (S_IFMT) of what stands there (0: not known), so
+// the user can be told it is a file, a FIFO or a device.
 struct TFolderFailure {
     QString Path;
     int Code = 0;
+    uint32_t Kind = 0;
 };
 
+// Empty when the relative path is unsafe (absolute, "." or ".." parts) or a
+// level cannot be made safe; *failure (when given) then says which and why.
+QString GetUserFolder(const QString& relative, bool trailingBackslash, TFolderFailure* failure = nullptr);
+
+// The Russian reason for a failure, as the user reads it after "Причина: ":
+// what stands in the folder's place (a link, a file, a FIFO, a socket, a
+// device), another user's folder, or the system's reason.
+QString FolderFailureReason(const TFolderFailure& failure);
+
 // The same folder, but only when it already exists (checked level by level as
-// above); never creates it. A program that answers another uses this: without
+// above: whatever stands at a level's name, a file or a link included, is
+// told as what it is, not as a missing folder); never creates it. A program that answers another uses this: without
 // the folder nobody is waiting. When it is empty, *failure (when given) says
 // which level failed and why.
 QString GetExistingUserFolder(const QString& relative, bool trailingBackslash, TFolderFailure* failure = nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the foundation library that the user sees, exactly as the
-// programs show them: the system's reasons (errno values) in Russian.
+// programs show them: the system's reasons (errno values) in Russian, and
+// what stands where a private folder should be.
 
 inline constexpr char16_t TxtReasonNoSpace[] = u"на диске не осталось свободного места";
 inline constexpr char16_t TxtReasonQuota[] = u"превышена дисковая квота пользователя";
@@ -25,3 +26,12 @@ inline constexpr char16_t TxtReasonNoMemory[] = u"недостаточно па�
 inline constexpr char16_t TxtReasonInputOutput[] = u"ошибка чтения или записи на диске";
 // %1: the errno value.
 inline constexpr char16_t TxtReasonUnknown[] = u"системная ошибка (код %1)";
+
+// A private folder that cannot be used (after "Причина: "): what is there.
+inline constexpr char16_t TxtFolderIsLink[] = u"на ее месте находится символическая ссылка";
+inline constexpr char16_t TxtFolderForeign[] = u"папка принадлежит другому пользователю";
+inline constexpr char16_t TxtFolderIsFile[] = u"на месте папки лежит файл";
+inline constexpr char16_t TxtFolderIsFifo[] = u"на месте папки находится канал (FIFO)";
+inline constexpr char16_t TxtFolderIsSocket[] = u"на месте папки находится сокет";
+inline constexpr char16_t TxtFolderIsDevice[] = u"на месте папки находится устройство";
+inline constexpr char16_t TxtFolderNotFolder[] = u"на ее месте находится не папка";

@@ -516,6 +516,9 @@ TEST_F(TArhiveTest, RestoreRefusalsChangeNothing)
         {"existing new name, No", Archive(), {false, false}, {QStringLiteral("Base1")}, T(ModelTexts::RestoreCancelled)},
         {"hidden new name", Archive(), {false}, {hidden},
          T(ModelTexts::BaseNameLeadingDot) + u'\n' + T(ModelTexts::ArchiveNotRestored)},
+        // It would look like Base1 in every list.
+        {"new name with a zero-width space", Archive(), {false}, {QStringLiteral("Base1\u200B")},
+         T(ModelTexts::BaseNameInvisibleChars) + u'\n' + T(ModelTexts::ArchiveNotRestored)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -527,6 +530,7 @@ TEST_F(TArhiveTest, RestoreRefusalsChangeNothing)
         EXPECT_EQ(Tree(Base()), before);
     }
     EXPECT_FALSE(IsExistingFolder(Root() + QStringLiteral("/  ")));
+    EXPECT_FALSE(IsExistingFolder(Root() + QStringLiteral("/Base1\u200B")));
     EXPECT_EQ(FileRows(Shared(QStringLiteral("baseuser"))), (QList<QStringList>{{"Base1"}}));
 }
 

@@ -15,6 +15,7 @@
 
 #include "ModelTexts.h"
 #include "ParolUnit.h"
+#include "UserTexts.h"
 
 #include <QCheckBox>
 
@@ -379,6 +380,27 @@ TEST_F(CommitTest, UsersGrid)
     WriteField(users.Table->GetRow(0), 0, QStringLiteral("иван"));
     Typed(TagUser, 0, 2, "иван ", false);
     EXPECT_EQ(FMessages.Take(), QStringList({"error: Пользователь \"иван\" уже существует"}));
+
+    // A typed name with a character that shows nothing would look like
+    // another user's in every list.
+    for (const char16_t* typed : {u"петр\u200B", u"\u2067петр", u"пе\u00ADтр", u"петр\u0007", u"нов\u200Dый"}) {
+        for (int row : {2, 3}) {  // a rename, a new user
+            SCOPED_TRACE(QString::fromUtf16(typed).toStdString());
+            Typed(TagUser, 0, row, QString::fromUtf16(typed), false);
+            EXPECT_EQ(FMessages.Take(),
+                      QStringList{QStringLiteral("error: ") + QString::fromUtf16(UserTexts::UserNameInvisibleChars)});
+            EXPECT_FALSE(EditState().CommitAccepted);
+            EXPECT_EQ(Cell(TagUser, 0, row), row == 2 ? "петр" : "");
+            EXPECT_EQ(users.Table->RowCount(), 3);
+        }
+    }
+    // A user an older version stored so keeps the name, and may be renamed.
+    WriteField(users.Table->GetRow(1), 0, QStringLiteral("петр\u200B"));
+    EXPECT_EQ(Typed(TagUser, 0, 2, "петр\u200B", false).End, TCommitEnd::Unchanged);
+    EXPECT_TRUE(FMessages.Take().isEmpty());
+    Typed(TagUser, 0, 2, "петр", false);
+    EXPECT_TRUE(FMessages.Take().isEmpty());
+    EXPECT_EQ(Cell(TagUser, 0, 2), "петр");
 
     Typed(TagUser, 0, 3, " олег ", false);
     EXPECT_EQ(RowFields(users.Table.get(), 2), QStringList({"олег", "", "", ParolClass().PasswordDigest(QString())}));

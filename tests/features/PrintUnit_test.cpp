@@ -12,6 +12,10 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include "vclControls.h"
 #include "uiSeams.h"
 #include "vclForms.h"
@@ -249,6 +253,68 @@ TEST_F(PrintHandOff, FilesOthersLeftInThePrintFolderAreRefused)
         EXPECT_EQ(PrintClass().PrinterPid(), 0) << "nothing started";
         EXPECT_EQ(testutil::ReadText(elsewhere), "keep");
         EXPECT_EQ(testutil::IsLink(c.path), c.link);
+    }
+}
+
+// What stands where a hand-off folder should be is told as what it is, in
+// the words the table printer uses, and nothing is started or made there.
+TEST_F(PrintHandOff, AFolderThatCannotBeUsedIsToldAsWhatStandsThere)
+{
+    WriteProgram(u"Vesdrin"_qs, "exec sleep 30\n");
+    WriteProgram(ExportProgramName(), "exec sleep 30\n");
+    TDataGrid& view = Expenses(ExpenseRows(2));
+    const QString corvello = GetUserTempFolder(false) + u"/Corvello"_qs;
+    const QString printing = corvello + u"/Printing"_qs;
+    const struct {
+        const char* what;
+        std::function<bool()> plant;
+        bool print;  // else the export
+        QString path;
+        const char16_t* why;
+    } cases[] = {
+        {"a file in the print folder's place",
+         [&] {
+             QDir().mkpath(corvello);
+             testutil::WriteText(printing, "a file");
+             return testutil::Exists(printing);
+         },
+         true, printing, u"на месте папки лежит файл"},
+        {"a FIFO in the print folder's place",
+         [&] { return QDir().mkpath(corvello) && ::mkfifo(QFile::encodeName(printing).constData(), 0600) == 0; }, true,
+         printing, u"на месте папки находится канал (FIFO)"},
+        {"a file in the hand-off folder's place, printing",
+         [&] {
+             testutil::WriteText(corvello, "a file");
+             return testutil::Exists(corvello);
+         },
+         true, corvello, u"на месте папки лежит файл"},
+        {"a file in the hand-off folder's place, exporting",
+         [&] {
+             testutil::WriteText(corvello, "a file");
+             return testutil::Exists(corvello);
+         },
+         false, corvello, u"на месте папки лежит файл"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(corvello);
+        QDir(corvello).removeRecursively();
+        ASSERT_TRUE(c.plant());
+        const QStringList entries = testutil::Entries(GetUserTempFolder(false));
+        if (c.print) {
+            EXPECT_FALSE(PrintClass().StartTablePrinter(view, nullptr, From, To));
+            EXPECT_EQ(messages.Take(), QStringList{u"error: Папка задания на печать \""_qs + c.path +
+                                                   u"\" не может быть использована. Причина: "_qs + T(c.why) +
+                                                   u".\nПечать не может быть выполнена"_qs});
+        } else {
+            EXPECT_FALSE(ExcelClass().ExportTable(view, nullptr, false));
+            EXPECT_EQ(messages.Take(), QStringList{u"error: Папка задания на выгрузку \""_qs + c.path +
+                                                   u"\" не может быть использована. Причина: "_qs + T(c.why) +
+                                                   u".\nВыгрузка не может быть выполнена"_qs});
+        }
+        EXPECT_EQ(PrintClass().PrinterPid(), 0) << "nothing started";
+        EXPECT_EQ(ExcelClass().HelperPid(), 0) << "nothing started";
+        EXPECT_EQ(testutil::Entries(GetUserTempFolder(false)), entries) << "nothing made";
     }
 }
 

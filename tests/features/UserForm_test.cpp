@@ -22,10 +22,12 @@
 #include "vclGrids.h"
 #include "wpFileUtils.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -212,6 +214,41 @@ TEST_F(UserFormTest, BlankFirstAdministratorNameIsRefused)
     EXPECT_FALSE(form.Closing());
     EXPECT_TRUE(FileRows(Shared("user")).isEmpty());
     EXPECT_FALSE(FHost.Calls.contains(QStringLiteral("show main")));
+}
+
+// The first administrator's typed name may not hold a character that shows
+// nothing; a user stored with one (by an older version) still logs in.
+TEST_F(UserFormTest, InvisibleCharactersInATypedNameAreRefused)
+{
+    {
+        TUserForm& form = Create();
+        Show(0);
+        for (const QString& name : {QStringLiteral("Анна\u200B"), QStringLiteral("\u202EАнна"),
+                                    QStringLiteral("Ан\u00ADна"), QStringLiteral("Анна\u2028Мария")}) {
+            SCOPED_TRACE(name.toStdString());
+            FBoxes.Clear();
+            form.ComboBox1->setEditText(name);
+            Ok(QStringLiteral("x"));
+            EXPECT_EQ(Boxes(), QStringList{T(UserTexts::UserNameInvisibleChars)});
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_TRUE(FileRows(Shared("user")).isEmpty());
+            EXPECT_FALSE(FHost.Calls.contains(QStringLiteral("show main")));
+        }
+        form.ComboBox1->setEditText(QStringLiteral("Анна Мария"));
+        Ok(QStringLiteral("x"));
+        EXPECT_EQ(MyType().UserName, QStringLiteral("Анна Мария"));
+    }
+    FForm.reset();
+    WriteRows(Shared("user"), {{"Иван\u200B", "Base1", "1", PyDigest(QStringLiteral("пароль"))}});
+    MarkRanBefore();
+    TUserForm& form = Create();
+    Show(0);
+    ASSERT_EQ(form.ComboBox1->Items(), QStringList{QStringLiteral("Иван\u200B")});
+    FBoxes.Clear();
+    Ok(QStringLiteral("пароль"));
+    EXPECT_TRUE(Boxes().isEmpty());
+    EXPECT_EQ(MyType().UserName, QStringLiteral("Иван\u200B"));
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(UserFormTest, ThreeWrongPasswordsEndTheProgram)
@@ -822,6 +859,17 @@ TEST_F(BasesWindowTest, RefusedNamesAndFoldersInTheWay)
     EXPECT_EQ(FMessages.Take(), QStringList{QStringLiteral("error: ") + T(ModelTexts::BaseNameDots)});
     RenameRow(1, QStringLiteral("b"));  // another base has it, ignoring case
     EXPECT_EQ(FMessages.Take(), QStringList{QStringLiteral("error: ") + T(ModelTexts::BaseNameNotUnique)});
+    // Pasted (a line edit takes no such character from the keys), the name
+    // would look like B.
+    QGuiApplication::clipboard()->setText(QStringLiteral("A\u200B"));
+    Grid()->SetRow(1);
+    QTest::keyClick(Grid(), Qt::Key_Return);
+    ASSERT_TRUE(FForm->BaseNameEdit->isVisible());
+    FForm->BaseNameEdit->selectAll();
+    QTest::keyClick(FForm->BaseNameEdit, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(FForm->BaseNameEdit->text(), QStringLiteral("A\u200B"));
+    QTest::keyClick(FForm->BaseNameEdit, Qt::Key_Return);
+    EXPECT_EQ(FMessages.Take(), QStringList{QStringLiteral("error: ") + T(ModelTexts::BaseNameInvisibleChars)});
     EXPECT_EQ(List(), (QStringList{"A", "B", "C", ""}));
     EXPECT_TRUE(FForm->BaseEvents().empty());
 

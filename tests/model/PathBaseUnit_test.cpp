@@ -15,6 +15,10 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 namespace {
 
 QString Error(const char16_t* text)
@@ -104,6 +108,115 @@ TEST_F(PathBaseTest, BaseNameRefusals)
     }
     QString path;
     EXPECT_FALSE(Paths.BaseFolderOf(QString(), "Base1", path));
+}
+
+// A new base name with a character that shows nothing would look like
+// another base in every list; a base an older version named so still has its
+// folder (one ending in a separator never had: a separator is a blank there).
+TEST_F(PathBaseTest, ANewNameWithInvisibleCharactersIsRefused)
+{
+    const QString base = QStringLiteral("Base1");
+    const struct {
+        const char* what;
+        QString name;
+        const char16_t* error;  // nullptr: accepted
+        bool folder;            // listed by an older version, it still has its folder
+    } cases[] = {
+        {"zero-width space", base + QChar(0x200B), ModelTexts::BaseNameInvisibleChars, true},
+        {"zero-width space inside", QStringLiteral("Base\u200B1"), ModelTexts::BaseNameInvisibleChars, true},
+        {"zero-width joiner", base + QChar(0x200D), ModelTexts::BaseNameInvisibleChars, true},
+        {"byte-order mark", QChar(0xFEFF) + base, ModelTexts::BaseNameInvisibleChars, true},
+        {"right-to-left override", base + QChar(0x202E), ModelTexts::BaseNameInvisibleChars, true},
+        {"right-to-left isolate", QChar(0x2067) + base, ModelTexts::BaseNameInvisibleChars, true},
+        {"left-to-right mark", base + QChar(0x200E), ModelTexts::BaseNameInvisibleChars, true},
+        {"soft hyphen", QStringLiteral("Ba\u00ADse1"), ModelTexts::BaseNameInvisibleChars, true},
+        {"word joiner", base + QChar(0x2060), ModelTexts::BaseNameInvisibleChars, true},
+        {"line separator", base + QChar(0x2028), ModelTexts::BaseNameInvisibleChars, false},
+        {"paragraph separator", base + QChar(0x2029), ModelTexts::BaseNameInvisibleChars, false},
+        {"Hangul filler", base + QChar(0x3164), ModelTexts::BaseNameInvisibleChars, true},
+        {"variation selector", base + QChar(0xFE0F), ModelTexts::BaseNameInvisibleChars, true},
+        {"a tag character", base + QString::fromUcs4(U"\U000E0041"), ModelTexts::BaseNameInvisibleChars, true},
+        {"half a surrogate pair", base + QChar(0xD800), ModelTexts::BaseNameInvisibleChars, true},
+        {"bell", base + QChar(0x0007), ModelTexts::BaseNameControlChars, false},
+        {"C1 control", base + QChar(0x0085), ModelTexts::BaseNameControlChars, false},
+        {"no-break space at the end", base + QChar(0x00A0), ModelTexts::BaseNameOuterBlanks, false},
+        {"ideographic space at the start", QChar(0x3000) + base, ModelTexts::BaseNameOuterBlanks, false},
+        {"plain", base, nullptr, true},
+        {"Cyrillic with an inner space", QStringLiteral("Моя база"), nullptr, true},
+        {"Cyrillic with й and ё", QStringLiteral("Счёт Иванова й"), nullptr, true},
+        {"a combining accent", QStringLiteral("Cafe\u0301"), nullptr, true},
+        {"a letter outside the first plane", QStringLiteral("База \U0001D400"), nullptr, true},
+        {"an emoji", QStringLiteral("Дом \U0001F3E0"), nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Paths.BaseNameError(c.name), c.error ? T(c.error) : QString());
+        const bool invisible = c.error == ModelTexts::BaseNameInvisibleChars;
+        EXPECT_EQ(HasInvisibleChars(c.name), invisible || c.error == ModelTexts::BaseNameControlChars);
+        QString path;
+        EXPECT_EQ(Paths.IsBaseFolderName(c.name), c.folder);
+        EXPECT_EQ(Paths.BaseFolderOf("/data", c.name, path), c.folder);
+    }
+}
+
+// Every control, format and separator character and every default-ignorable
+// code point of the Unicode tables is invisible; nothing else that is
+// assigned, private use apart, is.
+TEST_F(PathBaseTest, InvisibleCharactersAsTheUnicodeTablesListThem)
+{
+    std::vector<char> category(0x110000, 0);  // 0: unassigned; else 'v' visible, 'i' invisible
+    std::ifstream data("/usr/share/unicode/UnicodeData.txt");
+    std::ifstream derived("/usr/share/unicode/DerivedCoreProperties.txt");
+    if (!data || !derived)
+        GTEST_SKIP() << "no Unicode tables";
+    std::string line;
+    uint32_t rangeStart = 0;
+    while (std::getline(data, line)) {
+        const auto f1 = line.find(';');
+        const auto f2 = line.find(';', f1 + 1);
+        const auto f3 = line.find(';', f2 + 1);
+        const uint32_t cp = std::stoul(line.substr(0, f1), nullptr, 16);
+        const std::string name = line.substr(f1 + 1, f2 - f1 - 1);
+        const std::string gc = line.substr(f2 + 1, f3 - f2 - 1);
+        if (gc == "Co")
+            continue;
+        const char kind = gc == "Cc" || gc == "Cf" || gc == "Cs" || gc == "Zl" || gc == "Zp" ? 'i' : 'v';
+        if (name.find(", First>") != std::string::npos) {
+            rangeStart = cp;
+            continue;
+        }
+        const uint32_t first = name.find(", Last>") != std::string::npos ? rangeStart : cp;
+        for (uint32_t c = first; c <= cp; ++c)
+            category[c] = kind;
+    }
+    while (std::getline(derived, line)) {
+        if (line.find("; Default_Ignorable_Code_Point") == std::string::npos)
+            continue;
+        const std::string range = line.substr(0, line.find(' '));
+        const auto dots = range.find("..");
+        const uint32_t lo = std::stoul(range.substr(0, dots), nullptr, 16);
+        const uint32_t hi = dots == std::string::npos ? lo : std::stoul(range.substr(dots + 2), nullptr, 16);
+        for (uint32_t c = lo; c <= hi; ++c)
+            category[c] = 'i';
+    }
+    int wrong = 0;
+    for (uint32_t c = 0; c < 0x110000 && wrong < 10; ++c) {
+        if (category[c] == 0)
+            continue;
+        // Built by hand: the library's decoders would drop a byte-order mark.
+        QString text = QStringLiteral("a");
+        if (QChar::requiresSurrogates(c)) {
+            text += QChar(QChar::highSurrogate(c));
+            text += QChar(QChar::lowSurrogate(c));
+        } else {
+            text += QChar(char16_t(c));  // a surrogate here is a lone half
+        }
+        text += u'b';
+        if (HasInvisibleChars(text) != (category[c] == 'i')) {
+            ++wrong;
+            ADD_FAILURE() << "U+" << std::hex << c << (category[c] == 'i' ? " passed" : " refused");
+        }
+    }
 }
 
 TEST_F(PathBaseTest, TablePathCreatesFolderAndEmptyFile)

@@ -2,11 +2,16 @@
 // and what stands at its name is never written through.
 
 #include "PrintJobFiles.h"
+#include "RefusingPrinter.h"
 
 #include "PrinterCanvas.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPrinterInfo>
 #include <QRegularExpression>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +101,66 @@ TEST_F(PdfCanvas, ANameThatIsNotOurFileIsRefused)
         EXPECT_EQ(testutil::ReadText(Elsewhere()), "keep");
         EXPECT_EQ(testutil::Entries(folder.Folder()), before);
     }
+}
+
+// Every way the printer fails is told in Russian, naming the printer or file.
+TEST_F(PdfCanvas, EveryPrinterFailureIsToldInRussian)
+{
+    const QString missing = folder.File(u"no such folder/pages.pdf"_qs);
+    const struct {
+        const char* what;
+        QString pdf;
+        std::function<void(testutil::TFaultyDisk&)> fault;
+        bool pageFirst;  // a page asked for before the document
+        QString message;
+    } cases[] = {
+        {"the printer refuses the document", Pdf(),
+         [&](testutil::TFaultyDisk& disk) { static_cast<TRefusingPrinterDisk&>(disk).RefusedPdf = Pdf(); }, false,
+         u"Принтер \""_qs + Pdf() + u"\" не принял документ."_qs},
+        {"the printer refuses a page", Pdf(), {}, true, u"Принтер \""_qs + Pdf() + u"\" не принял новую страницу."_qs},
+        {"the document cannot be started",
+         missing,
+         {},
+         false,
+         u"Не удалось начать печать на \""_qs + missing + u"\". Причина: файл или папка не существует."_qs},
+        {"the pages cannot take the file's place", Pdf(),
+         [](testutil::TFaultyDisk& disk) { disk.RenameError = ENOSPC; }, false,
+         u"Не удалось завершить печать на \""_qs + Pdf() + u"\". Причина: на диске не осталось свободного места."_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto disk = MakeRef<TRefusingPrinterDisk>();
+        if (c.fault)
+            c.fault(*disk);
+        testutil::TApiGuard guard(disk);
+        std::unique_ptr<TPrinterCanvas> canvas = TPrinterCanvas::ToPdf(c.pdf);
+        QString message;
+        try {
+            if (c.pageFirst)
+                canvas->NewPage();
+            canvas->BeginDoc();
+            DrawPage(*canvas);
+            canvas->EndDoc();
+        } catch (const EPrinter& e) {
+            message = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(message, c.message);
+        canvas.reset();
+        EXPECT_FALSE(testutil::Exists(c.pdf)) << "no file, whole or half";
+    }
+
+    // No printer and no print folder: nowhere for the pages to go.
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a printer";
+    testutil::TEnvGuard noPdf("VESDRIN_PDF", static_cast<const char*>(nullptr));
+    ASSERT_TRUE(QDir(folder.Folder()).removeRecursively());
+    QString message;
+    try {
+        CreatePrinterCanvas();
+    } catch (const EPrinter& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(message, u"Нет ни принтера, ни папки для файла с напечатанными страницами."_qs);
 }
 
 } // namespace

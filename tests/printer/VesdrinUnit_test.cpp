@@ -3,6 +3,7 @@
 
 #include "PrintJobFiles.h"
 #include "RecordingCanvas.h"
+#include "RefusingPrinter.h"
 #include "../common/FaultyDisk.h"
 
 #include "LabelW.h"
@@ -19,9 +20,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -476,6 +482,31 @@ TEST_F(PrintingForm, FailuresLeaveTheReplyFalse)
     }
 }
 
+// The real canvas on a printer that refuses the document: the box and the
+// result tell it in Russian, and the reply stays false.
+TEST_F(PrintingForm, APrinterThatRefusesTheDocumentIsToldInRussian)
+{
+    ASSERT_TRUE(WritePrintJob(folder.JobPath(), Standard()));
+    const QString pdf = folder.File(u"pages.pdf"_qs);
+    auto disk = MakeRef<TRefusingPrinterDisk>();
+    disk->RefusedPdf = pdf;
+    TPageCanvasFactory previous =
+        SetPageCanvasFactory([&] { return std::unique_ptr<IPageCanvas>(TPrinterCanvas::ToPdf(pdf)); });
+    {
+        testutil::TApiGuard guard(disk);
+        TPrintingForm form;
+        RunForm(form);
+        const QString refused = u"Принтер \""_qs + pdf + u"\" не принял документ."_qs;
+        EXPECT_EQ(form.Label()->TextW(), u"Печать не выполнена");
+        EXPECT_EQ(form.ResultText(), u"Печать не выполнена\n"_qs + refused);
+        ASSERT_EQ(boxes.Records().size(), 1u);
+        EXPECT_TRUE(boxes.Records()[0].Text.contains(refused)) << boxes.Records()[0].Text.toStdString();
+    }
+    SetPageCanvasFactory(std::move(previous));
+    EXPECT_EQ(ReadReply(folder.ReplyPath()), std::optional<bool>(false));
+    EXPECT_FALSE(testutil::Exists(pdf));
+}
+
 TEST_F(PrintingForm, PagesThatWentToAFileAreNamedInTheResult)
 {
     const QString pdf = folder.File(u"Vesdrin.pdf"_qs);
@@ -569,6 +600,23 @@ TEST_F(PrintingForm, FilesOthersLeftInAFolderOpenToThemAreRefused)
     }
 }
 
+// A socket bound at path (left there when the descriptor closes).
+bool BindSocket(const QString& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
 TEST_F(PrintingForm, WithoutASafePrintFolderNothingIsWrittenAndTheResultSaysWhy)
 {
     TPrintFolder bare(false);  // a fresh temporary root: no Corvello folder in it
@@ -588,11 +636,41 @@ TEST_F(PrintingForm, WithoutASafePrintFolderNothingIsWrittenAndTheResultSaysWhy)
         {"another user's folder",
          [&] { return testutil::CanGiveFilesAway() && QDir().mkpath(printing) && testutil::GiveAway(printing); },
          printing, u"папка принадлежит другому пользователю"_qs},
+        // What stands in the folder's place is told as what it is, never as
+        // a folder that does not exist.
+        {"a file in the folder's place",
+         [&] {
+             QDir().mkpath(corvello);
+             testutil::WriteText(printing, "a file");
+             return testutil::Exists(printing);
+         },
+         printing, u"на месте папки лежит файл"_qs},
+        {"a file in place of a level",
+         [&] {
+             testutil::WriteText(corvello, "a file");
+             return testutil::Exists(corvello);
+         },
+         corvello, u"на месте папки лежит файл"_qs},
+        {"a FIFO in the folder's place",
+         [&] { return QDir().mkpath(corvello) && ::mkfifo(QFile::encodeName(printing).constData(), 0600) == 0; },
+         printing, u"на месте папки находится канал (FIFO)"_qs},
+        {"a device in the folder's place",
+         [&] {
+             return QDir().mkpath(corvello) &&
+                    ::mknod(QFile::encodeName(printing).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+         },
+         printing, u"на месте папки находится устройство"_qs},
+        {"a socket in the folder's place", [&] { return QDir().mkpath(corvello) && BindSocket(printing); }, printing,
+         u"на месте папки находится сокет"_qs},
+        {"a link that leads nowhere",
+         [&] { return QDir().mkpath(corvello) && QFile::link(elsewhere + u"/gone"_qs, printing); }, printing,
+         u"на ее месте находится символическая ссылка"_qs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(corvello);
         QDir(corvello).removeRecursively();
+        ASSERT_FALSE(testutil::Exists(corvello));
         if (!c.plant())
             continue;
         TPrintingForm form;
