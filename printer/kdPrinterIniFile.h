@@ -42,7 +42,6 @@ public:
     KD_CLASS(TIniFile)
 
     static RefPtr<TIniFile> Create() { return MakeRef<TIniFile>(); }
-    static RefPtr<TIniFile> CreateFromFile(const QString& path);
 
     // Replaces the file as a whole (temporary file, fsync, rename): a failed
     // save leaves the old file as it was. False on any failure; never raises.

@@ -54,7 +54,6 @@
 namespace {
 
 QPointer<THestovarForm> GForm;
-IMainWindowLink* GLink = nullptr;
 
 // Design sizes of the form resource.
 constexpr int DesignClientWidth = 1136;
@@ -94,16 +93,6 @@ TLabelW* TitleLabel(QWidget* panel, const QString& text)
 
 } // namespace
 
-IMainWindowLink* MainWindowLink()
-{
-    return GLink;
-}
-
-void SetMainWindowLink(IMainWindowLink* link)
-{
-    GLink = link;
-}
-
 THestovarForm* HestovarForm()
 {
     return GForm.data();
@@ -118,13 +107,10 @@ THestovarForm::THestovarForm(ILogInStep* logIn) : FLogIn(logIn)
     SetKeyPreview(true);
     CreateComponents();
     GForm = this;
-    SetMainWindowLink(this);
 }
 
 THestovarForm::~THestovarForm()
 {
-    if (GLink == this)
-        GLink = nullptr;
     TMyTypeUi* ui = MyTypeUiStarted() ? &MyTypeUi() : nullptr;
     if (ui && ui->MainForm == this)
         ui->MainForm = nullptr;

@@ -75,7 +75,3 @@ public:
     // its totals).
     virtual void RefreshForUser() = 0;
 };
-
-// The main window's link (nullptr before it exists).
-IMainWindowLink* MainWindowLink();
-void SetMainWindowLink(IMainWindowLink* link);

@@ -38,13 +38,6 @@ uint32_t TGeneralUiClass::ResolveColor(uint32_t color)
     return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
 }
 
-int TGeneralUiClass::TextWidth(const QString& text)
-{
-    const QWidget* form = MyTypeUi().MainForm;
-    const QFontMetrics fm(form ? form->font() : QApplication::font());
-    return fm.horizontalAdvance(text);
-}
-
 void TGeneralUiClass::SetLabelCaption(TLabelW* label, const QString& text)
 {
     if (label)

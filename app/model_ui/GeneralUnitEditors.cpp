@@ -559,16 +559,6 @@ void TGeneralUiClass::CellChanged(TDrawGrid* grid)
     }
 }
 
-void TGeneralUiClass::ScrollToCurrentRow(TDrawGrid* grid)
-{
-    if (!grid)
-        return;
-    const int h = grid->DefaultRowHeight();
-    const int top = h > 0 ? grid->Row() - grid->ClientHeight() / h + 2 : 0;
-    if (top > 0)
-        grid->SetTopRow(top);
-}
-
 void TGeneralUiClass::ScrollGridToCurrent(TDrawGrid* grid)
 {
     if (!grid)

@@ -521,21 +521,6 @@ void TGeneralUiClass::UpdateCommandsForPage(int page)
         bar->show();
 }
 
-TLabelW* TGeneralUiClass::CreatePanelLabel(QWidget* panel, const QString& text)
-{
-    if (!panel)
-        return nullptr;
-    for (TLabelW* existing : panel->findChildren<TLabelW*>(QString(), Qt::FindDirectChildrenOnly))
-        if (existing->TextW() == text)
-            return existing;
-    TLabelW* label = new TLabelW(panel);
-    label->SetTextW(text);
-    const int h = QFontMetrics(label->font()).height();
-    label->move(4, (panel->height() - h) / 2);
-    label->show();
-    return label;
-}
-
 TLabelW* TGeneralUiClass::CreateCaptionLabel(QWidget* parent, const QString& text)
 {
     if (!parent)

@@ -53,7 +53,6 @@ public:
     void DrawSelectedMatchCell(TDrawGrid* grid, QPainter& canvas, int col, const QString& match,
                                const QString& cellText, int row, const QRect& rect);
     uint32_t ResolveColor(uint32_t color);
-    int TextWidth(const QString& text);
     void SetLabelCaption(TLabelW* label, const QString& text);
 
     // -- in-place editors and navigation (GeneralUnitEditors.cpp) -----------------
@@ -70,7 +69,6 @@ public:
     void MoveSelectionByKey(TDrawGrid* grid, int key);
     void SelectLastRowStart(TDrawGrid* grid);
     void CellChanged(TDrawGrid* grid);
-    void ScrollToCurrentRow(TDrawGrid* grid);
     void ScrollGridToCurrent(TDrawGrid* grid);
     void ScrollShownKindGrid();
     // The picker takes the focus on the kind and name the view's current row
@@ -109,7 +107,6 @@ public:
     void FitControlHeight(QWidget* control, const QString& caption);
     void FitButtonWidth(QAbstractButton* button);
     void UpdateCommandsForPage(int page);
-    TLabelW* CreatePanelLabel(QWidget* panel, const QString& text);
     TLabelW* CreateCaptionLabel(QWidget* parent, const QString& text);
     void CreateGroupCaptions();
     void CenterForm(QWidget* mainForm, QWidget* form);

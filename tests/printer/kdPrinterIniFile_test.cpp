@@ -62,9 +62,12 @@ TEST(PrinterIniFile, FilesReadBackEverywhere)
     RefPtr<::TIniFile> corvello = ::TIniFile::Create();
     ASSERT_TRUE(corvello->LoadFromFile(path));
     EXPECT_EQ(corvello->ReadString(u"Printing"_qs, u"NameCols"_qs, {}), longValue);
-    RefPtr<vesdrin::TIniFile> again = vesdrin::TIniFile::CreateFromFile(path);
+    // Read back the way Vesdrin reads its job.
+    RefPtr<vesdrin::TIniFile> again = vesdrin::TIniFile::Create();
+    TIniLoadResult load = TIniLoadResult::Missing;
+    again->LoadFromFile(path, &load);
+    EXPECT_EQ(load, TIniLoadResult::Loaded);
     EXPECT_EQ(again->ReadInteger(u"Printing"_qs, u"ColCount"_qs, 0), 4);
-    EXPECT_EQ(again->FileName(), path);
 
     const QByteArray python = testutil::RunPython(
         "import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.stdin.read(),encoding='utf-8-sig')\n"
