@@ -744,7 +744,10 @@ bool IsListedBase(const QString& name)
 {
     const TMyType& my = MyType();
     const TMemTable* bases = my.BaseUserTable.get();
-    if (!bases)
+    // No bases list loaded, or one that could not be read (the list in
+    // memory then names the default base only): a clean-up cannot tell.
+    if (!bases ||
+        IsHeld(PathBase().TableFile(TTableFolders{my.DataRoot, my.BaseFolder}, QStringLiteral("baseuser"), true)))
         return true;
     const auto names = [&name](const TMemTable* table, int column) {
         for (int32_t i = 0; table && i < table->RowCount(); ++i)

@@ -307,8 +307,9 @@ void ReleaseHeldFiles(const QString& folder);
 // touched, nor a folder a base list names. How many were removed.
 int RemoveLeftoverTempFiles();
 // Whether the bases list or an account names name as its base (ignoring
-// case, as base names compare). Without a bases list loaded every name
-// counts as one: a clean-up that cannot tell removes nothing.
+// case, as base names compare). Without a bases list loaded, or when its
+// file could not be read, every name counts as one: a clean-up that cannot
+// tell removes nothing.
 bool IsListedBase(const QString& name);
 // A restore's unpacking folder that a killed run left beside the bases:
 // named as the unzipper names them, and no listed base. The start's clean-up
