@@ -30,6 +30,8 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
 namespace {
 
 QString Quoted(const QString& s)
@@ -608,8 +610,17 @@ bool TArhiveType::UnpackIntoFolder(const QString& archiveFile, const QString& ta
     unzipper->MaxTotalSize = RestoreSizeLimit;
     // Beside the bases a folder a list names is a base, whatever its name.
     unzipper->LeftoverName = IsLeftoverRestoreFolder;
-    if (unzipper->Unzip(archiveFile, targetFolder))
+    if (unzipper->Unzip(archiveFile, targetFolder)) {
+        // The new folder has been locked since it was made: the data-folder
+        // lock takes that lock over, so no other copy can open the base
+        // between the swap and the next start.
+        const int hold = unzipper->TakeTargetHold();
+        if (IArhiveHost* host = Host())
+            host->HoldRestoredBase(hold);
+        else if (hold >= 0)
+            ::close(hold);
         return true;
+    }
     if (GState)
         GState->UnpackReason = unzipper->LastErrorCode() != 0 ? RussianSystemReason(unzipper->LastErrorCode())
                                                               : RussianSystemReasonIn(unzipper->LastError());

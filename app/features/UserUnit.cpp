@@ -584,6 +584,11 @@ void TUserForm::EndDataFolderReservation(bool taken)
         FNextLock.Release();
 }
 
+void TUserForm::HoldBaseFolder(int fd)
+{
+    FDataLock.HoldFolder(fd);
+}
+
 void TUserForm::OfferOldBases()
 {
     if (!DetectOldBases())

@@ -111,6 +111,8 @@ public:
     // stays the held one.
     bool ReserveDataFolder(const QString& folder);
     void EndDataFolderReservation(bool taken);
+    // A base folder a restore made or swapped in, locked through fd.
+    void HoldBaseFolder(int fd);
     // This version had not run before (read at creation): the main window
     // shows its first-start information.
     bool FirstStart() const { return FFirstStart; }

@@ -55,6 +55,10 @@ public:
     // (IDatabaseLocationHost).
     virtual bool ReserveDataFolder(const QString& root) = 0;
     virtual void EndDataFolderReservation(bool taken) = 0;
+    // A base folder a restore made or swapped in, locked through fd: held
+    // with the data folder from now on (IArhiveHost::HoldRestoredBase).
+    // Takes fd over.
+    virtual void HoldBaseFolder(int fd) = 0;
 };
 
 class IMainWindowLink {

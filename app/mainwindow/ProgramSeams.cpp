@@ -38,6 +38,8 @@
 #include <QScreen>
 #include <QStackedWidget>
 
+#include <unistd.h>
+
 namespace {
 
 // The item of a choice box a read text selects: itself when it is one of
@@ -438,6 +440,14 @@ bool TArhiveSeam::AskNewBaseName(QString& name)
 {
     TArhiveNameForm form(MyTypeUi().MainForm.data());
     return form.Ask(name);
+}
+
+void TArhiveSeam::HoldRestoredBase(int fd)
+{
+    if (FLogIn)
+        FLogIn->HoldBaseFolder(fd);
+    else if (fd >= 0)
+        ::close(fd);
 }
 
 void TArhiveSeam::ClearFilters()

@@ -106,6 +106,7 @@ public:
     void ShowChangeUserForm() override;
     void TablesReloaded(int page) override;
     bool AskNewBaseName(QString& name) override;
+    void HoldRestoredBase(int fd) override;
 
 private:
     ILogInStep* FLogIn;

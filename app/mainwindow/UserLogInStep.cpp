@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <unistd.h>
+
 TUserLogInStep::TUserLogInStep() = default;
 
 TUserLogInStep::~TUserLogInStep() = default;
@@ -104,6 +106,14 @@ void TUserLogInStep::UserGridKeyDown(int& key, TShiftState shift)
 bool TUserLogInStep::ReserveDataFolder(const QString& root)
 {
     return !FForm || FForm->ReserveDataFolder(root);
+}
+
+void TUserLogInStep::HoldBaseFolder(int fd)
+{
+    if (FForm)
+        FForm->HoldBaseFolder(fd);
+    else if (fd >= 0)
+        ::close(fd);
 }
 
 void TUserLogInStep::EndDataFolderReservation(bool taken)

@@ -46,6 +46,7 @@ public:
     void UserGridKeyDown(int& key, TShiftState shift) override;
     bool ReserveDataFolder(const QString& root) override;
     void EndDataFolderReservation(bool taken) override;
+    void HoldBaseFolder(int fd) override;
 
     // The bases of users and the change of user, for the commands that open
     // them (tool-bar button, menu items).

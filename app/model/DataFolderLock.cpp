@@ -1,5 +1,7 @@
 #include "DataFolderLock.h"
 
+#include "kdTempManager.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -119,8 +121,42 @@ TDataFolderLock::TResult TDataFolderLock::Acquire(const QString& folder)
     Release();
     FFds = std::move(taken.Fds);
     taken.Fds.clear();
+    for (int fd : FFds)
+        AddOwnHold(fd);
     FFolder = folder;
     return TResult::Held;
+}
+
+bool TDataFolderLock::HoldFolder(int fd)
+{
+    if (fd < 0)
+        return false;
+    struct stat added {};
+    if (!Held() || ::fstat(fd, &added) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // The data folder itself (first) always stays.
+    std::vector<int> kept{FFds.front()};
+    bool known = false;
+    for (size_t i = 1; i < FFds.size(); ++i) {
+        struct stat st {};
+        if (::fstat(FFds[i], &st) == 0 && st.st_nlink == 0) {
+            ForgetOwnHold(FFds[i]);
+            ::close(FFds[i]);
+            continue;
+        }
+        known = known || (st.st_dev == added.st_dev && st.st_ino == added.st_ino);
+        kept.push_back(FFds[i]);
+    }
+    FFds = std::move(kept);
+    if (known) {
+        ::close(fd);
+        return true;
+    }
+    FFds.push_back(fd);
+    AddOwnHold(fd);
+    return true;
 }
 
 void TDataFolderLock::TakeOver(TDataFolderLock& other)
@@ -136,8 +172,10 @@ void TDataFolderLock::TakeOver(TDataFolderLock& other)
 
 void TDataFolderLock::Release()
 {
-    for (int fd : FFds)
+    for (int fd : FFds) {
+        ForgetOwnHold(fd);
         ::close(fd);  // releases the lock
+    }
     FFds.clear();
     FFolder.clear();
 }

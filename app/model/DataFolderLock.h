@@ -11,6 +11,12 @@
 // one of whose bases, is a link to the same folder thus have one writer.
 // Nothing is created in the folder. The descriptors are close-on-exec: a
 // program it starts never holds the lock.
+//
+// What lies in BASE beside the bases (a killed restore's unpacking folder)
+// is held too, so no other copy finds it free; this program's own clean-ups
+// know the hold as theirs (AddOwnHold, kdTempManager.h) and still remove it.
+// A base a restore makes or swaps in during the run is held from then on
+// (HoldFolder): the lock is on the folder its name stands for now.
 
 #include <QString>
 
@@ -36,6 +42,12 @@ public:
     void Release();
     // This lock becomes other's (its own folder let go); other holds nothing after.
     void TakeOver(TDataFolderLock& other);
+    // A folder in BASE that a restore made, or swapped in at a base's name,
+    // already locked through fd since it was made (no other copy can have
+    // taken it in between): held with the rest from now on. Folders held
+    // before and deleted since (the one swapped out) are let go. Takes fd
+    // over; false, fd closed, when this lock holds nothing.
+    bool HoldFolder(int fd);
     bool Held() const { return !FFds.empty(); }
     QString Folder() const { return FFolder; }
 

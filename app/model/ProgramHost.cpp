@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +30,13 @@ void ReportNotConnected(const char* seam)
 bool WasReportedNotConnected(const char* seam)
 {
     return Reported().count(seam) != 0;
+}
+
+void IArhiveHost::HoldRestoredBase(int fd)
+{
+    ReportNotConnected("IArhiveHost::HoldRestoredBase");
+    if (fd >= 0)
+        ::close(fd);
 }
 
 bool ITableSaver::SaveShownTable(TDataGrid& view, const QString& path)

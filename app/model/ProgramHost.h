@@ -273,6 +273,11 @@ public:
         ReportNotConnected("IArhiveHost::AskNewBaseName");
         return false;
     }
+    // A restore made a base folder, or swapped one in at a base's name: fd
+    // holds it locked since it was made, and the data-folder lock keeps it
+    // from now on (one writer for the folder the name stands for now).
+    // Takes fd over. Not connected: fd is closed.
+    virtual void HoldRestoredBase(int fd);
 };
 
 // ---------------------------------------------------------------------------

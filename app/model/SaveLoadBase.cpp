@@ -745,15 +745,33 @@ bool IsListedBase(const QString& name)
 {
     const TMyType& my = MyType();
     const TMemTable* bases = my.BaseUserTable.get();
-    if (!bases)
+    const TTableFolders folders{my.DataRoot, my.BaseFolder};
+    // No bases list loaded, or one that could not be read (the list in
+    // memory then names the default base only): a clean-up cannot tell.
+    if (!bases || IsHeld(PathBase().TableFile(folders, QStringLiteral("baseuser"), true)))
         return true;
+    // The accounts name bases too. The start's clean-up runs before the
+    // users view is loaded: their file tells then, and one that cannot be
+    // read whole tells nothing.
+    const TMemTable* users = my.UserView.Table.get();
+    RefPtr<TMemTable> usersFile;
+    if (!users) {
+        usersFile = MakeRef<TMemTable>();
+        TTableLoadResult result = TTableLoadResult::Missing;
+        const QString path = PathBase().TableFile(folders, QStringLiteral("user"), true);
+        if (!path.isEmpty())
+            usersFile->LoadFromFile(path, &result);
+        if (result != TTableLoadResult::Loaded && result != TTableLoadResult::Missing)
+            return true;
+        users = usersFile.get();
+    }
     const auto names = [&name](const TMemTable* table, int column) {
         for (int32_t i = 0; table && i < table->RowCount(); ++i)
             if (CompareWideText(ReadField(table, i, column), name, true) == 0)
                 return true;
         return false;
     };
-    return names(bases, 0) || names(my.UserView.Table.get(), 1);
+    return names(bases, 0) || names(users, 1);  // an account: name, base, ...
 }
 
 bool IsLeftoverRestoreFolder(const QString& name)

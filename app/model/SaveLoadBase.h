@@ -311,8 +311,10 @@ void ReleaseHeldFiles(const QString& folder);
 // touched, nor a folder a base list names. How many were removed.
 int RemoveLeftoverTempFiles();
 // Whether the bases list or an account names name as its base (ignoring
-// case, as base names compare). Without a bases list loaded every name
-// counts as one: a clean-up that cannot tell removes nothing.
+// case, as base names compare); before the users are loaded (the start's
+// clean-up) the users file is read for it. Without a bases list loaded, or
+// when its file or the users file could not be read, every name counts as
+// one: a clean-up that cannot tell removes nothing.
 bool IsListedBase(const QString& name);
 // A restore's unpacking folder that a killed run left beside the bases:
 // named as the unzipper names them, and no listed base. The start's clean-up

@@ -293,6 +293,17 @@ bool TFileUnzipper::IsStagingName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
+TFileUnzipper::~TFileUnzipper()
+{
+    if (FTargetHold >= 0)
+        close(FTargetHold);
+}
+
+int TFileUnzipper::TakeTargetHold()
+{
+    return std::exchange(FTargetHold, -1);
+}
+
 bool TFileUnzipper::UnzipToFolder(const QString& archiveFile, const QString& targetFolder, QString* error)
 {
     RefPtr<TFileUnzipper> unzipper = MakeRef<TFileUnzipper>();
@@ -307,6 +318,8 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
     FLastError.clear();
     FLastErrorCode = 0;
     FOverLimits = false;
+    if (FTargetHold >= 0)
+        close(std::exchange(FTargetHold, -1));
     FLostItems.clear();
     FCutShort = false;
     QString target = RemoveTrailingBackslash(targetFolder);
@@ -454,6 +467,7 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
             return abandon(QStringLiteral("Cannot move the unpacked files to ") + Quoted(target));
         if (sync)
             SyncFolder(parent.isEmpty() ? QStringLiteral(".") : parent);
+        FTargetHold = stagingFd.Release();
         return true;
     }
     if (targetType != S_IFDIR)
@@ -509,5 +523,7 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
     if (sync)
         SyncFolder(parent.isEmpty() ? QStringLiteral(".") : parent);
     DeleteFolderTree(staging);
+    // The swap moved names only: the locked descriptor is the new target's.
+    FTargetHold = stagingFd.Release();
     return true;
 }

@@ -76,6 +76,11 @@ public:
     bool CutShort() const { return FCutShort; }
     // Of such an archive: the entries it names but does not hold whole.
     const QStringList& LostItems() const { return FLostItems; }
+    // After a run that succeeded: a descriptor of the folder now at the
+    // target, locked (flock) since the folder was made, so a caller that
+    // holds what it writes holds it with no moment free. The caller owns it
+    // from then on; -1 when there is none. Untaken, it goes with the run.
+    int TakeTargetHold();
 
     int32_t MaxItems = DefaultMaxItems;
     int64_t MaxTotalSize = DefaultMaxTotalSize;
@@ -88,9 +93,10 @@ public:
     std::function<bool(const QString& name)> LeftoverName = IsStagingName;
 
 protected:
-    ~TFileUnzipper() override = default;
+    ~TFileUnzipper() override;
 
 private:
+    int FTargetHold = -1;
     QString FTargetFolder;
     QString FLastError;
     int FLastErrorCode = 0;

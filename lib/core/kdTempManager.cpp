@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,34 @@ void CleanStaleFolders(const QString& root)
         }
         close(fd);
     }
+}
+
+// The descriptors of AddOwnHold with what each holds.
+struct TOwnHold {
+    int Fd;
+    dev_t Dev;
+    ino_t Ino;
+};
+
+std::mutex& OwnHoldMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<TOwnHold>& OwnHolds()
+{
+    static std::vector<TOwnHold> holds;
+    return holds;
+}
+
+bool HeldHere(const struct stat& st)
+{
+    std::lock_guard<std::mutex> lock(OwnHoldMutex());
+    for (const TOwnHold& hold : OwnHolds())
+        if (hold.Dev == st.st_dev && hold.Ino == st.st_ino)
+            return true;
+    return false;
 }
 
 QString NewFolderName()
@@ -218,7 +247,7 @@ int RemoveStaleWorkPaths(const QString& folder, const std::function<bool(const Q
         struct stat st {};
         const QString path = JoinPath(folder, name);
         if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
-            LockWorkPath(fd, path)) {
+            (HeldHere(st) ? StillNamed(fd, path) : LockWorkPath(fd, path))) {
             const bool gone = S_ISDIR(st.st_mode) ? DeleteFolderTree(path)
                                                   : unlinkat(dirFd, native.constData(), 0) == 0;
             if (gone)
@@ -228,6 +257,26 @@ int RemoveStaleWorkPaths(const QString& folder, const std::function<bool(const Q
     }
     closedir(dir);
     return removed;
+}
+
+void AddOwnHold(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return;
+    std::lock_guard<std::mutex> lock(OwnHoldMutex());
+    OwnHolds().push_back({fd, st.st_dev, st.st_ino});
+}
+
+void ForgetOwnHold(int fd)
+{
+    std::lock_guard<std::mutex> lock(OwnHoldMutex());
+    std::vector<TOwnHold>& holds = OwnHolds();
+    for (auto it = holds.begin(); it != holds.end(); ++it)
+        if (it->Fd == fd) {
+            holds.erase(it);
+            return;
+        }
 }
 
 void kdTempManager_initialize(int, char**)

@@ -40,7 +40,19 @@ bool LockWorkPath(int fd, const QString& path);
 // lock nobody holds: what runs that ended without cleaning up left behind.
 // Each is removed while locked, so two cleaners never race on one. Returns
 // how many were removed.
+//
+// An entry this process holds itself through a descriptor registered with
+// AddOwnHold (the data-folder lock holds whatever lies beside the bases) is
+// no running work's: nobody else can hold it while this process does, and a
+// lock through a second descriptor of our own would only fail. Such an entry
+// is removed like an unheld one.
 int RemoveStaleWorkPaths(const QString& folder, const std::function<bool(const QString& name)>& ours);
+
+// Folders and files this process holds by flock through fd, for as long as
+// the hold lasts: the clean-ups above take them as held by nobody else.
+// ForgetOwnHold before fd is closed.
+void AddOwnHold(int fd);
+void ForgetOwnHold(int fd);
 
 void kdTempManager_initialize(int argc, char** argv);
 // Releases every folder still held.

@@ -239,3 +239,33 @@ TEST(WorkPaths, OnlyOurUnheldFilesAndFoldersAreRemoved)
     EXPECT_FALSE(LockWorkPath(fd, path("new")));
     ::close(fd);
 }
+
+// A folder this process itself holds through a descriptor it registered (the
+// data-folder lock holds everything beside the bases) is no running work's:
+// it goes, though a lock through a second descriptor of ours would fail. A
+// hold of ours that is not registered (a running unpack's), and another
+// process's, still keep theirs.
+TEST(WorkPaths, OurOwnRegisteredHoldDoesNotStopTheCleanUp)
+{
+    QTemporaryDir dir;
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+    for (const char* name : {"held-by-lock", "held-by-unpack", "held-elsewhere"})
+        ASSERT_TRUE(WriteFile(path(name) + "/file", "left over"));
+    const auto lockedFd = [&](const char* name) {
+        const int fd = ::open(QFile::encodeName(path(name)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_TRUE(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) << name;
+        return fd;
+    };
+    const int lock = lockedFd("held-by-lock");
+    const int unpack = lockedFd("held-by-unpack");
+    THeldLock elsewhere(path("held-elsewhere"));
+    ASSERT_TRUE(LockIsHeld(path("held-elsewhere")));
+    AddOwnHold(lock);
+
+    EXPECT_EQ(RemoveStaleWorkPaths(dir.path(), [](const QString&) { return true; }), 1);
+    EXPECT_EQ(testutil::Entries(dir.path()), QStringList({"held-by-unpack", "held-elsewhere"}));
+
+    ForgetOwnHold(lock);
+    ::close(lock);
+    ::close(unpack);
+}

@@ -1,6 +1,7 @@
 // Loading and saving the tables of a database and its settings files, on a
 // real temporary folder, with the file API made to fail where a disk fails.
 
+#include "DataFolderLock.h"
 #include "ModelStateFixture.h"
 #include "SaveLoadBase.h"
 
@@ -383,8 +384,10 @@ TEST_F(TSaveLoadTest, AFailedSaveIsReportedAndLeavesTheOldFile)
 }
 
 // A restore killed half-way leaves its unpacking folder beside the base; the
-// next load removes it, but not one a running restore holds, nor a base that
-// happens to bear such a name.
+// next load removes it, under the data-folder lock the program took at its
+// start (it holds every folder in BASE, the leftover too), but not one a
+// running restore holds, nor a base that happens to bear such a name. With no
+// bases list loaded nothing can be told apart, and nothing goes.
 TEST_F(TSaveLoadTest, UnpackingFoldersOfKilledRestoresGoAtTheNextLoad)
 {
     const QString shared = MyType().DataRoot + QStringLiteral("/BASE");
@@ -394,23 +397,36 @@ TEST_F(TSaveLoadTest, UnpackingFoldersOfKilledRestoresGoAtTheNextLoad)
     // Bases an older version let begin with a dot, one only an account names.
     const QString likeAWrite = QStringLiteral(".rashod.1a-2b-3c.tmp");
     const QString usersBase = QStringLiteral(".дача.unzip-0A1B2C3D-0000-4000-8000-00000000000D");
-    for (const QString& name : {stale, held, listed, likeAWrite, usersBase}) {
-        CreateFolderPath(JoinPath(shared, name));
-        WriteText(JoinPath(shared, name + QStringLiteral("/rashod")), "half a restore");
+    for (const bool listLoaded : {false, true}) {
+        SCOPED_TRACE(listLoaded ? "bases list loaded" : "no bases list");
+        for (const QString& name : {stale, listed, likeAWrite, usersBase}) {
+            CreateFolderPath(JoinPath(shared, name));
+            WriteText(JoinPath(shared, name + QStringLiteral("/rashod")), "half a restore");
+        }
+        My().BaseUserTable = nullptr;
+        if (listLoaded) {
+            My().BaseUserTable = MakeRef<TMemTable>();
+            Fill(My().BaseUserTable.get(), {{"Base1"}, {listed}, {likeAWrite}});
+        }
+        My().UserView.EnsureStores();
+        Fill(My().UserView.Table.get(), {{"Иван", "Base1", "1", "0"}, {"Анна", usersBase.toUpper(), "1", "0"}});
+        // As at the start: the program holds its data folder before it loads.
+        TDataFolderLock program;
+        ASSERT_EQ(program.Acquire(MyType().DataRoot), TDataFolderLock::TResult::Held);
+        // A restore that began since (another copy's, beside a linked base).
+        CreateFolderPath(JoinPath(shared, held));
+        const int lock = open(JoinPath(shared, held).toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+        SaveLoadBase().LoadDatabase();
+        close(lock);
+        const QStringList left = testutil::Entries(shared);
+        EXPECT_EQ(left.contains(stale), !listLoaded) << left.join(',').toStdString();
+        EXPECT_TRUE(left.contains(held) && left.contains(listed) && left.contains(likeAWrite) &&
+                    left.contains(usersBase))
+            << left.join(',').toStdString();
+        DeleteFolderTree(JoinPath(shared, held));  // that restore ended
     }
-    My().BaseUserTable = MakeRef<TMemTable>();
-    Fill(My().BaseUserTable.get(), {{"Base1"}, {listed}, {likeAWrite}});
-    My().UserView.EnsureStores();
-    Fill(My().UserView.Table.get(), {{"Иван", "Base1", "1", "0"}, {"Анна", usersBase.toUpper(), "1", "0"}});
-    const int lock = open(JoinPath(shared, held).toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
-    SaveLoadBase().LoadDatabase();
-    close(lock);
-    const QStringList left = testutil::Entries(shared);
-    EXPECT_FALSE(left.contains(stale)) << left.join(',').toStdString();
-    EXPECT_TRUE(left.contains(held) && left.contains(listed) && left.contains(likeAWrite) && left.contains(usersBase))
-        << left.join(',').toStdString();
 }
 
 // The debts code reads and writes the repayment tables; the load and the

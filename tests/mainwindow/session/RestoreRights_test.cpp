@@ -1,10 +1,12 @@
 // Restores in the running program, through the File menu: who is logged in,
-// with which rights, and which rows the program shows and keeps afterwards.
+// with which rights, and which rows the program shows and keeps afterwards;
+// what killed restores leave and who may write a restored base.
 // Digests: "" 0, "пароль" 2975361402.
 
 #include "SessionFixture.h"
 
 #include "ArhiveNameForm.h"
+#include "DataFolderLock.h"
 #include "GeneralUnitUi.h"
 #include "LabelW.h"
 #include "MainMenuUnit.h"
@@ -14,6 +16,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace sessiontest;
 
@@ -258,6 +264,150 @@ TEST_F(RestoreRights, ANewBaseUnderTheOpenBasesNameIsRestoredOverItAndKept)
         kept << row.value(2);
     kept.sort();
     EXPECT_EQ(kept, archived);
+}
+
+// What killed restores leave beside the bases, and the bases restores make.
+class RestoreFolders : public RestoreRights {
+protected:
+    static bool HeldElsewhere(const QString& folder)
+    {
+        TDataFolderLock copy;
+        return copy.Acquire(folder) == TDataFolderLock::TResult::Busy;
+    }
+
+    void MakeFolderWithFile(const QString& folder)
+    {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        testutil::WriteText(folder + U(u"/rashod"), "half a restore");
+    }
+
+    // The change-user form a restore as a new base shows goes with Escape.
+    void DismissChangeUser()
+    {
+        TUserForm* form = LogInForm();
+        if (!form || !form->isVisible())
+            return;
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        QTest::keyClick(form->ComboBox1, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+};
+
+// Killed during a restore, the program leaves the unpacking folder beside the
+// bases; the next start takes the data-folder lock (which holds everything in
+// BASE) and then removes it. A listed base and one an account names stay,
+// whatever their names; so does, later in the run, a work folder another
+// copy's restore holds.
+TEST_F(RestoreFolders, TheStartRemovesWhatKilledRestoresLeftUnderItsOwnLock)
+{
+    WriteBase();
+    const QString listed = U(u".Дом.unzip-0A1B2C3D-0000-4000-8000-00000000000C");
+    const QString accountsBase = U(u".дача.unzip-0A1B2C3D-0000-4000-8000-00000000000D");
+    WriteTable(Shared(U(u"user")),
+               {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")}, {U(u"Анна"), accountsBase, U(u"1"), U(u"0")}});
+    WriteTable(Shared(U(u"baseuser")), {{U(u"Base1")}, {listed}});
+    const QStringList killed = {U(u".Base1.unzip-01234567-89AB-CDEF-0123-456789ABCDEF"),
+                                U(u".Новая.unzip-0A1B2C3D-0000-4000-8000-00000000000A")};
+    for (const QString& name : killed + QStringList{listed, accountsBase})
+        MakeFolderWithFile(Shared(name));
+
+    Start();
+    ASSERT_TRUE(HeldElsewhere(DataRoot())) << "the clean-up ran under the program's lock";
+    QStringList left = testutil::Entries(Shared());
+    for (const QString& name : killed)
+        EXPECT_FALSE(left.contains(name)) << name.toStdString() << " in " << left.join(u',').toStdString();
+    EXPECT_TRUE(left.contains(listed) && left.contains(accountsBase)) << left.join(u',').toStdString();
+
+    // Another copy restores beside our bases while our restore runs.
+    Backup();
+    const QString othersWork = Shared(U(u".Base1.unzip-0A1B2C3D-0000-4000-8000-00000000000B"));
+    const QString killedSince = Shared(U(u".Base1.unzip-0A1B2C3D-0000-4000-8000-00000000000E"));
+    MakeFolderWithFile(othersWork);
+    MakeFolderWithFile(killedSince);
+    const int othersLock = open(othersWork.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(othersLock, 0);
+    ASSERT_EQ(flock(othersLock, LOCK_EX | LOCK_NB), 0);
+    boxes.Clear();
+    dialogs.Choose(Archive());
+    boxes.AnswerYes();  // over the open base
+    boxes.AnswerYes();
+    Item(0, 6)->trigger();
+    close(othersLock);
+    EXPECT_EQ(BoxTexts().value(BoxTexts().size() - 1), U(u"База заменена")) << BoxTexts().join(u'|').toStdString();
+    left = testutil::Entries(Shared());
+    EXPECT_FALSE(left.contains(QFileInfo(killedSince).fileName())) << left.join(u',').toStdString();
+    EXPECT_TRUE(left.contains(QFileInfo(othersWork).fileName()) && left.contains(listed) && left.contains(accountsBase))
+        << left.join(u',').toStdString();
+}
+
+// A bases list that could not be read names no base the clean-up may trust:
+// a listed base that looks like a killed restore's folder stays.
+TEST_F(RestoreFolders, AnUnreadableBasesListLetsTheStartRemoveNothing)
+{
+    WriteBase();
+    const QString listed = U(u".Дом.unzip-0A1B2C3D-0000-4000-8000-00000000000C");
+    WriteTable(Shared(U(u"baseuser")), {{U(u"Base1")}, {listed}});
+    MakeFolderWithFile(Shared(listed));
+    auto disk = MakeRef<testutil::TFaultyDisk>();
+    disk->UnreadablePath = Shared(U(u"baseuser"));
+    {
+        testutil::TApiGuard guard(disk);
+        Start();
+    }
+    EXPECT_TRUE(testutil::Entries(Shared()).contains(listed)) << testutil::Entries(Shared()).join(u',').toStdString();
+    EXPECT_EQ(testutil::ReadText(Shared(listed) + U(u"/rashod")), QByteArray("half a restore"));
+}
+
+// One writer from the moment a restore makes a base or swaps one in: another
+// data folder whose base is a link to it is refused at once, not only after
+// the next start (after a swap the folder at the name is a new one).
+TEST_F(RestoreFolders, ABaseARestoreMakesOrSwapsIsHeldAtOnce)
+{
+    WriteBase();
+    StartActive();
+    Backup();
+    struct TStep {
+        const char16_t* What;
+        const char16_t* Name;
+        bool OverTheOpenBase;
+        bool Exists;
+    };
+    const TStep steps[] = {
+        {u"a new base", u"НоваяX", false, false},
+        {u"the same name again: swapped", u"НоваяX", false, true},
+        {u"over the open base: swapped", u"Base1", true, true},
+    };
+    int copies = 0;
+    for (const TStep& step : steps) {
+        const QString what = QString::fromUtf16(step.What);
+        const QString name = QString::fromUtf16(step.Name);
+        QTimer typeName;
+        if (!step.OverTheOpenBase)
+            NameTheNewBase(typeName, name);
+        boxes.Clear();
+        dialogs.Choose(Archive());
+        if (step.OverTheOpenBase) {
+            boxes.AnswerYes();
+            boxes.AnswerYes();
+        } else {
+            boxes.AnswerNo();  // as a new base
+            if (step.Exists)
+                boxes.AnswerYes();  // "Заменить?"
+        }
+        Item(0, 6)->trigger();
+        typeName.stop();
+        const QString told = BoxTexts().join(u'|');
+        ASSERT_TRUE(told.contains(step.OverTheOpenBase ? U(u"База заменена") : U(u"База восстановлена")))
+            << what.toStdString() << ": " << told.toStdString();
+        DismissChangeUser();
+
+        // A second data folder whose base is a link to the restored one.
+        const QString other = root.path() + U(u"/other") + QString::number(++copies);
+        ASSERT_TRUE(QDir().mkpath(other + U(u"/BASE")));
+        ASSERT_TRUE(QFile::link(Shared(name), other + U(u"/BASE/") + name));
+        EXPECT_TRUE(HeldElsewhere(other)) << what.toStdString();
+    }
 }
 
 }  // namespace
