@@ -18,6 +18,7 @@
 #include "kdMemTable.h"
 #include "kdTempManager.h"
 #include "wpExceptions.h"
+#include "winFileAPI.h"
 #include "wpFileUtils.h"
 #include "wpStringUtils.h"
 #include "wpSystemReasons.h"
@@ -58,6 +59,8 @@ struct TArhiveState {
     QString RestoredUserName;   // the user named by a restore
     QString UnpackReason;       // why the last unpack failed, when the system said why
     QString WriteReason;        // why the last archive was not written, when the system said why
+    QStringList Lacking;        // the tables the last archive written lacks ...
+    QStringList LackingReasons;  // ... and why each
 };
 
 TArhiveState* GState = nullptr;
@@ -187,6 +190,35 @@ QString FirstUnreadableTable(const QString& folder)
     return QString();
 }
 
+// What an archive of baseFolder cannot hold: the tables the session did not
+// read (held, or damaged and kept aside) and whatever stands in a table's
+// place and is no plain file (a link, a FIFO, a device, a folder). skip gets
+// those of them that stay out of the archive: all but the damaged tables,
+// whose new file goes in.
+void LackingTables(const QString& baseFolder, QStringList& paths, QStringList& reasons, QStringList& skip)
+{
+    UnreadTablesIn(baseFolder, paths, reasons);
+    skip.clear();
+    for (const QString& path : paths)
+        if (IsHeldFile(path))
+            skip << path;
+    QDirIterator it(baseFolder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(baseFolder.size() + 1);
+        if (relative == InfoFileName || !IsBaseTableFile(relative) || paths.contains(path))
+            continue;
+        TFileStatus status;
+        if (!FileAPI().GetFileStatus(path, status, false) || status.IsRegular())
+            continue;
+        paths << path;
+        reasons << (status.IsLink() ? T(ModelTexts::LinkNotCopied)
+                                    : RussianSystemReason(status.IsFolder() ? EISDIR : ENXIO));
+        skip << path;
+    }
+}
+
 // The library's save or open dialog for archives, over the main window.
 template <class TDialog>
 RefPtr<TDialog> ArchiveDialog(const QString& title)
@@ -282,14 +314,34 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
         WriteField(save, 2, baseName);
         written = info->SaveToFile(JoinPath(baseFolder, InfoFileName), {}, &error);
     }
+    QStringList lacking;
+    QStringList lackingReasons;
     if (written) {
+        QStringList skip;
+        LackingTables(baseFolder, lacking, lackingReasons, skip);
         auto zipper = MakeRef<TFileZipper>();
-        // Damaged files set aside stay where they are, out of every copy.
-        zipper->Exclude = [](const QString& path) { return IsKeptAsideName(ExtractLastName(path)); };
+        zipper->Exclude = [&skip](const QString& path) {
+            // Damaged files set aside stay where they are, out of every copy.
+            if (IsKeptAsideName(ExtractLastName(path)))
+                return true;
+            // What was not read is not copied: the copy holds what the
+            // session knows, and a FIFO or a device is never read at all.
+            for (const QString& held : skip)
+                if (path == held || path.startsWith(held + QLatin1Char('/')))
+                    return true;
+            TFileStatus status;
+            return FileAPI().GetFileStatus(path, status, false) && !status.IsRegular();
+        };
         written = zipper->ZipFolder(archiveFile, baseFolder, false);
         error = zipper->LastError();
         errorCode = zipper->LastErrorCode();
     }
+    if (!written) {
+        lacking.clear();
+        lackingReasons.clear();
+    }
+    State().Lacking = lacking;
+    State().LackingReasons = lackingReasons;
     // The system's reason, not the name of the temporary file it failed on.
     QString why = errorCode != 0 ? RussianSystemReason(errorCode) : RussianSystemReasonIn(error);
     State().WriteReason = written ? QString() : why;
@@ -306,8 +358,13 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
     }
     // The reason once: the saves' own only when the archive gave none.
     lines << SaveFailureLines(failedSaves, why.isEmpty() ? saveReason : QString());
-    if (!lines.isEmpty())
+    const bool failed = !lines.isEmpty();
+    if (!lacking.isEmpty())
+        lines << T(ModelTexts::ArchiveLacksTables) << FailureListLines(lacking, lackingReasons);
+    if (failed)
         ModelMessages().ShowError(Lines(lines));
+    else if (!lines.isEmpty())
+        ModelMessages().ShowInfo(Lines(lines));
     return written;
 }
 
@@ -346,9 +403,13 @@ void TArhiveType::BackupBase()
     ReappendEntryRows();
 }
 
-bool TArhiveType::AutoCopyOnClose(bool saveFirst, QString* reason)
+bool TArhiveType::AutoCopyOnClose(bool saveFirst, QString* reason, QStringList* lacking, QStringList* lackingReasons)
 {
     TMyType& my = MyType();
+    if (lacking)
+        lacking->clear();
+    if (lackingReasons)
+        lackingReasons->clear();
     if (saveFirst) {
         GeneralUi().HideEditors();
         SaveLoadBase().SaveAllTables();
@@ -378,6 +439,10 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst, QString* reason)
             *reason = State().WriteReason;
         return false;
     }
+    if (lacking)
+        *lacking = State().Lacking;
+    if (lackingReasons)
+        *lackingReasons = State().LackingReasons;
     OperationsWithNumbers().DeleteOldestFiles(folder, firstToday ? name : QString());
     return true;
 }

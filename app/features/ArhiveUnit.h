@@ -51,7 +51,10 @@ public:
     // written twice). False when today's copy could not be written (nothing
     // is deleted then); *reason then says why, in Russian, when the system
     // said why. A base whose folder was not read gets no copy (true).
-    bool AutoCopyOnClose(bool saveFirst, QString* reason = nullptr);
+    // The copy holds what the session read: *lacking gets the tables it was
+    // made without (not read, damaged, or no plain file), with their reasons.
+    bool AutoCopyOnClose(bool saveFirst, QString* reason = nullptr, QStringList* lacking = nullptr,
+                         QStringList* lackingReasons = nullptr);
     // The main window's activation after a damaged table was found.
     void RestoreFromAutoCopy();
 
@@ -64,7 +67,9 @@ public:
     // archiveFile. False (reported unless quiet) when the archive was not
     // written; an older file of that name then stays.
     // failedSaves (with their reason) are saves the caller made just before
-    // (saveFirst false): they are told in the same box as the archive.
+    // (saveFirst false): they are told in the same box as the archive, and
+    // so are the tables the archive was written without (a table not read
+    // is never copied, a link or FIFO in a table's place never followed).
     bool WriteArchive(const QString& archiveFile, const QString& folder, const QString& baseName,
                       const QString& userName, bool quiet = false, bool saveFirst = true,
                       QStringList failedSaves = {}, QString saveReason = {});

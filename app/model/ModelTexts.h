@@ -281,6 +281,14 @@ inline constexpr const char16_t* ArchiveWriteFailed = u"Не удалось за
 // Why a restore or a backup failed when the system said why ("Причина: " + the reason).
 inline constexpr const char16_t* ReasonWord = u"Причина: ";
 inline constexpr const char16_t* ArchiveNotUnpacked = u"Не удалось распаковать архив.";
+// An archive of a base is made of what could be read: the tables that were
+// not are named, each with why, never left out silently.
+inline constexpr const char16_t* ArchiveLacksTables = u"Архив записан без файлов, которые не удалось прочитать:";
+// Why a table is not in a copy: its file was damaged and set aside.
+inline constexpr const char16_t* DamagedKeptAside = u"файл поврежден, его прежнее содержимое отложено в файл ";
+// A link in a table's place: copies hold files only, never a link.
+inline constexpr const char16_t* LinkNotCopied =
+    u"на месте файла находится символическая ссылка, в копию она не входит";
 
 // The analysis page.
 inline constexpr const char16_t* AnalisModeItems[9] = {
