@@ -67,6 +67,15 @@ protected:
         return QString::fromUtf8(names).split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // "rashod", or anything under a folder of that name (not "planrashod").
+    static bool HoldsExpenses(const QStringList& entries)
+    {
+        for (const QString& e : entries)
+            if (e == u"rashod" || e.startsWith(U(u"rashod/")))
+                return true;
+        return false;
+    }
+
     QString Lacks(const char16_t* heading, const TUnreadCase& c) const
     {
         return QString::fromUtf16(heading) + u'\n' + Base(U(u"rashod")) + U(u"\nПричина: ") +
@@ -101,7 +110,7 @@ TEST_P(CloseCopy, TheCopyAndABackupNameTheTableTheyLack)
     EXPECT_EQ(entries.first(), U(u"ok"));
     EXPECT_TRUE(entries.contains(U(u"dohod")) && entries.contains(U(u"Debt/debt0")))
         << entries.join(u' ').toStdString();
-    EXPECT_TRUE(entries.filter(U(u"rashod")).isEmpty()) << entries.join(u' ').toStdString();
+    EXPECT_FALSE(HoldsExpenses(entries)) << entries.join(u' ').toStdString();
 
     // The close: the copy of the rest, and one box that says what it lacks.
     boxes.Clear();
@@ -116,7 +125,7 @@ TEST_P(CloseCopy, TheCopyAndABackupNameTheTableTheyLack)
     EXPECT_EQ(entries.first(), U(u"ok"));
     for (const char16_t* name : {u"dohod", u"dolg", u"Debt/debt0", u"purse", u"vidrashod", u"Corvello.ini"})
         EXPECT_TRUE(entries.contains(QString::fromUtf16(name))) << QString::fromUtf16(name).toStdString();
-    EXPECT_TRUE(entries.filter(U(u"rashod")).isEmpty()) << entries.join(u' ').toStdString();
+    EXPECT_FALSE(HoldsExpenses(entries)) << entries.join(u' ').toStdString();
     QFileInfo inPlace(Base(U(u"rashod")));
     EXPECT_TRUE(inPlace.isSymLink() || inPlace.isDir() || !inPlace.isFile()) << "left as it was";
 }
