@@ -1037,7 +1037,8 @@ QStringList THestovarForm::CloseReport(const QStringList& failed, bool& unsaved)
     if (!notSaved.isEmpty())
         lines << T(MainWindowTexts::SaveFailedAtClose) << FailureListLines(notSaved, notSavedReasons);
     if (!unflushed.isEmpty())
-        lines << T(MainWindowTexts::WrittenNotFlushed) << FailureListLines(unflushed, unflushedReasons);
+        lines << T(unflushed.size() == 1 ? MainWindowTexts::WrittenNotFlushed : MainWindowTexts::WrittenNotFlushedMany)
+              << FailureListLines(unflushed, unflushedReasons);
     if (!FCopyLacking.isEmpty())
         lines << T(MainWindowTexts::AutoCopyLacks) << FailureListLines(FCopyLacking, FCopyLackingReasons);
     return lines;

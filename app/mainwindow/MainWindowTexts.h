@@ -63,6 +63,8 @@ inline constexpr const char16_t* QuitTablesWritten =
 // The files are in the folder, but its new entries may not outlive a crash.
 inline constexpr const char16_t* WrittenNotFlushed =
     u"Таблицы записаны, но не удалось сбросить на диск папку (при сбое питания последние изменения могут пропасть):";
+inline constexpr const char16_t* WrittenNotFlushedMany =
+    u"Таблицы записаны, но не удалось сбросить на диск папки (при сбое питания последние изменения могут пропасть):";
 // The copy holds what was read: the tables it lacks, each with why.
 inline constexpr const char16_t* AutoCopyLacks =
     u"Автоматическая копия базы сделана без файлов, которые не удалось прочитать:";

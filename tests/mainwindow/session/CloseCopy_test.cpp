@@ -159,7 +159,7 @@ TEST_F(CloseFlush, AFolderNotFlushedIsToldAsWrittenNotAsLost)
     }
     ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join(u'|').toStdString();
     const QString report = boxes.Texts()[1];
-    EXPECT_TRUE(report.contains(U(u"Таблицы записаны, но не удалось сбросить на диск папку"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(U(u"Таблицы записаны, но не удалось сбросить на диск папки"))) << report.toStdString();
     EXPECT_TRUE(report.contains(u'\n' + Base() + u'\n')) << report.toStdString();
     EXPECT_TRUE(report.endsWith(U(u"Все таблицы записаны. Выйти из программы? (Нет - остаться в программе)")))
         << report.toStdString();
