@@ -53,8 +53,14 @@ public:
     // said why. A base whose folder was not read gets no copy (true).
     // The copy holds what the session read: *lacking gets the tables it was
     // made without (not read, damaged, or no plain file), with their reasons.
+    // Such a copy never replaces one of the day that holds any of those
+    // tables: it is written beside it ("<day> неполная.zip", then
+    // "<day> неполная (2).zip"...), and *besideFile gets its path. Those go
+    // with their day when the 30 days' copies are pruned.
+    // A table whose file is a link to a plain file goes in with the bytes
+    // it leads to; no other link is followed.
     bool AutoCopyOnClose(bool saveFirst, QString* reason = nullptr, QStringList* lacking = nullptr,
-                         QStringList* lackingReasons = nullptr);
+                         QStringList* lackingReasons = nullptr, QString* besideFile = nullptr);
     // The main window's activation after a damaged table was found.
     void RestoreFromAutoCopy();
 
@@ -69,7 +75,8 @@ public:
     // failedSaves (with their reason) are saves the caller made just before
     // (saveFirst false): they are told in the same box as the archive, and
     // so are the tables the archive was written without (a table not read
-    // is never copied, a link or FIFO in a table's place never followed).
+    // is never copied, a FIFO or a device in a table's place never read; a
+    // table's link is read only when it leads to a plain file).
     bool WriteArchive(const QString& archiveFile, const QString& folder, const QString& baseName,
                       const QString& userName, bool quiet = false, bool saveFirst = true,
                       QStringList failedSaves = {}, QString saveReason = {});

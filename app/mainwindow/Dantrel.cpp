@@ -999,6 +999,7 @@ QStringList THestovarForm::SaveEverything()
     QStringList failed = SaveTables();
     FCopyLacking.clear();
     FCopyLackingReasons.clear();
+    FCopyBeside.clear();
     // The copy is of what was written: after a failed write the folder holds
     // new and old tables side by side, and today's copy stays as it was. A
     // table that was not read (so not written) and a folder written but not
@@ -1012,7 +1013,7 @@ QStringList THestovarForm::SaveEverything()
         return failed;
     }
     QString copyReason;
-    if (!ArhiveType().AutoCopyOnClose(false, &copyReason, &FCopyLacking, &FCopyLackingReasons)) {
+    if (!ArhiveType().AutoCopyOnClose(false, &copyReason, &FCopyLacking, &FCopyLackingReasons, &FCopyBeside)) {
         failed.append(T(MainWindowTexts::AutoCopyFailed));
         FSaveReasons.append(copyReason);
     }
@@ -1041,6 +1042,8 @@ QStringList THestovarForm::CloseReport(const QStringList& failed, bool& unsaved)
               << FailureListLines(unflushed, unflushedReasons);
     if (!FCopyLacking.isEmpty())
         lines << T(MainWindowTexts::AutoCopyLacks) << FailureListLines(FCopyLacking, FCopyLackingReasons);
+    if (!FCopyBeside.isEmpty())
+        lines << T(MainWindowTexts::AutoCopyBeside) + u'"' + FCopyBeside + u'"';
     return lines;
 }
 

@@ -205,6 +205,8 @@ private:
     // The tables the close's automatic copy was made without, and why.
     QStringList FCopyLacking;
     QStringList FCopyLackingReasons;
+    // The file that copy went to when it was written beside the day's copy.
+    QString FCopyBeside;
     // The caption as last set, without the note of an unread base.
     QString FCaption;
     bool FKindsLoading = false;

@@ -68,6 +68,9 @@ inline constexpr const char16_t* WrittenNotFlushedMany =
 // The copy holds what was read: the tables it lacks, each with why.
 inline constexpr const char16_t* AutoCopyLacks =
     u"Автоматическая копия базы сделана без файлов, которые не удалось прочитать:";
+// Such a copy did not replace the day's earlier one, which holds them: where it went.
+inline constexpr const char16_t* AutoCopyBeside =
+    u"Прежняя копия за этот день оставлена как была (в ней эти файлы есть), новая записана рядом: ";
 
 // The help file exists but nothing on the machine opened it: where it is,
 // so the user can open it by hand.

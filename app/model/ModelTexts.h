@@ -289,6 +289,13 @@ inline constexpr const char16_t* DamagedKeptAside = u"файл поврежде�
 // A link in a table's place: copies hold files only, never a link.
 inline constexpr const char16_t* LinkNotCopied =
     u"на месте файла находится символическая ссылка, в копию она не входит";
+// Marks the name of an automatic copy written beside the day's copy
+// because it lacks tables the earlier one holds ("2024-03-15 неполная.zip").
+inline constexpr const char16_t* PartialCopyMark = u" неполная";
+// Why no automatic copy was made: every name beside the day's copy is taken
+// by one that holds tables this one lacks.
+inline constexpr const char16_t* TooManyCopiesBeside =
+    u"за этот день уже записано слишком много неполных копий, а прежние копии содержат файлы, которых нет в новой";
 
 // The analysis page.
 inline constexpr const char16_t* AnalisModeItems[9] = {

@@ -11,6 +11,7 @@
 #include "ArhiveUnit.h"
 
 #include <QAction>
+#include <QDate>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,35 @@ protected:
     }
 
     QString CopyFile() const { return CopyFolder() + u'/' + TArhiveType::TodayCopyName() + U(u".zip"); }
+    QString BesideFile() const
+    {
+        return CopyFolder() + u'/' + TArhiveType::TodayCopyName() + U(u" неполная.zip");
+    }
+
+    // The bytes of one entry of an archive ("-" when it has none).
+    static QByteArray EntryBytes(const QString& archive, const QString& entry)
+    {
+        const QByteArray hex = testutil::RunPython("import zipfile,sys\n"
+                                                   "a,e=sys.stdin.read().split('\\n')\n"
+                                                   "z=zipfile.ZipFile(a)\n"
+                                                   "print(z.read(e).hex() if e in z.namelist() else '-')\n",
+                                                   (archive + u'\n' + entry).toUtf8());
+        return hex.trimmed() == "-" ? QByteArray("-") : QByteArray::fromHex(hex.trimmed());
+    }
+
+    // One whole session: the start, the log-in, Файл → Выход → Да; the boxes
+    // of the close.
+    QStringList StartAndClose()
+    {
+        Start();
+        boxes.Clear();
+        boxes.AnswerYes();
+        CloseMain();
+        EXPECT_TRUE(session->Terminated());
+        session.reset();
+        logIn.reset();
+        return boxes.Texts();
+    }
 };
 
 class CloseCopy : public CopyTest, public testing::WithParamInterface<TUnreadCase> {};
@@ -192,5 +222,164 @@ TEST_F(CloseDamaged, TheCopySaysTheOldRowsOfADamagedTableAreNotInIt)
     const QStringList entries = Entries(CopyFile());
     EXPECT_TRUE(entries.filter(U(u"damaged")).isEmpty()) << entries.join(u' ').toStdString();
 }
+
+// What makes today's second copy lack a table the first one holds.
+enum class TBreak { LinkToDevZero, Folder, Damaged };
+
+struct TDayCase {
+    const char* Name;
+    TBreak How;
+    const char16_t* Table;
+    const char16_t* Reason;  // the start of why the copy lacks it
+};
+
+void PrintTo(const TDayCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class CloseCopyOfTheDay : public CopyTest, public testing::WithParamInterface<TDayCase> {
+protected:
+    void Break(const TDayCase& c)
+    {
+        const QString path = Base(QString::fromUtf16(c.Table));
+        const QByteArray native = QFile::encodeName(path);
+        switch (c.How) {
+        case TBreak::LinkToDevZero:
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_EQ(::symlink("/dev/zero", native.constData()), 0);
+            break;
+        case TBreak::Folder:
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
+            break;
+        case TBreak::Damaged:
+            testutil::WriteText(path, QByteArray::fromHex("050202616200"
+                                                          "05020261"));
+            dialogs.Cancel();  // the offer to restore from a copy
+            break;
+        }
+    }
+};
+
+// The day's copy holds the table; a later close that cannot copy it leaves
+// that copy byte for byte and writes its own beside it, told in the box.
+// Closing again with the same table missing replaces only that one.
+TEST_P(CloseCopyOfTheDay, ACopyLackingATableNeverReplacesTheDaysCopyThatHoldsIt)
+{
+    const TDayCase& c = GetParam();
+    const QString table = QString::fromUtf16(c.Table);
+    EXPECT_EQ(StartAndClose(), QStringList{U(u"Выйти из программы?")});
+    const QByteArray first = testutil::ReadText(CopyFile());
+    ASSERT_FALSE(first.isEmpty());
+    const QByteArray rows = EntryBytes(CopyFile(), table);
+    ASSERT_NE(rows, "-");
+    ASSERT_FALSE(rows.isEmpty());
+
+    Break(c);
+    for (int close = 0; close < (c.How == TBreak::Damaged ? 1 : 2); ++close) {
+        const QStringList texts = StartAndClose();
+        ASSERT_EQ(texts.size(), 2) << texts.join(u'|').toStdString();
+        const QString box = texts[1];
+        EXPECT_TRUE(box.startsWith(U(u"Автоматическая копия базы сделана без файлов, которые не удалось прочитать:\n") +
+                                   Base(table) + U(u"\nПричина: ") + QString::fromUtf16(c.Reason)))
+            << box.toStdString();
+        EXPECT_TRUE(box.endsWith(U(u"\nПрежняя копия за этот день оставлена как была (в ней эти файлы есть), "
+                                   u"новая записана рядом: \"") +
+                                 BesideFile() + u'"'))
+            << box.toStdString();
+        EXPECT_EQ(testutil::ReadText(CopyFile()), first) << "the day's copy as it was, close " << close;
+        EXPECT_EQ(EntryBytes(CopyFile(), table), rows);
+        const QStringList beside = Entries(BesideFile());
+        ASSERT_FALSE(beside.isEmpty()) << BesideFile().toStdString();
+        EXPECT_EQ(beside.first(), U(u"ok"));
+        EXPECT_TRUE(beside.contains(U(u"vidrashod")) && beside.contains(U(u"purse"))) << beside.join(u' ').toStdString();
+        if (c.How != TBreak::Damaged) {
+            EXPECT_FALSE(beside.contains(table)) << beside.join(u' ').toStdString();
+        }
+        EXPECT_EQ(testutil::Entries(CopyFolder()),
+                  (QStringList{TArhiveType::TodayCopyName() + U(u" неполная.zip"),
+                               TArhiveType::TodayCopyName() + U(u".zip")}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Today, CloseCopyOfTheDay,
+    testing::Values(TDayCase{"LinkToDevZero", TBreak::LinkToDevZero, u"rashod", NotRegular},
+                    TDayCase{"Folder", TBreak::Folder, u"rashod", u"на месте файла находится папка"},
+                    TDayCase{"Damaged", TBreak::Damaged, u"dohod", u"файл поврежден, его прежнее содержимое отложено"}),
+    [](const testing::TestParamInfo<TDayCase>& info) { return std::string(info.param.Name); });
+
+// The copies written beside a day's copy go with that day when the close
+// prunes the copies to the 30 newest days; a file of the user's stays.
+TEST_F(CloseCopyOfTheDay, CopiesBesideADayGoWithTheirDay)
+{
+    QDir().mkpath(CopyFolder());
+    // 33 days' copies, 2020-01-01 to 2020-02-02: the first three go.
+    for (int d = 0; d < 33; ++d)
+        testutil::WriteText(CopyFolder() + u'/' + QDate(2020, 1, 1).addDays(d).toString(u"yyyy-MM-dd") + U(u".zip"),
+                            "old");
+    const QStringList oldBeside{U(u"2020-01-02 неполная.zip"), U(u"2020-01-03 неполная (2).zip")};
+    const QStringList keptBeside{U(u"2020-01-04 неполная.zip"), U(u"2020-02-02 неполная (7).zip"),
+                                 U(u"2020-01-02 notes.zip")};
+    for (const QString& name : oldBeside + keptBeside)
+        testutil::WriteText(CopyFolder() + u'/' + name, "beside");
+
+    EXPECT_EQ(StartAndClose(), QStringList{U(u"Выйти из программы?")});
+    const QStringList left = testutil::Entries(CopyFolder());
+    for (const QString& name : oldBeside)
+        EXPECT_FALSE(left.contains(name)) << name.toStdString();
+    for (const QString& name : keptBeside)
+        EXPECT_TRUE(left.contains(name)) << name.toStdString();
+    EXPECT_FALSE(left.contains(U(u"2020-01-03.zip")));
+    EXPECT_TRUE(left.contains(U(u"2020-01-04.zip")));
+    EXPECT_TRUE(left.contains(TArhiveType::TodayCopyName() + U(u".zip")));
+}
+
+// A table whose file is a link to a plain file is the user's table: the
+// program reads and writes it through the link, and the copy and a backup
+// hold its bytes under the table's own name. A link that is no table stays
+// out, unfollowed.
+class CloseCopyLink : public CopyTest, public testing::WithParamInterface<const char16_t*> {};
+
+TEST_P(CloseCopyLink, ATablesLinkToAPlainFileIsCopiedWithItsBytes)
+{
+    const QString table = QString::fromUtf16(GetParam());
+    const QString elsewhere = root.path() + U(u"/elsewhere");
+    QDir().mkpath(elsewhere);
+    const QString target = elsewhere + U(u"/table");
+    ASSERT_TRUE(QFile::rename(Base(table), target));
+    ASSERT_TRUE(QFile::link(target, Base(table)));
+    testutil::WriteText(elsewhere + U(u"/notes"), "not a table");
+    ASSERT_TRUE(QFile::link(elsewhere + U(u"/notes"), Base(U(u"notes"))));
+    Start();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+
+    const QString archive = root.path() + U(u"/tmp/hand.zip");
+    dialogs.Choose(archive);
+    QAction* backup = Main()->findChild<QAction*>(QStringLiteral("CreateArhivMenu"));
+    ASSERT_NE(backup, nullptr);
+    backup->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+    const QByteArray bytes = testutil::ReadText(Base(table));
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(EntryBytes(archive, table), bytes);
+    EXPECT_EQ(EntryBytes(archive, U(u"notes")), "-");
+
+    boxes.AnswerYes();
+    CloseMain();
+    EXPECT_EQ(boxes.Texts(), QStringList{U(u"Выйти из программы?")});
+    EXPECT_TRUE(session->Terminated());
+    EXPECT_EQ(Entries(CopyFile()).first(), U(u"ok"));
+    EXPECT_EQ(EntryBytes(CopyFile(), table), testutil::ReadText(Base(table)));
+    EXPECT_EQ(EntryBytes(CopyFile(), U(u"notes")), "-");
+    EXPECT_TRUE(QFileInfo(Base(table)).isSymLink()) << "left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CloseCopyLink, testing::Values(u"rashod", u"Debt/debt0"),
+                         [](const testing::TestParamInfo<const char16_t*>& info) {
+                             return std::string(info.index == 0 ? "Expenses" : "Repayments");
+                         });
 
 }  // namespace
