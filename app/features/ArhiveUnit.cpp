@@ -620,12 +620,14 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst, QString* reason, QStringList* 
     // replaces a copy that holds any of them (it may be the only one that
     // does): it goes beside it, under a name of its own.
     State().PickFile = [&](const QStringList& missing) {
+        if (missing.isEmpty())
+            return file;
         for (int i = 0; i <= MaxCopiesBeside; ++i) {
             const QString candidate = JoinPath(folder, CopyNameOfDay(day, i));
             TFileStatus status;
             if (!FileAPI().GetFileStatus(candidate, status, false))
                 return candidate;  // a free name
-            if (status.IsRegular() && (missing.isEmpty() || HoldsNoneOf(candidate, missing)))
+            if (status.IsRegular() && HoldsNoneOf(candidate, missing))
                 return candidate;
         }
         State().WriteReason = T(ModelTexts::TooManyCopiesBeside);
