@@ -220,8 +220,8 @@ bool ReadLinkedTable(const QString& path, QByteArray& bytes)
                     return false;
                 bytes.resize(std::min<qsizetype>(bytes.size() * 2, RestoreSizeLimit + 1));
             }
-            const int32_t n = file->Read(bytes.data() + used, int32_t(bytes.size() - used) - 1,
-                                         int32_t(bytes.size() - used), 0);
+            const int32_t n =
+                file->Read(bytes.data() + used, int32_t(bytes.size() - used) - 1, int32_t(bytes.size() - used), 0);
             if (n <= 0)
                 break;
             used += n;

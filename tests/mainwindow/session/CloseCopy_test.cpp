@@ -84,10 +84,7 @@ protected:
     }
 
     QString CopyFile() const { return CopyFolder() + u'/' + TArhiveType::TodayCopyName() + U(u".zip"); }
-    QString BesideFile() const
-    {
-        return CopyFolder() + u'/' + TArhiveType::TodayCopyName() + U(u" неполная.zip");
-    }
+    QString BesideFile() const { return CopyFolder() + u'/' + TArhiveType::TodayCopyName() + U(u" неполная.zip"); }
 
     // The bytes of one entry of an archive ("-" when it has none).
     static QByteArray EntryBytes(const QString& archive, const QString& entry)
@@ -293,13 +290,13 @@ TEST_P(CloseCopyOfTheDay, ACopyLackingATableNeverReplacesTheDaysCopyThatHoldsIt)
         const QStringList beside = Entries(BesideFile());
         ASSERT_FALSE(beside.isEmpty()) << BesideFile().toStdString();
         EXPECT_EQ(beside.first(), U(u"ok"));
-        EXPECT_TRUE(beside.contains(U(u"vidrashod")) && beside.contains(U(u"purse"))) << beside.join(u' ').toStdString();
+        EXPECT_TRUE(beside.contains(U(u"vidrashod")) && beside.contains(U(u"purse")))
+            << beside.join(u' ').toStdString();
         if (c.How != TBreak::Damaged) {
             EXPECT_FALSE(beside.contains(table)) << beside.join(u' ').toStdString();
         }
-        EXPECT_EQ(testutil::Entries(CopyFolder()),
-                  (QStringList{TArhiveType::TodayCopyName() + U(u" неполная.zip"),
-                               TArhiveType::TodayCopyName() + U(u".zip")}));
+        EXPECT_EQ(testutil::Entries(CopyFolder()), (QStringList{TArhiveType::TodayCopyName() + U(u" неполная.zip"),
+                                                                TArhiveType::TodayCopyName() + U(u".zip")}));
     }
 }
 
