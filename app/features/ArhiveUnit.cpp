@@ -18,6 +18,8 @@
 #include "kdMemTable.h"
 #include "kdTempManager.h"
 #include "wpExceptions.h"
+#include "winFileAPI.h"
+#include "wpFileStream.h"
 #include "wpFileUtils.h"
 #include "wpStringUtils.h"
 #include "wpSystemReasons.h"
@@ -25,10 +27,13 @@
 #include "winFileDialogs.h"
 #include "vclForms.h"
 #include "kdTextLiteral.h"
+#include "wpZipArchiver.h"
 
 #include <QDirIterator>
+#include <QHash>
 
 #include <cerrno>
+#include <functional>
 
 #include <unistd.h>
 
@@ -60,6 +65,13 @@ struct TArhiveState {
     QString RestoredUserName;   // the user named by a restore
     QString UnpackReason;       // why the last unpack failed, when the system said why
     QString WriteReason;        // why the last archive was not written, when the system said why
+    QStringList Lacking;        // the tables the last archive written lacks ...
+    QStringList LackingReasons;  // ... and why each
+    // While set (by the close's copy), the file the next archive goes to,
+    // chosen once it is known which tables it lacks (their names relative
+    // to the base folder); empty: no file may take it (WriteReason says why).
+    std::function<QString(const QStringList& lacking)> PickFile;
+    QString WrittenFile;  // the file the last archive was written to
 };
 
 TArhiveState* GState = nullptr;
@@ -189,6 +201,176 @@ QString FirstUnreadableTable(const QString& folder)
     return QString();
 }
 
+// The bytes of the plain file a table's link leads to, read as the tables
+// are (a FIFO, a device or a folder is refused at the open, nothing waits),
+// and no more than a restore takes.
+bool ReadLinkedTable(const QString& path, QByteArray& bytes)
+{
+    bytes.clear();
+    try {
+        RefPtr<TFileStream> file = TFileStream::CreateWithMode(path, OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ);
+        const int64_t size = file->GetSize();
+        if (size < 0 || size > RestoreSizeLimit)
+            return false;
+        // One byte past the size: a file that grew since is read to its end
+        // or refused, never cut.
+        bytes.resize(qsizetype(size) + 1);
+        qsizetype used = 0;
+        for (;;) {
+            if (used == bytes.size()) {
+                if (bytes.size() > RestoreSizeLimit)
+                    return false;
+                bytes.resize(std::min<qsizetype>(bytes.size() * 2, RestoreSizeLimit + 1));
+            }
+            const int32_t n =
+                file->Read(bytes.data() + used, int32_t(bytes.size() - used) - 1, int32_t(bytes.size() - used), 0);
+            if (n <= 0)
+                break;
+            used += n;
+        }
+        bytes.resize(used);
+        return true;
+    } catch (...) {
+        bytes.clear();
+        return false;
+    }
+}
+
+// What an archive of a base folder is made of beyond its plain files, and
+// what it lacks.
+struct TArchivePlan {
+    QStringList Lacking;  // full paths, each with its reason below
+    QStringList Reasons;
+    QStringList Skip;  // of Lacking, those that stay out (the damaged tables' new files go in)
+    // Tables whose file is a link to a plain file: the program reads and
+    // writes the table through it, so the copy holds its bytes under the
+    // table's own name.
+    QHash<QString, QByteArray> Linked;
+};
+
+// What an archive of baseFolder cannot hold: the tables the session did not
+// read (held, or damaged and kept aside) and whatever stands in a table's
+// place and is no plain file (a FIFO, a device, a folder, a link to any of
+// them). A table's link to a plain file is read (never any other link).
+TArchivePlan PlanArchive(const QString& baseFolder)
+{
+    TArchivePlan plan;
+    UnreadTablesIn(baseFolder, plan.Lacking, plan.Reasons);
+    for (const QString& path : plan.Lacking)
+        if (IsHeldFile(path))
+            plan.Skip << path;
+    QDirIterator it(baseFolder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(baseFolder.size() + 1);
+        if (relative == InfoFileName || !IsBaseTableFile(relative) || plan.Lacking.contains(path))
+            continue;
+        TFileStatus status;
+        if (!FileAPI().GetFileStatus(path, status, false) || status.IsRegular())
+            continue;
+        if (QByteArray bytes; status.IsLink() && ReadLinkedTable(path, bytes)) {
+            plan.Linked.insert(path, bytes);
+            continue;
+        }
+        plan.Lacking << path;
+        plan.Reasons << (status.IsLink() ? T(ModelTexts::LinkNotCopied)
+                                         : RussianSystemReason(status.IsFolder() ? EISDIR : ENXIO));
+        plan.Skip << path;
+    }
+    return plan;
+}
+
+// "2024-03-15" of a name the close gives a copy: "2024-03-15.zip" (the day's
+// copy) or, extra set to true, a copy without some tables written beside it
+// ("2024-03-15 неполная.zip", "2024-03-15 неполная (2).zip"...); empty for
+// any other name.
+QString CopyDay(const QString& name, bool& extra)
+{
+    extra = false;
+    if (name.size() < 14 || !name.endsWith(QLatin1String(".zip")))
+        return QString();
+    for (qsizetype i = 0; i < 10; ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? name[i] != u'-' : !name[i].isDigit() || name[i].unicode() > u'9')
+            return QString();
+    }
+    const QString tail = name.mid(10, name.size() - 14);
+    const QString mark = T(ModelTexts::PartialCopyMark);
+    if (tail.isEmpty())
+        return name.left(10);
+    if (!tail.startsWith(mark))
+        return QString();
+    const QString number = tail.mid(mark.size());
+    if (!number.isEmpty()) {
+        if (!number.startsWith(QLatin1String(" (")) || !number.endsWith(u')') || number.size() < 4)
+            return QString();
+        for (qsizetype i = 2; i + 1 < number.size(); ++i)
+            if (!number[i].isDigit() || number[i].unicode() > u'9')
+                return QString();
+    }
+    extra = true;
+    return name.left(10);
+}
+
+// The names today's copy may take, in order: the day's copy, then the
+// copies beside it.
+constexpr int MaxCopiesBeside = 99;
+QString CopyNameOfDay(const QString& day, int index)
+{
+    if (index == 0)
+        return day + QLatin1String(".zip");
+    const QString mark = day + T(ModelTexts::PartialCopyMark);
+    return index == 1 ? mark + QLatin1String(".zip") : mark + QStringLiteral(" (%1).zip").arg(index);
+}
+
+// Whether an existing copy may give way to one that lacks the tables named
+// (relative to the base folder): only when it holds none of them either, so
+// nothing it holds is lost. A copy whose directory cannot be read whole is
+// kept.
+bool HoldsNoneOf(const QString& archive, const QStringList& lacking)
+{
+    try {
+        RefPtr<TZipArchive> zip = MakeRef<TZipArchive>();
+        zip->SetCaseSensitiveNames(true);
+        zip->SetCallBack(MakeRef<TDefaultCallBack>());
+        zip->SetStream(TFileStream::CreateWithMode(archive, OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ));
+        zip->ReadDirectory();
+        const TZipStructure& s = *zip->Structure();
+        if (s.Recovered)
+            return false;
+        for (const RefPtr<TZipItem>& item : s.Items)
+            for (const QString& name : lacking)
+                if (item->StoredName == name || item->StoredName.startsWith(name + QLatin1Char('/')))
+                    return false;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The copies beside a day's copy go with their day: once the close keeps
+// 30 days' copies, those of older days are deleted.
+void DeleteCopiesBesideOldDays(const QString& folder)
+{
+    QStringList days;
+    QStringList beside;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    for (const QString& name : names) {
+        bool extra = false;
+        const QString day = CopyDay(name, extra);
+        if (!day.isEmpty())
+            (extra ? beside : days) << name;
+    }
+    if (days.size() < 30)
+        return;
+    std::sort(days.begin(), days.end());
+    const QString oldestKept = days.first().left(10);
+    for (const QString& name : beside)
+        if (name.left(10) < oldestKept)
+            DeleteFileIfExists(JoinPath(folder, name));
+}
+
 // The library's save or open dialog for archives, over the main window.
 template <class TDialog>
 RefPtr<TDialog> ArchiveDialog(const QString& title)
@@ -284,16 +466,64 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
         WriteField(save, 2, baseName);
         written = info->SaveToFile(JoinPath(baseFolder, InfoFileName), {}, &error);
     }
+    QStringList lacking;
+    QStringList lackingReasons;
+    QString target = archiveFile;
+    QString why;
+    TArchivePlan plan;
     if (written) {
+        plan = PlanArchive(baseFolder);
+        lacking = plan.Lacking;
+        lackingReasons = plan.Reasons;
+        if (State().PickFile) {
+            QStringList names;
+            for (const QString& path : lacking)
+                names << path.mid(baseFolder.size() + 1);
+            target = State().PickFile(names);
+            written = !target.isEmpty();
+            if (!written)
+                why = State().WriteReason;
+        }
+    }
+    if (written) {
+        const QStringList& skip = plan.Skip;
+        const QHash<QString, QByteArray>& linked = plan.Linked;
         auto zipper = MakeRef<TFileZipper>();
-        // Damaged files set aside stay where they are, out of every copy.
-        zipper->Exclude = [](const QString& path) { return IsKeptAsideName(ExtractLastName(path)); };
-        written = zipper->ZipFolder(archiveFile, baseFolder, false);
+        zipper->Exclude = [&skip](const QString& path) {
+            // Damaged files set aside stay where they are, out of every copy.
+            if (IsKeptAsideName(ExtractLastName(path)))
+                return true;
+            // What was not read is not copied: the copy holds what the
+            // session knows, and a FIFO or a device is never read at all.
+            for (const QString& held : skip)
+                if (path == held || path.startsWith(held + QLatin1Char('/')))
+                    return true;
+            TFileStatus status;
+            return FileAPI().GetFileStatus(path, status, false) && !status.IsRegular();
+        };
+        // A table's link to a plain file goes in with the bytes read above;
+        // every other link stays out, unfollowed.
+        zipper->LinkContents = [&linked](const QString& path, QByteArray& bytes) {
+            const auto found = linked.constFind(path);
+            if (found == linked.constEnd())
+                return false;
+            bytes = *found;
+            return true;
+        };
+        written = zipper->ZipFolder(target, baseFolder, false);
         error = zipper->LastError();
         errorCode = zipper->LastErrorCode();
     }
+    if (!written) {
+        lacking.clear();
+        lackingReasons.clear();
+    }
+    State().Lacking = lacking;
+    State().LackingReasons = lackingReasons;
+    State().WrittenFile = written ? target : QString();
     // The system's reason, not the name of the temporary file it failed on.
-    QString why = errorCode != 0 ? RussianSystemReason(errorCode) : RussianSystemReasonIn(error);
+    if (why.isEmpty())
+        why = errorCode != 0 ? RussianSystemReason(errorCode) : RussianSystemReasonIn(error);
     State().WriteReason = written ? QString() : why;
     if (quiet)
         return written;
@@ -308,8 +538,13 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
     }
     // The reason once: the saves' own only when the archive gave none.
     lines << SaveFailureLines(failedSaves, why.isEmpty() ? saveReason : QString());
-    if (!lines.isEmpty())
+    const bool failed = !lines.isEmpty();
+    if (!lacking.isEmpty())
+        lines << T(ModelTexts::ArchiveLacksTables) << FailureListLines(lacking, lackingReasons);
+    if (failed)
         ModelMessages().ShowError(Lines(lines));
+    else if (!lines.isEmpty())
+        ModelMessages().ShowInfo(Lines(lines));
     return written;
 }
 
@@ -348,9 +583,16 @@ void TArhiveType::BackupBase()
     ReappendEntryRows();
 }
 
-bool TArhiveType::AutoCopyOnClose(bool saveFirst, QString* reason)
+bool TArhiveType::AutoCopyOnClose(bool saveFirst, QString* reason, QStringList* lacking, QStringList* lackingReasons,
+                                  QString* besideFile)
 {
     TMyType& my = MyType();
+    if (lacking)
+        lacking->clear();
+    if (lackingReasons)
+        lackingReasons->clear();
+    if (besideFile)
+        besideFile->clear();
     if (saveFirst) {
         GeneralUi().HideEditors();
         SaveLoadBase().SaveAllTables();
@@ -369,18 +611,45 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst, QString* reason)
             *reason = RussianSystemReason(errno);
         return false;
     }
-    const QString name = TodayCopyName() + QStringLiteral(".zip");
+    const QString day = TodayCopyName();
+    const QString name = CopyNameOfDay(day, 0);
     const QString file = JoinPath(folder, name);
     // Today's copy first: the older copies go only once there is a new one.
     // They are then pruned as if before it was written: the 30 newest stay,
     // plus today's when it is the day's first.
     const bool firstToday = !IsExistingFile(file);
-    if (!WriteArchive(file, folder, my.BaseName, my.UserName, true, false)) {
+    // A whole copy replaces the day's copy. One without some tables never
+    // replaces a copy that holds any of them (it may be the only one that
+    // does): it goes beside it, under a name of its own.
+    State().PickFile = [&](const QStringList& missing) {
+        if (missing.isEmpty())
+            return file;
+        for (int i = 0; i <= MaxCopiesBeside; ++i) {
+            const QString candidate = JoinPath(folder, CopyNameOfDay(day, i));
+            TFileStatus status;
+            if (!FileAPI().GetFileStatus(candidate, status, false))
+                return candidate;  // a free name
+            if (status.IsRegular() && HoldsNoneOf(candidate, missing))
+                return candidate;
+        }
+        State().WriteReason = T(ModelTexts::TooManyCopiesBeside);
+        return QString();
+    };
+    const bool written = WriteArchive(file, folder, my.BaseName, my.UserName, true, false);
+    State().PickFile = nullptr;
+    if (!written) {
         if (reason)
             *reason = State().WriteReason;
         return false;
     }
+    if (lacking)
+        *lacking = State().Lacking;
+    if (lackingReasons)
+        *lackingReasons = State().LackingReasons;
+    if (besideFile && State().WrittenFile != file)
+        *besideFile = State().WrittenFile;
     OperationsWithNumbers().DeleteOldestFiles(folder, firstToday ? name : QString());
+    DeleteCopiesBesideOldDays(folder);
     return true;
 }
 

@@ -51,7 +51,16 @@ public:
     // written twice). False when today's copy could not be written (nothing
     // is deleted then); *reason then says why, in Russian, when the system
     // said why. A base whose folder was not read gets no copy (true).
-    bool AutoCopyOnClose(bool saveFirst, QString* reason = nullptr);
+    // The copy holds what the session read: *lacking gets the tables it was
+    // made without (not read, damaged, or no plain file), with their reasons.
+    // Such a copy never replaces one of the day that holds any of those
+    // tables: it is written beside it ("<day> неполная.zip", then
+    // "<day> неполная (2).zip"...), and *besideFile gets its path. Those go
+    // with their day when the 30 days' copies are pruned.
+    // A table whose file is a link to a plain file goes in with the bytes
+    // it leads to; no other link is followed.
+    bool AutoCopyOnClose(bool saveFirst, QString* reason = nullptr, QStringList* lacking = nullptr,
+                         QStringList* lackingReasons = nullptr, QString* besideFile = nullptr);
     // The main window's activation after a damaged table was found.
     void RestoreFromAutoCopy();
 
@@ -64,7 +73,10 @@ public:
     // archiveFile. False (reported unless quiet) when the archive was not
     // written; an older file of that name then stays.
     // failedSaves (with their reason) are saves the caller made just before
-    // (saveFirst false): they are told in the same box as the archive.
+    // (saveFirst false): they are told in the same box as the archive, and
+    // so are the tables the archive was written without (a table not read
+    // is never copied, a FIFO or a device in a table's place never read; a
+    // table's link is read only when it leads to a plain file).
     bool WriteArchive(const QString& archiveFile, const QString& folder, const QString& baseName,
                       const QString& userName, bool quiet = false, bool saveFirst = true,
                       QStringList failedSaves = {}, QString saveReason = {});

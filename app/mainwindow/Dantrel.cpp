@@ -51,6 +51,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<THestovarForm> GForm;
@@ -983,19 +985,54 @@ QStringList THestovarForm::SaveTables()
 QStringList THestovarForm::SaveEverything()
 {
     QStringList failed = SaveTables();
+    FCopyLacking.clear();
+    FCopyLackingReasons.clear();
+    FCopyBeside.clear();
     // The copy is of what was written: after a failed write the folder holds
-    // new and old tables side by side, and today's copy stays as it was.
-    if (!failed.isEmpty()) {
+    // new and old tables side by side, and today's copy stays as it was. A
+    // table that was not read (so not written) and a folder written but not
+    // flushed leave the rest whole: the copy is made, without what was not read.
+    const bool allWritten = std::all_of(failed.cbegin(), failed.cend(), [](const QString& item) {
+        return IsHeldFile(item) || IsUnflushedFolder(item);
+    });
+    if (!allWritten) {
         failed.append(T(MainWindowTexts::AutoCopyFailed));
         FSaveReasons.append(T(MainWindowTexts::AutoCopyNotAllSaved));
         return failed;
     }
     QString copyReason;
-    if (!ArhiveType().AutoCopyOnClose(false, &copyReason)) {
+    if (!ArhiveType().AutoCopyOnClose(false, &copyReason, &FCopyLacking, &FCopyLackingReasons, &FCopyBeside)) {
         failed.append(T(MainWindowTexts::AutoCopyFailed));
         FSaveReasons.append(copyReason);
     }
     return failed;
+}
+
+QStringList THestovarForm::CloseReport(const QStringList& failed, bool& unsaved) const
+{
+    // What was not written (the user's rows lost on leaving), apart from the
+    // folders whose files were written but not flushed, and from the tables
+    // the copy was made without.
+    QStringList notSaved, notSavedReasons, unflushed, unflushedReasons;
+    for (qsizetype i = 0; i < failed.size(); ++i) {
+        const bool folder = IsUnflushedFolder(failed[i]);
+        (folder ? unflushed : notSaved) << failed[i];
+        (folder ? unflushedReasons : notSavedReasons) << FSaveReasons.value(i);
+    }
+    unsaved = false;
+    for (const QString& item : notSaved)
+        unsaved = unsaved || item != T(MainWindowTexts::AutoCopyFailed);
+    QStringList lines;
+    if (!notSaved.isEmpty())
+        lines << T(MainWindowTexts::SaveFailedAtClose) << FailureListLines(notSaved, notSavedReasons);
+    if (!unflushed.isEmpty())
+        lines << T(unflushed.size() == 1 ? MainWindowTexts::WrittenNotFlushed : MainWindowTexts::WrittenNotFlushedMany)
+              << FailureListLines(unflushed, unflushedReasons);
+    if (!FCopyLacking.isEmpty())
+        lines << T(MainWindowTexts::AutoCopyLacks) << FailureListLines(FCopyLacking, FCopyLackingReasons);
+    if (!FCopyBeside.isEmpty())
+        lines << T(MainWindowTexts::AutoCopyBeside) + u'"' + FCopyBeside + u'"';
+    return lines;
 }
 
 void THestovarForm::FormCloseQuery(bool& canClose)
@@ -1006,14 +1043,19 @@ void THestovarForm::FormCloseQuery(bool& canClose)
         return;
     if (FLoaded) {
         const QStringList failed = SaveEverything();
+        bool unsaved = false;
+        const QStringList report = CloseReport(failed, unsaved);
         // Staying keeps every table in memory: the user can make room and
-        // close again.
-        if (!failed.isEmpty() &&
-            !MessageBoxClass()->Confirm(T(MainWindowTexts::SaveFailedAtClose) + QLatin1Char('\n') +
-                                            FailureListLines(failed, FSaveReasons).join(QLatin1Char('\n')) +
-                                            QLatin1Char('\n') + T(MainWindowTexts::QuitWithoutSaving),
-                                        mbNo))
-            return;
+        // close again. The question says whether rows would be lost.
+        if (!failed.isEmpty()) {
+            if (!MessageBoxClass()->Confirm(
+                    report.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                        T(unsaved ? MainWindowTexts::QuitWithoutSaving : MainWindowTexts::QuitTablesWritten),
+                    mbNo))
+                return;
+        } else if (!report.isEmpty()) {
+            MessageBoxClass()->ShowInfo(report.join(QLatin1Char('\n')));
+        }
     }
     canClose = true;
 }

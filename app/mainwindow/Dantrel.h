@@ -144,6 +144,10 @@ public:
     // (nothing is freed either way).
     QStringList SaveTables();
     QStringList SaveEverything();
+    // The close's box for what SaveEverything returned: what was not
+    // written, the folders written but not flushed, and the tables the copy
+    // lacks. unsaved: something typed would be lost by leaving.
+    QStringList CloseReport(const QStringList& failed, bool& unsaved) const;
 
     // The kind grids beside the tables show one column per kind and one row
     // per name level of their kind table.
@@ -198,6 +202,11 @@ private:
     // Why each item SaveTables returned failed, in Russian (empty when
     // nobody said why).
     QStringList FSaveReasons;
+    // The tables the close's automatic copy was made without, and why.
+    QStringList FCopyLacking;
+    QStringList FCopyLackingReasons;
+    // The file that copy went to when it was written beside the day's copy.
+    QString FCopyBeside;
     // The caption as last set, without the note of an unread base.
     QString FCaption;
     bool FKindsLoading = false;

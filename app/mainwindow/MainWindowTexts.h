@@ -57,6 +57,20 @@ inline constexpr const char16_t* AutoCopyFailed = u"автоматическую
 // Why the copy was not made: it is of the written tables only.
 inline constexpr const char16_t* AutoCopyNotAllSaved = u"не все файлы базы удалось сохранить";
 inline constexpr const char16_t* QuitWithoutSaving = u"Выйти из программы без сохранения? (Нет - остаться в программе)";
+// Every table was written; only a folder's flush or the copy failed.
+inline constexpr const char16_t* QuitTablesWritten =
+    u"Все таблицы записаны. Выйти из программы? (Нет - остаться в программе)";
+// The files are in the folder, but its new entries may not outlive a crash.
+inline constexpr const char16_t* WrittenNotFlushed =
+    u"Таблицы записаны, но не удалось сбросить на диск папку (при сбое питания последние изменения могут пропасть):";
+inline constexpr const char16_t* WrittenNotFlushedMany =
+    u"Таблицы записаны, но не удалось сбросить на диск папки (при сбое питания последние изменения могут пропасть):";
+// The copy holds what was read: the tables it lacks, each with why.
+inline constexpr const char16_t* AutoCopyLacks =
+    u"Автоматическая копия базы сделана без файлов, которые не удалось прочитать:";
+// Such a copy did not replace the day's earlier one, which holds them: where it went.
+inline constexpr const char16_t* AutoCopyBeside =
+    u"Прежняя копия за этот день оставлена как была (в ней эти файлы есть), новая записана рядом: ";
 
 // The help file exists but nothing on the machine opened it: where it is,
 // so the user can open it by hand.

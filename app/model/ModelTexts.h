@@ -285,6 +285,21 @@ inline constexpr const char16_t* ArchiveWriteFailed = u"Не удалось за
 // Why a restore or a backup failed when the system said why ("Причина: " + the reason).
 inline constexpr const char16_t* ReasonWord = u"Причина: ";
 inline constexpr const char16_t* ArchiveNotUnpacked = u"Не удалось распаковать архив.";
+// An archive of a base is made of what could be read: the tables that were
+// not are named, each with why, never left out silently.
+inline constexpr const char16_t* ArchiveLacksTables = u"Архив записан без файлов, которые не удалось прочитать:";
+// Why a table is not in a copy: its file was damaged and set aside.
+inline constexpr const char16_t* DamagedKeptAside = u"файл поврежден, его прежнее содержимое отложено в файл ";
+// A link in a table's place: copies hold files only, never a link.
+inline constexpr const char16_t* LinkNotCopied =
+    u"на месте файла находится символическая ссылка, в копию она не входит";
+// Marks the name of an automatic copy written beside the day's copy
+// because it lacks tables the earlier one holds ("2024-03-15 неполная.zip").
+inline constexpr const char16_t* PartialCopyMark = u" неполная";
+// Why no automatic copy was made: every name beside the day's copy is taken
+// by one that holds tables this one lacks.
+inline constexpr const char16_t* TooManyCopiesBeside =
+    u"за этот день уже записано слишком много неполных копий, а прежние копии содержат файлы, которых нет в новой";
 
 // The analysis page.
 inline constexpr const char16_t* AnalisModeItems[9] = {

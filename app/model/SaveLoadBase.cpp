@@ -266,8 +266,11 @@ void FlushBatch(TFolderFlushBatch& batch)
 {
     QList<int> codes;
     const QStringList folders = batch.Flush(&codes);
-    for (qsizetype i = 0; i < folders.size(); ++i)
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (GState && !GState->UnflushedFolders.contains(folders[i]))
+            GState->UnflushedFolders.append(folders[i]);
         TellSaveFailure(folders[i], RussianSystemReason(codes.value(i, EIO)));
+    }
 }
 
 // Writes the rows whose fields 0..lastKey are all present and non-empty,
@@ -1194,6 +1197,39 @@ bool BaseNotRead()
     return GState && !folder.isEmpty() && GState->UnreadableFolders.contains(folder);
 }
 
+bool IsHeldFile(const QString& path)
+{
+    return IsHeld(path);
+}
+
+bool IsUnflushedFolder(const QString& path)
+{
+    return GState && GState->UnflushedFolders.contains(path);
+}
+
+void UnreadTablesIn(const QString& folder, QStringList& paths, QStringList& reasons)
+{
+    paths.clear();
+    reasons.clear();
+    if (!GState || folder.isEmpty())
+        return;
+    const QString prefix = folder + QLatin1Char('/');
+    for (const QString& path : GState->HeldFiles)
+        if (path.startsWith(prefix) && !paths.contains(path)) {
+            paths << path;
+            reasons << HeldReason(path);
+        }
+    const QString mark = QStringLiteral(".damaged-");
+    for (const QString& kept : GState->KeptDamagedFiles) {
+        const qsizetype at = kept.lastIndexOf(mark);
+        const QString path = kept.left(at);
+        if (at > 0 && path.startsWith(prefix) && !paths.contains(path)) {
+            paths << path;
+            reasons << T(ModelTexts::DamagedKeptAside) + Quoted(kept);
+        }
+    }
+}
+
 void ReleaseHeldFiles(const QString& folder)
 {
     if (!GState || folder.isEmpty())
@@ -1205,6 +1241,7 @@ void ReleaseHeldFiles(const QString& folder)
     GState->UnreadableFolders.removeIf(inFolder);
     GState->HeldReasons.removeIf([&](const auto& item) { return inFolder(item.key()); });
     GState->HeldRows.removeIf([&](const auto& item) { return inFolder(item.key()); });
+    GState->KeptDamagedFiles.removeIf(inFolder);
 }
 
 void SetDefaultTablesFolder(const QString& folder)

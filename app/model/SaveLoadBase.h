@@ -60,6 +60,9 @@ struct TLoadState {
     QHash<QString, QByteArray> HeldRows;
     // The names damaged files were kept under.
     QStringList KeptDamagedFiles;
+    // Folders whose flush failed after their files were written: a failure
+    // of theirs means the files are there but may not outlive a crash.
+    QStringList UnflushedFolders;
     // While set, a save that fails is noted in FailedSaves instead of being
     // shown at once (the close shows all of them in one box); a held file
     // counts as failed when there were rows to write into it.
@@ -301,8 +304,20 @@ TLoadState& LoadState();
 // The folder of the current base could not be read: nothing of the base is
 // written, and the main window says so.
 bool BaseNotRead();
+// A file this session could not read, so never writes (a folder not read
+// holds all of its files).
+bool IsHeldFile(const QString& path);
+// A failed save that is a folder whose files were written but which could
+// not be flushed.
+bool IsUnflushedFolder(const QString& path);
+// The tables under folder whose rows this session did not read: the files
+// held, each with why it could not be read, and the damaged ones kept aside
+// (their old rows live only in the kept file). A copy of the folder lacks
+// them; its makers tell the user so.
+void UnreadTablesIn(const QString& folder, QStringList& paths, QStringList& reasons);
 // A restore put new files in folder: what could not be read there before is
-// read again by the next load, and held again only if it still cannot be.
+// read again by the next load, and held again only if it still cannot be
+// (a damaged file kept aside is then no longer missed there).
 void ReleaseHeldFiles(const QString& folder);
 // Before a base is loaded: the temporary files that writes killed half-way
 // left in the shared folder, the base folder and its repayments' folder are

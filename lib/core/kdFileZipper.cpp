@@ -107,8 +107,13 @@ void TFileZipper::CollectFiles(const QString& folder)
     std::vector<const TFileInfo*> files;
     for (int32_t i = 0; i < entries->Count(); ++i) {
         const TFileInfo* info = static_cast<const TFileInfo*>(entries->Get(i));
-        if (info->Details.Attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            continue;  // a link: never followed, never stored
+        if (info->Details.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // A link: never followed, never stored, unless the caller hands
+            // its contents.
+            if (LinkContents)
+                files.push_back(info);
+            continue;
+        }
         if (info->Details.IsDirectory)
             CollectFiles(JoinPath(folder, info->Details.Name));
         else
@@ -116,10 +121,18 @@ void TFileZipper::CollectFiles(const QString& folder)
     }
     for (const TFileInfo* info : files) {
         const QString path = JoinPath(folder, info->Details.Name);
-        if (Exclude && Exclude(path))
+        TFileDetails details = info->Details;
+        if (details.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            QByteArray bytes;
+            if (!LinkContents(path, bytes))
+                continue;
+            details.Size = bytes.size();
+            FLinkBytes.insert(FFiles->GetCount(), bytes);
+        } else if (Exclude && Exclude(path)) {
             continue;
+        }
         FFiles->Add(path);
-        FDetails.push_back(info->Details);
+        FDetails.push_back(details);
     }
     entries->Clear();
 }
@@ -130,6 +143,7 @@ bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folder
     FLastErrorCode = 0;
     FFiles->Clear();
     FDetails.clear();
+    FLinkBytes.clear();
     if (folders.isEmpty()) {
         FLastError = QStringLiteral("No folder to pack");
         return false;
@@ -172,6 +186,7 @@ bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folder
         // Read only while packing, so the packing threads may share it.
         QHash<const TArchItem*, QString> sources;
         QHash<const TArchItem*, int> indexes;
+        QHash<const TArchItem*, QByteArray> held;  // links' contents handed by the caller
         sources.reserve(count);
         indexes.reserve(count);
         for (int i = 0; i < count; ++i) {
@@ -188,12 +203,20 @@ bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folder
             FFiles->SetObject(i, item);
             sources.insert(item, path);
             indexes.insert(item, i);
+            if (FLinkBytes.contains(i))
+                held.insert(item, FLinkBytes.value(i));
         }
 
         RefPtr<TDefaultCallBack> callBack = MakeRef<TDefaultCallBack>();
         TDefaultCallBack* cb = callBack.get();
         callBack->PackDataThreadSafe = true;
-        callBack->OnPackData = [&sources](TArchItem* item, TStream& target) {
+        callBack->OnPackData = [&sources, &held](TArchItem* item, TStream& target) {
+            if (const auto bytes = held.constFind(item); bytes != held.constEnd()) {
+                const int32_t n = int32_t(bytes->size());
+                if (n > 0 && target.WriteBuffer(bytes->constData(), n) != n)
+                    throw EStreamWriteError();
+                return;
+            }
             RefPtr<TFileStream> source =
                 TFileStream::CreateWithMode(sources.value(item), OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ);
             // A small file in one read (and the one that finds its end).
@@ -231,6 +254,7 @@ bool TFileZipper::ZipFiles(const QString& archiveFile, const QStringList& folder
         FLastError = QStringLiteral("Unknown error while packing");
     }
     file.reset();
+    FLinkBytes.clear();
     for (int i = 0; i < FFiles->GetCount(); ++i)
         FFiles->SetObject(i, nullptr);
     return FLastError.isEmpty();

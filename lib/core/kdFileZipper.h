@@ -22,6 +22,8 @@
 #include "kdStrings.h"
 #include "wpFolders.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -48,7 +50,8 @@ public:
     // The same for several folders; the names are taken relative to the
     // first folder (or its parent). Sub-folders come before the files of a
     // folder, each in listing order. Symbolic links are neither followed nor
-    // stored. Nothing is written when there is no file at all (false).
+    // stored (but see LinkContents). Nothing is written when there is no
+    // file at all (false).
     // Returns false, with LastError(), when the archive could not be written.
     bool ZipFiles(const QString& archiveFile, const QStringList& folders, bool relativeToParent);
 
@@ -63,6 +66,11 @@ public:
     // -> whether the file (its full path) is left out of the archive; no
     // handler: every file goes in.
     std::function<bool(const QString& path)> Exclude;
+    // -> for a symbolic link under a folder (its full path): whether it goes
+    // in as a file under its own name, holding the bytes the handler put in
+    // bytes (Exclude is not asked). The zipper itself never opens a link; no
+    // handler: links stay out.
+    std::function<bool(const QString& path, QByteArray& bytes)> LinkContents;
     uint8_t Options = 1;
     // Packing threads; 0 takes one per processor (at most 8).
     int PackThreads = 0;
@@ -75,6 +83,7 @@ private:
 
     RefPtr<TStringList> FFiles;
     std::vector<TFileDetails> FDetails;  // of FFiles, as listed
+    QHash<int, QByteArray> FLinkBytes;   // of FFiles' links, by index
     QString FLastError;
     int FLastErrorCode = 0;
 };

@@ -165,7 +165,7 @@ TEST_F(Close, AnAutomaticCopyWithoutRoomSaysWhy)
     ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join(u'|').toStdString();
     EXPECT_EQ(boxes.Texts()[1], U(u"Не удалось сохранить:\nавтоматическую копию базы\n"
                                   u"Причина: на диске не осталось свободного места\n"
-                                  u"Выйти из программы без сохранения? (Нет - остаться в программе)"))
+                                  u"Все таблицы записаны. Выйти из программы? (Нет - остаться в программе)"))
         << boxes.Texts()[1].toStdString();
     EXPECT_EQ(ReadTable(Base(U(u"rashod"))).size(), 4) << "the tables were written";
     EXPECT_FALSE(session->Terminated());
@@ -219,7 +219,8 @@ TEST_F(CloseUnread, ABaseFolderNotReadIsToldInTheCaptionAndNotWrittenAtTheClose)
 }
 
 // A table that could not be read and was typed into: the close names it with
-// why it could not be read, and the automatic copy with why it was not made.
+// why it could not be read; the automatic copy is made of the rest, and the
+// box says it lacks that table.
 TEST_F(CloseUnread, ATableNotReadIsListedWithItsReasonAndTheCopyWithItsOwn)
 {
     QFile::remove(Base(U(u"rashod")));
@@ -234,12 +235,15 @@ TEST_F(CloseUnread, ATableNotReadIsListedWithItsReasonAndTheCopyWithItsOwn)
     boxes.AnswerNo();   // leave without saving? no: stay
     CloseMain();
     ASSERT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join(u'|').toStdString();
-    EXPECT_EQ(boxes.Texts()[1], U(u"Не удалось сохранить:\n") + Base(U(u"rashod")) +
-                                    U(u"\nПричина: на месте файла находится папка\n"
-                                      u"автоматическую копию базы\n"
-                                      u"Причина: не все файлы базы удалось сохранить\n"
-                                      u"Выйти из программы без сохранения? (Нет - остаться в программе)"));
+    EXPECT_EQ(boxes.Texts()[1],
+              U(u"Не удалось сохранить:\n") + Base(U(u"rashod")) +
+                  U(u"\nПричина: на месте файла находится папка\n"
+                    u"Автоматическая копия базы сделана без файлов, которые не удалось прочитать:\n") +
+                  Base(U(u"rashod")) +
+                  U(u"\nПричина: на месте файла находится папка\n"
+                    u"Выйти из программы без сохранения? (Нет - остаться в программе)"));
     EXPECT_FALSE(session->Terminated());
+    EXPECT_TRUE(QFileInfo::exists(CopyFolder() + u'/' + TArhiveType::TodayCopyName() + U(u".zip")));
 }
 
 } // namespace
