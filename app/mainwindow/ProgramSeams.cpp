@@ -38,6 +38,8 @@
 #include <QScreen>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -72,6 +74,19 @@ TPageGrids GridsOfSettingsPage(THestovarForm& f, int p)
     case 2: return {f.PlanGrid, f.VidPlanGrid};
     default: return {f.PlanDohodGrid, f.VidPlanDohodGrid};
     }
+}
+
+// A stored edge of the window along one axis of the screen's area
+// [first, end): kept as stored while the window is off the area by no more
+// than a border's width on either side (a window pushed against an edge, a
+// frame drawn past it), so a start and a close that touch nothing write it
+// back as it was; a place further off (another screen's) is pulled in.
+int StoredEdgeOnTheScreen(int edge, int size, int first, int end)
+{
+    constexpr int border = 8;
+    if (edge >= first - border && edge + size <= end + border)
+        return edge;
+    return std::clamp(edge, first, std::max(first, end - size));
 }
 
 // The filter choice of the lower panel back to its first item, quietly.
@@ -301,13 +316,14 @@ void TSettingsSeam::Apply(const TSettingsValues& v)
         f->setWindowState(f->windowState() | Qt::WindowMaximized);
     } else {
         f->setWindowState(f->windowState() & ~Qt::WindowMaximized);
-        // Never off the screen: a stored place from another screen is
-        // pulled back into the available area.
+        // Never out of reach: a stored place from another screen is pulled
+        // back into the available area, the title bar at most a border's
+        // width above it.
         QRect area = f->screen() ? f->screen()->availableGeometry() : QRect(0, 0, v.ScreenWidth, v.ScreenHeight);
         const int w = std::clamp(v.Width, f->minimumWidth(), std::max(f->minimumWidth(), area.width()));
         const int h = std::clamp(v.Height, f->minimumHeight(), std::max(f->minimumHeight(), area.height()));
-        const int x = std::clamp(v.Left, area.left(), std::max(area.left(), area.right() + 1 - w));
-        const int y = std::clamp(v.Top, area.top(), std::max(area.top(), area.bottom() + 1 - h));
+        const int x = StoredEdgeOnTheScreen(v.Left, w, area.left(), area.right() + 1);
+        const int y = StoredEdgeOnTheScreen(v.Top, h, area.top(), area.bottom() + 1);
         f->SetFrameGeometry(x, y, w, h);
     }
     f->LayoutMainWindow();

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -476,6 +477,10 @@ void TVclForm::OwnerActivated()
 
 bool TVclForm::eventFilter(QObject* watched, QEvent* e)
 {
+    // The window system's report of the window's state reaches the window
+    // first, whether or not the form's own state then changes.
+    if (watched == FWatchedWindow && e->type() == QEvent::WindowStateChange && e->spontaneous())
+        NoteReportedState(FWatchedWindow->windowStates());
     if (e->type() == QEvent::WindowActivate && watched != this) {
         // The owner, or without one any window of the program (watched
         // through the application while the form is hidden).
@@ -499,6 +504,11 @@ bool TVclForm::eventFilter(QObject* watched, QEvent* e)
 
 void TVclForm::changeEvent(QEvent* e)
 {
+    if (e->type() == QEvent::WindowStateChange) {
+        WatchWindowStates();
+        if (!e->spontaneous())
+            NoteAskedState(windowState());
+    }
     if (e->type() == QEvent::WindowStateChange && isMinimized() && FModal && !FMinimizedWhileModal) {
         // Minimising the modal form hides it and minimises its owner, if it
         // has one; activating the owner (without one, any window of the
@@ -742,6 +752,8 @@ bool TVclForm::event(QEvent* e)
         return handled;
     // The frame shows up with the window manager's first configure or paint.
     if (FPendingFrame) {
+        if ((type == QEvent::Move || type == QEvent::Resize) && e->spontaneous())
+            NoteGeometryChange();
         if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
             type == QEvent::WindowActivate || type == QEvent::UpdateRequest || type == QEvent::Paint)
             ApplyPendingFrame();
@@ -752,6 +764,7 @@ bool TVclForm::event(QEvent* e)
 void TVclForm::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    WatchWindowStates();
     if (e->spontaneous())
         return;  // restored by the window system, not shown by the program
     if (!FCreated)
@@ -1085,6 +1098,7 @@ void TVclForm::SetFrameGeometry(int x, int y, int w, int h)
     // and the kept place could no longer tell such a shift from the user's.
     QRect client = place.marginsRemoved(m);
     client.setSize(client.size().expandedTo(QSize(0, 0)));
+    FFormerClient = geometry();
     setGeometry(client);
     FKeptFrame = place;
     FKeptClient = geometry();
@@ -1115,6 +1129,9 @@ void TVclForm::ApplyPendingFrame()
         FPendingFrame.reset();
         return;
     }
+    // A place given to a maximized window would take it out of that state.
+    if (ShowsOtherThanNormal())
+        return;
     const QMargins m = FrameMargins();
     if (m.isNull() || m == FPendingMargins)
         return;
@@ -1124,6 +1141,7 @@ void TVclForm::ApplyPendingFrame()
     // may skip a place that is already right by that measure.
     QRect client = FPendingFrame->marginsRemoved(m);
     client.setSize(client.size().expandedTo(QSize(0, 0)));
+    FFormerClient = geometry();
     setGeometry(client);
     FKeptClient = geometry();
     FKeptMargins = m;
@@ -1131,4 +1149,76 @@ void TVclForm::ApplyPendingFrame()
     // frames a window first without borders, then with them): the next one
     // is followed too.
     FPendingUntil = QDeadlineTimer(PendingFrameMs);
+}
+
+// ---------------------------------------------------------------------------
+// The user's changes while a place is followed
+
+void TVclForm::WatchWindowStates()
+{
+    QWindow* window = windowHandle();
+    if (!window || window == FWatchedWindow)
+        return;
+    if (FWatchedWindow)
+        FWatchedWindow->removeEventFilter(this);
+    FWatchedWindow = window;
+    window->installEventFilter(this);
+    // A window not shown yet has no state the window system reported.
+    FReportedStates = window->isVisible() ? window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)
+                                          : Qt::WindowStates();
+    FAskedStates.clear();
+}
+
+void TVclForm::NoteAskedState(Qt::WindowStates state)
+{
+    const Qt::WindowStates sized = state & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (sized == (FAskedStates.empty() ? FReportedStates : FAskedStates.back()))
+        return;  // nothing for the window system to answer
+    FAskedStates.push_back(sized);
+    // A window system that never answers (no window manager) leaves them here.
+    constexpr size_t kept = 4;
+    if (FAskedStates.size() > kept)
+        FAskedStates.erase(FAskedStates.begin());
+}
+
+void TVclForm::NoteReportedState(Qt::WindowStates state)
+{
+    const Qt::WindowStates sized = state & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    const auto asked = std::find(FAskedStates.begin(), FAskedStates.end(), sized);
+    if (asked != FAskedStates.end()) {
+        // The answer to the program's own request (those before it were
+        // passed over). Back in the normal state the window manager puts the
+        // window where it remembers it: the place is given again.
+        FAskedStates.erase(FAskedStates.begin(), asked + 1);
+        if (FPendingFrame) {
+            FPendingMargins = QMargins(-1, -1, -1, -1);
+            // The form takes the state reported only after this.
+            QTimer::singleShot(0, this, [this] { ApplyPendingFrame(); });
+        }
+    } else if (sized != FReportedStates) {
+        FPendingFrame.reset();  // maximized or given its size back by the user
+    }
+    FReportedStates = sized;
+}
+
+void TVclForm::NoteGeometryChange()
+{
+    const QWindow* window = windowHandle();
+    if (!window || !FAskedStates.empty() || ShowsOtherThanNormal())
+        return;  // the window system is still answering a state asked for
+    if (FrameMargins() != FPendingMargins)
+        return;  // a frame drawn anew: the place follows it
+    // The window's own geometry: the form's takes a move before the resize
+    // that came with it. A report of the place the window had before the
+    // program's last request is a late one, not the user's.
+    const QRect client = window->geometry();
+    if (client != FKeptClient && client != FFormerClient)
+        FPendingFrame.reset();  // moved or resized by the user
+}
+
+bool TVclForm::ShowsOtherThanNormal() const
+{
+    constexpr Qt::WindowStates other = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
+    const QWindow* window = windowHandle();
+    return (windowState() & other) || (window && (window->windowStates() & other));
 }

@@ -31,10 +31,12 @@
 #include <QMargins>
 #include <QRect>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QEventLoop;
 class QKeyEvent;
@@ -126,8 +128,15 @@ public:
     // manager frames a window some time after it is shown, and a window just
     // taken out of the maximized state first keeps that state's frame: for a
     // few seconds the place is applied again whenever the frame changes.
-    // The place is kept as given, whatever frame the window gets.
+    // The place is kept as given, whatever frame the window gets. What the
+    // user does meanwhile wins: a maximise or un-maximise the program did not
+    // ask for, or a move or resize of the framed window to a place other than
+    // the one given, ends the following at once, and a maximized window is
+    // never given the place.
     void SetFrameGeometry(int x, int y, int w, int h);
+    // True while a place given through SetFrameGeometry is still applied
+    // again when the frame changes.
+    bool FollowsFrame() const { return FPendingFrame.has_value(); }
     // The outer place and size of the window in its normal (not maximized)
     // state: the one kept by SetFrameGeometry while the client stands where
     // the form last put it, so a frame that changes later, or never settles,
@@ -260,6 +269,11 @@ protected:
 private:
     bool CloseModal();
     void ApplyPendingFrame();
+    void WatchWindowStates();
+    void NoteAskedState(Qt::WindowStates state);
+    void NoteReportedState(Qt::WindowStates state);
+    void NoteGeometryChange();
+    bool ShowsOtherThanNormal() const;
     void ApplyWindowParams();
     void ApplyPosition();
     void ApplyBorderStyle();
@@ -278,6 +292,14 @@ private:
     QMargins FKeptMargins;
     QMargins FPendingMargins;  // the frame the pending place was last applied with
     QDeadlineTimer FPendingUntil;
+    // The maximized and full-screen states the program asked for that the
+    // window system has not reported yet, oldest first, and the last one it
+    // reported: a report that answers none of them and changes the state is
+    // the user's (or the window manager's own).
+    std::vector<Qt::WindowStates> FAskedStates;
+    Qt::WindowStates FReportedStates;
+    QPointer<QWindow> FWatchedWindow;
+    QRect FFormerClient;  // the client's place before the last one given
     // How long after the show (or the frame's last change) a place set
     // through SetFrameGeometry follows the window manager's frame.
     static constexpr int PendingFrameMs = 3000;

@@ -10,13 +10,17 @@ panel, the plans page is laid out on its first visit), and when its size is
 changed and given back. Under a window manager a window closed in a smaller
 size gives back, maximised at the next start, the widths it had maximised.
 Under a window manager the maximise and the stored size arrive after the
-window is shown, which is what an in-process test cannot see.
+window is shown, which is what an in-process test cannot see. And what the
+user does in the window's first seconds, while the program still puts its
+stored place back around the window manager's late frame, wins: a maximise,
+a resize or a move about 1.5 s after the window shows is what stays on the
+screen and what the close stores.
 """
 
 import os
 import time
 
-from xsession import (session_from_arguments, run_script, key, click, client_geometry, resize_client,
+from xsession import (session_from_arguments, run, run_script, key, click, client_geometry, resize_client,
                       set_maximised)
 
 NORMAL = (b"[MainForm]\r\nMaximized=0\r\nWidth=1100\r\nHeight=800\r\nLeft=40\r\nTop=30\r\n"
@@ -35,6 +39,9 @@ KEPT = {
 }
 # How long each start stays up before the close.
 WAITS = (1.0, 4.5, 2.5, 5.0, 1.5, 3.5, 3.0, 2.0)
+# From the main window's showing to the user's early action, and how long the
+# window then stays up: past the time the program follows the frame.
+EARLY, AFTER_EARLY = 1.5, 4.0
 # The bases page's «Кошельки» tab, in the main window's client area.
 PURSES_TAB = (335, 80)
 
@@ -75,6 +82,55 @@ def restore_and_maximise(s, window):
     s.shot("restored.png")
     set_maximised(window, True)
     key("F2")
+
+
+def maximised(window):
+    state = run("xprop", "-id", window, "_NET_WM_STATE").stdout
+    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+
+
+def early_maximise(window):
+    set_maximised(window, True)
+    return (lambda: maximised(window)), (lambda text: b"Maximized=1\r\n" in text)
+
+
+def early_resize(window):
+    resize_client(window, 900, 700)
+    return ((lambda: client_geometry(window)[2:] == (900, 700)),
+            (lambda text: b"Maximized=0\r\n" in text and b"Width=1100\r\n" not in text))
+
+
+def early_move(window):
+    before = client_geometry(window)
+    run("xdotool", "windowmove", "--sync", window, "200", "150", check=False)
+    time.sleep(0.5)
+    moved = client_geometry(window)
+    assert moved != before, "the move did not happen: %r" % (moved,)
+    return ((lambda: client_geometry(window) == moved),
+            (lambda text: b"Maximized=0\r\n" in text and b"Left=40\r\nTop=30\r\n" not in text and
+             b"Width=1100\r\nHeight=800\r\n" in text))
+
+
+def early_actions(s, ini, actions=(early_maximise, early_maximise, early_maximise, early_resize, early_move,
+                                     early_maximise)):
+    """The user's maximise, resize or move in the first seconds of a window
+    of its own (under a window manager): it stays, and the close stores it."""
+    for run_number, early in enumerate(actions):
+        with open(ini, "wb") as f:
+            f.write(NORMAL)
+        s.start()
+        window = s.log_in("login-early-%d.png" % run_number, False)
+        time.sleep(EARLY)
+        on_screen, stored = early(window)
+        time.sleep(AFTER_EARLY)
+        s.shot("early-%s-%d.png" % (early.__name__, run_number))
+        assert on_screen(), "%s, start %d: undone on the screen: %r" % (
+            early.__name__, run_number, client_geometry(window))
+        s.close(window)
+        with open(ini, "rb") as f:
+            text = f.read()
+        assert stored(text), "%s, start %d: not what was stored:\n%s" % (
+            early.__name__, run_number, text.decode())
 
 
 def main():
@@ -133,6 +189,8 @@ def main():
                 assert b"Maximized=1" in text, text.decode()
                 for line in KEPT["widths"]:
                     assert line in text, "cycle %d: %r kept in %r" % (cycle, line, text)
+        if s.wm:
+            early_actions(s, ini)
         ok = True
     finally:
         s.finish(ok)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -699,6 +700,92 @@ TEST(FormSize, TheNormalPlaceIsTheOneGivenUntilTheWindowReallyMoves)
     EXPECT_EQ(form.NormalFrameGeometry().size(), QSize(502, 325));
     form.setGeometry(QRect(QPoint(70, 80), form.size()));
     EXPECT_EQ(form.NormalFrameGeometry(), QRect(69, 60, 502, 325));
+}
+
+// The user's maximise, resize or move while the stored place still follows
+// the frame wins: the frame that comes after it (the maximized state's, or
+// one the window manager draws anew) never brings the stored place back. The
+// window system's side is played through the window itself, as a window
+// manager reports it; the form's own requests go through the form.
+TEST(FormSize, TheUsersMaximiseResizeOrMoveWinsOverTheFollowedPlace)
+{
+    const QRect stored(30, 40, 600, 400);
+    const QMargins normal(1, 21, 1, 4);
+    const struct {
+        const char* Name;
+        std::function<void(QWindow&)> User;
+        QMargins Later;
+    } cases[] = {
+        {"maximise", [](QWindow& w) { w.setWindowStates(Qt::WindowMaximized); }, QMargins(0, 19, 0, 0)},
+        {"resize", [](QWindow& w) { w.resize(500, 300); }, QMargins(1, 22, 1, 5)},
+        {"move", [](QWindow& w) { w.setPosition(120, 90); }, QMargins(2, 23, 2, 6)},
+        {"resize before the frame", [](QWindow& w) { w.resize(500, 300); }, normal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLateFrameForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.SetFrameGeometry(stored.x(), stored.y(), stored.width(), stored.height());
+        QTest::qWait(20);
+        if (c.Later != normal) {
+            form.Frame = normal;
+            form.update();
+            QTest::qWait(20);
+            ASSERT_EQ(form.geometry(), stored.marginsRemoved(normal)) << "followed until the user acts";
+        }
+        c.User(*form.windowHandle());
+        QTest::qWait(20);
+        const QRect users = form.geometry();
+        ASSERT_NE(users, stored.marginsRemoved(form.Frame));
+        EXPECT_FALSE(form.FollowsFrame());
+        form.Frame = c.Later;
+        form.update();
+        QTest::qWait(20);
+        EXPECT_EQ(form.geometry(), users);
+        if (std::string(c.Name) == "maximise") {
+            EXPECT_TRUE(form.isMaximized());
+        } else {
+            EXPECT_FALSE(form.isMaximized());
+            EXPECT_EQ(form.NormalFrameGeometry(), users.marginsAdded(c.Later));
+        }
+    }
+}
+
+// The window system's late answers to the form's own requests are no user's:
+// shown maximized, given its own place at once (the way the main window
+// starts), the maximized state the window system reports afterwards, and
+// the normal one after it, leave the place followed, and the frame that
+// comes last still places it. Only a state the form did not ask for ends it.
+TEST(FormSize, OnlyAStateTheFormDidNotAskForEndsTheFollowing)
+{
+    TLateFrameForm form;
+    form.showMaximized();
+    form.setWindowState(form.windowState() & ~Qt::WindowMaximized);
+    form.SetFrameGeometry(30, 40, 600, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(20);
+    EXPECT_TRUE(form.FollowsFrame());
+    form.Frame = QMargins(1, 21, 1, 4);
+    form.update();
+    QTest::qWait(20);
+    EXPECT_FALSE(form.isMaximized());
+    EXPECT_EQ(form.geometry(), QRect(31, 61, 598, 375));
+    EXPECT_EQ(form.NormalFrameGeometry(), QRect(30, 40, 600, 400));
+    // Maximized and back by the form itself: followed still; maximized by
+    // the user, the place is no longer followed and the maximized state's
+    // frame leaves the window maximized.
+    form.setWindowState(Qt::WindowMaximized);
+    form.setWindowState(Qt::WindowNoState);
+    QTest::qWait(20);
+    EXPECT_TRUE(form.FollowsFrame());
+    form.windowHandle()->setWindowStates(Qt::WindowMaximized);
+    QTest::qWait(20);
+    EXPECT_FALSE(form.FollowsFrame());
+    form.Frame = QMargins(0, 19, 0, 0);
+    form.update();
+    QTest::qWait(20);
+    EXPECT_TRUE(form.isMaximized());
 }
 
 TEST(FormSize, OuterSizeIncludesTheFrame)

@@ -29,7 +29,9 @@
 #include <QStyle>
 
 #include <functional>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace sessiontest;
@@ -286,6 +288,53 @@ TEST_F(WindowLayout, AStartAndACloseThatTouchNothingKeepTheSettingsFile)
                 EXPECT_EQ(written.toStdString(), first.toStdString());
             }
         }
+    }
+}
+
+// A stored place a border's width or less off an edge of the screen (a
+// window pushed against it) is shown and written back exactly as stored; one
+// further off, or with the title bar above the screen, is brought onto the
+// screen (1280x1024) and that place is written.
+TEST_F(WindowLayout, AStoredPlaceJustOffTheScreenIsKeptAndOneFurtherOffBroughtIn)
+{
+    const struct {
+        const char* Name;
+        QRect Stored;
+        QPoint Shown;
+    } cases[] = {
+        {"a pixel off the top left", QRect(-1, -1, 900, 700), QPoint(-1, -1)},
+        {"a border off the left and the bottom", QRect(-8, 332, 900, 700), QPoint(-8, 332)},
+        {"a border off the right", QRect(388, 0, 900, 700), QPoint(388, 0)},
+        {"the screen's size, a pixel off", QRect(-1, -1, 1280, 1024), QPoint(-1, -1)},
+        {"past the border on the left", QRect(-9, 30, 900, 700), QPoint(0, 30)},
+        {"past the border on the right", QRect(389, 30, 900, 700), QPoint(380, 30)},
+        {"the title bar above the screen", QRect(40, -9, 900, 700), QPoint(40, 0)},
+        {"far off", QRect(-5000, 9000, 900, 700), QPoint(0, 324)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteBase();
+        WriteSettings(QStringLiteral("[MainForm]\r\nMaximized=0\r\nWidth=%1\r\nHeight=%2\r\nLeft=%3\r\nTop=%4\r\n")
+                          .arg(c.Stored.width())
+                          .arg(c.Stored.height())
+                          .arg(c.Stored.x())
+                          .arg(c.Stored.y())
+                          .toLatin1());
+        Start();
+        Settle();
+        const QRect shown = Main()->frameGeometry();
+        EXPECT_EQ(std::pair(shown.x(), shown.y()), std::pair(c.Shown.x(), c.Shown.y()));
+        EXPECT_EQ(std::pair(shown.width(), shown.height()), std::pair(c.Stored.width(), c.Stored.height()));
+        boxes.AnswerYes();
+        CloseMain();
+        ASSERT_TRUE(session->Terminated());
+        session.reset();
+        logIn.reset();
+        const auto stored = [this](const char16_t* key) { return IniValue(U(u"MainForm"), U(key)).toStdString(); };
+        EXPECT_EQ(stored(u"Left"), std::to_string(c.Shown.x()));
+        EXPECT_EQ(stored(u"Top"), std::to_string(c.Shown.y()));
+        EXPECT_EQ(stored(u"Width"), std::to_string(c.Stored.width()));
+        EXPECT_EQ(stored(u"Height"), std::to_string(c.Stored.height()));
     }
 }
 
