@@ -771,8 +771,10 @@ void TVclForm::showEvent(QShowEvent* e)
         DoCreate();
     // A place set while the window was hidden (a slow load before the first
     // show) waits for the frame from the show on.
-    if (FPendingFrame)
+    if (FPendingFrame) {
         FPendingUntil = QDeadlineTimer(PendingFrameMs);
+        PollPendingFrame();
+    }
     ApplyWindowParams();
     // Before the place: a centred form is centred at its final width.
     FitWindowToCaption(this);
@@ -1106,6 +1108,25 @@ void TVclForm::SetFrameGeometry(int x, int y, int w, int h)
     FPendingFrame = place;
     FPendingMargins = m;
     FPendingUntil = QDeadlineTimer(PendingFrameMs);
+    PollPendingFrame();
+}
+
+void TVclForm::PollPendingFrame()
+{
+    if (!FFramePoll) {
+        FFramePoll = new QTimer(this);
+        FFramePoll->setInterval(PendingFramePollMs);
+        connect(FFramePoll, &QTimer::timeout, this, [this] {
+            ApplyPendingFrame();
+            // Done when the place is no longer followed (its time is up, or
+            // the user moved, resized or maximised the window); a hidden
+            // window waits for its show, which polls again.
+            if (!FPendingFrame || !isVisible())
+                FFramePoll->stop();
+        });
+    }
+    if (FPendingFrame && isVisible() && !FFramePoll->isActive())
+        FFramePoll->start();
 }
 
 QRect TVclForm::NormalFrameGeometry() const

@@ -39,6 +39,7 @@
 #include <vector>
 
 class QEventLoop;
+class QTimer;
 class QKeyEvent;
 class QPainter;
 class QWindow;
@@ -303,6 +304,12 @@ private:
     // How long after the show (or the frame's last change) a place set
     // through SetFrameGeometry follows the window manager's frame.
     static constexpr int PendingFrameMs = 3000;
+    // While a place follows the frame: the window manager may draw the frame
+    // anew with no event the form sees (only its extents property changes),
+    // so the frame is looked at this often too.
+    static constexpr int PendingFramePollMs = 40;
+    QTimer* FFramePoll = nullptr;
+    void PollPendingFrame();
     intptr_t FTag = 0;
     int FModalResult = mrNone;
     bool FModal = false;
