@@ -69,7 +69,8 @@ int OpenFolderAt(int dirFd, const char* name)
     return fd;
 }
 
-// Every lock of this process, for HoldMadeFolder.
+// Every lock of this process, for HoldMadeFolder (all made and used on the
+// main thread).
 std::vector<TDataFolderLock*>& Locks()
 {
     static std::vector<TDataFolderLock*> locks;
