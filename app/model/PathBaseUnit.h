@@ -96,8 +96,8 @@ public:
     // False, with path untouched, when the folder is not known, the name is
     // no table name, the folder cannot be created or the file cannot be
     // opened: a caller must then neither load nor save that table. A folder
-    // standing at the file's name
-    // is named all the same: it loads as unreadable and is held.
+    // standing at the file's name is named all the same: it loads as
+    // unreadable and is held.
     bool TablePath(const TTableFolders& folders, const QString& name, bool shared, QString& path) const;
     // The file a table lives in, built without touching the disk: what a
     // message names when TablePath could not make its folder. Empty when
