@@ -744,8 +744,8 @@ void TUserForm::PasswordRefused()
 
 bool TUserForm::EnsureBaseFolder(const QString& baseName, QString& folder)
 {
-    if (PathBase().BaseFolderOf(Session().DataRoot, baseName, folder) &&
-        (IsExistingFolder(folder) || CreateFolderPath(folder)))
+    // Made held: no other copy writes in it between now and the next start.
+    if (PathBase().BaseFolderOf(Session().DataRoot, baseName, folder) && PathBase().CreateHeldFolder(folder))
         return true;
     Beep();
     ErrorLines({T(ModelTexts::FolderNotCreated) +

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,11 +69,36 @@ int OpenFolderAt(int dirFd, const char* name)
     return fd;
 }
 
+// Every lock of this process, for HoldMadeFolder (all made and used on the
+// main thread).
+std::vector<TDataFolderLock*>& Locks()
+{
+    static std::vector<TDataFolderLock*> locks;
+    return locks;
+}
+
 }  // namespace
+
+TDataFolderLock::TDataFolderLock()
+{
+    Locks().push_back(this);
+}
 
 TDataFolderLock::~TDataFolderLock()
 {
     Release();
+    std::erase(Locks(), this);
+}
+
+bool TDataFolderLock::HoldMadeFolder(int fd)
+{
+    if (fd < 0)
+        return false;
+    for (TDataFolderLock* lock : Locks())
+        if (lock->HoldsParentOf(fd))
+            return lock->HoldFolder(fd);
+    ::close(fd);
+    return false;
 }
 
 TDataFolderLock::TResult TDataFolderLock::Acquire(const QString& folder)
@@ -157,6 +183,19 @@ bool TDataFolderLock::HoldFolder(int fd)
     FFds.push_back(fd);
     AddOwnHold(fd);
     return true;
+}
+
+bool TDataFolderLock::HoldsParentOf(int fd) const
+{
+    struct stat parent {};
+    if (fd < 0 || ::fstatat(fd, "..", &parent, 0) != 0)
+        return false;
+    for (int held : FFds) {
+        struct stat st {};
+        if (::fstat(held, &st) == 0 && st.st_dev == parent.st_dev && st.st_ino == parent.st_ino)
+            return true;
+    }
+    return false;
 }
 
 void TDataFolderLock::TakeOver(TDataFolderLock& other)

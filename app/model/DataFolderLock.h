@@ -15,7 +15,8 @@
 // What lies in BASE beside the bases (a killed restore's unpacking folder)
 // is held too, so no other copy finds it free; this program's own clean-ups
 // know the hold as theirs (AddOwnHold, kdTempManager.h) and still remove it.
-// A base a restore makes or swaps in during the run is held from then on
+// A folder made or swapped in during the run (a restored base, a base or
+// BASE made for writing, the BASE a move puts in place) is held from then on
 // (HoldFolder): the lock is on the folder its name stands for now.
 
 #include <QString>
@@ -30,7 +31,7 @@ public:
         Unavailable,  // the folder cannot be opened: nothing to lock
     };
 
-    TDataFolderLock() = default;
+    TDataFolderLock();
     ~TDataFolderLock();
     TDataFolderLock(const TDataFolderLock&) = delete;
     TDataFolderLock& operator=(const TDataFolderLock&) = delete;
@@ -42,16 +43,26 @@ public:
     void Release();
     // This lock becomes other's (its own folder let go); other holds nothing after.
     void TakeOver(TDataFolderLock& other);
-    // A folder in BASE that a restore made, or swapped in at a base's name,
-    // already locked through fd since it was made (no other copy can have
+    // A folder in BASE that a restore made, or swapped in at a base's name
+    // (or BASE or a base made for writing, or a move's new BASE), already
+    // locked through fd since it was made (no other copy can have
     // taken it in between): held with the rest from now on. Folders held
     // before and deleted since (the one swapped out) are let go. Takes fd
     // over; false, fd closed, when this lock holds nothing.
     bool HoldFolder(int fd);
+    // A folder made for writing (BASE, a base, a move's new BASE and its
+    // bases), locked through fd since it was made: held from now on by the
+    // lock of this process that holds the folder it lies in (during a move
+    // or a switch, the reserved data folder's). Takes fd over; false, fd
+    // closed, when no lock holds that folder (nothing held yet, or a folder
+    // outside the data folder).
+    static bool HoldMadeFolder(int fd);
     bool Held() const { return !FFds.empty(); }
     QString Folder() const { return FFolder; }
 
 private:
+    bool HoldsParentOf(int fd) const;
+
     std::vector<int> FFds;  // the data folder first
     QString FFolder;
 };

@@ -1,5 +1,6 @@
 // TPathBase: the location file pathbase.ini and the move of the databases.
 
+#include "DataFolderLock.h"
 #include "GeneralUnit.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
@@ -12,6 +13,7 @@
 #include "kdMemTable.h"
 #include "kdTempManager.h"
 #include "kdTextLiteral.h"
+#include "winFileAPI.h"
 #include "wpFileUtils.h"
 #include "wpSystemFolders.h"
 #include "wpSystemReasons.h"
@@ -20,8 +22,14 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,18 +53,94 @@ bool IsMovingCopyName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-// A descriptor closed with its owner: the lock on a move's copy lasts as
-// long as the move.
+// Descriptors closed with their owner: the locks on a move's copy and on
+// the bases in it last as long as the move, unless handed to the data-folder
+// lock once the copy is in place.
 struct TMoveLock {
     int Fd = -1;
+    std::vector<int> Bases;
     ~TMoveLock()
     {
         if (Fd >= 0)
             ::close(Fd);
+        for (int fd : Bases)
+            ::close(fd);
+    }
+
+    // The base folders of the whole copy, locked before it takes BASE's
+    // name: none of them is free for a moment once there.
+    bool LockBases()
+    {
+        const int listFd = ::openat(Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!dir) {
+            if (listFd >= 0)
+                ::close(listFd);
+            return false;
+        }
+        bool locked = true;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            // Real folders only: what a link leads to is no part of the copy.
+            const int fd = ::openat(Fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                locked = locked && errno != EWOULDBLOCK;
+                ::close(fd);
+                continue;
+            }
+            Bases.push_back(fd);
+        }
+        ::closedir(dir);
+        return locked;
+    }
+
+    // The copy is BASE now: its locks go to the reserved data folder's.
+    void HandOver()
+    {
+        TDataFolderLock::HoldMadeFolder(std::exchange(Fd, -1));
+        for (int fd : Bases)
+            TDataFolderLock::HoldMadeFolder(fd);
+        Bases.clear();
     }
 };
 
 } // namespace
+
+bool TPathBase::CreateHeldFolder(const QString& folder) const
+{
+    if (folder.isEmpty())
+        return false;
+    if (IsExistingFolder(folder))
+        return true;
+    const QString path = RemoveTrailingBackslash(folder);
+    const QString parent = ExtractFolder(path, false);
+    if (parent.isEmpty() || !CreateHeldFolder(parent))
+        return false;
+    if (!FileAPI().CreateDirectory(path, nullptr))
+        return errno == EEXIST && IsExistingFolder(path);  // made meanwhile by another: not ours to hold
+    // Locked at once, what was made itself (no link followed): nothing is
+    // written in it before.
+    QByteArray native;
+    const int fd =
+        PathToNative(path, native) ? ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return true;
+    int rc = -1;
+    do
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        ::close(fd);
+        // A file system without locks cannot tell two copies apart either way.
+        return !taken;
+    }
+    TDataFolderLock::HoldMadeFolder(fd);
+    return true;
+}
 
 QString TPathBase::DefaultDataRoot() const
 {
@@ -243,12 +327,14 @@ bool TPathBase::MoveDatabases(const QString& folder) const
         };
         if (!step(CreateFolderPath(staging)) || !step(lockStaging()) ||
             !CopyFolderTree(oldBase, staging, false, false, false, &code) ||
-            (merge && !CopyFolderTree(newBase, staging, true, true, true, &code)))
+            (merge && !CopyFolderTree(newBase, staging, true, true, true, &code)) || !held.LockBases())
             return fail(staging, code);
         // Bases already there (replaced, or merged into the copy) are swapped
         // out whole, in one step; the swap leaves them under the staging name.
         if (!step(present ? ReplaceFolder(staging, newBase) : MovePath(staging, newBase)))
             return fail(staging, code);
+        // One writer for what now stands at BASE, from this moment on.
+        held.HandOver();
         if (!step(WriteDataRoot(newRoot, true))) {
             if (present ? !ReplaceFolder(staging, newBase) : !MovePath(newBase, staging))
                 ReportAssertion(("The bases could not be put back from " + staging).toStdString(), "PathBaseLocation",

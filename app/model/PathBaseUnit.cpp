@@ -195,7 +195,7 @@ bool TPathBase::TablePath(const TTableFolders& folders, const QString& name, boo
     if (file.isEmpty())
         return false;
     const QString fileFolder = ExtractFolder(file);
-    if (!IsExistingFolder(fileFolder) && !CreateFolderPath(fileFolder))
+    if (!CreateHeldFolder(fileFolder))
         return false;
 
     // A missing file is created empty, which loads as an empty table.

@@ -80,12 +80,24 @@ public:
     // is empty or the name can name no base folder (IsBaseFolderName).
     bool BaseFolderOf(const QString& dataRoot, const QString& baseName, QString& path) const;
 
-    // The path of a table file, its folder (with all missing parents) and the
-    // file itself (empty) created when missing. False, with path untouched,
-    // when the folder is not known, the name is no table name, the folder
-    // cannot be created or the file cannot be opened: a caller must then
-    // neither load nor save that table. A folder standing at the file's name
-    // is named all the same: it loads as unreadable and is held.
+    // Makes folder, with every missing folder above it, for writing in a
+    // data folder: BASE, a base folder, a folder in a base. Each folder made
+    // is locked from the moment it exists, before anything is written in it,
+    // and held with the data folder it lies in (TDataFolderLock::
+    // HoldMadeFolder): another data folder whose BASE, or one of whose bases,
+    // is a link to it is refused at once, not only from the next start. True
+    // when the folder is there (one found there is the start's to hold);
+    // false when it cannot be made, or another copy of the program took it
+    // the moment it was made.
+    bool CreateHeldFolder(const QString& folder) const;
+
+    // The path of a table file, its folder (with all missing parents, by
+    // CreateHeldFolder) and the file itself (empty) created when missing.
+    // False, with path untouched, when the folder is not known, the name is
+    // no table name, the folder cannot be created or the file cannot be
+    // opened: a caller must then neither load nor save that table. A folder
+    // standing at the file's name is named all the same: it loads as
+    // unreadable and is held.
     bool TablePath(const TTableFolders& folders, const QString& name, bool shared, QString& path) const;
     // The file a table lives in, built without touching the disk: what a
     // message names when TablePath could not make its folder. Empty when

@@ -111,7 +111,7 @@ bool TSaveLoadBaseClass::BaseFolderPath(const QString& base, QString& path)
     QString folder;
     if (!PathBase().BaseFolderOf(MyType().DataRoot, base, folder))
         return false;
-    if (!IsExistingFolder(folder) && !CreateFolderPath(folder))
+    if (!PathBase().CreateHeldFolder(folder))
         return false;
     path = folder;
     return true;

@@ -211,4 +211,50 @@ TEST_F(FolderSwitch, TheFolderTheBasesMoveToIsHeld)
     EXPECT_FALSE(HeldElsewhere(oldRoot));
 }
 
+// What the move puts in place, the new BASE and every base in it, is held
+// from the moment it is there, as the folder itself is: a second data
+// folder whose BASE, or one of whose bases, is a link to it is refused.
+TEST_F(FolderSwitch, WhatTheMovePutsInPlaceIsHeldAtOnce)
+{
+    WriteBase();
+    WriteTable(Shared(U(u"baseuser")), {{U(u"Base1")}, {U(u"Дача")}});
+    WriteTable(Shared(U(u"Дача/rashod")),
+               {{U(u"06.03.2024"), U(u"Дача"), U(u"семена"), U(u"70"), U(u"рубль"), U(u""), U(u"Иван")}});
+    StartActive();
+    const struct {
+        const char* What;
+        bool BasesThere;  // the chosen folder has bases: replaced
+    } cases[] = {
+        {"into an empty folder", false},
+        {"replacing the bases found there", true},
+    };
+    int copies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString target = root.path() + U(u"/moved") + QString::number(copies);
+        ASSERT_TRUE(QDir().mkpath(target));
+        if (c.BasesThere) {
+            WriteTable(target + U(u"/BASE/baseuser"), {{U(u"Дом")}});
+            WriteTable(target + U(u"/BASE/Base1/rashod"), {});
+        }
+        boxes.Clear();
+        dialogs.Choose(target);
+        boxes.AnswerYes();  // move there
+        if (c.BasesThere)
+            boxes.AnswerYes();  // replace them
+        boxes.AnswerNo();       // keep the old folder
+        ASSERT_TRUE(ChooseDatabaseFolder()) << BoxTexts().join(u'|').toStdString();
+        ASSERT_EQ(QDir::cleanPath(LocationRoot()), QDir::cleanPath(target));
+        ASSERT_EQ(ReadTable(target + U(u"/BASE/Дача/rashod")).value(0).value(2), U(u"семена"));
+
+        for (const QString& name : {QString(), U(u"Base1"), U(u"Дача")}) {
+            const QString other = root.path() + U(u"/other") + QString::number(++copies);
+            ASSERT_TRUE(QDir().mkpath(name.isEmpty() ? other : other + U(u"/BASE")));
+            const QString moved = target + U(u"/BASE") + (name.isEmpty() ? QString() : u'/' + name);
+            ASSERT_TRUE(QFile::link(moved, other + U(u"/BASE") + (name.isEmpty() ? QString() : u'/' + name)));
+            EXPECT_TRUE(HeldElsewhere(other)) << "BASE/" << name.toStdString();
+        }
+    }
+}
+
 }  // namespace

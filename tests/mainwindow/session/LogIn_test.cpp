@@ -5,12 +5,16 @@
 #include "SessionFixture.h"
 
 #include "Basa_Unit.h"
+#include "DataFolderLock.h"
+#include "GeneralUnitUi.h"
 #include "MyTypeUi.h"
 #include "PathBaseUnit.h"
 #include "ProgramHost.h"
 
+#include "vclControls.h"
 #include "vclGrids.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -80,6 +84,13 @@ private:
 class LogIn : public SessionTest {
 protected:
     QPushButton* Ok() const { return LogInForm()->OkButton; }
+
+    // What a second copy of the program finds when it starts on a folder.
+    static bool HeldElsewhere(const QString& folder)
+    {
+        TDataFolderLock copy;
+        return copy.Acquire(folder) == TDataFolderLock::TResult::Busy;
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -150,6 +161,100 @@ TEST_F(LogIn, AFirstStartRefusesABlankNameAndMakesTheFirstAdministrator)
         EXPECT_FALSE(form->isVisible());
         EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
         EXPECT_EQ(infoShown, 1) << "the first-start information, once";
+    }
+}
+
+// One writer from the moment a folder is made for writing: BASE and the
+// base a log-in makes are held at once, so another data folder whose BASE,
+// or a base in it, is a link to one is refused, not only from the next start.
+TEST_F(LogIn, TheFoldersALogInMakesAreHeldAtOnce)
+{
+    const struct {
+        const char* What;
+        int Mode;  // 0: the start's log-in; 2: a change of user; 3: a base chosen in the users grid
+        bool FirstStart;
+        bool AddedInTheBasesWindow;  // the base named first in «Базы пользователей»
+        QString Made;                // in BASE; empty: BASE itself
+    } cases[] = {
+        {"a first start: BASE", 0, true, false, QString()},
+        {"a first start: its base", 0, true, false, U(u"Base1")},
+        {"a user whose base has no folder yet", 0, false, false, U(u"Дача")},
+        {"a change to a user whose base has no folder yet", 2, false, false, U(u"Дача")},
+        {"a change to a user of a base just added", 2, false, true, U(u"Дача")},
+        {"the logged-in user given a base with no folder yet", 3, false, false, U(u"Дача")},
+    };
+    // A first start's information dialog runs its own loop: answered once up.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (TBase_Form* info = Base_Form(); info && info->IsModal() && info->isVisible())
+            info->Button1->click();
+    });
+    answer.start();
+    int copies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TearDown();
+        QDir(DataRoot()).removeRecursively();
+        if (!c.FirstStart) {
+            WriteBase();
+            WriteTable(Shared(U(u"user")), {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")},
+                                            {U(u"Петр"), U(u"Дача"), U(u"Обычный пользователь"), U(u"2975361402")}});
+            if (!c.AddedInTheBasesWindow)
+                WriteTable(Shared(U(u"baseuser")), {{U(u"Base1")}, {U(u"Дача")}});
+        }
+        boxes.Clear();
+        if (c.Mode == 0) {
+            StartSession();
+            TypeLogIn(c.FirstStart ? U(u"Анна") : U(u"Петр"), c.FirstStart ? U(u"abc123") : U(u"пароль"));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return Main()->Loaded(); }, 5000))
+                << BoxTexts().join(u'|').toStdString();
+        } else if (c.Mode == 3) {
+            StartActive();
+            ASSERT_FALSE(QFileInfo::exists(Shared(c.Made)));
+            Main()->activateWindow();
+            QTest::keyClick(Main(), Qt::Key_F7);
+            MyTypeUi().TabBase->TabBar()->setCurrentIndex(3);
+            QCoreApplication::processEvents();
+            TDrawGrid* grid = GridOf(My().UserView.Grid);
+            ASSERT_TRUE(grid && grid->isVisible());
+            // Иван's base: Enter opens the list, Down picks the next base.
+            grid->setFocus();
+            GeneralUi().SelectCell(grid, 1, 1);
+            QTest::keyClick(grid, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QWidget* box = QApplication::focusWidget();
+            ASSERT_TRUE(box && box != grid);
+            boxes.AnswerNo();  // his rows stay where they are
+            QTest::keyClick(box, Qt::Key_Down);
+            QTest::keyClick(box, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(My().BaseName, c.Made) << BoxTexts().join(u'|').toStdString();
+        } else {
+            Start();
+            if (c.AddedInTheBasesWindow) {
+                logIn->ShowInMode(1);
+                TUserForm* form = LogInForm();
+                ASSERT_TRUE(form->isVisible());
+                form->AddButton->click();
+                ASSERT_TRUE(form->BaseNameEdit->isVisible());
+                TypeText(form->BaseNameEdit, c.Made);
+                QTest::keyClick(form->BaseNameEdit, Qt::Key_Return);
+                Ok()->click();
+                ASSERT_EQ(ReadTable(Shared(U(u"baseuser"))), (QList<QStringList>{{U(u"Base1")}, {c.Made}}));
+            }
+            ASSERT_FALSE(QFileInfo::exists(Shared(c.Made)));
+            logIn->ShowInMode(2);
+            TypeLogIn(U(u"Петр"), U(u"пароль"));
+            ASSERT_EQ(My().UserName, U(u"Петр")) << BoxTexts().join(u'|').toStdString();
+        }
+        ASSERT_TRUE(QFileInfo(Shared(c.Made)).isDir());
+
+        // A second data folder linked to what was made.
+        const QString other = root.path() + U(u"/other") + QString::number(++copies);
+        ASSERT_TRUE(QDir().mkpath(c.Made.isEmpty() ? other : other + U(u"/BASE")));
+        ASSERT_TRUE(QFile::link(Shared(c.Made), other + U(u"/BASE") + (c.Made.isEmpty() ? QString() : u'/' + c.Made)));
+        EXPECT_TRUE(HeldElsewhere(other));
     }
 }
 
