@@ -632,8 +632,14 @@ TDateTimePicker::TDateTimePicker(QWidget* parent) : QDateEdit(parent)
         calendar->setFirstDayOfWeek(Qt::Monday);
         FCalendarWindow = calendar->window();
         FCalendarWindow->installEventFilter(this);
-        if ((FCalendarView = calendar->findChild<QAbstractItemView*>()))
+        if (auto* view = calendar->findChild<QAbstractItemView*>()) {
+            FCalendarView = view;
             FCalendarView->installEventFilter(this);
+            // The view takes its mouse events from its viewport, past the
+            // view's own filters.
+            FCalendarDays = view->viewport();
+            FCalendarDays->installEventFilter(this);
+        }
     }
     // The calendar sets each day the arrows pass: only the day picked is told.
     connect(this, &QDateEdit::dateChanged, this, [this](const QDate&) {
@@ -1024,14 +1030,17 @@ bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
             setSelectedSection(currentSection());
         }
     }
-    if (watched == FCalendarView) {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            FPicked = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            FPicked = true;
-        }
+    if (watched == FCalendarView && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        FPicked = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
     }
+    // A release over the days closes the calendar only on a day, which it
+    // picks; a press anywhere else in or beside it (which closes it) picks none.
+    if ((watched == FCalendarDays || watched == FCalendarWindow) && event->type() == QEvent::MouseButtonPress)
+        FPicked = false;
+    if (watched == FCalendarDays && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        FPicked = true;
     if (watched == FCalendarWindow && event->type() == QEvent::Show) {
         FDropDate = date();
         FPicked = false;

@@ -379,6 +379,7 @@ private:
     TControlEvents* FEvents;
     QPointer<QWidget> FCalendarWindow;
     QPointer<QWidget> FCalendarView;
+    QPointer<QWidget> FCalendarDays;  // the view's viewport: the clicks on the days
     int FTag = 0;
     int FSetting = 0;
     // The calendar open: the date it opened on, whether a day was picked

@@ -19,10 +19,12 @@
 #include "vclForms.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QWindow>
 
@@ -323,4 +325,87 @@ TEST_F(DateFields, EveryCalendarTakesTheArrowsEnterAndEscape)
             EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
         });
     }
+}
+
+namespace {
+
+// The cell of a day of the month shown in a dropped-down calendar, in its
+// view's viewport; the days of the months around it are left out.
+QRect CalendarCell(TDateTimePicker* picker, int day)
+{
+    QCalendarWidget* calendar = picker->calendarWidget();
+    auto* view = calendar ? calendar->findChild<QTableView*>() : nullptr;
+    if (!view)
+        return {};
+    const QAbstractItemModel* model = view->model();
+    for (int row = 1; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const bool otherMonth = (row == 1 && index.data().toInt() > 7) || (row >= 5 && index.data().toInt() < 15);
+            if (index.data().toInt() == day && !otherMonth)
+                return view->visualRect(index);
+        }
+    return {};
+}
+
+}  // namespace
+
+// A day clicked in every field's calendar, the table's date editor's too, is
+// the field's date, as a day picked by Enter is; a click beside the calendar
+// keeps the date it opened on.
+TEST_F(DateFields, EveryCalendarTakesADayClicked)
+{
+    const QDate start(2026, 11, 12);
+    for (const TField& field : Fields()) {
+        SCOPED_TRACE(field.name);
+        WithField(field, [&](TDateTimePicker* picker) {
+            picker->SetDate(start);
+            ASSERT_TRUE(Enter(picker, ByTab));
+            Press(Qt::Key_Down);
+            ASSERT_TRUE(picker->DroppedDown());
+            auto* view = picker->calendarWidget()->findChild<QTableView*>();
+            ASSERT_NE(view, nullptr);
+            const QRect day = CalendarCell(picker, 18);
+            ASSERT_TRUE(day.isValid());
+            ClickAt(view->viewport(), day.center());
+            EXPECT_FALSE(picker->DroppedDown());
+            EXPECT_EQ(DateText(picker->Date()), DateText(QDate(2026, 11, 18)));
+            EXPECT_EQ(Focused(), static_cast<QWidget*>(picker));
+
+            // A click on the week days' names picks nothing and the calendar
+            // stays; a click beside it closes it on the day it opened on,
+            // not on the day the arrows came to.
+            Press(Qt::Key_F4);
+            ASSERT_TRUE(picker->DroppedDown());
+            Press(Qt::Key_Right);
+            ClickAt(view->viewport(), view->visualRect(view->model()->index(0, 3)).center());
+            EXPECT_TRUE(picker->DroppedDown());
+            ClickAt(view->viewport(),
+                    view->viewport()->mapFrom(view->window(), QPoint(-30, view->window()->height() + 30)));
+            EXPECT_FALSE(picker->DroppedDown());
+            EXPECT_EQ(DateText(picker->Date()), DateText(QDate(2026, 11, 18)));
+            EXPECT_TRUE(picker->window()->isVisible());
+            EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+        });
+    }
+
+    // The table's date editor: the day clicked, Enter books it into the row.
+    SCOPED_TRACE("the table's date editor");
+    TDrawGrid* table = Main()->RashodGrid;
+    const QDate before = QDate::fromString(Expense(U(u"хлеб")).value(0), DateFormat);
+    ASSERT_TRUE(before.isValid());
+    MainKey(Qt::Key_F2);
+    table->SetFocus();
+    GeneralUi().SelectCell(table, FindRow(My().RashodView, 2, U(u"хлеб")), 0);
+    QApplication::processEvents();
+    Press(Qt::Key_Return);
+    auto* editor = qobject_cast<TDateTimePicker*>(Focused());
+    ASSERT_NE(editor, nullptr);
+    Press(Qt::Key_Down);
+    ASSERT_TRUE(editor->DroppedDown());
+    ClickAt(editor->calendarWidget()->findChild<QTableView*>()->viewport(), CalendarCell(editor, 18).center());
+    EXPECT_FALSE(editor->DroppedDown());
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Expense(U(u"хлеб")).value(0).toStdString(), DateText(QDate(before.year(), before.month(), 18)));
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
 }
