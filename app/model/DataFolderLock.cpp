@@ -43,14 +43,8 @@ struct TTaken {
                 ::close(fd);
                 return TTake::Locked;
             }
-        int rc = -1;
-        do
-            rc = ::flock(fd, LOCK_EX | LOCK_NB);
-        while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            const int error = errno;
+        if (const int error = TDataFolderLock::TryLock(fd)) {
             ::close(fd);
-            // A file system without locks cannot tell two copies apart either way.
             return error == EWOULDBLOCK ? TTake::Busy : TTake::Skipped;
         }
         Fds.push_back(fd);
@@ -88,6 +82,15 @@ TDataFolderLock::~TDataFolderLock()
 {
     Release();
     std::erase(Locks(), this);
+}
+
+int TDataFolderLock::TryLock(int fd)
+{
+    int rc = -1;
+    do
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
 }
 
 bool TDataFolderLock::HoldMadeFolder(int fd)

@@ -57,6 +57,11 @@ public:
     // closed, when no lock holds that folder (nothing held yet, or a folder
     // outside the data folder).
     static bool HoldMadeFolder(int fd);
+    // The one exclusive, non-blocking lock every holder of a folder takes:
+    // 0 when taken, else the error (EWOULDBLOCK: another holds it; any other:
+    // a file system without locks, which cannot tell two copies apart
+    // either way). fd stays open either way.
+    static int TryLock(int fd);
     bool Held() const { return !FFds.empty(); }
     QString Folder() const { return FFolder; }
 

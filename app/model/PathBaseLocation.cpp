@@ -25,7 +25,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <utility>
@@ -86,8 +85,8 @@ struct TMoveLock {
             const int fd = ::openat(Fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
                 continue;
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                locked = locked && errno != EWOULDBLOCK;
+            if (const int error = TDataFolderLock::TryLock(fd)) {
+                locked = locked && error != EWOULDBLOCK;
                 ::close(fd);
                 continue;
             }
@@ -128,15 +127,9 @@ bool TPathBase::CreateHeldFolder(const QString& folder) const
         PathToNative(path, native) ? ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (fd < 0)
         return true;
-    int rc = -1;
-    do
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const bool taken = errno == EWOULDBLOCK;
+    if (const int error = TDataFolderLock::TryLock(fd)) {
         ::close(fd);
-        // A file system without locks cannot tell two copies apart either way.
-        return !taken;
+        return error != EWOULDBLOCK;  // no locks here: nothing to tell apart
     }
     TDataFolderLock::HoldMadeFolder(fd);
     return true;
