@@ -278,6 +278,14 @@ inline constexpr const char16_t* ExistsInBase = u"уже существует в
 inline constexpr const char16_t* UserNameWord = u"Имя пользователя ";
 inline constexpr const char16_t* InRestored = u" в восстановленной";
 inline constexpr const char16_t* BaseRenamedTo = u"базе заменено на имя ";
+// An archive's account whose name a user could not type: it would look like
+// another in every list, so it joins under its name without those characters,
+// or not at all.
+inline constexpr const char16_t* ArchiveAccountsInvisible =
+    u"Имена пользователей из архива содержат невидимые или управляющие символы: в списках такое имя не "
+    u"отличить от другого.";
+inline constexpr const char16_t* AccountJoinsAs = u" добавлен под именем ";
+inline constexpr const char16_t* AccountNotJoined = u" не добавлен: в имени нет видимых символов";
 inline constexpr const char16_t* UserHasNoBase = u"У данного пользователя не указана база.";
 inline constexpr const char16_t* LoginImpossible = u"Вход невозможен";
 // A backup that could not be written is reported, never passed over.
