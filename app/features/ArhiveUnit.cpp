@@ -807,10 +807,16 @@ bool TArhiveType::RestoreIntoFolder(const QString& archiveFile, const QString& t
     return true;
 }
 
+namespace {
+// Who may restore what: with the users of a restored base, below.
+bool MayRestoreArchive();
+}  // namespace
+
 bool TArhiveType::UnpackToSideFolder(const QString& archiveFile, const QString& targetFolder)
 {
     State().UnpackReason.clear();
-    return CheckArchive(archiveFile, SideFolderFor(archiveFile)) && UnpackIntoFolder(archiveFile, targetFolder);
+    return CheckArchive(archiveFile, SideFolderFor(archiveFile)) && MayRestoreArchive() &&
+           UnpackIntoFolder(archiveFile, targetFolder);
 }
 
 bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFolder)
@@ -920,6 +926,15 @@ QString ArchivedBaseOf(const TMemTable* info, int32_t* usersEnd)
     return ReadField(info, last, UserBaseCol);
 }
 
+bool HasAccount(const TMemTable* users, const QString& name, const QString& base)
+{
+    if (users && !IsBlankText(name))
+        for (int32_t i = 0; i < users->RowCount(); ++i)
+            if (ReadField(users, i, UserNameCol) == name && ReadField(users, i, UserBaseCol) == base)
+                return true;
+    return false;
+}
+
 // name when no account has it, else the first of name(1), name(2)... free.
 QString FreeUserName(const TMemTable* users, const QString& name)
 {
@@ -927,6 +942,49 @@ QString FreeUserName(const TMemTable* users, const QString& name)
     for (int k = 1; FindRowByColumn(users, UserNameCol, unique) >= 0; ++k)
         unique = name + QLatin1Char('(') + QString::number(k) + QLatin1Char(')');
     return unique;
+}
+
+// Why the user logged in may not restore the archive whose info table is
+// info; empty when she may. An administrator restores any archive. Anyone
+// else only one of her own base, whichever road she takes: the automatic
+// copies of every base lie where her dialog reaches, and her password is
+// all that keeps the other bases from her. Her own base's archive names it,
+// and one of the accounts it holds for it is one of that base's accounts
+// here: a base deleted and later made again under the same name (or one of
+// another data folder) is another household member's. An archive that names
+// no base is nobody's.
+QString ArchiveRightsError(const TMemTable* info)
+{
+    TMyType& my = MyType();
+    if (my.Administrator)
+        return QString();
+    int32_t usersEnd = 0;
+    const QString base = ArchivedBaseOf(info, &usersEnd);
+    QStringList lines;
+    if (IsBlankText(base)) {
+        lines << T(ModelTexts::ArchiveNamesNoBase);
+    } else if (base != my.BaseName) {
+        lines << T(ModelTexts::ArchiveOfOtherBase) + Quoted(base) + QLatin1Char('.');
+    } else {
+        const TMemTable* users = my.UserView.Table.get();
+        for (int32_t i = 0; i < usersEnd; ++i)
+            if (ReadField(info, i, UserBaseCol) == base && HasAccount(users, ReadField(info, i, UserNameCol), base))
+                return QString();
+        lines << T(ModelTexts::ArchiveOfNamesake) + Quoted(base) + QLatin1Char('.');
+    }
+    lines << T(ModelTexts::OwnArchivesOnly) + Quoted(my.BaseName) + QLatin1Char('.')
+          << T(ModelTexts::AskAdministratorToRestore);
+    return Lines(lines);
+}
+
+// Checked on every road a restore takes, once the archive's info table is
+// read and before anything is replaced; the refusal is the restore's reason.
+bool MayRestoreArchive()
+{
+    const QString why = ArchiveRightsError(MyType().BackupTable.get());
+    if (!why.isEmpty())
+        State().UnpackReason = why;
+    return why.isEmpty();
 }
 
 // An archive's accounts whose names a user could not type (UserNameError)

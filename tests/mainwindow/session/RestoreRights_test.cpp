@@ -259,8 +259,9 @@ TEST_F(RestoreRights, AnOrdinaryUsersArchiveNeverReplacesTheAdministratorsBase)
 
 // Archives of our own making, restored through the menu by the administrator
 // Иван (Base1) and by Петр, an ordinary user of Base2, over the open base and
-// as a new base: nobody's account comes in with a name a user could not type.
-TEST_F(RestoreRights, TheNamesArchivedAccountsJoinUnder)
+// as a new base. Петр restores only archives of his own base; nobody's
+// account comes in with a name a user could not type.
+TEST_F(RestoreRights, ArchivesAnOrdinaryUserMayRestoreAndTheNamesTheirAccountsJoinUnder)
 {
     const QString ord = U(u"Обычный пользователь");
     const QString zws = U(u"\u200B");
@@ -281,6 +282,13 @@ TEST_F(RestoreRights, TheNamesArchivedAccountsJoinUnder)
     const TArchive ofBase2 = archive(
         u"base2", {{U(u"Петр"), U(u"Base2"), ord, U(u"2975361402")}, {U(u"Save"), U(u"Петр"), U(u"Base2"), U(u"")}},
         U(u"Петр"));
+    // Older archives have no "Save" row: the last user's base is the archive's.
+    const TArchive noBase = archive(u"nobase", {{U(u"Петр"), U(u""), ord, U(u"2975361402")}}, U(u"Петр"));
+    // Base2 as another data folder had it, or before it was deleted and made
+    // again: none of its users is one of Base2's here.
+    const TArchive namesake =
+        archive(u"namesake", {{U(u"Анна"), U(u"Base2"), ord, U(u"7")}, {U(u"Save"), U(u"Анна"), U(u"Base2"), U(u"")}},
+                U(u"Анна"));
     const auto lookAlikes = [&](const char16_t* name, const QString& base, const QString& owner) {
         return archive(name,
                        {{owner, base, owner == U(u"Иван") ? U(u"1") : ord, U(u"2975361402")},
@@ -293,7 +301,7 @@ TEST_F(RestoreRights, TheNamesArchivedAccountsJoinUnder)
     };
     const TArchive lookAlikes1 = lookAlikes(u"lookalikes1", U(u"Base1"), U(u"Иван"));
     const TArchive lookAlikes2 = lookAlikes(u"lookalikes2", U(u"Base2"), U(u"Петр"));
-    for (const TArchive* a : {&ofBase1, &ofBase2, &lookAlikes1, &lookAlikes2}) {
+    for (const TArchive* a : {&ofBase1, &ofBase2, &noBase, &namesake, &lookAlikes1, &lookAlikes2}) {
         const QString folder = root.path() + U(u"/made/") + QFileInfo(a->File).baseName();
         WriteTable(folder + U(u"/arviveInfo"), a->Info);
         WriteTable(folder + U(u"/rashod"), {{U(u"07.03.2024"), U(u"Еда"), QFileInfo(a->File).baseName(), U(u"5"),
@@ -303,6 +311,9 @@ TEST_F(RestoreRights, TheNamesArchivedAccountsJoinUnder)
         ASSERT_TRUE(zipper->ZipFolder(a->File, folder, false)) << zipper->LastError().toStdString();
     }
 
+    const QString refused = U(u"Архив не был восстановлен\nПричина: ");
+    const QString ownOnly = U(u"\nБез прав администратора можно восстановить только архив своей базы \"Base2\".\n"
+                              u"Такой архив может восстановить администратор.");
     // The box on the look-alikes of owner's archive: the names the owner's
     // and the administrator's look-alikes join under.
     const auto lookAlikesTold = [](const QString& owner, const QString& ownersAs, const QString& ivansAs) {
@@ -313,6 +324,11 @@ TEST_F(RestoreRights, TheNamesArchivedAccountsJoinUnder)
                U(u"\".\nПользователь \"<U+202E>Маша\" добавлен под именем \"Маша\".\n"
                  u"Пользователь \"<U+200B><U+200D>\" не добавлен: в имени нет видимых символов.");
     };
+    const QString namesakeRefused =
+        refused +
+        U(u"архив сделан из другой базы с тем же именем: среди его пользователей нет ни одного пользователя "
+          u"базы \"Base2\".") +
+        ownOnly;
     struct TCase {
         const TArchive* Archive;
         bool Administrator;
@@ -322,7 +338,14 @@ TEST_F(RestoreRights, TheNamesArchivedAccountsJoinUnder)
         QString RowsOf;      // the restored expense's user
     };
     const TCase cases[] = {
-        // Archives without look-alikes go as before.
+        // Петр and another base's archive, on either road; one that names no
+        // base or a namesake's.
+        {&ofBase1, false, false, refused + U(u"архив сделан из базы \"Base1\".") + ownOnly, {}, {}},
+        {&ofBase1, false, true, refused + U(u"архив сделан из базы \"Base1\".") + ownOnly, {}, {}},
+        {&noBase, false, false, refused + U(u"в архиве не указано, из какой базы он сделан.") + ownOnly, {}, {}},
+        {&namesake, false, false, namesakeRefused, {}, {}},
+        {&namesake, false, true, namesakeRefused, {}, {}},
+        // His own base's archive, and the administrator's restores, go as before.
         {&ofBase2, false, false, {}, {}, U(u"Петр")},
         {&ofBase2, false, true, {}, {U(u"Петр(1) Копия ") + ord}, U(u"Петр(1)")},
         {&ofBase1, true, false, {}, {}, U(u"Иван")},
@@ -373,13 +396,18 @@ TEST_F(RestoreRights, TheNamesArchivedAccountsJoinUnder)
         ASSERT_EQ(My().Administrator, c.Administrator);
         const QString base = My().BaseName;
         const QStringList accounts = Accounts();
+        const auto before = Snapshot(Shared());
         boxes.Clear();
         RestoreFromMenu(c.Archive->File, c.NewBase ? U(u"Копия") : QString());
         const QStringList told = BoxTexts();
         const QString all = told.join(u'|');
         DismissChangeUser();
 
-        {
+        if (c.RowsOf.isEmpty()) {
+            // Refused, before anything changed.
+            EXPECT_EQ(told.value(told.size() - 1).toStdString(), c.Told.toStdString());
+            EXPECT_EQ(Snapshot(Shared()), before);
+        } else {
             EXPECT_EQ(told.value(told.size() - 1), c.NewBase ? U(u"База восстановлена") : U(u"База заменена"))
                 << all.toStdString();
             if (!c.Told.isEmpty())
