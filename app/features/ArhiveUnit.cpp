@@ -12,6 +12,7 @@
 #include "Operations_Table_Grid_Unit.h"
 #include "PathBaseUnit.h"
 #include "SaveLoadBase.h"
+#include "UserLogic.h"
 
 #include "kdFileUnzipper.h"
 #include "kdFileZipper.h"
@@ -806,10 +807,16 @@ bool TArhiveType::RestoreIntoFolder(const QString& archiveFile, const QString& t
     return true;
 }
 
+namespace {
+// Who may restore what: with the users of a restored base, below.
+bool MayRestoreArchive();
+}  // namespace
+
 bool TArhiveType::UnpackToSideFolder(const QString& archiveFile, const QString& targetFolder)
 {
     State().UnpackReason.clear();
-    return CheckArchive(archiveFile, SideFolderFor(archiveFile)) && UnpackIntoFolder(archiveFile, targetFolder);
+    return CheckArchive(archiveFile, SideFolderFor(archiveFile)) && MayRestoreArchive() &&
+           UnpackIntoFolder(archiveFile, targetFolder);
 }
 
 bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFolder)
@@ -899,6 +906,121 @@ bool TArhiveType::UnpackIntoFolder(const QString& archiveFile, const QString& ta
 // ---------------------------------------------------------------------------
 // Users of a restored base
 
+namespace {
+
+// The base an archive's info table says it was made of: the "Save" row's.
+// An older archive has no such row and holds the base's users only: the
+// last one's base. *usersEnd gets the end of the users' rows.
+QString ArchivedBaseOf(const TMemTable* info, int32_t* usersEnd)
+{
+    const int32_t last = info ? info->RowCount() - 1 : -1;
+    if (last < 0) {
+        *usersEnd = 0;
+        return QString();
+    }
+    if (ReadField(info, last, 0) == SaveMark) {
+        *usersEnd = last;
+        return ReadField(info, last, 2);
+    }
+    *usersEnd = last + 1;
+    return ReadField(info, last, UserBaseCol);
+}
+
+bool HasAccount(const TMemTable* users, const QString& name, const QString& base)
+{
+    if (users && !IsBlankText(name))
+        for (int32_t i = 0; i < users->RowCount(); ++i)
+            if (ReadField(users, i, UserNameCol) == name && ReadField(users, i, UserBaseCol) == base)
+                return true;
+    return false;
+}
+
+// name when no account has it, else the first of name(1), name(2)... free.
+QString FreeUserName(const TMemTable* users, const QString& name)
+{
+    QString unique = name;
+    for (int k = 1; FindRowByColumn(users, UserNameCol, unique) >= 0; ++k)
+        unique = name + QLatin1Char('(') + QString::number(k) + QLatin1Char(')');
+    return unique;
+}
+
+// Why the user logged in may not restore the archive whose info table is
+// info; empty when she may. An administrator restores any archive. Anyone
+// else only one of her own base, whichever road she takes: the automatic
+// copies of every base lie where her dialog reaches, and her password is
+// all that keeps the other bases from her. Her own base's archive names it,
+// and one of the accounts it holds for it is one of that base's accounts
+// here: a base deleted and later made again under the same name (or one of
+// another data folder) is another household member's. An archive that names
+// no base is nobody's.
+QString ArchiveRightsError(const TMemTable* info)
+{
+    TMyType& my = MyType();
+    if (my.Administrator)
+        return QString();
+    int32_t usersEnd = 0;
+    const QString base = ArchivedBaseOf(info, &usersEnd);
+    QStringList lines;
+    if (IsBlankText(base)) {
+        lines << T(ModelTexts::ArchiveNamesNoBase);
+    } else if (base != my.BaseName) {
+        lines << T(ModelTexts::ArchiveOfOtherBase) + Quoted(base) + QLatin1Char('.');
+    } else {
+        const TMemTable* users = my.UserView.Table.get();
+        for (int32_t i = 0; i < usersEnd; ++i)
+            if (ReadField(info, i, UserBaseCol) == base && HasAccount(users, ReadField(info, i, UserNameCol), base))
+                return QString();
+        lines << T(ModelTexts::ArchiveOfNamesake) + Quoted(base) + QLatin1Char('.');
+    }
+    lines << T(ModelTexts::OwnArchivesOnly) + Quoted(my.BaseName) + QLatin1Char('.')
+          << T(ModelTexts::AskAdministratorToRestore);
+    return Lines(lines);
+}
+
+// Checked on every road a restore takes, once the archive's info table is
+// read and before anything is replaced; the refusal is the restore's reason.
+bool MayRestoreArchive()
+{
+    const QString why = ArchiveRightsError(MyType().BackupTable.get());
+    if (!why.isEmpty())
+        State().UnpackReason = why;
+    return why.isEmpty();
+}
+
+// An archive's accounts whose names a user could not type (UserNameError)
+// would stand beside the real accounts as look-alikes: each joins under its
+// name without those characters (numbered when that is taken), or not at
+// all when nothing visible is left. One box tells them all.
+class TIncomingAccounts {
+public:
+    // The name the account joins under: name itself when it could be typed
+    // (the caller resolves clashes as for any name); empty when it does not join.
+    QString JoinName(const QString& name, const TMemTable* users)
+    {
+        const QString visible = IncomingUserName(name);
+        if (visible == name)
+            return name;
+        const QString shown = T(ModelTexts::UserWord) + Quoted(InvisibleCharsShown(name));
+        if (visible.isEmpty()) {
+            FLines << shown + T(ModelTexts::AccountNotJoined) + QLatin1Char('.');
+            return QString();
+        }
+        const QString unique = FreeUserName(users, visible);
+        FLines << shown + T(ModelTexts::AccountJoinsAs) + Quoted(unique) + QLatin1Char('.');
+        return unique;
+    }
+    void Tell() const
+    {
+        if (!FLines.isEmpty())
+            ModelMessages().ShowInfo(Lines(QStringList{T(ModelTexts::ArchiveAccountsInvisible)} + FLines));
+    }
+
+private:
+    QStringList FLines;
+};
+
+}  // namespace
+
 void TArhiveType::RenameUserInTables(const QString& baseFolder, const QString& oldName, const QString& newName)
 {
     // The restored base is a folder of its own: only its files change.
@@ -909,15 +1031,9 @@ void TArhiveType::ResolveUserClash(const QString& name, QString& uniqueName)
 {
     const TMemTable* users = MyType().UserView.Table.get();
     const int32_t found = FindRowByColumn(users, UserNameCol, name);
-    if (found < 0) {
-        uniqueName = name;
+    uniqueName = FreeUserName(users, name);
+    if (found < 0)
         return;
-    }
-    for (int i = 1;; ++i) {
-        uniqueName = name + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
-        if (FindRowByColumn(users, UserNameCol, uniqueName) < 0)
-            break;
-    }
     ModelMessages().ShowInfo(Lines({T(ModelTexts::UserWord) + Quoted(name),
                                     T(ModelTexts::ExistsInBase) + Quoted(ReadField(users, found, UserBaseCol)) +
                                         QLatin1Char('.'),
@@ -931,38 +1047,31 @@ void TArhiveType::AddRestoredUsers(const QString& restoredFolder, const QString&
     auto info = MakeRef<TMemTable>();
     if (!info->LoadFromFile(JoinPath(restoredFolder, InfoFileName)) || info->RowCount() == 0)
         return;
-    // An archive made before the "Save" row existed has users only: all of
-    // them are the base's users, the last one too.
-    int32_t last = info->RowCount() - 1;
-    QString savedBase;
-    if (ReadField(info.get(), last, 0) == SaveMark) {
-        savedBase = ReadField(info.get(), last, 2);
-    } else {
-        savedBase = ReadField(info.get(), last, UserBaseCol);
-        ++last;
-    }
+    int32_t last = 0;
+    const QString savedBase = ArchivedBaseOf(info.get(), &last);
     // A base that was there keeps its accounts; only those of the archive's
     // own base may join it: an account never gets a base its user could not
     // open before.
     if (replacedBase && savedBase != newBaseName)
         last = 0;
     QString handled;
+    TIncomingAccounts incoming;
     for (int32_t i = 0; i < last; ++i) {
         if (ReadField(info.get(), i, UserBaseCol) != savedBase)
             continue;
         const QString name = ReadField(info.get(), i, UserNameCol);
+        if (IsBlankText(name))
+            continue;
         const int32_t present = FindRowByColumn(my.UserView.Table.get(), UserNameCol, name);
         if (replacedBase && present >= 0 && ReadField(my.UserView.Table.get(), present, UserBaseCol) == newBaseName)
             continue;  // the same account: it stays as it is
-        QString unique = name;
-        if (present >= 0) {
-            for (int k = 1;; ++k) {
-                unique = name + QLatin1Char('(') + QString::number(k) + QLatin1Char(')');
-                if (FindRowByColumn(my.UserView.Table.get(), UserNameCol, unique) < 0)
-                    break;
-            }
+        QString unique = incoming.JoinName(name, my.UserView.Table.get());
+        if (unique.isEmpty())
+            continue;
+        if (unique == name)
+            unique = FreeUserName(my.UserView.Table.get(), name);
+        if (unique != name)
             RenameUserInTables(restoredFolder, name, unique);
-        }
         // Brought in by an ordinary user, an account gets no more rights than his.
         const QString type = my.Administrator ? ReadField(info.get(), i, UserTypeCol) : T(ModelTexts::UserTypeOrdinary);
         AddUserRow({unique, newBaseName, type, ReadField(info.get(), i, UserDigestField)});
@@ -970,6 +1079,7 @@ void TArhiveType::AddRestoredUsers(const QString& restoredFolder, const QString&
     }
     // The users of the new base are kept at once, not at the next save.
     SaveLoadBase().SaveTable(my.UserView, QStringLiteral("user"));
+    incoming.Tell();
     State().RestoredUserName = handled;
     if (!LoadState().DamagedTableFound)
         if (IArhiveHost* host = Host())
@@ -993,12 +1103,8 @@ void TArhiveType::RestoreUsers(const QString& loggedInUser, const QString& saved
     if (!info || info->RowCount() == 0)
         return;
 
-    int32_t last = info->RowCount() - 1;
-    QString archivedBase = savedBaseName;
-    if (ReadField(info, last, 0) == SaveMark)
-        archivedBase = ReadField(info, last, 2);
-    else
-        ++last;  // an older archive: no "Save" row, its last row is a user like the others
+    int32_t last = 0;
+    const QString archivedBase = ArchivedBaseOf(info, &last);
 
     QString baseFolder;
     PathBase().BaseFolderOf(my.DataRoot, savedBaseName, baseFolder);
@@ -1007,6 +1113,7 @@ void TArhiveType::RestoreUsers(const QString& loggedInUser, const QString& saved
     // one: they do not join it.
     if (archivedBase != savedBaseName)
         last = 0;
+    TIncomingAccounts incoming;
     for (int32_t i = 0; i < last; ++i) {
         if (ReadField(info, i, UserBaseCol) != archivedBase)
             continue;
@@ -1016,8 +1123,11 @@ void TArhiveType::RestoreUsers(const QString& loggedInUser, const QString& saved
         const int32_t present = FindRowByColumn(users.Table.get(), UserNameCol, name);
         if (present >= 0 && ReadField(users.Table.get(), present, UserBaseCol) == savedBaseName)
             continue;  // the same account: it stays as it is
-        QString unique;
-        ResolveUserClash(name, unique);
+        QString unique = incoming.JoinName(name, users.Table.get());
+        if (unique.isEmpty())
+            continue;
+        if (unique == name)
+            ResolveUserClash(name, unique);
         if (unique != name && !baseFolder.isEmpty())
             RenameUserInTables(baseFolder, name, unique);
         QStringList fields = RowFieldList(info, i);
@@ -1033,6 +1143,7 @@ void TArhiveType::RestoreUsers(const QString& loggedInUser, const QString& saved
     }
     (void)added;
     SaveLoadBase().SaveTable(users, QStringLiteral("user"));
+    incoming.Tell();
 }
 
 // ---------------------------------------------------------------------------

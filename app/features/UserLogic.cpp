@@ -178,6 +178,14 @@ QString UserNameError(const QString& name)
     return HasInvisibleChars(name) ? T(UserTexts::UserNameInvisibleChars) : QString();
 }
 
+QString IncomingUserName(const QString& name)
+{
+    if (UserNameError(name).isEmpty())
+        return name;
+    const QString visible = WithoutInvisibleChars(name);
+    return visible.trimmed().isEmpty() || !UserNameError(visible).isEmpty() ? QString() : visible;
+}
+
 bool IsAdministratorType(const QString& type)
 {
     return type == T(UserTexts::AdministratorType) || type == T(ModelTexts::UserAdministrator);

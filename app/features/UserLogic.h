@@ -95,6 +95,11 @@ bool DeleteOldBases(const QString& hestovar);
 // (HasInvisibleChars) would look like another user's in every list. A name
 // already stored is never asked about: its user still logs in.
 QString UserNameError(const QString& name);
+// The name an account that comes from outside (an archive's info table)
+// joins the users under, by the same rule: the name itself when it could be
+// typed, else the name without its invisible and control characters; empty
+// when nothing visible is left, and the account is not to join.
+QString IncomingUserName(const QString& name);
 
 // "1" and "Администратор" are administrators.
 bool IsAdministratorType(const QString& type);

@@ -278,6 +278,23 @@ inline constexpr const char16_t* ExistsInBase = u"уже существует в
 inline constexpr const char16_t* UserNameWord = u"Имя пользователя ";
 inline constexpr const char16_t* InRestored = u" в восстановленной";
 inline constexpr const char16_t* BaseRenamedTo = u"базе заменено на имя ";
+// Why a user who is no administrator may not restore an archive ("Причина: "
+// before it): only one of her own base, whichever road she takes.
+inline constexpr const char16_t* ArchiveOfOtherBase = u"архив сделан из базы ";
+inline constexpr const char16_t* ArchiveNamesNoBase = u"в архиве не указано, из какой базы он сделан.";
+inline constexpr const char16_t* ArchiveOfNamesake =
+    u"архив сделан из другой базы с тем же именем: среди его пользователей нет ни одного пользователя базы ";
+inline constexpr const char16_t* OwnArchivesOnly =
+    u"Без прав администратора можно восстановить только архив своей базы ";
+inline constexpr const char16_t* AskAdministratorToRestore = u"Такой архив может восстановить администратор.";
+// An archive's account whose name a user could not type: it would look like
+// another in every list, so it joins under its name without those characters,
+// or not at all.
+inline constexpr const char16_t* ArchiveAccountsInvisible =
+    u"Имена пользователей из архива содержат невидимые или управляющие символы: в списках такое имя не "
+    u"отличить от другого.";
+inline constexpr const char16_t* AccountJoinsAs = u" добавлен под именем ";
+inline constexpr const char16_t* AccountNotJoined = u" не добавлен: в имени нет видимых символов";
 inline constexpr const char16_t* UserHasNoBase = u"У данного пользователя не указана база.";
 inline constexpr const char16_t* LoginImpossible = u"Вход невозможен";
 // A backup that could not be written is reported, never passed over.

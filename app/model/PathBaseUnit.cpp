@@ -120,19 +120,60 @@ QString FolderNameError(const QString& name)
 
 }  // namespace
 
-bool HasInvisibleChars(const QString& text)
+namespace {
+
+// Walks text by code points: visit(codePoint, first, length) for each, in
+// order, until it returns true (then true). A surrogate without its partner
+// stays a surrogate: invisible.
+template <class TVisit>
+bool AnyCodePoint(const QString& text, TVisit visit)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
-        // A surrogate without its partner stays a surrogate: invisible.
+        qsizetype length = 1;
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
+            length = 2;
         }
-        if (IsInvisibleCodePoint(c))
+        if (visit(c, i, length))
             return true;
+        i += length - 1;
     }
     return false;
+}
+
+// text with every invisible character replaced by what mark gives for it.
+template <class TMark>
+QString ReplaceInvisible(const QString& text, TMark mark)
+{
+    QString out;
+    out.reserve(text.size());
+    AnyCodePoint(text, [&](char32_t c, qsizetype first, qsizetype length) {
+        if (IsInvisibleCodePoint(c))
+            out += mark(c);
+        else
+            out += QStringView(text).mid(first, length);
+        return false;
+    });
+    return out;
+}
+
+}  // namespace
+
+bool HasInvisibleChars(const QString& text)
+{
+    return AnyCodePoint(text, [](char32_t c, qsizetype, qsizetype) { return IsInvisibleCodePoint(c); });
+}
+
+QString WithoutInvisibleChars(const QString& text)
+{
+    return ReplaceInvisible(text, [](char32_t) { return QString(); });
+}
+
+QString InvisibleCharsShown(const QString& text)
+{
+    return ReplaceInvisible(
+        text, [](char32_t c) { return QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper(); });
 }
 
 QString TPathBase::BaseNameError(const QString& name) const

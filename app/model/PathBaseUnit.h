@@ -163,6 +163,13 @@ private:
 // (variation selectors, Hangul fillers, tags) and a half of a surrogate pair.
 // Names people tell apart by sight (bases, users) refuse them when typed.
 bool HasInvisibleChars(const QString& text);
+// text without the characters HasInvisibleChars finds: what is left of a
+// name brought in from outside (a restore's accounts) once they are gone.
+QString WithoutInvisibleChars(const QString& text);
+// text as a message shows it: each such character written as its code
+// ("<U+200B>"), so the box shows where it stands and an override turns no
+// text round.
+QString InvisibleCharsShown(const QString& text);
 
 // The global instance (asserts when the unit has not started).
 TPathBase& PathBase();

@@ -780,7 +780,8 @@ TEST_F(TArhiveTest, OnlyAnAdministratorReplacesABaseThatIsNotTheUsersOwn)
     EXPECT_EQ(Tree(base2)[QStringLiteral("rashod")], ReadText(Base(QStringLiteral("rashod"))));
     EXPECT_EQ(FileRows(Shared(QStringLiteral("user"))), users);
 
-    // Over his own base, an archive made of another base brings none of its accounts.
+    // Another base's archive: a user who is no administrator may not restore
+    // it; over the administrator's own base it brings none of its accounts.
     const QString other = FDir.path() + QStringLiteral("/arch/other-base.zip");
     MakeZip(other, {{QStringLiteral("arviveInfo"), TableFile({{"Анна", "Base2", "Обычный пользователь", "d3"},
                                                               {"Хакер", "Base2", "Администратор", "d9"},
@@ -788,6 +789,16 @@ TEST_F(TArhiveTest, OnlyAnAdministratorReplacesABaseThatIsNotTheUsersOwn)
                     {QStringLiteral("rashod"), TableFile({{"07.03.2024", "Еда", "Чай", "5", "рубль", "", "Анна"}})}});
     My().UserName = QStringLiteral("Пётр");
     My().Administrator = false;
+    FMessages.Take();
+    const auto base1Before = Tree(Base());
+    Restore(other, {true, true});
+    EXPECT_TRUE(FMessages.Lines().last().startsWith(QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored) +
+                                                    u'\n' + T(ModelTexts::ReasonWord) +
+                                                    T(ModelTexts::ArchiveOfOtherBase) + QStringLiteral("\"Base2\".")))
+        << FMessages.Lines().join(u'|').toStdString();
+    EXPECT_EQ(Tree(Base()), base1Before);
+    My().UserName = QStringLiteral("Иван");
+    My().Administrator = true;
     FMessages.Take();
     Restore(other, {true, true});
     EXPECT_EQ(FMessages.Lines().last(), QStringLiteral("info: ") + T(ModelTexts::BaseReplaced));

@@ -132,6 +132,33 @@ TEST_F(UserLogicTest, UserLists)
         EXPECT_FALSE(IsAdministratorType(QString::fromUtf8(type)));
 }
 
+// An account an archive brings in keeps its name when a user could type it;
+// otherwise it takes the name without the invisible characters, which the
+// typed roads then take too, or none when nothing visible is left.
+TEST_F(UserLogicTest, IncomingNamesFollowTheTypedNamesRule)
+{
+    const struct {
+        QString Name, JoinsAs, Shown;
+    } cases[] = {
+        {QStringLiteral("Иван"), QStringLiteral("Иван"), QStringLiteral("Иван")},
+        {QStringLiteral(" Дом \U0001F3E0"), QStringLiteral(" Дом \U0001F3E0"), QStringLiteral(" Дом \U0001F3E0")},
+        {QStringLiteral("Иван\u200B"), QStringLiteral("Иван"), QStringLiteral("Иван<U+200B>")},
+        {QStringLiteral("\u202EИван"), QStringLiteral("Иван"), QStringLiteral("<U+202E>Иван")},
+        {QStringLiteral("Ан\u00ADна\tМария"), QStringLiteral("АннаМария"), QStringLiteral("Ан<U+00AD>на<U+0009>Мария")},
+        {QStringLiteral("Ива\U000E0041н"), QStringLiteral("Иван"), QStringLiteral("Ива<U+E0041>н")},
+        {QStringLiteral("Иван") + QChar(0xD800), QStringLiteral("Иван"), QStringLiteral("Иван<U+D800>")},
+        {QStringLiteral("\u200B\u200D"), QString(), QStringLiteral("<U+200B><U+200D>")},
+        {QStringLiteral(" \u2060 "), QString(), QStringLiteral(" <U+2060> ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown.toStdString());
+        EXPECT_EQ(IncomingUserName(c.Name), c.JoinsAs);
+        EXPECT_EQ(UserNameError(c.JoinsAs), QString());
+        EXPECT_EQ(InvisibleCharsShown(c.Name), c.Shown);
+        EXPECT_FALSE(HasInvisibleChars(InvisibleCharsShown(c.Name)));
+    }
+}
+
 TEST_F(UserLogicTest, BaseListGetsTheFirstBaseOnlyWhenMissingAndNoBlankRows)
 {
     struct TCase {

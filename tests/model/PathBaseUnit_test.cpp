@@ -216,6 +216,11 @@ TEST_F(PathBaseTest, InvisibleCharactersAsTheUnicodeTablesListThem)
             ++wrong;
             ADD_FAILURE() << "U+" << std::hex << c << (category[c] == 'i' ? " passed" : " refused");
         }
+        // What a name brought in from outside keeps goes by the same rule.
+        if (WithoutInvisibleChars(text) != (category[c] == 'i' ? QStringLiteral("ab") : text)) {
+            ++wrong;
+            ADD_FAILURE() << "U+" << std::hex << c << (category[c] == 'i' ? " kept" : " taken out");
+        }
     }
 }
 

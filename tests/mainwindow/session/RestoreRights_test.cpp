@@ -10,6 +10,8 @@
 #include "GeneralUnitUi.h"
 #include "LabelW.h"
 #include "MainMenuUnit.h"
+#include "PathBaseUnit.h"
+#include "kdFileZipper.h"
 #include "vclGrids.h"
 
 #include <QAction>
@@ -71,6 +73,35 @@ protected:
         dialogs.Choose(Archive());
         Item(0, 5)->trigger();
         ASSERT_TRUE(QFileInfo::exists(Archive())) << BoxTexts().join(u'|').toStdString();
+    }
+
+    // The change-user form a restore as a new base shows goes with Escape.
+    void DismissChangeUser()
+    {
+        TUserForm* form = LogInForm();
+        if (!form || !form->isVisible())
+            return;
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        QTest::keyClick(form->ComboBox1, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+
+    // File → restore, over the open base (Да, Да) or as a new base named name.
+    void RestoreFromMenu(const QString& archive, const QString& newBase = QString())
+    {
+        QTimer typeName;
+        if (!newBase.isEmpty())
+            NameTheNewBase(typeName, newBase);
+        dialogs.Choose(archive);
+        if (newBase.isEmpty()) {
+            boxes.AnswerYes();  // "Заменить текущую базу архивной?"
+            boxes.AnswerYes();  // destroyed and replaced: go on
+        } else {
+            boxes.AnswerNo();  // as a new base
+        }
+        Item(0, 6)->trigger();
+        typeName.stop();
     }
 };
 
@@ -226,6 +257,178 @@ TEST_F(RestoreRights, AnOrdinaryUsersArchiveNeverReplacesTheAdministratorsBase)
     EXPECT_EQ(My().BaseName, U(u"Гостевая"));
 }
 
+// Archives of our own making, restored through the menu by the administrator
+// Иван (Base1) and by Петр, an ordinary user of Base2, over the open base and
+// as a new base. Петр restores only archives of his own base; nobody's
+// account comes in with a name a user could not type.
+TEST_F(RestoreRights, ArchivesAnOrdinaryUserMayRestoreAndTheNamesTheirAccountsJoinUnder)
+{
+    const QString ord = U(u"Обычный пользователь");
+    const QString zws = U(u"\u200B");
+    const QString rlo = U(u"\u202E");
+    const QString invisibleOnly = U(u"\u200B\u200D");
+    struct TArchive {
+        QString File;
+        QList<QStringList> Info;
+        QString RowsOf;  // the user column of its one expense
+    };
+    // Each archive holds one expense, described by the archive's own name.
+    const auto archive = [&](const char16_t* name, QList<QStringList> info, const QString& rowsOf) {
+        return TArchive{root.path() + U(u"/archives/") + U(name) + U(u".zip"), std::move(info), rowsOf};
+    };
+    const TArchive ofBase1 =
+        archive(u"base1", {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")}, {U(u"Save"), U(u"Иван"), U(u"Base1"), U(u"")}},
+                U(u"Иван"));
+    const TArchive ofBase2 = archive(
+        u"base2", {{U(u"Петр"), U(u"Base2"), ord, U(u"2975361402")}, {U(u"Save"), U(u"Петр"), U(u"Base2"), U(u"")}},
+        U(u"Петр"));
+    // Older archives have no "Save" row: the last user's base is the archive's.
+    const TArchive noBase = archive(u"nobase", {{U(u"Петр"), U(u""), ord, U(u"2975361402")}}, U(u"Петр"));
+    // Base2 as another data folder had it, or before it was deleted and made
+    // again: none of its users is one of Base2's here.
+    const TArchive namesake =
+        archive(u"namesake", {{U(u"Анна"), U(u"Base2"), ord, U(u"7")}, {U(u"Save"), U(u"Анна"), U(u"Base2"), U(u"")}},
+                U(u"Анна"));
+    const auto lookAlikes = [&](const char16_t* name, const QString& base, const QString& owner) {
+        return archive(name,
+                       {{owner, base, owner == U(u"Иван") ? U(u"1") : ord, U(u"2975361402")},
+                        {owner + zws, base, ord, U(u"5")},
+                        {U(u"Иван") + zws, base, U(u"1"), U(u"6")},
+                        {rlo + U(u"Маша"), base, ord, U(u"7")},
+                        {invisibleOnly, base, ord, U(u"8")},
+                        {U(u"Save"), owner, base, U(u"")}},
+                       owner + zws);
+    };
+    const TArchive lookAlikes1 = lookAlikes(u"lookalikes1", U(u"Base1"), U(u"Иван"));
+    const TArchive lookAlikes2 = lookAlikes(u"lookalikes2", U(u"Base2"), U(u"Петр"));
+    for (const TArchive* a : {&ofBase1, &ofBase2, &noBase, &namesake, &lookAlikes1, &lookAlikes2}) {
+        const QString folder = root.path() + U(u"/made/") + QFileInfo(a->File).baseName();
+        WriteTable(folder + U(u"/arviveInfo"), a->Info);
+        WriteTable(folder + U(u"/rashod"), {{U(u"07.03.2024"), U(u"Еда"), QFileInfo(a->File).baseName(), U(u"5"),
+                                             U(u"рубль"), U(u""), a->RowsOf}});
+        ASSERT_TRUE(QDir().mkpath(root.path() + U(u"/archives")));
+        RefPtr<TFileZipper> zipper = MakeRef<TFileZipper>();
+        ASSERT_TRUE(zipper->ZipFolder(a->File, folder, false)) << zipper->LastError().toStdString();
+    }
+
+    const QString refused = U(u"Архив не был восстановлен\nПричина: ");
+    const QString ownOnly = U(u"\nБез прав администратора можно восстановить только архив своей базы \"Base2\".\n"
+                              u"Такой архив может восстановить администратор.");
+    // The box on the look-alikes of owner's archive: the names the owner's
+    // and the administrator's look-alikes join under.
+    const auto lookAlikesTold = [](const QString& owner, const QString& ownersAs, const QString& ivansAs) {
+        return U(u"Имена пользователей из архива содержат невидимые или управляющие символы: в списках такое имя не "
+                 u"отличить от другого.\nПользователь \"") +
+               owner + U(u"<U+200B>\" добавлен под именем \"") + ownersAs +
+               U(u"\".\nПользователь \"Иван<U+200B>\" добавлен под именем \"") + ivansAs +
+               U(u"\".\nПользователь \"<U+202E>Маша\" добавлен под именем \"Маша\".\n"
+                 u"Пользователь \"<U+200B><U+200D>\" не добавлен: в имени нет видимых символов.");
+    };
+    const QString namesakeRefused =
+        refused +
+        U(u"архив сделан из другой базы с тем же именем: среди его пользователей нет ни одного пользователя "
+          u"базы \"Base2\".") +
+        ownOnly;
+    struct TCase {
+        const TArchive* Archive;
+        bool Administrator;
+        bool NewBase;        // restored as the new base "Копия", else over the open base
+        QString Told;        // a box that says so; empty: restored without a word about accounts
+        QStringList Joined;  // the accounts added, with their bases and types
+        QString RowsOf;      // the restored expense's user
+    };
+    const TCase cases[] = {
+        // Петр and another base's archive, on either road; one that names no
+        // base or a namesake's.
+        {&ofBase1, false, false, refused + U(u"архив сделан из базы \"Base1\".") + ownOnly, {}, {}},
+        {&ofBase1, false, true, refused + U(u"архив сделан из базы \"Base1\".") + ownOnly, {}, {}},
+        {&noBase, false, false, refused + U(u"в архиве не указано, из какой базы он сделан.") + ownOnly, {}, {}},
+        {&namesake, false, false, namesakeRefused, {}, {}},
+        {&namesake, false, true, namesakeRefused, {}, {}},
+        // His own base's archive, and the administrator's restores, go as before.
+        {&ofBase2, false, false, {}, {}, U(u"Петр")},
+        {&ofBase2, false, true, {}, {U(u"Петр(1) Копия ") + ord}, U(u"Петр(1)")},
+        {&ofBase1, true, false, {}, {}, U(u"Иван")},
+        {&ofBase1, true, true, {}, {U(u"Иван(1) Копия 1")}, U(u"Иван(1)")},
+        // Look-alikes join under their visible names (numbered when taken)
+        // with no more rights than the restorer's; an account with no
+        // visible character does not join.
+        {&lookAlikes1,
+         true,
+         false,
+         lookAlikesTold(U(u"Иван"), U(u"Иван(1)"), U(u"Иван(2)")),
+         {U(u"Иван(1) Base1 ") + ord, U(u"Иван(2) Base1 1"), U(u"Маша Base1 ") + ord},
+         U(u"Иван(1)")},
+        {&lookAlikes1,
+         true,
+         true,
+         lookAlikesTold(U(u"Иван"), U(u"Иван(2)"), U(u"Иван(3)")),
+         {U(u"Иван(1) Копия 1"), U(u"Иван(2) Копия ") + ord, U(u"Иван(3) Копия 1"), U(u"Маша Копия ") + ord},
+         U(u"Иван(2)")},
+        {&lookAlikes2,
+         false,
+         false,
+         lookAlikesTold(U(u"Петр"), U(u"Петр(1)"), U(u"Иван(1)")),
+         {U(u"Петр(1) Base2 ") + ord, U(u"Иван(1) Base2 ") + ord, U(u"Маша Base2 ") + ord},
+         U(u"Петр(1)")},
+        {&lookAlikes2,
+         false,
+         true,
+         lookAlikesTold(U(u"Петр"), U(u"Петр(2)"), U(u"Иван(1)")),
+         {U(u"Петр(1) Копия ") + ord, U(u"Петр(2) Копия ") + ord, U(u"Иван(1) Копия ") + ord, U(u"Маша Копия ") + ord},
+         U(u"Петр(2)")},
+    };
+    for (const TCase& c : cases) {
+        const QString what = QFileInfo(c.Archive->File).baseName() + (c.Administrator ? U(u", Иван") : U(u", Петр")) +
+                             (c.NewBase ? U(u", as a new base") : U(u", over his base"));
+        SCOPED_TRACE(what.toStdString());
+        QDir(DataRoot()).removeRecursively();
+        WriteBase();
+        WriteTable(Shared(U(u"user")), {{U(u"Иван"), U(u"Base1"), U(u"Администратор"), U(u"0")},
+                                        {U(u"Петр"), U(u"Base2"), ord, U(u"2975361402")}});
+        WriteTable(Shared(U(u"baseuser")), {{U(u"Base1")}, {U(u"Base2")}});
+        WriteTable(Shared(U(u"Base2/rashod")),
+                   {{U(u"06.03.2024"), U(u"Еда"), U(u"своё"), U(u"9"), U(u"рубль"), U(u""), U(u"Петр")}});
+        if (c.Administrator)
+            Start();
+        else
+            Start(U(u"Петр"), U(u"пароль"));
+        ASSERT_EQ(My().Administrator, c.Administrator);
+        const QString base = My().BaseName;
+        const QStringList accounts = Accounts();
+        const auto before = Snapshot(Shared());
+        boxes.Clear();
+        RestoreFromMenu(c.Archive->File, c.NewBase ? U(u"Копия") : QString());
+        const QStringList told = BoxTexts();
+        const QString all = told.join(u'|');
+        DismissChangeUser();
+
+        if (c.RowsOf.isEmpty()) {
+            // Refused, before anything changed.
+            EXPECT_EQ(told.value(told.size() - 1).toStdString(), c.Told.toStdString());
+            EXPECT_EQ(Snapshot(Shared()), before);
+        } else {
+            EXPECT_EQ(told.value(told.size() - 1), c.NewBase ? U(u"База восстановлена") : U(u"База заменена"))
+                << all.toStdString();
+            if (!c.Told.isEmpty())
+                EXPECT_TRUE(told.contains(c.Told)) << all.toStdString();
+            else
+                EXPECT_FALSE(all.contains(U(u"невидимые"))) << all.toStdString();
+            EXPECT_EQ(Accounts().join(u'|').toStdString(), (accounts + c.Joined).join(u'|').toStdString());
+            const QString restored = Shared(c.NewBase ? U(u"Копия") : base);
+            const QList<QStringList> rows = ReadTable(restored + U(u"/rashod"));
+            ASSERT_EQ(rows.size(), 1) << restored.toStdString();
+            EXPECT_EQ(rows[0].value(2), QFileInfo(c.Archive->File).baseName());
+            EXPECT_EQ(rows[0].value(6), c.RowsOf);
+        }
+        for (const QString& account : Accounts())
+            EXPECT_FALSE(HasInvisibleChars(account)) << InvisibleCharsShown(account).toStdString();
+        EXPECT_EQ(My().UserName, c.Administrator ? U(u"Иван") : U(u"Петр"));
+        EXPECT_EQ(My().Administrator, c.Administrator);
+        TearDown();
+    }
+}
+
 TEST_F(RestoreRights, ANewBaseUnderTheOpenBasesNameIsRestoredOverItAndKept)
 {
     WriteBase();
@@ -279,18 +482,6 @@ protected:
     {
         ASSERT_TRUE(QDir().mkpath(folder));
         testutil::WriteText(folder + U(u"/rashod"), "half a restore");
-    }
-
-    // The change-user form a restore as a new base shows goes with Escape.
-    void DismissChangeUser()
-    {
-        TUserForm* form = LogInForm();
-        if (!form || !form->isVisible())
-            return;
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-        QTest::keyClick(form->ComboBox1, Qt::Key_Escape);
-        QCoreApplication::processEvents();
     }
 };
 
