@@ -2,6 +2,7 @@
 
 
 #include "AmountText.h"
+#include "AutoCopyNames.h"
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
 #include "ModelMessages.h"
@@ -281,49 +282,6 @@ TArchivePlan PlanArchive(const QString& baseFolder)
     return plan;
 }
 
-// "2024-03-15" of a name the close gives a copy: "2024-03-15.zip" (the day's
-// copy) or, extra set to true, a copy without some tables written beside it
-// ("2024-03-15 неполная.zip", "2024-03-15 неполная (2).zip"...); empty for
-// any other name.
-QString CopyDay(const QString& name, bool& extra)
-{
-    extra = false;
-    if (name.size() < 14 || !name.endsWith(QLatin1String(".zip")))
-        return QString();
-    for (qsizetype i = 0; i < 10; ++i) {
-        const bool dash = i == 4 || i == 7;
-        if (dash ? name[i] != u'-' : !name[i].isDigit() || name[i].unicode() > u'9')
-            return QString();
-    }
-    const QString tail = name.mid(10, name.size() - 14);
-    const QString mark = T(ModelTexts::PartialCopyMark);
-    if (tail.isEmpty())
-        return name.left(10);
-    if (!tail.startsWith(mark))
-        return QString();
-    const QString number = tail.mid(mark.size());
-    if (!number.isEmpty()) {
-        if (!number.startsWith(QLatin1String(" (")) || !number.endsWith(u')') || number.size() < 4)
-            return QString();
-        for (qsizetype i = 2; i + 1 < number.size(); ++i)
-            if (!number[i].isDigit() || number[i].unicode() > u'9')
-                return QString();
-    }
-    extra = true;
-    return name.left(10);
-}
-
-// The names today's copy may take, in order: the day's copy, then the
-// copies beside it.
-constexpr int MaxCopiesBeside = 99;
-QString CopyNameOfDay(const QString& day, int index)
-{
-    if (index == 0)
-        return day + QLatin1String(".zip");
-    const QString mark = day + T(ModelTexts::PartialCopyMark);
-    return index == 1 ? mark + QLatin1String(".zip") : mark + QStringLiteral(" (%1).zip").arg(index);
-}
-
 // Whether an existing copy may give way to one that lacks the tables named
 // (relative to the base folder): only when it holds none of them either, so
 // nothing it holds is lost. A copy whose directory cannot be read whole is
@@ -349,28 +307,6 @@ bool HoldsNoneOf(const QString& archive, const QStringList& lacking)
     }
 }
 
-// The copies beside a day's copy go with their day: once the close keeps
-// 30 days' copies, those of older days are deleted.
-void DeleteCopiesBesideOldDays(const QString& folder)
-{
-    QStringList days;
-    QStringList beside;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
-    for (const QString& name : names) {
-        bool extra = false;
-        const QString day = CopyDay(name, extra);
-        if (!day.isEmpty())
-            (extra ? beside : days) << name;
-    }
-    if (days.size() < 30)
-        return;
-    std::sort(days.begin(), days.end());
-    const QString oldestKept = days.first().left(10);
-    for (const QString& name : beside)
-        if (name.left(10) < oldestKept)
-            DeleteFileIfExists(JoinPath(folder, name));
-}
-
 // The library's save or open dialog for archives, over the main window.
 template <class TDialog>
 RefPtr<TDialog> ArchiveDialog(const QString& title)
@@ -384,11 +320,22 @@ RefPtr<TDialog> ArchiveDialog(const QString& title)
 }
 
 // An open dialog in the automatic copies' folder, whatever folder the last
-// dialog was in, its name field showing every file there.
+// dialog was in. Its name field proposes the copy to restore: the newest
+// day's whole copy (the copies beside it lack tables, and their names sort
+// before it in the list); with none, it shows every file there.
 void StartInAutoCopies(TOpenDialog& dialog, const QString& folder)
 {
     dialog.SetInitialDir(folder);
-    dialog.SetFileName(JoinPath(folder, QStringLiteral("*.*")));
+    QString proposed = QStringLiteral("*.*");
+    for (const QString& name : SortedCopies(QDir(folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden))) {
+        bool beside = false;
+        CopyDay(name, &beside);
+        if (!beside) {
+            proposed = name;
+            break;
+        }
+    }
+    dialog.SetFileName(JoinPath(folder, proposed));
     dialog.SetOptions(dialog.Options() | ofNoChangeDir);
 }
 
@@ -649,7 +596,6 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst, QString* reason, QStringList* 
     if (besideFile && State().WrittenFile != file)
         *besideFile = State().WrittenFile;
     OperationsWithNumbers().DeleteOldestFiles(folder, firstToday ? name : QString());
-    DeleteCopiesBesideOldDays(folder);
     return true;
 }
 

@@ -685,6 +685,22 @@ TEST_F(TArhiveTest, TheAutomaticCopiesDialogsOpenOnEveryCopy)
         }
         EXPECT_EQ(r.FileName, c.name) << c.damaged << c.fromMenu;
     }
+    // With copies there, the newest day's whole copy is proposed, though a
+    // copy beside it that lacks tables sorts before it by name.
+    for (const char16_t* name :
+         {u"2026-12-12.zip", u"2026-12-13 неполная.zip", u"2026-12-13.zip", u"2026-12-14 неполная.zip"})
+        WriteText(JoinPath(CopyFolder(), QString::fromUtf16(name)), "copy");
+    LoadState().DamagedTableFound = true;
+    for (bool fromMenu : {true, false}) {
+        TScriptedFileDialog dialogs;
+        dialogs.Cancel();
+        if (fromMenu)
+            ArhiveType().RestoreFromMenu();
+        else
+            ArhiveType().RestoreFromAutoCopy();
+        ASSERT_EQ(dialogs.Records().size(), 1u);
+        EXPECT_EQ(dialogs.Records()[0].Request.FileName, QStringLiteral("2026-12-13.zip")) << fromMenu;
+    }
     LoadState().DamagedTableFound = false;
 }
 
