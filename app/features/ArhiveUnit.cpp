@@ -264,15 +264,25 @@ QString HeldInPlace(const QString& path)
 QStringList LackingTableLines(const QString& unpacked, const QString& target)
 {
     QStringList wanted;
-    for (const TTableCatalogEntry& entry : TableCatalog())
-        if (entry.FileName && !entry.Shared && !entry.Kinds && entry.Tag != TagVozvrat)
-            wanted << QString::fromUtf16(entry.FileName);
+    QString debtsFile;
+    QString repaymentsFile;  // the repayment tables' name, before the debt's index
+    for (const TTableCatalogEntry& entry : TableCatalog()) {
+        if (!entry.FileName || entry.Shared || entry.Kinds)
+            continue;
+        if (entry.Tag == TagVozvrat) {
+            repaymentsFile = QString::fromUtf16(entry.FileName);
+            continue;
+        }
+        wanted << QString::fromUtf16(entry.FileName);
+        if (entry.Tag == TagDolg)
+            debtsFile = wanted.last();
+    }
     auto debts = MakeRef<TMemTable>();
-    if (debts->LoadFromFile(JoinPath(unpacked, QStringLiteral("dolg"))))
+    if (!debtsFile.isEmpty() && !repaymentsFile.isEmpty() && debts->LoadFromFile(JoinPath(unpacked, debtsFile)))
         for (int32_t r = 0; r < debts->RowCount(); ++r) {
             int32_t index;
             if (ParseRepaymentIndex(ReadField(debts.get(), r, DolgRepaymentField), index))
-                wanted << QStringLiteral("Debt/debt") + QString::number(index);
+                wanted << repaymentsFile + QString::number(index);
         }
     wanted.removeDuplicates();
     std::sort(wanted.begin(), wanted.end());
