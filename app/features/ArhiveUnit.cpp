@@ -421,12 +421,14 @@ RefPtr<TDialog> ArchiveDialog(const QString& title)
 }
 
 // An open dialog in the automatic copies' folder, whatever folder the last
-// dialog was in. Its name field proposes the copy to restore: the newest
-// day's whole copy (the copies beside it lack tables, and their names sort
-// before it in the list); with none, it shows every file there.
+// dialog was in. It lists the copies newest day first, each day's whole copy
+// before those beside it (which lack tables, and whose names sort before
+// it), and its name field proposes the newest day's whole copy; with none,
+// it shows every file there.
 void StartInAutoCopies(TOpenDialog& dialog, const QString& folder)
 {
     dialog.SetInitialDir(folder);
+    dialog.SetFileOrder(ListedBefore);
     QString proposed = QStringLiteral("*.*");
     for (const QString& name : SortedCopies(QDir(folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden))) {
         bool beside = false;

@@ -73,6 +73,15 @@ bool CopyComesFirst(const QString& a, const QString& b)
     return placeA != placeB ? placeA < placeB : a < b;
 }
 
+bool ListedBefore(const QString& a, const QString& b)
+{
+    const bool copyA = !CopyDay(a).isEmpty();
+    const bool copyB = !CopyDay(b).isEmpty();
+    if (copyA != copyB)
+        return copyA;
+    return copyA ? CopyComesFirst(a, b) : a < b;
+}
+
 QStringList SortedCopies(const QStringList& names)
 {
     QStringList copies;

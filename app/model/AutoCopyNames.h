@@ -24,6 +24,9 @@ QString CopyDay(const QString& name, bool* beside = nullptr);
 // The order copies are offered in: the newest day first, the day's whole
 // copy before those beside it, those in the order they were written.
 bool CopyComesFirst(const QString& a, const QString& b);
+// The order a copies' folder is listed in: the copies as above, then any
+// other file by name.
+bool ListedBefore(const QString& a, const QString& b);
 // Of the names given, the copies, in that order.
 QStringList SortedCopies(const QStringList& names);
 // Of the names in a copies' folder, those the clean-up deletes: the day's

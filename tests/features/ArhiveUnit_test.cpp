@@ -686,7 +686,7 @@ TEST_F(TArhiveTest, TheAutomaticCopiesDialogsOpenOnEveryCopy)
         EXPECT_EQ(r.FileName, c.name) << c.damaged << c.fromMenu;
     }
     // With copies there, the newest day's whole copy is proposed, though a
-    // copy beside it that lacks tables sorts before it by name.
+    // copy beside it that lacks tables comes before it by name.
     for (const char16_t* name :
          {u"2026-12-12.zip", u"2026-12-13 неполная.zip", u"2026-12-13.zip", u"2026-12-14 неполная.zip"})
         WriteText(JoinPath(CopyFolder(), QString::fromUtf16(name)), "copy");
@@ -699,7 +699,15 @@ TEST_F(TArhiveTest, TheAutomaticCopiesDialogsOpenOnEveryCopy)
         else
             ArhiveType().RestoreFromAutoCopy();
         ASSERT_EQ(dialogs.Records().size(), 1u);
-        EXPECT_EQ(dialogs.Records()[0].Request.FileName, QStringLiteral("2026-12-13.zip")) << fromMenu;
+        const TFileDialogRequest& r = dialogs.Records()[0].Request;
+        EXPECT_EQ(r.FileName, QStringLiteral("2026-12-13.zip")) << fromMenu;
+        // And lists each day's whole copy first, the newest day on top.
+        ASSERT_TRUE(r.FileOrder);
+        QStringList listed{"notes.txt", "2026-12-12.zip", "2026-12-13 неполная.zip", "2026-12-13.zip",
+                           "2026-12-14 неполная.zip"};
+        std::sort(listed.begin(), listed.end(), r.FileOrder);
+        EXPECT_EQ(listed, (QStringList{"2026-12-14 неполная.zip", "2026-12-13.zip", "2026-12-13 неполная.zip",
+                                       "2026-12-12.zip", "notes.txt"}));
     }
     LoadState().DamagedTableFound = false;
 }
