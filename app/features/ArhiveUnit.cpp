@@ -2,6 +2,7 @@
 
 
 #include "AmountText.h"
+#include "AutoCopyNames.h"
 #include "GeneralUnit.h"
 #include "GeneralUnitUi.h"
 #include "ModelMessages.h"
@@ -33,6 +34,7 @@
 #include <QDirIterator>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -65,6 +67,9 @@ struct TArhiveState {
     QString SavedBaseName;      // the base on show when the restore began
     QString RestoredUserName;   // the user named by a restore
     QString UnpackReason;       // why the last unpack failed, when the system said why
+    QStringList RefusalLines;   // why the last archive was refused, when it was the archive's fault
+    QString RestoreTarget;      // the folder the archive being checked goes to
+    QStringList RestoreNotes;   // what the last restore's box adds: tables it lacked, what was kept aside
     QString WriteReason;        // why the last archive was not written, when the system said why
     QStringList Lacking;        // the tables the last archive written lacks ...
     QStringList LackingReasons;  // ... and why each
@@ -77,12 +82,26 @@ struct TArhiveState {
 
 TArhiveState* GState = nullptr;
 
-// "Архив не был восстановлен", with the system's reason when there is one.
+// "Архив не был восстановлен", always with why: the system's reason, or
+// what was wrong with the archive.
 QString NotRestoredText()
 {
     QStringList lines{T(ModelTexts::ArchiveWasNotRestored)};
     if (GState && !GState->UnpackReason.isEmpty())
         lines << T(ModelTexts::ReasonWord) + GState->UnpackReason;
+    else if (GState && !GState->RefusalLines.isEmpty())
+        lines << GState->RefusalLines;
+    else
+        lines << T(ModelTexts::ReasonWord) + T(ModelTexts::ArchiveNotUnpackedReason);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A box of a restore that went through, with what it should know besides.
+QString RestoredText(const char16_t* text)
+{
+    QStringList lines{T(text)};
+    if (GState)
+        lines << GState->RestoreNotes;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -202,6 +221,89 @@ QString FirstUnreadableTable(const QString& folder)
     return QString();
 }
 
+// The first folder of tables (the repayments') that stands as something
+// else than a folder in an unpacked archive; empty when there is none.
+QString FileInTableFolderPlace(const QString& folder)
+{
+    for (const TTableCatalogEntry& entry : TableCatalog()) {
+        if (!entry.FileName || entry.Shared)
+            continue;
+        const QString name = QString::fromUtf16(entry.FileName);
+        const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            continue;
+        TFileStatus status;
+        const QString place = name.left(slash);
+        if (FileAPI().GetFileStatus(JoinPath(folder, place), status, false) && !status.IsFolder())
+            return place;
+    }
+    return QString();
+}
+
+// What a base holds at a table's place that a restore leaves as it is
+// because the archive lacks that table; empty when it is a table that loads.
+QString HeldInPlace(const QString& path)
+{
+    TFileStatus status;
+    if (!FileAPI().GetFileStatus(path, status, false))
+        return T(ModelTexts::LackingMadeEmpty);
+    if (status.IsFolder())
+        return T(ModelTexts::LackingFolderStays);
+    if (!status.IsRegular())
+        return T(ModelTexts::LackingNodeStays);
+    auto table = MakeRef<TMemTable>();
+    TTableLoadResult result = TTableLoadResult::Loaded;
+    table->LoadFromFile(path, &result);
+    return LoadSucceeded(result) ? QString() : T(ModelTexts::LackingUnreadableStays);
+}
+
+// The lines that tell which tables an unpacked archive lacks (of a base's
+// fixed set, and the repayments its own debts name: what the restored base
+// reads) where the restored base will not have them whole: each with what
+// stays in target instead, or that it will be empty. A table the target
+// holds whole and keeps is no news.
+QStringList LackingTableLines(const QString& unpacked, const QString& target)
+{
+    QStringList wanted;
+    QString debtsFile;
+    QString repaymentsFile;  // the repayment tables' name, before the debt's index
+    for (const TTableCatalogEntry& entry : TableCatalog()) {
+        if (!entry.FileName || entry.Shared || entry.Kinds)
+            continue;
+        if (entry.Tag == TagVozvrat) {
+            repaymentsFile = QString::fromUtf16(entry.FileName);
+            continue;
+        }
+        wanted << QString::fromUtf16(entry.FileName);
+        if (entry.Tag == TagDolg)
+            debtsFile = wanted.last();
+    }
+    auto debts = MakeRef<TMemTable>();
+    if (!debtsFile.isEmpty() && !repaymentsFile.isEmpty() && debts->LoadFromFile(JoinPath(unpacked, debtsFile)))
+        for (int32_t r = 0; r < debts->RowCount(); ++r) {
+            int32_t index;
+            if (ParseRepaymentIndex(ReadField(debts.get(), r, DolgRepaymentField), index))
+                wanted << repaymentsFile + QString::number(index);
+        }
+    wanted.removeDuplicates();
+    std::sort(wanted.begin(), wanted.end());
+    const bool intoBase = !target.isEmpty() && IsExistingFolder(target);
+    QStringList lines;
+    for (const QString& name : wanted) {
+        TFileStatus status;
+        if (FileAPI().GetFileStatus(JoinPath(unpacked, name), status, false) && status.IsRegular())
+            continue;
+        const QString held = intoBase ? HeldInPlace(JoinPath(target, name)) : T(ModelTexts::LackingMadeEmpty);
+        if (!held.isEmpty())
+            lines << Quoted(name) + QStringLiteral(" — ") + held;
+    }
+    if (!lines.isEmpty()) {
+        lines.prepend(T(ModelTexts::RestoredCopyLacks));
+        lines << T(ModelTexts::RestoreCopyThatHoldsThem);
+    }
+    return lines;
+}
+
 // The bytes of the plain file a table's link leads to, read as the tables
 // are (a FIFO, a device or a folder is refused at the open, nothing waits),
 // and no more than a restore takes.
@@ -282,49 +384,6 @@ TArchivePlan PlanArchive(const QString& baseFolder)
     return plan;
 }
 
-// "2024-03-15" of a name the close gives a copy: "2024-03-15.zip" (the day's
-// copy) or, extra set to true, a copy without some tables written beside it
-// ("2024-03-15 неполная.zip", "2024-03-15 неполная (2).zip"...); empty for
-// any other name.
-QString CopyDay(const QString& name, bool& extra)
-{
-    extra = false;
-    if (name.size() < 14 || !name.endsWith(QLatin1String(".zip")))
-        return QString();
-    for (qsizetype i = 0; i < 10; ++i) {
-        const bool dash = i == 4 || i == 7;
-        if (dash ? name[i] != u'-' : !name[i].isDigit() || name[i].unicode() > u'9')
-            return QString();
-    }
-    const QString tail = name.mid(10, name.size() - 14);
-    const QString mark = T(ModelTexts::PartialCopyMark);
-    if (tail.isEmpty())
-        return name.left(10);
-    if (!tail.startsWith(mark))
-        return QString();
-    const QString number = tail.mid(mark.size());
-    if (!number.isEmpty()) {
-        if (!number.startsWith(QLatin1String(" (")) || !number.endsWith(u')') || number.size() < 4)
-            return QString();
-        for (qsizetype i = 2; i + 1 < number.size(); ++i)
-            if (!number[i].isDigit() || number[i].unicode() > u'9')
-                return QString();
-    }
-    extra = true;
-    return name.left(10);
-}
-
-// The names today's copy may take, in order: the day's copy, then the
-// copies beside it.
-constexpr int MaxCopiesBeside = 99;
-QString CopyNameOfDay(const QString& day, int index)
-{
-    if (index == 0)
-        return day + QLatin1String(".zip");
-    const QString mark = day + T(ModelTexts::PartialCopyMark);
-    return index == 1 ? mark + QLatin1String(".zip") : mark + QStringLiteral(" (%1).zip").arg(index);
-}
-
 // Whether an existing copy may give way to one that lacks the tables named
 // (relative to the base folder): only when it holds none of them either, so
 // nothing it holds is lost. A copy whose directory cannot be read whole is
@@ -350,28 +409,6 @@ bool HoldsNoneOf(const QString& archive, const QStringList& lacking)
     }
 }
 
-// The copies beside a day's copy go with their day: once the close keeps
-// 30 days' copies, those of older days are deleted.
-void DeleteCopiesBesideOldDays(const QString& folder)
-{
-    QStringList days;
-    QStringList beside;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
-    for (const QString& name : names) {
-        bool extra = false;
-        const QString day = CopyDay(name, extra);
-        if (!day.isEmpty())
-            (extra ? beside : days) << name;
-    }
-    if (days.size() < 30)
-        return;
-    std::sort(days.begin(), days.end());
-    const QString oldestKept = days.first().left(10);
-    for (const QString& name : beside)
-        if (name.left(10) < oldestKept)
-            DeleteFileIfExists(JoinPath(folder, name));
-}
-
 // The library's save or open dialog for archives, over the main window.
 template <class TDialog>
 RefPtr<TDialog> ArchiveDialog(const QString& title)
@@ -385,11 +422,24 @@ RefPtr<TDialog> ArchiveDialog(const QString& title)
 }
 
 // An open dialog in the automatic copies' folder, whatever folder the last
-// dialog was in, its name field showing every file there.
+// dialog was in. It lists the copies newest day first, each day's whole copy
+// before those beside it (which lack tables, and whose names sort before
+// it), and its name field proposes the newest day's whole copy; with none,
+// it shows every file there.
 void StartInAutoCopies(TOpenDialog& dialog, const QString& folder)
 {
     dialog.SetInitialDir(folder);
-    dialog.SetFileName(JoinPath(folder, QStringLiteral("*.*")));
+    dialog.SetFileOrder(ListedBefore);
+    QString proposed = QStringLiteral("*.*");
+    for (const QString& name : SortedCopies(QDir(folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden))) {
+        bool beside = false;
+        CopyDay(name, &beside);
+        if (!beside) {
+            proposed = name;
+            break;
+        }
+    }
+    dialog.SetFileName(JoinPath(folder, proposed));
     dialog.SetOptions(dialog.Options() | ofNoChangeDir);
 }
 
@@ -650,7 +700,6 @@ bool TArhiveType::AutoCopyOnClose(bool saveFirst, QString* reason, QStringList* 
     if (besideFile && State().WrittenFile != file)
         *besideFile = State().WrittenFile;
     OperationsWithNumbers().DeleteOldestFiles(folder, firstToday ? name : QString());
-    DeleteCopiesBesideOldDays(folder);
     return true;
 }
 
@@ -704,7 +753,7 @@ void TArhiveType::ReplaceCurrentBase(const QString& archiveFile)
             QString target;
             if (PathBase().BaseFolderOf(my.DataRoot, State().SavedBaseName, target) &&
                 RestoreIntoFolder(archiveFile, target))
-                ModelMessages().ShowInfo(T(ModelTexts::BaseReplaced));
+                ModelMessages().ShowInfo(RestoredText(ModelTexts::BaseReplaced));
             if (IArhiveHost* host = Host())
                 host->ShowPage(PageRashod);
         } else {
@@ -721,7 +770,7 @@ void TArhiveType::ReplaceCurrentBase(const QString& archiveFile)
             } else {
                 QString target;
                 if (PathBase().BaseFolderOf(my.DataRoot, name, target) && RestoreAsNewBase(archiveFile, target, name))
-                    ModelMessages().ShowInfo(T(ModelTexts::BaseRestored));
+                    ModelMessages().ShowInfo(RestoredText(ModelTexts::BaseRestored));
             }
         }
     }
@@ -815,8 +864,13 @@ bool MayRestoreArchive();
 bool TArhiveType::UnpackToSideFolder(const QString& archiveFile, const QString& targetFolder)
 {
     State().UnpackReason.clear();
-    return CheckArchive(archiveFile, SideFolderFor(archiveFile)) && MayRestoreArchive() &&
-           UnpackIntoFolder(archiveFile, targetFolder);
+    State().RefusalLines.clear();
+    State().RestoreNotes.clear();
+    // The check tells what the archive lacks against what the target holds now.
+    State().RestoreTarget = targetFolder;
+    const bool checked = CheckArchive(archiveFile, SideFolderFor(archiveFile));
+    State().RestoreTarget.clear();
+    return checked && MayRestoreArchive() && UnpackIntoFolder(archiveFile, targetFolder);
 }
 
 bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFolder)
@@ -852,14 +906,20 @@ bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFo
         if (!systemReason.isEmpty())
             State().UnpackReason = systemReason;
         else if (!unpacked && unzipper->OverLimits())
-            ModelMessages().ShowInfo(T(ModelTexts::ArchiveTooLarge));
+            State().RefusalLines = QStringList{T(ModelTexts::ArchiveTooLarge)};
         else
-            ModelMessages().ShowInfo(Lines({T(ModelTexts::NotProgramArchive), T(ModelTexts::OrArchiveDamaged)}));
+            State().RefusalLines = QStringList{T(ModelTexts::NotProgramArchive), T(ModelTexts::OrArchiveDamaged)};
     } else if (const QString bad = FirstUnreadableTable(sideFolder); !bad.isEmpty()) {
         // The base is replaced only by tables that load: one that does not
         // would be reported on every start from then on.
         ok = false;
-        ModelMessages().ShowInfo(T(ModelTexts::ArchiveTableUnreadable) + Quoted(bad));
+        State().RefusalLines = QStringList{T(ModelTexts::ArchiveTableUnreadable) + Quoted(bad)};
+    } else if (const QString blocked = FileInTableFolderPlace(sideFolder); !blocked.isEmpty()) {
+        // Over a base or as a new one alike: a file where the tables' folder
+        // belongs would leave those tables nowhere to go.
+        ok = false;
+        State().RefusalLines = QStringList{T(ModelTexts::ArchiveFileInFolderPlace) + Quoted(blocked) +
+                                           T(ModelTexts::ArchiveFileInFolderPlace2)};
     } else if (unzipper->CutShort()) {
         // Only the whole files come back, beside the base's other files: the
         // user decides, told what the cut took (default: nothing restored).
@@ -868,7 +928,11 @@ bool TArhiveType::CheckArchive(const QString& archiveFile, const QString& sideFo
             lines << T(ModelTexts::ArchiveLostFiles) + unzipper->LostItems().join(QStringLiteral(", "));
         lines << T(ModelTexts::ArchiveRestoreWhatIsLeft);
         ok = ModelMessages().Confirm(Lines(lines), false);
+        if (!ok)
+            State().RefusalLines = QStringList{T(ModelTexts::ReasonWord) + T(ModelTexts::RestoreDeclined)};
     }
+    if (ok)
+        State().RestoreNotes = LackingTableLines(sideFolder, State().RestoreTarget);
     if (!sideFolder.isEmpty()) {
         if (IsExistingFolder(sideFolder))
             DeleteFolderTree(sideFolder);
@@ -886,7 +950,16 @@ bool TArhiveType::UnpackIntoFolder(const QString& archiveFile, const QString& ta
     unzipper->MaxTotalSize = RestoreSizeLimit;
     // Beside the bases a folder a list names is a base, whatever its name.
     unzipper->LeftoverName = IsLeftoverRestoreFolder;
+    // The archive's table takes the place of whatever stands there instead
+    // (a folder in a table's place): that is kept aside as a damaged table
+    // is, and named, so the copy a box points to always goes in.
+    unzipper->KeepAsideName = [](const QString& path) { return ExtractLastName(KeptAsideNameFor(path)); };
     if (unzipper->Unzip(archiveFile, targetFolder)) {
+        if (GState && !unzipper->KeptAside().isEmpty()) {
+            GState->RestoreNotes << T(ModelTexts::RestoreKeptAside);
+            for (const auto& [path, kept] : unzipper->KeptAside())
+                GState->RestoreNotes << Quoted(path) + T(ModelTexts::RestoreKeptAsideAs) + Quoted(kept);
+        }
         // The new folder has been locked since it was made: the data-folder
         // lock takes that lock over, so no other copy can open the base
         // between the swap and the next start.
@@ -897,9 +970,11 @@ bool TArhiveType::UnpackIntoFolder(const QString& archiveFile, const QString& ta
             ::close(hold);
         return true;
     }
-    if (GState)
+    if (GState) {
         GState->UnpackReason = unzipper->LastErrorCode() != 0 ? RussianSystemReason(unzipper->LastErrorCode())
                                                               : RussianSystemReasonIn(unzipper->LastError());
+        GState->RestoreNotes.clear();
+    }
     return false;
 }
 

@@ -302,6 +302,27 @@ inline constexpr const char16_t* ArchiveWriteFailed = u"Не удалось за
 // Why a restore or a backup failed when the system said why ("Причина: " + the reason).
 inline constexpr const char16_t* ReasonWord = u"Причина: ";
 inline constexpr const char16_t* ArchiveNotUnpacked = u"Не удалось распаковать архив.";
+// Why a restore stopped when neither the system nor the archive's check said why.
+inline constexpr const char16_t* ArchiveNotUnpackedReason = u"не удалось распаковать архив в папку базы";
+inline constexpr const char16_t* RestoreDeclined = u"восстановление отменено";
+// An archive with a file where the repayments' folder belongs: refused over a
+// base and as a new base alike.
+inline constexpr const char16_t* ArchiveFileInFolderPlace = u"В архиве на месте папки ";
+inline constexpr const char16_t* ArchiveFileInFolderPlace2 =
+    u" находится файл: таблицам из этой папки некуда встать. Выберите другую копию.";
+// What stood in the base where the archive's tables go (a folder in a
+// table's place) is kept aside beside it, never deleted.
+inline constexpr const char16_t* RestoreKeptAside =
+    u"То, что стояло в базе на месте файлов архива, не удалено, а отложено:";
+inline constexpr const char16_t* RestoreKeptAsideAs = u" отложено в ";
+// A restored copy without some tables: which ones, and what the base holds for each.
+inline constexpr const char16_t* RestoredCopyLacks = u"В восстановленной копии нет таблиц:";
+inline constexpr const char16_t* LackingMadeEmpty = u"таблица будет пустой";
+inline constexpr const char16_t* LackingUnreadableStays = u"в базе остается ее прежний файл, который не читается";
+inline constexpr const char16_t* LackingFolderStays = u"в базе на месте ее файла остается папка";
+inline constexpr const char16_t* LackingNodeStays = u"в базе на месте ее файла остается ссылка, канал или устройство";
+inline constexpr const char16_t* RestoreCopyThatHoldsThem =
+    u"Чтобы вернуть эти таблицы, восстановите копию, в которой они есть (без слова «неполная» в имени).";
 // An archive of a base is made of what could be read: the tables that were
 // not are named, each with why, never left out silently.
 inline constexpr const char16_t* ArchiveLacksTables = u"Архив записан без файлов, которые не удалось прочитать:";

@@ -1,6 +1,7 @@
 #include "OperationsWithNumbers_Unit.h"
 
 #include "AmountText.h"
+#include "AutoCopyNames.h"
 #include "ModelMessages.h"
 #include "ModelTexts.h"
 
@@ -482,21 +483,10 @@ void TOperationsWithNumbers::FilterNumberKey(QChar& key, const QString& text, qs
 
 bool TOperationsWithNumbers::DeleteOldestFiles(const QString& folder, const QString& spare) const
 {
-    // Only the copies this program writes, by name: the listing order of the
-    // file system is arbitrary here, and files the user put beside the
-    // copies are none of our business.
-    const auto isCopyName = [](const QString& name) {
-        if (name.size() != 14 || !name.endsWith(u".zip"))
-            return false;
-        for (qsizetype i = 0; i < 10; ++i) {
-            const bool dash = i == 4 || i == 7;
-            if (dash ? name[i] != u'-' : !IsDigit(name[i]))
-                return false;
-        }
-        return true;
-    };
-
-    QStringList copies;
+    // Only the copies this program writes, by name (AutoCopyNames): the
+    // listing order of the file system is arbitrary here, and files the user
+    // put beside the copies are none of our business.
+    QStringList names;
     TFindData data;
     errno = 0;
     TFindHandle search = FileAPI().FindFirstFile(JoinPath(folder, QStringLiteral("*.*")), data);
@@ -505,8 +495,8 @@ bool TOperationsWithNumbers::DeleteOldestFiles(const QString& folder, const QStr
     bool more = true;
     while (more) {
         const bool plainFile = (data.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-        if (plainFile && isCopyName(data.FileName) && data.FileName != spare)
-            copies.append(data.FileName);
+        if (plainFile)
+            names.append(data.FileName);
         errno = 0;
         more = FileAPI().FindNextFile(search, data);
     }
@@ -515,10 +505,8 @@ bool TOperationsWithNumbers::DeleteOldestFiles(const QString& folder, const QStr
     if (!complete)
         return false;
 
-    constexpr qsizetype Kept = 30;
-    std::sort(copies.begin(), copies.end());
-    for (qsizetype i = 0; i + Kept < copies.size(); ++i)
-        DeleteFileIfExists(JoinPath(folder, copies[i]));
+    for (const QString& name : CopiesToPrune(names, spare))
+        DeleteFileIfExists(JoinPath(folder, name));
     return true;
 }
 

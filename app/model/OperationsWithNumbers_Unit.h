@@ -99,9 +99,10 @@ public:
     // parentheses only as long as they stay balanced.
     void FilterNumberKey(QChar& key, const QString& text, qsizetype caret, TNumberKeySet& keys) const;
 
-    // Keeps the newest 30 automatic copies of a base: deletes every file of
-    // the folder itself (not of its sub-folders) named as an automatic copy
-    // (yyyy-MM-dd.zip), oldest name first, except the last 30. Other files
+    // Keeps the newest 30 days' automatic copies of a base: deletes the
+    // files of the folder itself (not of its sub-folders) that
+    // CopiesToPrune (AutoCopyNames.h) names: the day's copies (yyyy-MM-dd.zip)
+    // beyond the newest 30 and the copies beside older days. Other files
     // are left alone. The copy named `spare` (a name in the folder) is
     // neither counted nor deleted. False, with nothing deleted, when the
     // folder cannot be listed.

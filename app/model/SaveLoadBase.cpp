@@ -159,10 +159,7 @@ void TellSaveFailure(const QString& path, const QString& reason)
 // held instead).
 QString KeepDamagedFile(const QString& path)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".damaged-") + stamp;
-    for (int i = 2; IsExistingFile(target) || IsExistingFolder(target); ++i)
-        target = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(i);
+    const QString target = KeptAsideNameFor(path);
     if (!MovePath(path, target)) {
         Hold(path, errno);
         return QString();
@@ -1069,6 +1066,16 @@ QString KeptAsideLine(const QString& kept)
     // The whole path: the file is in no copy of the base, so the user must
     // be able to find it himself.
     return kept.isEmpty() ? T(ModelTexts::DamagedFileNotOverwritten) : T(ModelTexts::DamagedFileKeptAs) + Quoted(kept);
+}
+
+QString KeptAsideNameFor(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".damaged-") + stamp;
+    TFileStatus status;
+    for (int i = 2; FileAPI().GetFileStatus(target, status, false); ++i)
+        target = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(i);
+    return target;
 }
 
 bool IsKeptAsideName(const QString& name)

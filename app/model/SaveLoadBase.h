@@ -288,6 +288,9 @@ bool SaveTableFile(TMemTable* table, const QString& path, const TMemTable::TRowF
 // The line of a damage message that tells where the file was set aside (its
 // whole path), or that it stays unwritten when it could not be renamed.
 QString KeptAsideLine(const QString& kept);
+// The free path a file of path's name is set aside under, in its folder:
+// "<path>.damaged-YYYYMMDD-HHMMSS", numbered when that is taken.
+QString KeptAsideNameFor(const QString& path);
 // Whether a file name is one a damaged file was set aside under
 // ("<name>.damaged-YYYYMMDD-HHMMSS"). Such files stay out of the
 // archives of a base: a copy is of the tables, not of what they lost.

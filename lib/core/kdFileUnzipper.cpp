@@ -8,6 +8,7 @@
 #include "wpZipArchiver.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -151,8 +153,9 @@ private:
     TDosTimeConverter FTimes;
 };
 
-// A copy of an old entry that could not be linked into the new folder.
-bool CopyOldEntry(int oldDir, int freshDir, const char* name, const struct stat& st)
+// A copy of an old entry that could not be linked into the new folder
+// (under freshName there).
+bool CopyOldEntry(int oldDir, int freshDir, const char* name, const struct stat& st, const char* freshName)
 {
     if (S_ISLNK(st.st_mode)) {
         QByteArray target(PATH_MAX, Qt::Uninitialized);
@@ -160,10 +163,10 @@ bool CopyOldEntry(int oldDir, int freshDir, const char* name, const struct stat&
         if (n < 0 || n >= target.size())
             return false;
         target.truncate(n);
-        if (symlinkat(target.constData(), freshDir, name) != 0)
+        if (symlinkat(target.constData(), freshDir, freshName) != 0)
             return false;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        utimensat(freshDir, name, times, AT_SYMLINK_NOFOLLOW);
+        utimensat(freshDir, freshName, times, AT_SYMLINK_NOFOLLOW);
         return true;
     }
     if (!S_ISREG(st.st_mode))
@@ -171,7 +174,7 @@ bool CopyOldEntry(int oldDir, int freshDir, const char* name, const struct stat&
     TFd in(openat(oldDir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in)
         return false;
-    TFd out(openat(freshDir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    TFd out(openat(freshDir, freshName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out)
         return false;
     std::unique_ptr<char[]> buffer(new char[CopyChunk]);
@@ -201,9 +204,12 @@ bool CopyOldEntry(int oldDir, int freshDir, const char* name, const struct stat&
 // Completes the new folder with what the old one holds beside the archive's
 // entries: hard links (no bytes copied; mode, owner and times kept), copies
 // where links are refused, folders made anew with the old ones' modes and
-// times. What the archive replaces takes the mode of the old entry. Links
-// are never followed.
-bool KeepOldEntries(int oldDir, int freshDir, const QString& oldPath, QString& error)
+// times. What the archive replaces takes the mode of the old entry, with
+// its owner's reading and writing (a search for folders) added. Links
+// are never followed. An old entry named in aside (by its path) goes in
+// under the name given there, whatever the archive put at its own name.
+bool KeepOldEntries(int oldDir, int freshDir, const QString& oldPath, const QHash<QString, QString>& aside,
+                    QString& error)
 {
     std::vector<QByteArray> names;
     {
@@ -230,8 +236,11 @@ bool KeepOldEntries(int oldDir, int freshDir, const QString& oldPath, QString& e
         struct stat old {};
         if (fstatat(oldDir, n, &old, AT_SYMLINK_NOFOLLOW) != 0)
             return fail("Cannot read ");
+        const auto keptAs = aside.constFind(where);
+        const QByteArray freshName = keptAs == aside.constEnd() ? name : Native(*keptAs);
+        const char* f = freshName.constData();
         struct stat fresh {};
-        const bool inFresh = fstatat(freshDir, n, &fresh, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool inFresh = keptAs == aside.constEnd() && fstatat(freshDir, n, &fresh, AT_SYMLINK_NOFOLLOW) == 0;
         const bool oldIsFolder = S_ISDIR(old.st_mode);
         if (inFresh) {
             if (oldIsFolder && S_ISDIR(fresh.st_mode)) {
@@ -239,29 +248,31 @@ bool KeepOldEntries(int oldDir, int freshDir, const QString& oldPath, QString& e
                 TFd freshSub(openat(freshDir, n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (!oldSub || !freshSub)
                     return fail("Cannot read the folder ");
-                if (!KeepOldEntries(oldSub.Get(), freshSub.Get(), where, error))
+                if (!KeepOldEntries(oldSub.Get(), freshSub.Get(), where, aside, error))
                     return false;
-                fchmod(freshSub.Get(), old.st_mode & 07777);
+                fchmod(freshSub.Get(), (old.st_mode & 07777) | S_IRWXU);
             } else if (S_ISREG(old.st_mode) && S_ISREG(fresh.st_mode)) {
-                fchmodat(freshDir, n, old.st_mode & 07777, 0);
+                // Never less than its owner reads and writes: what is
+                // restored is restored to be read.
+                fchmodat(freshDir, n, (old.st_mode & 07777) | S_IRUSR | S_IWUSR, 0);
             }
             continue;
         }
         if (oldIsFolder) {
-            if (mkdirat(freshDir, n, 0700) != 0)
+            if (mkdirat(freshDir, f, 0700) != 0)
                 return fail("Cannot keep ");
             TFd oldSub(openat(oldDir, n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            TFd freshSub(openat(freshDir, n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            TFd freshSub(openat(freshDir, f, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!oldSub || !freshSub)
                 return fail("Cannot read the folder ");
-            if (!KeepOldEntries(oldSub.Get(), freshSub.Get(), where, error))
+            if (!KeepOldEntries(oldSub.Get(), freshSub.Get(), where, aside, error))
                 return false;
             const struct timespec times[2] = {old.st_atim, old.st_mtim};
             fchmod(freshSub.Get(), old.st_mode & 07777);
             futimens(freshSub.Get(), times);
             continue;
         }
-        if (linkat(oldDir, n, freshDir, n, 0) != 0 && !CopyOldEntry(oldDir, freshDir, n, old))
+        if (linkat(oldDir, n, freshDir, f, 0) != 0 && !CopyOldEntry(oldDir, freshDir, n, old, f))
             return fail("Cannot keep ");
     }
     return true;
@@ -321,6 +332,7 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
     if (FTargetHold >= 0)
         close(std::exchange(FTargetHold, -1));
     FLostItems.clear();
+    FKeptAside.clear();
     FCutShort = false;
     QString target = RemoveTrailingBackslash(targetFolder);
     if (target.isEmpty()) {
@@ -474,22 +486,37 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
         return abandon(QStringLiteral("The target is not a folder: ") + Quoted(target));
 
     // Into an existing folder: every place must be free for what comes (no
-    // link or file where a folder is needed, no folder where a file goes).
+    // link or file where a folder is needed, no folder where a file goes),
+    // or what stands there is kept aside when the caller says where.
+    QHash<QString, QString> aside;  // a path in the target -> the name it is kept under
     auto checkPlace = [&](const QString& relative, bool isFolder) -> bool {
         QString path = target;
+        QString inStaging = staging;
         const QStringList parts = relative.split(u'/');
         for (qsizetype i = 0; i < parts.size(); ++i) {
             path = JoinPath(path, parts[i]);
+            inStaging = JoinPath(inStaging, parts[i]);
+            if (aside.contains(path))
+                return true;  // the archive's entry takes a place already freed
             const mode_t type = TypeOf(path);
             if (type == 0)
                 return true;
             const bool last = i + 1 == parts.size();
+            QString why;
             if (!last || isFolder) {
                 if (type != S_IFDIR)
-                    return fail(Quoted(path) + QStringLiteral(" is in the way of a folder"));
+                    why = Quoted(path) + QStringLiteral(" is in the way of a folder");
             } else if (type == S_IFDIR) {
-                return fail(Quoted(path) + QStringLiteral(" is a folder"));
+                why = Quoted(path) + QStringLiteral(" is a folder");
             }
+            if (why.isEmpty())
+                continue;
+            const QString name = KeepAsideName ? KeepAsideName(path) : QString();
+            if (name.isEmpty() || name.contains(u'/') || TypeOf(JoinPath(ExtractFolder(path, false), name)) != 0 ||
+                TypeOf(JoinPath(ExtractFolder(inStaging, false), name)) != 0)
+                return fail(why);
+            aside.insert(path, name);
+            return true;
         }
         return true;
     };
@@ -507,9 +534,11 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
         if (!old || fstat(old.Get(), &st) != 0)
             return abandon(QStringLiteral("Cannot read the folder ") + Quoted(target) + QStringLiteral(": ") + ErrorText(errno));
         QString error;
-        if (!KeepOldEntries(old.Get(), stagingFd.Get(), target, error))
+        if (!KeepOldEntries(old.Get(), stagingFd.Get(), target, aside, error)) {
+            FLastErrorCode = errno;
             return abandon(error);
-        fchmod(stagingFd.Get(), st.st_mode & 07777);
+        }
+        fchmod(stagingFd.Get(), (st.st_mode & 07777) | S_IRWXU);
     }
     if (!flush())
         return abandon(QStringLiteral("Cannot flush the unpacked files to disk: ") + ErrorText(errno));
@@ -523,6 +552,9 @@ bool TFileUnzipper::Unzip(const QString& archiveFile, const QString& targetFolde
     if (sync)
         SyncFolder(parent.isEmpty() ? QStringLiteral(".") : parent);
     DeleteFolderTree(staging);
+    for (auto it = aside.cbegin(); it != aside.cend(); ++it)
+        FKeptAside.append({it.key(), JoinPath(ExtractFolder(it.key(), false), it.value())});
+    std::sort(FKeptAside.begin(), FKeptAside.end());
     // The swap moved names only: the locked descriptor is the new target's.
     FTargetHold = stagingFd.Release();
     return true;

@@ -19,12 +19,15 @@
 // - an existing target is never changed file by file: the new folder is
 //   completed with what the target holds beside the archive's entries (hard
 //   links, so nothing is copied; copies where the file system refuses links),
-//   each entry that replaces an old one takes the old one's mode, and then
+//   each entry that replaces an old one takes the old one's mode (never less
+//   than its owner reading and writing it), and then
 //   the two folders swap places in one step. Afterwards the target holds the
 //   archive's files and folders with every other file it held before; a run
 //   that fails or is killed at any point leaves it as it was, whole. A file
 //   of the archive where the target has a folder, or a folder where it has a
-//   file or a link, refuses the whole run.
+//   file or a link, refuses the whole run, unless the caller names where
+//   such an entry is kept aside (KeepAsideName): then the archive's entry
+//   takes its place and the old one is in the new folder under that name.
 // New files are made 0600 and new folders 0700; every file gets the time the
 // archive gives it.
 //
@@ -37,10 +40,12 @@
 #include "SysObj2.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class TFileUnzipper : public TRefObject {
 public:
@@ -76,6 +81,10 @@ public:
     bool CutShort() const { return FCutShort; }
     // Of such an archive: the entries it names but does not hold whole.
     const QStringList& LostItems() const { return FLostItems; }
+    // Of the last run that succeeded: what stood in the way of the archive's
+    // entries, as pairs of its path in the target and the path it is kept
+    // under there now.
+    const QList<std::pair<QString, QString>>& KeptAside() const { return FKeptAside; }
     // After a run that succeeded: a descriptor of the folder now at the
     // target, locked (flock) since the folder was made, so a caller that
     // holds what it writes holds it with no moment free. The caller owns it
@@ -91,6 +100,10 @@ public:
     // may hold folders of its own that only look so (bases named by a list)
     // narrows it; empty: nothing is removed.
     std::function<bool(const QString& name)> LeftoverName = IsStagingName;
+    // For a path in the target that stands in the way of the archive's
+    // entries: the name (in the same folder, free there) it is kept under
+    // instead of refusing the run. Empty (the default): such a run is refused.
+    std::function<QString(const QString& path)> KeepAsideName;
 
 protected:
     ~TFileUnzipper() override;
@@ -102,5 +115,6 @@ private:
     int FLastErrorCode = 0;
     bool FOverLimits = false;
     QStringList FLostItems;
+    QList<std::pair<QString, QString>> FKeptAside;
     bool FCutShort = false;
 };

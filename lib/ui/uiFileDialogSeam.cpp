@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 
 namespace {
 
@@ -31,6 +33,33 @@ void SetRussianTexts(QFileDialog& dialog, TFileDialogMode mode, const QString& t
                                                                                        : TxtDialogOpen));
     dialog.setLabelText(QFileDialog::Reject, VclText(TxtDialogCancel));
 }
+
+// The dialog's list in the order the caller gives for files; folders
+// first, in the file system model's own order.
+class TFileOrderProxy : public QSortFilterProxyModel {
+public:
+    TFileOrderProxy(std::function<bool(const QString&, const QString&)> order, QObject* parent)
+        : QSortFilterProxyModel(parent), FOrder(std::move(order))
+    {
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files || left.column() != 0)
+            return QSortFilterProxyModel::lessThan(left, right);
+        const bool leftFolder = files->isDir(left);
+        if (leftFolder != files->isDir(right))
+            return leftFolder;
+        if (leftFolder)
+            return QSortFilterProxyModel::lessThan(left, right);
+        return FOrder(files->fileName(left), files->fileName(right));
+    }
+
+private:
+    std::function<bool(const QString&, const QString&)> FOrder;
+};
 
 class TRealFileDialogUi : public IFileDialogUi {
 public:
@@ -76,6 +105,12 @@ public:
             // A hook works on Qt's own dialog, never on a desktop's.
             dialog.setOption(QFileDialog::DontUseNativeDialog, true);
             r.Hook->Attach(&dialog);
+        }
+        if (r.FileOrder) {
+            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            auto* order = new TFileOrderProxy(r.FileOrder, &dialog);
+            dialog.setProxyModel(order);
+            order->sort(0, Qt::AscendingOrder);
         }
         SetRussianTexts(dialog, r.Mode, r.Title);
         if (dialog.exec() != QDialog::Accepted)

@@ -46,6 +46,10 @@ struct TFileDialogRequest {
     bool ResolveSymlinks = true;
     bool ShowHidden = false;
     IFileDialogHook* Hook = nullptr;  // real dialogs only; forces Qt's own dialog
+    // The order the files are listed in (by name, without folder; whether a
+    // comes before b), folders first as always; empty: by name. Forces Qt's
+    // own dialog.
+    std::function<bool(const QString& a, const QString& b)> FileOrder;
 };
 
 class IFileDialogUi {

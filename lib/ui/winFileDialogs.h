@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // Option bits (bit n of Options).
 enum : uint32_t {
@@ -86,6 +87,10 @@ public:
     // Pairs of description and pattern, each part followed by "|" except the last.
     const QString& Filter() const { return FFilter; }
     void SetFilter(const QString& filter) { FFilter = filter; }
+    // The order files are listed in (see TFileDialogRequest::FileOrder);
+    // empty: by name.
+    const std::function<bool(const QString&, const QString&)>& FileOrder() const { return FFileOrder; }
+    void SetFileOrder(std::function<bool(const QString&, const QString&)> order) { FFileOrder = std::move(order); }
     // Every path chosen by the last Execute.
     IStringList* GetFiles() { return FFiles.get(); }
     TStringList& Files() { return *FFiles; }
@@ -107,6 +112,7 @@ private:
     QString FDefaultExt;
     int FFilterIndex = 0;
     QString FFilter;
+    std::function<bool(const QString&, const QString&)> FFileOrder;
     RefPtr<TStringList> FFiles;
 };
 

@@ -87,6 +87,7 @@ TFileDialogRequest ShellDialogRequest(bool save, uint32_t flags, const TSaveDial
     r.ConfirmOverwrite = (flags & FOS_OVERWRITEPROMPT) != 0;
     r.ResolveSymlinks = (flags & FOS_NODEREFERENCELINKS) == 0;
     r.ShowHidden = (flags & FOS_FORCESHOWHIDDEN) != 0;
+    r.FileOrder = dialog.FileOrder();
     return r;
 }
 

@@ -104,6 +104,7 @@ TFileDialogRequest ClassicDialogRequest(bool save, uint32_t flags, const TSaveDi
     r.ConfirmOverwrite = (flags & OFN_OVERWRITEPROMPT) != 0;
     r.ResolveSymlinks = (flags & OFN_NODEREFERENCELINKS) == 0;
     r.ShowHidden = (flags & OFN_FORCESHOWHIDDEN) != 0;
+    r.FileOrder = dialog.FileOrder();
     return r;
 }
 

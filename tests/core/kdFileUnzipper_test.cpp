@@ -1,9 +1,11 @@
 #include "kdFileUnzipper.h"
 
 #include "ZipTestUtils.h"
+#include "wpFileUtils.h"
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -221,6 +223,58 @@ with zipfile.ZipFile(sys.argv[1], 'w') as zf:
     EXPECT_TRUE(error.contains("is in the way of a folder")) << error.toStdString();
     EXPECT_EQ(TreeDiff(Tree(Base), before), "");
     EXPECT_EQ(ReadFile(Base + "/outside/precious"), "precious");
+}
+
+// A caller that names where things are kept aside gets the archive's files in
+// place of whatever stood in their way (a folder where a file goes, a file
+// or a link where a folder goes): each is kept whole under its new name,
+// links unfollowed, and named. Without such a name the run is refused.
+TEST_F(Unzipper, WhatStandsInTheArchivesWayIsKeptAsideWhenTheCallerSaysWhere)
+{
+    ASSERT_TRUE(WriteFile(Target + "/Debt/debt1/inside", "under the folder"));
+    ASSERT_TRUE(WriteFile(Target + "/Debt/debt0", "old repayments"));
+    ASSERT_TRUE(WriteFile(Target + "/plans", "a file where a folder goes"));
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(Base + "/outside").constData(), QFile::encodeName(Target + "/sub").constData()), 0);
+    const TRun py = Python(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as zf:
+    zf.writestr('Debt/debt1', b'repayments')
+    zf.writestr('good.txt', b'new version')
+    zf.writestr('plans/one', b'plan')
+    zf.writestr('sub/precious', b'not through the link')
+)",
+                           {Archive("in-the-way")});
+    ASSERT_TRUE(py.Ok()) << py.Err.constData();
+    // A table its owner could no longer write comes back writable.
+    ASSERT_EQ(::chmod(QFile::encodeName(Target + "/good.txt").constData(), 0440), 0);
+
+    const auto before = Tree(Base);
+    QString error;
+    EXPECT_FALSE(TFileUnzipper::UnzipToFolder(Archive("in-the-way"), Target, &error));
+    EXPECT_EQ(TreeDiff(Tree(Base), before), "");
+
+    RefPtr<TFileUnzipper> unzipper = MakeRef<TFileUnzipper>();
+    unzipper->KeepAsideName = [](const QString& path) { return ExtractLastName(path) + ".aside"; };
+    ASSERT_TRUE(unzipper->Unzip(Archive("in-the-way"), Target)) << unzipper->LastError().toStdString();
+    const std::map<QString, QByteArray> want = {{"keep", "kept"},
+                                                {"good.txt", "new version"},
+                                                {"Debt/debt0", "old repayments"},
+                                                {"Debt/debt1", "repayments"},
+                                                {"Debt/debt1.aside/inside", "under the folder"},
+                                                {"plans/one", "plan"},
+                                                {"plans.aside", "a file where a folder goes"},
+                                                {"sub/precious", "not through the link"},
+                                                {"sub.aside", "-> " + QFile::encodeName(Base + "/outside")}};
+    EXPECT_EQ(TreeDiff(Tree(Target), want), "");
+    EXPECT_EQ(ReadFile(Base + "/outside/precious"), "precious");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(Target + "/good.txt").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const QList<std::pair<QString, QString>> aside = {{Target + "/Debt/debt1", Target + "/Debt/debt1.aside"},
+                                                      {Target + "/plans", Target + "/plans.aside"},
+                                                      {Target + "/sub", Target + "/sub.aside"}};
+    EXPECT_EQ(unzipper->KeptAside(), aside);
 }
 
 TEST(UnzipperNames, OnlyPlainRelativeNamesAreSafe)

@@ -4,14 +4,18 @@
 First start on a fresh data folder; "Файл" → "Создать резервную копию баз
 пользователя" writes an archive named in the save dialog; "Файл" →
 "Восстановить резервную копию" takes it back over the current base, both
-questions answered "Да". The box that then says «База заменена» has a short
-text, so its title decides its width: under openbox the whole title
+questions answered "Да". Before the restore a folder is put where the
+expense table's file belongs (as a fault may leave it): the archive's table
+takes its place, the folder is kept aside as "rashod.damaged-…", and the box
+that says «База заменена» names it. Its title must show whole: under openbox
+the whole title
 «Сообщение» must fit beside the icon and the three buttons openbox draws,
 in openbox's own title font, not cut to «Соо… ие».
 
 Pictures of each step are kept in the artefacts folder.
 """
 
+import glob
 import os
 import time
 
@@ -68,6 +72,13 @@ def main():
         while not os.path.isfile(archive):
             assert time.time() < deadline, "no archive written"
             time.sleep(0.3)
+        bases = [d for d in glob.glob(os.path.join(s.base, "*")) if os.path.isfile(os.path.join(d, "rashod"))]
+        assert len(bases) == 1, bases
+        table = os.path.join(bases[0], "rashod")
+        with open(table, "rb") as f:
+            archived = f.read()
+        os.remove(table)
+        os.makedirs(os.path.join(table, "inside"))
         file_menu(s, main_window, 2, "Восстановить архивную копию", archive, "2-restore-dialog.png")
         first = answer_yes(s, "3-replace-question.png")
         answer_yes(s, "4-destroy-question.png", first)
@@ -75,6 +86,11 @@ def main():
         time.sleep(0.8)
         s.shot("5-base-replaced.png")
         check_whole_title(s, box, "Сообщение")
+        assert os.path.isfile(table), "the archive's table is in its place"
+        with open(table, "rb") as f:
+            assert f.read() == archived
+        kept = glob.glob(table + ".damaged-*")
+        assert len(kept) == 1 and os.path.isdir(os.path.join(kept[0], "inside")), kept
         s.focus(box)
         key("Return")
         wait_gone("Сообщение")

@@ -316,10 +316,10 @@ TEST_F(TArhiveTest, BadArchivesAreRefusedWithTheBaseUntouched)
         SCOPED_TRACE(file.toStdString());
         FMessages.Take();
         Restore(file, {true, true});
+        // One box, and it says why.
         EXPECT_EQ(FMessages.Take().mid(2),
-                  (QStringList{QStringLiteral("info: ") + T(ModelTexts::NotProgramArchive) + u'\n' +
-                                   T(ModelTexts::OrArchiveDamaged),
-                               QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored)}));
+                  (QStringList{QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored) + u'\n' +
+                               T(ModelTexts::NotProgramArchive) + u'\n' + T(ModelTexts::OrArchiveDamaged)}));
         EXPECT_EQ(Tree(Base()), before);
         EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
     }
@@ -685,7 +685,149 @@ TEST_F(TArhiveTest, TheAutomaticCopiesDialogsOpenOnEveryCopy)
         }
         EXPECT_EQ(r.FileName, c.name) << c.damaged << c.fromMenu;
     }
+    // With copies there, the newest day's whole copy is proposed, though a
+    // copy beside it that lacks tables comes before it by name.
+    for (const char16_t* name :
+         {u"2026-12-12.zip", u"2026-12-13 неполная.zip", u"2026-12-13.zip", u"2026-12-14 неполная.zip"})
+        WriteText(JoinPath(CopyFolder(), QString::fromUtf16(name)), "copy");
+    LoadState().DamagedTableFound = true;
+    for (bool fromMenu : {true, false}) {
+        TScriptedFileDialog dialogs;
+        dialogs.Cancel();
+        if (fromMenu)
+            ArhiveType().RestoreFromMenu();
+        else
+            ArhiveType().RestoreFromAutoCopy();
+        ASSERT_EQ(dialogs.Records().size(), 1u);
+        const TFileDialogRequest& r = dialogs.Records()[0].Request;
+        EXPECT_EQ(r.FileName, QStringLiteral("2026-12-13.zip")) << fromMenu;
+        // And lists each day's whole copy first, the newest day on top.
+        ASSERT_TRUE(r.FileOrder);
+        QStringList listed{"notes.txt", "2026-12-12.zip", "2026-12-13 неполная.zip", "2026-12-13.zip",
+                           "2026-12-14 неполная.zip"};
+        std::sort(listed.begin(), listed.end(), r.FileOrder);
+        EXPECT_EQ(listed, (QStringList{"2026-12-14 неполная.zip", "2026-12-13.zip", "2026-12-13 неполная.zip",
+                                       "2026-12-12.zip", "notes.txt"}));
+    }
     LoadState().DamagedTableFound = false;
+}
+
+// After a fault a folder may stand where a table's file belongs: the
+// archive's tables take those places, and what stood there is kept aside
+// and named, never lost. Twice: the second keeps aside under a new name.
+TEST_F(TArhiveTest, WhatStandsInATablesPlaceIsKeptAsideAndTheArchivesTableGoesIn)
+{
+    My().Administrator = true;
+    Backup();
+    const auto archived = Tree(Base());
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(QFile::remove(Base(QStringLiteral("Debt/debt1"))));
+        ASSERT_TRUE(QDir().mkpath(Base(QStringLiteral("Debt/debt1"))));
+        WriteText(Base(QStringLiteral("Debt/debt1/mine")), "under the folder");
+        ASSERT_TRUE(QFile::remove(Base(QStringLiteral("vidrashod"))));
+        ASSERT_TRUE(QDir().mkpath(Base(QStringLiteral("vidrashod"))));
+        FMessages.Take();
+        Restore(Archive(), {true, true});
+        const QString box = FMessages.Lines().value(FMessages.Lines().size() - 1);
+        const QStringList lines = box.split(u'\n');
+        ASSERT_EQ(lines.size(), 4) << box.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("info: ") + T(ModelTexts::BaseReplaced));
+        EXPECT_EQ(lines[1], T(ModelTexts::RestoreKeptAside));
+        const QRegularExpression aside(QStringLiteral("^\"(.+)\"") + T(ModelTexts::RestoreKeptAsideAs) +
+                                       QStringLiteral("\"(.+)\"$"));
+        QStringList kept;
+        for (const QString& line : lines.mid(2)) {
+            const QRegularExpressionMatch m = aside.match(line);
+            ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+            EXPECT_TRUE(m.captured(2).startsWith(m.captured(1) + QStringLiteral(".damaged-"))) << line.toStdString();
+            EXPECT_TRUE(IsKeptAsideName(ExtractLastName(m.captured(2)))) << line.toStdString();
+            kept << m.captured(1);
+        }
+        EXPECT_EQ(kept, (QStringList{Base(QStringLiteral("Debt/debt1")), Base(QStringLiteral("vidrashod"))}));
+        const QString keptFolder = aside.match(lines[2]).captured(2);
+        EXPECT_EQ(ReadText(keptFolder + QStringLiteral("/mine")), "under the folder");
+        auto after = Tree(Base());
+        for (const auto& [name, bytes] : archived)
+            EXPECT_EQ(after[name], bytes) << name.toStdString();
+        EXPECT_EQ(Column(My().RashodView.Table.get(), 2, false), (QStringList{"Хлеб", "Сыр"}));
+        EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
+    }
+}
+
+// An archive with a file where the repayments' folder belongs is refused the
+// same way over the base and as a new base, and the box says why.
+TEST_F(TArhiveTest, AFileWhereTheRepaymentsFolderBelongsIsRefusedOnBothRoadsWithTheReason)
+{
+    My().Administrator = true;
+    const QString bad = FDir.path() + QStringLiteral("/arch/debt-file.zip");
+    CreateFolderPath(ExtractFolder(bad));
+    MakeZip(bad, {{QStringLiteral("arviveInfo"),
+                   TableFile({{"Иван", "Base1", "Администратор", "d1"}, {"Save", "Иван", "Base1", ""}})},
+                  {QStringLiteral("rashod"), TableFile({{"09.03.2024", "Еда", "Чай", "1", "рубль", "", "Иван"}})},
+                  {QStringLiteral("Debt"), "not a folder"}});
+    const QString refused = QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored) + u'\n' +
+                            T(ModelTexts::ArchiveFileInFolderPlace) + QStringLiteral("\"Debt\"") +
+                            T(ModelTexts::ArchiveFileInFolderPlace2);
+    const auto before = Tree(Root());
+    FMessages.Take();
+    Restore(bad, {true, true});
+    EXPECT_EQ(FMessages.Take().mid(2), QStringList{refused});
+    FHost.Names = {QStringLiteral("Копия")};
+    Restore(bad, {false});
+    EXPECT_EQ(FMessages.Take().mid(1), QStringList{refused});
+    EXPECT_EQ(Tree(Root()), before);
+    EXPECT_FALSE(IsExistingFolder(Root() + QStringLiteral("/Копия")));
+    EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
+}
+
+// A copy made without some tables (those its debts name among them) says
+// which, and what the base will hold for each instead: a folder, a file
+// that does not load, or an empty table. A table the base holds whole is
+// kept and no news.
+TEST_F(TArhiveTest, ARestoredCopyThatLacksTablesNamesThemWithWhatTheBaseHolds)
+{
+    My().Administrator = true;
+    WriteText(Base(QStringLiteral("dolg")), TableFile({{"дано в долг", "01.03.2024", "01.05.2024", "Петр", "100",
+                                                        "рубль", "", "отображать", "Иван", "1"}}));
+    WriteText(Base(QStringLiteral("dohod")), TableFile({{"01.03.2024", "Зарплата", "5000", "рубль", "", "Иван"}}));
+    SaveLoadBase().LoadDatabase();
+    Backup();
+    const QString partial = FDir.path() + QStringLiteral("/arch/partial.zip");
+    testutil::RunPython("import sys,zipfile\n"
+                        "src,dst=sys.stdin.readline().strip(),sys.stdin.readline().strip()\n"
+                        "z=zipfile.ZipFile(src)\n"
+                        "o=zipfile.ZipFile(dst,'w',zipfile.ZIP_DEFLATED)\n"
+                        "for n in z.namelist():\n"
+                        "    if n not in ('rashod','Debt/debt1','dohod','purse'): o.writestr(n,z.read(n))\n"
+                        "o.close()\n",
+                        Archive().toUtf8() + '\n' + partial.toUtf8() + '\n');
+    ASSERT_TRUE(QFile::remove(Base(QStringLiteral("Debt/debt1"))));
+    ASSERT_TRUE(QDir().mkpath(Base(QStringLiteral("Debt/debt1"))));
+    ASSERT_TRUE(QFile::remove(Base(QStringLiteral("dohod"))));
+    WriteText(Base(QStringLiteral("rashod")), QByteArray(64, '\xff'));
+    const auto told = [](const char16_t* restored, const QStringList& held) {
+        return QStringLiteral("info: ") + (QStringList{T(restored), T(ModelTexts::RestoredCopyLacks)} + held +
+                                           QStringList{T(ModelTexts::RestoreCopyThatHoldsThem)})
+                                              .join(u'\n');
+    };
+    FMessages.Take();
+    Restore(partial, {true, true});
+    EXPECT_EQ(FMessages.Lines().value(FMessages.Lines().size() - 1),
+              told(ModelTexts::BaseReplaced, {QStringLiteral("\"Debt/debt1\" — ") + T(ModelTexts::LackingFolderStays),
+                                              QStringLiteral("\"dohod\" — ") + T(ModelTexts::LackingMadeEmpty),
+                                              QStringLiteral("\"rashod\" — ") + T(ModelTexts::LackingUnreadableStays)}))
+        << FMessages.Lines().join(u'|').toStdString();
+
+    FHost.Names = {QStringLiteral("Копия")};
+    FMessages.Take();
+    Restore(partial, {false});
+    EXPECT_EQ(FMessages.Lines().value(FMessages.Lines().size() - 1),
+              told(ModelTexts::BaseRestored, {QStringLiteral("\"Debt/debt1\" — ") + T(ModelTexts::LackingMadeEmpty),
+                                              QStringLiteral("\"dohod\" — ") + T(ModelTexts::LackingMadeEmpty),
+                                              QStringLiteral("\"purse\" — ") + T(ModelTexts::LackingMadeEmpty),
+                                              QStringLiteral("\"rashod\" — ") + T(ModelTexts::LackingMadeEmpty)}))
+        << FMessages.Lines().join(u'|').toStdString();
 }
 
 TEST_F(TArhiveTest, ARestoreFromTheAutomaticCopiesLogsNobodyInWithoutAPassword)
@@ -843,8 +985,7 @@ TEST_F(TArhiveTest, ArchivesWhoseTablesDoNotLoadAreRefusedBeforeAnythingIsReplac
         Restore(c.File, {true, true});
         EXPECT_LT(clock.elapsed(), 5000) << "nothing of the archive was unpacked";
         EXPECT_EQ(FMessages.Take().mid(2),
-                  (QStringList{QStringLiteral("info: ") + c.Told,
-                               QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored)}));
+                  (QStringList{QStringLiteral("info: ") + T(ModelTexts::ArchiveWasNotRestored) + u'\n' + c.Told}));
         EXPECT_EQ(Tree(Base()), before);
         EXPECT_TRUE(NoSiblings().isEmpty()) << NoSiblings().join(u' ').toStdString();
     }

@@ -1,4 +1,5 @@
 #include "OperationsWithNumbers_Unit.h"
+#include "AutoCopyNames.h"
 
 #include "AmountText.h"
 #include "ModelMessages.h"
@@ -10,6 +11,7 @@
 #include "../common/FaultyDisk.h"
 #include "../common/TestUtils.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -489,6 +491,63 @@ TEST_F(OperationsWithNumbersTest, DeleteOldestFilesKeepsNewestCopies)
 
     // A folder that cannot be listed deletes nothing and says so.
     EXPECT_FALSE(Ops.DeleteOldestFiles(folder + QStringLiteral("/missing")));
+}
+
+// One rule for the names of a day's copies: the restore dialog proposes the
+// first of them in this order, and the close's clean-up prunes by it.
+TEST(AutoCopyNames, TheWholeCopyOfTheNewestDayComesFirstAndCopiesBesideGoWithTheirDay)
+{
+    EXPECT_EQ(CopyNameOfDay(QStringLiteral("2026-12-13"), 0), QStringLiteral("2026-12-13.zip"));
+    EXPECT_EQ(CopyNameOfDay(QStringLiteral("2026-12-13"), 1), QStringLiteral("2026-12-13 неполная.zip"));
+    EXPECT_EQ(CopyNameOfDay(QStringLiteral("2026-12-13"), 2), QStringLiteral("2026-12-13 неполная (2).zip"));
+    struct {
+        const char16_t* Name;
+        const char16_t* Day;
+        bool Beside;
+    } names[] = {{u"2026-12-13.zip", u"2026-12-13", false},
+                 {u"2026-12-13 неполная.zip", u"2026-12-13", true},
+                 {u"2026-12-13 неполная (12).zip", u"2026-12-13", true},
+                 {u"2026-12-13 notes.zip", u"", false},
+                 {u"2026-12-13 неполная (x).zip", u"", false},
+                 {u"2026-12-13.ZIP", u"", false},
+                 {u"2026-1२-13.zip", u"", false}};
+    for (const auto& n : names) {
+        bool beside = !n.Beside;
+        EXPECT_EQ(CopyDay(QString::fromUtf16(n.Name), &beside), QString::fromUtf16(n.Day))
+            << QString::fromUtf16(n.Name).toStdString();
+        EXPECT_EQ(beside, n.Beside) << QString::fromUtf16(n.Name).toStdString();
+    }
+
+    // A plain sort puts "2026-12-13 неполная.zip" before "2026-12-13.zip".
+    const QStringList folder{QStringLiteral("2026-12-12.zip"),
+                             QStringLiteral("2026-12-13 неполная (2).zip"),
+                             QStringLiteral("2026-12-13 неполная (10).zip"),
+                             QStringLiteral("2026-12-13 неполная (9).zip"),
+                             QStringLiteral("2026-12-13 неполная.zip"),
+                             QStringLiteral("2026-12-13.zip"),
+                             QStringLiteral("notes.txt")};
+    EXPECT_EQ(SortedCopies(folder),
+              (QStringList{QStringLiteral("2026-12-13.zip"), QStringLiteral("2026-12-13 неполная.zip"),
+                           QStringLiteral("2026-12-13 неполная (2).zip"), QStringLiteral("2026-12-13 неполная (9).zip"),
+                           QStringLiteral("2026-12-13 неполная (10).zip"), QStringLiteral("2026-12-12.zip")}));
+
+    // 32 days, each with a copy beside: the two oldest days go whole.
+    QStringList many;
+    for (int d = 1; d <= 32; ++d) {
+        const QString day = QDate(2020, 1, 1).addDays(d - 1).toString(QStringLiteral("yyyy-MM-dd"));
+        many << CopyNameOfDay(day, 0) << CopyNameOfDay(day, 1);
+    }
+    many << QStringLiteral("2019-01-01 неполная.zip") << QStringLiteral("notes.zip");
+    EXPECT_EQ(CopiesToPrune(many),
+              (QStringList{QStringLiteral("2020-01-02.zip"), QStringLiteral("2020-01-01.zip"),
+                           QStringLiteral("2020-01-02 неполная.zip"), QStringLiteral("2020-01-01 неполная.zip"),
+                           QStringLiteral("2019-01-01 неполная.zip")}));
+    // Today's first copy is spared and not counted: one day fewer goes.
+    const QStringList spared = CopiesToPrune(many, QStringLiteral("2020-02-01.zip"));
+    EXPECT_EQ(spared, (QStringList{QStringLiteral("2020-01-01.zip"), QStringLiteral("2020-01-01 неполная.zip"),
+                                   QStringLiteral("2019-01-01 неполная.zip")}));
+    // Fewer than 30 days: nothing goes, not even an old copy beside.
+    EXPECT_TRUE(CopiesToPrune(many.mid(0, 10) << QStringLiteral("2019-01-01 неполная.zip")).isEmpty());
 }
 
 TEST_F(OperationsWithNumbersTest, ListingFailures)

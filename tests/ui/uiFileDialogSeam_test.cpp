@@ -6,6 +6,7 @@
 #include "UiTestUtils.h"
 
 #include <QFileDialog>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -134,4 +135,50 @@ TEST_F(FileDialogSeamTest, RealOpenDialogCancelledGivesNothing)
     QStringList paths;
     EXPECT_FALSE(RealFileDialogUi()->Execute(r, paths));
     EXPECT_TRUE(paths.isEmpty());
+}
+
+// A caller's order for the files (the automatic copies': each day's whole
+// copy before the copies beside it): the list shows it, folders first as
+// ever.
+TEST_F(FileDialogSeamTest, RealOpenDialogListsFilesInTheCallersOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("sub")));
+    for (const char* name : {"a.zip", "b.zip", "c.zip"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TFileDialogRequest r;
+    r.Folder = dir.path();
+    r.FileOrder = [](const QString& a, const QString& b) { return a > b; };
+    QStringList listed;
+    uitest::WhenModal([&](QWidget* modal) {
+        QFileDialog* d = AsFileDialog(modal);
+        auto* view = d ? d->findChild<QListView*>(QStringLiteral("listView")) : nullptr;
+        if (!view) {
+            ADD_FAILURE() << "no list in the dialog";
+            return (void)modal->close();
+        }
+        // The folder is read in the background: the list is read once whole.
+        auto* wait = new QTimer(d);
+        wait->setInterval(10);
+        QObject::connect(wait, &QTimer::timeout, d, [&listed, view, d, wait] {
+            const auto names = [view] {
+                QStringList out;
+                QAbstractItemModel* model = view->model();
+                for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+                    out << model->index(row, 0, view->rootIndex()).data().toString();
+                return out;
+            };
+            if (names().size() < 4)
+                return;
+            wait->stop();
+            listed = names();
+            d->reject();
+        });
+        wait->start();
+    });
+    QStringList paths;
+    EXPECT_FALSE(RealFileDialogUi()->Execute(r, paths));
+    EXPECT_EQ(listed, (QStringList{"sub", "c.zip", "b.zip", "a.zip"}));
 }
