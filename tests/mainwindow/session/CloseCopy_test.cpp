@@ -166,14 +166,16 @@ INSTANTIATE_TEST_SUITE_P(InATablesPlace, CloseCopy,
                                          TUnreadCase{"Fifo", TInPlace::Fifo, nullptr, NotRegular}),
                          [](const testing::TestParamInfo<TUnreadCase>& info) { return std::string(info.param.Name); });
 
-// Whatever file of the base cannot be read, the copy and a backup are made
-// of the rest and name it with why: a table the session loaded, a repayment
-// table no debt uses (so never loaded), the window's settings, a file of the
-// user's, a folder that cannot be listed.
+// Whatever file of the base cannot be opened or read, the copy and a backup
+// are made of the rest and name it with why: a table the session loaded, a
+// repayment table no debt uses (so never loaded), the window's settings, a
+// file of the user's, a folder that cannot be listed.
+enum class TClosed { Open, Read, Listing };
+
 struct TClosedCase {
     const char* Name;
     const char16_t* File;  // relative to the base folder
-    bool Folder;           // a folder that cannot be listed, else a file that cannot be opened
+    TClosed How;           // what fails: its open, its reads, or its listing (a folder)
 };
 
 void PrintTo(const TClosedCase& c, std::ostream* os)
@@ -192,12 +194,14 @@ TEST_P(CloseCopyClosedFile, TheCopyIsMadeOfTheRestAndNamesTheFileWithWhy)
     QDir().mkpath(Base(U(u"photos")));
     testutil::WriteText(Base(U(u"photos/1.jpg")), "jpeg");
     auto disk = MakeRef<testutil::TFaultyDisk>();
-    if (c.Folder)
-        disk->UnlistablePrefix = Base(file) + u'/';
-    else
-        disk->ClosedFiles << Base(file);
+    switch (c.How) {
+    case TClosed::Open: disk->ClosedFiles << Base(file); break;
+    case TClosed::Read: disk->UnreadablePath = Base(file); break;
+    case TClosed::Listing: disk->UnlistablePrefix = Base(file) + u'/'; break;
+    }
     testutil::TApiGuard guard(disk);
-    const QString lacks = Base(file) + U(u"\nПричина: нет прав доступа");
+    const QString lacks = Base(file) + U(u"\nПричина: ") +
+                          (c.How == TClosed::Read ? U(u"ошибка чтения или записи на диске") : U(u"нет прав доступа"));
     const QStringList all{U(u"dohod"), U(u"rashod"),       U(u"dolg"),  U(u"Debt/debt0"),  U(u"Debt/debt7"),
                           U(u"purse"), U(u"Corvello.ini"), U(u"notes"), U(u"photos/1.jpg")};
     auto expectHoldsTheRest = [&](const QString& archive) {
@@ -234,12 +238,13 @@ TEST_P(CloseCopyClosedFile, TheCopyIsMadeOfTheRestAndNamesTheFileWithWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(OfTheBase, CloseCopyClosedFile,
-                         testing::Values(TClosedCase{"LoadedTable", u"rashod", false},
-                                         TClosedCase{"LoadedRepayments", u"Debt/debt0", false},
-                                         TClosedCase{"UnloadedRepayments", u"Debt/debt7", false},
-                                         TClosedCase{"Settings", u"Corvello.ini", false},
-                                         TClosedCase{"UsersFile", u"notes", false},
-                                         TClosedCase{"Folder", u"photos", true}),
+                         testing::Values(TClosedCase{"LoadedTable", u"rashod", TClosed::Open},
+                                         TClosedCase{"LoadedRepayments", u"Debt/debt0", TClosed::Open},
+                                         TClosedCase{"UnloadedRepayments", u"Debt/debt7", TClosed::Open},
+                                         TClosedCase{"Settings", u"Corvello.ini", TClosed::Open},
+                                         TClosedCase{"UsersFile", u"notes", TClosed::Open},
+                                         TClosedCase{"UsersFileReadFails", u"notes", TClosed::Read},
+                                         TClosedCase{"Folder", u"photos", TClosed::Listing}),
                          [](const testing::TestParamInfo<TClosedCase>& info) { return std::string(info.param.Name); });
 
 // A base folder whose files are written but which cannot be flushed (or
