@@ -262,10 +262,8 @@ bool RunPrintJob(const QString& jobPath, QString& resultText)
     auto named = [](const char16_t* text, const QString& path) { return T(text).arg(path); };
     if (const QString why = HandOffFileRefusal(jobPath); !why.isEmpty())
         return fail(why);
-    RefPtr<vesdrin::TIniFile> ini = vesdrin::TIniFile::Create();
-    TIniLoadResult jobLoad = TIniLoadResult::Loaded;
-    ini->LoadFromFile(jobPath, &jobLoad);
-    switch (jobLoad) {
+    RefPtr<vesdrin::TIniFile> ini = vesdrin::TIniFile::CreateFromFile(jobPath);
+    switch (ini->LastLoadResult()) {
     case TIniLoadResult::Loaded: break;
     case TIniLoadResult::Missing: return fail(named(TxtJobMissing, jobPath));
     case TIniLoadResult::Damaged: return fail(named(TxtJobDamaged, jobPath));

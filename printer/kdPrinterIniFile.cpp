@@ -43,6 +43,14 @@ void TIniSaver::Dispose()
 // ---------------------------------------------------------------------------
 // TIniFile
 
+RefPtr<TIniFile> TIniFile::CreateFromFile(const QString& path)
+{
+    RefPtr<TIniFile> file = Create();
+    file->LoadFromFile(path);
+    file->SetFileName(path);
+    return file;
+}
+
 bool TIniFile::SaveToStream(RefPtr<TStream> stream)
 {
     try {

@@ -42,6 +42,10 @@ public:
     KD_CLASS(TIniFile)
 
     static RefPtr<TIniFile> Create() { return MakeRef<TIniFile>(); }
+    // Create, then LoadFromFile; the path is remembered whatever the load
+    // gave (LastLoadResult says what it gave). The printer's own file, so a
+    // save goes through the printer's writer.
+    static RefPtr<TIniFile> CreateFromFile(const QString& path);
 
     // Replaces the file as a whole (temporary file, fsync, rename): a failed
     // save leaves the old file as it was. False on any failure; never raises.

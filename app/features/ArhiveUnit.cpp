@@ -23,6 +23,7 @@
 #include "winFileAPI.h"
 #include "wpFileStream.h"
 #include "wpFileUtils.h"
+#include "wpFolders.h"
 #include "wpStringUtils.h"
 #include "wpSystemReasons.h"
 #include "wpSystemFolders.h"
@@ -37,6 +38,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -304,38 +307,54 @@ QStringList LackingTableLines(const QString& unpacked, const QString& target)
     return lines;
 }
 
-// The bytes of the plain file a table's link leads to, read as the tables
-// are (a FIFO, a device or a folder is refused at the open, nothing waits),
-// and no more than a restore takes.
-bool ReadLinkedTable(const QString& path, QByteArray& bytes)
+// Reads the file whole, as the tables are read (a FIFO, a device or a folder
+// is refused at the open, nothing waits): 0 when every byte was read, else
+// why not (errno). With bytes, they are kept, and no more than a restore
+// takes (EFBIG beyond).
+int ReadWhole(const QString& path, QByteArray* bytes)
 {
-    bytes.clear();
+    if (bytes)
+        bytes->clear();
     try {
         RefPtr<TFileStream> file = TFileStream::CreateWithMode(path, OPEN_EXISTING, FILE_SHARE_READ, GENERIC_READ);
+        if (!bytes) {
+            constexpr int32_t Chunk = 1 << 16;
+            std::unique_ptr<char[]> buffer(new char[Chunk]);
+            while (file->Read(buffer.get(), Chunk - 1, Chunk, 0) > 0) {}
+            return 0;
+        }
         const int64_t size = file->GetSize();
         if (size < 0 || size > RestoreSizeLimit)
-            return false;
+            return EFBIG;
         // One byte past the size: a file that grew since is read to its end
         // or refused, never cut.
-        bytes.resize(qsizetype(size) + 1);
+        bytes->resize(qsizetype(size) + 1);
         qsizetype used = 0;
         for (;;) {
-            if (used == bytes.size()) {
-                if (bytes.size() > RestoreSizeLimit)
-                    return false;
-                bytes.resize(std::min<qsizetype>(bytes.size() * 2, RestoreSizeLimit + 1));
+            if (used == bytes->size()) {
+                if (bytes->size() > RestoreSizeLimit) {
+                    bytes->clear();
+                    return EFBIG;
+                }
+                bytes->resize(std::min<qsizetype>(bytes->size() * 2, RestoreSizeLimit + 1));
             }
             const int32_t n =
-                file->Read(bytes.data() + used, int32_t(bytes.size() - used) - 1, int32_t(bytes.size() - used), 0);
+                file->Read(bytes->data() + used, int32_t(bytes->size() - used) - 1, int32_t(bytes->size() - used), 0);
             if (n <= 0)
                 break;
             used += n;
         }
-        bytes.resize(used);
-        return true;
+        bytes->resize(used);
+        return 0;
+    } catch (const std::exception& e) {
+        if (bytes)
+            bytes->clear();
+        const int code = SystemErrorCodeOf(e);
+        return code != 0 ? code : EIO;
     } catch (...) {
-        bytes.clear();
-        return false;
+        if (bytes)
+            bytes->clear();
+        return EIO;
     }
 }
 
@@ -349,12 +368,76 @@ struct TArchivePlan {
     // writes the table through it, so the copy holds its bytes under the
     // table's own name.
     QHash<QString, QByteArray> Linked;
+
+    // A file named already (a damaged table's new file) keeps its reason.
+    void LeaveOut(const QString& path, const QString& reason)
+    {
+        if (!Lacking.contains(path)) {
+            Lacking << path;
+            Reasons << reason;
+        }
+        Skip << path;
+    }
 };
 
-// What an archive of baseFolder cannot hold: the tables the session did not
-// read (held, or damaged and kept aside) and whatever stands in a table's
-// place and is no plain file (a FIFO, a device, a folder, a link to any of
-// them). A table's link to a plain file is read (never any other link).
+// One folder of PlanArchive, and the folders in it.
+void PlanFolder(const QString& baseFolder, const QString& folder, TArchivePlan& plan)
+{
+    std::vector<TFileDetails> entries;
+    try {
+        EnumerateFolder(nullptr, folder, QStringLiteral("*.*"),
+                        [&entries](TList*, int32_t, const TFileDetails& details, bool&) {
+                            entries.push_back(details);
+                            return true;
+                        });
+    } catch (const std::exception& e) {
+        // The base folder itself: the zipper says why it could not list it.
+        if (folder != baseFolder) {
+            const int code = SystemErrorCodeOf(e);
+            plan.LeaveOut(folder, RussianSystemReason(code != 0 ? code : EIO));
+        }
+        return;
+    }
+    for (const TFileDetails& entry : entries) {
+        const QString path = JoinPath(folder, entry.Name);
+        const QString relative = path.mid(baseFolder.size() + 1);
+        // Written just now; damaged files set aside stay out of every copy.
+        if (relative == InfoFileName || IsKeptAsideName(entry.Name) || plan.Skip.contains(path))
+            continue;
+        const bool table = IsBaseTableFile(relative);
+        TFileStatus status;
+        if (!FileAPI().GetFileStatus(path, status, false)) {
+            plan.LeaveOut(path, RussianSystemReason(errno != 0 ? errno : EIO));
+            continue;
+        }
+        if (status.IsRegular()) {
+            if (const int code = ReadWhole(path, nullptr); code != 0)
+                plan.LeaveOut(path, RussianSystemReason(code));
+        } else if (status.IsLink()) {
+            // Only a table's link is followed, and only to a plain file;
+            // other links stay out, unfollowed.
+            if (!table)
+                continue;
+            if (QByteArray bytes; ReadWhole(path, &bytes) == 0)
+                plan.Linked.insert(path, bytes);
+            else
+                plan.LeaveOut(path, T(ModelTexts::LinkNotCopied));
+        } else if (status.IsFolder() && !table) {
+            PlanFolder(baseFolder, path, plan);
+        } else {
+            // A folder in a table's place, a FIFO, a device: never read.
+            plan.LeaveOut(path, RussianSystemReason(status.IsFolder() ? EISDIR : ENXIO));
+        }
+    }
+}
+
+// What an archive of baseFolder cannot hold, and why: the tables the session
+// did not read (held, or damaged and kept aside), and every file that cannot
+// be read now, whatever it is (a table not loaded, the settings, a file of the
+// user's, a folder that cannot be listed), or that stands in a table's place
+// and is no plain file (a FIFO, a device, a folder, a link to any of them).
+// Each is left out and named; the copy is made of the rest. A table's link to
+// a plain file is read (never any other link).
 TArchivePlan PlanArchive(const QString& baseFolder)
 {
     TArchivePlan plan;
@@ -362,25 +445,7 @@ TArchivePlan PlanArchive(const QString& baseFolder)
     for (const QString& path : plan.Lacking)
         if (IsHeldFile(path))
             plan.Skip << path;
-    QDirIterator it(baseFolder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(baseFolder.size() + 1);
-        if (relative == InfoFileName || !IsBaseTableFile(relative) || plan.Lacking.contains(path))
-            continue;
-        TFileStatus status;
-        if (!FileAPI().GetFileStatus(path, status, false) || status.IsRegular())
-            continue;
-        if (QByteArray bytes; status.IsLink() && ReadLinkedTable(path, bytes)) {
-            plan.Linked.insert(path, bytes);
-            continue;
-        }
-        plan.Lacking << path;
-        plan.Reasons << (status.IsLink() ? T(ModelTexts::LinkNotCopied)
-                                         : RussianSystemReason(status.IsFolder() ? EISDIR : ENXIO));
-        plan.Skip << path;
-    }
+    PlanFolder(baseFolder, baseFolder, plan);
     return plan;
 }
 
@@ -550,7 +615,7 @@ bool TArhiveType::WriteArchive(const QString& archiveFile, const QString& folder
                 if (path == held || path.startsWith(held + QLatin1Char('/')))
                     return true;
             TFileStatus status;
-            return FileAPI().GetFileStatus(path, status, false) && !status.IsRegular();
+            return FileAPI().GetFileStatus(path, status, false) && !status.IsRegular() && !status.IsFolder();
         };
         // A table's link to a plain file goes in with the bytes read above;
         // every other link stays out, unfollowed.

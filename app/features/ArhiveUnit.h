@@ -51,8 +51,9 @@ public:
     // written twice). False when today's copy could not be written (nothing
     // is deleted then); *reason then says why, in Russian, when the system
     // said why. A base whose folder was not read gets no copy (true).
-    // The copy holds what the session read: *lacking gets the tables it was
-    // made without (not read, damaged, or no plain file), with their reasons.
+    // The copy holds what the session read: *lacking gets the files it was
+    // made without (tables not read or damaged, anything of the base that
+    // cannot be read now or is no plain file), with their reasons.
     // Such a copy never replaces one of the day that holds any of those
     // tables: it is written beside it ("<day> неполная.zip", then
     // "<day> неполная (2).zip"...), and *besideFile gets its path. Those go
@@ -74,9 +75,10 @@ public:
     // written; an older file of that name then stays.
     // failedSaves (with their reason) are saves the caller made just before
     // (saveFirst false): they are told in the same box as the archive, and
-    // so are the tables the archive was written without (a table not read
-    // is never copied, a FIFO or a device in a table's place never read; a
-    // table's link is read only when it leads to a plain file).
+    // so are the files the archive was written without (a table not read
+    // is never copied, a FIFO or a device never read, a file or folder that
+    // cannot be read left out; a table's link is read only when it leads to
+    // a plain file).
     bool WriteArchive(const QString& archiveFile, const QString& folder, const QString& baseName,
                       const QString& userName, bool quiet = false, bool saveFirst = true,
                       QStringList failedSaves = {}, QString saveReason = {});

@@ -359,6 +359,8 @@ void TBaseGridClass::BasesTabChanging(int tab)
 
 void TBaseGridClass::BasesTabChange(int tab)
 {
+    // The tab's commands and the grid it enters: the tool bar laid out once.
+    TToolBarHold hold;
     IKindGridsHost& host = KindGridsHost();
     ClearSearchMarks();
     host.SetEditingSuspended(true);

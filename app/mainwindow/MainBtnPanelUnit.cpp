@@ -98,14 +98,14 @@ int ShownPage()
     return MyTypeUi().MainNotebook ? MyTypeUi().MainNotebook->currentIndex() : -1;
 }
 
-// "Принять" or "Исправить запись" on the first item of the Actions menu;
-// the button's caption (by its Tag, set before) comes from the arrangement
-// of the tool bar, which gives it only the room the window has.
+// "Принять" or "Исправить запись" on the first item of the Actions menu.
+// The button's caption (by its Tag, set before) comes from the arrangement
+// of the tool bar, which gives it only the room the window has: the caller
+// arranges the bar once it is all set.
 void SetEditRecordCaption(bool accept)
 {
     TMyTypeUi& ui = MyTypeUi();
     const QString caption = T(accept ? ModelTexts::PravkaAccept : ModelTexts::MenuEditRecord);
-    GeneralUi().ArrangeRecordButtons();
     if (ui.MyMenu) {
         const QList<QAction*> top = ui.MyMenu->actions();
         if (top.size() > 1 && top[1]->menu() && !top[1]->menu()->actions().isEmpty())
@@ -362,6 +362,10 @@ void TMainBtnPanelClass::SwitchPage(QObject* sender)
         entry = qobject_cast<TPageEntry*>(sender->parent());
     if (!entry || !form || !MyTypeUi().MainNotebook)
         return;
+    // Every road below that sets the commands (the grid entered, the tab
+    // shown, the page's own) leaves the tool bar to the end of the switch:
+    // it is laid out once.
+    TToolBarHold hold;
     // 1.
     if (TFilterForm* filter = FilterForm())
         filter->ClearSearchHighlight();
@@ -401,12 +405,11 @@ void TMainBtnPanelClass::SwitchPage(QObject* sender)
         GeneralUi().LayoutTablePage(*Current());
     // 10.
     SetLowerGroups(page);
-    // 11, 12. (Both show the tool bar again when they are done: the
-    // analysis page has none.)
-    GeneralUi().UpdateCommandsForPage(page);
+    // 12, 11. The switch ends the edit-record mode first, so the commands
+    // are those of the state it leaves (the analysis page has no bar).
     SetButtonTag(MyTypeUi().PravkaButton, 0);
     SetEditRecordCaption(false);
-    GeneralUi().ArrangeRecordButtons();
+    GeneralUi().UpdateCommandsForPage(page);
     form->ToolBar->setVisible(page != PageAnalis);
     // 13. Only the first visit since the load jumps to the last row.
     if (page != PageBase && !PageVisited(page)) {
@@ -525,6 +528,9 @@ void TMainBtnPanelClass::PravkaButtonClick()
 {
     TMyType& my = MyType();
     TMyTypeUi& ui = MyTypeUi();
+    // Into the edit-record mode or out of it, with the page switch either
+    // takes: the tool bar is laid out once, in the mode the click leaves.
+    TToolBarHold hold;
     const int page = ShownPage();
     const int tag = ButtonTag(ui.PravkaButton);
     if (page >= PageRashod && page <= PagePlan) {
@@ -558,11 +564,15 @@ void TMainBtnPanelClass::PravkaButtonClick()
     GeneralUi().HideEditorsKeepFocus(grid);
     grid->InvalidateCell(grid->Col(), grid->Row());
     const int back = Current() && IsOperationTag(Current()->Tag) ? PageOfTag(Current()->Tag) : -1;
+    // The switch ends the mode and lays the tool bar out; without one it
+    // is ended here.
     if (back >= PageRashod && back <= PagePlan && size_t(back) < ui.MyArrayPanel.size())
         SwitchPage(ui.MyArrayPanel[size_t(back)].data());
-    SetButtonTag(ui.PravkaButton, 0);
-    SetEditRecordCaption(false);
-    GeneralUi().ArrangeRecordButtons();
+    if (ButtonTag(ui.PravkaButton) != 0) {
+        SetButtonTag(ui.PravkaButton, 0);
+        SetEditRecordCaption(false);
+        GeneralUi().ArrangeRecordButtons();
+    }
     my.EditRecordCell = QPoint(-1, -1);
 }
 

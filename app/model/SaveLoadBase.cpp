@@ -335,6 +335,11 @@ bool IsHeld(const QString& path)
     return ::IsHeld(path);
 }
 
+void Hold(const QString& path, int code)
+{
+    ::Hold(path, code);
+}
+
 ISaveLoadHooks* Hooks()
 {
     return &Host<ISaveLoadHooks>();

@@ -17,6 +17,9 @@ TTableLoadResult LoadInto(TMemTable* table, const QString& path, QString* kept =
 // is reported. Held files and an empty path are never written.
 bool SaveTo(TMemTable* table, const QString& path, const TMemTable::TRowFilter& keep = {});
 bool IsHeld(const QString& path);
+// Holds a file this session could not read, with why (errno; 0 counts as
+// an input/output error): it is never written, and a copy names it.
+void Hold(const QString& path, int code);
 ISaveLoadHooks* Hooks();
 
 } // namespace SaveLoadDetail

@@ -275,8 +275,8 @@ void TSaveLoadBaseClass::LoadSettings()
     if (SettingsPath(path)) {
         TIniLoadResult result = TIniLoadResult::Loaded;
         ini->LoadFromFile(path, &result);  // missing, unreadable or damaged: every default applies
-        if (result == TIniLoadResult::Unreadable && !LoadState().HeldFiles.contains(path))
-            LoadState().HeldFiles.append(path);
+        if (result == TIniLoadResult::Unreadable)
+            SaveLoadDetail::Hold(path, ini->LastLoadErrorCode());
     }
     TSettingsValues v;  // maximized unless the window says otherwise
     ISettingsHost& host = Host<ISettingsHost>();

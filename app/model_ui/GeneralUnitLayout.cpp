@@ -405,9 +405,27 @@ void TGeneralUiClass::FitControlHeight(QWidget* control, const QString& caption)
         control->resize(control->width(), MainFormMetrics().boundingRect(caption).height() + MyTypeUi().LayoutMargin);
 }
 
+TToolBarHold::TToolBarHold()
+{
+    ++MyTypeUi().ToolBarHolds;
+}
+
+TToolBarHold::~TToolBarHold()
+{
+    TMyTypeUi& ui = MyTypeUi();
+    if (--ui.ToolBarHolds > 0 || !ui.ToolBarArrangeDue)
+        return;
+    ui.ToolBarArrangeDue = false;
+    GeneralUi().ArrangeRecordButtons();
+}
+
 void TGeneralUiClass::ArrangeRecordButtons()
 {
     TMyTypeUi& ui = MyTypeUi();
+    if (ui.ToolBarHolds > 0) {
+        ui.ToolBarArrangeDue = true;
+        return;
+    }
     QWidget* bar = ui.PravkaButton ? ui.PravkaButton->parentWidget() : nullptr;
     const bool barShown = bar && bar->isVisible();
     if (bar)
@@ -452,7 +470,9 @@ void TGeneralUiClass::UpdateCommandsForPage(int page)
     TMyType& my = MyType();
     TMyTypeUi& ui = MyTypeUi();
     QWidget* bar = ui.PravkaButton ? ui.PravkaButton->parentWidget() : nullptr;
-    if (bar)
+    // Held, the bar stays as it is until the hold lays it out.
+    const bool held = ui.ToolBarHolds > 0;
+    if (bar && !held)
         bar->hide();
     TCommandContext context;
     context.Page = page;
@@ -517,8 +537,8 @@ void TGeneralUiClass::UpdateCommandsForPage(int page)
     // The captions go with the room the window has: the long ones only
     // where they fit (the bar is hidden, so the arrangement leaves it so).
     ArrangeRecordButtons();
-    if (bar && c.ToolBar)
-        bar->show();
+    if (bar)
+        bar->setVisible(c.ToolBar);
 }
 
 TLabelW* TGeneralUiClass::CreateCaptionLabel(QWidget* parent, const QString& text)

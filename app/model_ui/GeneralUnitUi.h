@@ -113,6 +113,18 @@ public:
     void AlignPanelToNotebook();
 };
 
+// Holds the tool bar's arrangement for the scope of a change that takes
+// many roads to the commands (a page switch: the grid entered, the tab
+// shown, the page's own commands): they set the commands at once, and the
+// bar is laid out once, when the last hold ends, with the state then.
+class TToolBarHold {
+public:
+    TToolBarHold();
+    ~TToolBarHold();
+    TToolBarHold(const TToolBarHold&) = delete;
+    TToolBarHold& operator=(const TToolBarHold&) = delete;
+};
+
 // The cell (column, grid row) an editor was last placed over by
 // ShowEditBox, ShowComboBox or ShowDatePicker; (-1, -1) for one never placed.
 // Its commit goes to that cell, wherever the grid's current cell went

@@ -138,6 +138,10 @@ public:
     int ButtonHeight = 0;
     int GridRowHeight = 0;
     int ButtonWidthMargin = 0;
+    // While above 0 (TToolBarHold), the tool bar is not laid out: whatever
+    // asks for it is done once when the last hold ends.
+    int ToolBarHolds = 0;
+    bool ToolBarArrangeDue = false;
     int LowerPanelHeight = 0;
     // The lower panel's border is never dragged below this (the search
     // group's layout computes it (SetupSearchControls)).

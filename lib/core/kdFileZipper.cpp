@@ -114,9 +114,11 @@ void TFileZipper::CollectFiles(const QString& folder)
                 files.push_back(info);
             continue;
         }
-        if (info->Details.IsDirectory)
-            CollectFiles(JoinPath(folder, info->Details.Name));
-        else
+        if (info->Details.IsDirectory) {
+            const QString path = JoinPath(folder, info->Details.Name);
+            if (!(Exclude && Exclude(path)))
+                CollectFiles(path);
+        } else
             files.push_back(info);
     }
     for (const TFileInfo* info : files) {

@@ -63,8 +63,9 @@ public:
     TStringList& Files() { return *FFiles; }
 
     TProgressEvent OnProgress;
-    // -> whether the file (its full path) is left out of the archive; no
-    // handler: every file goes in.
+    // -> whether the file or folder (its full path) is left out of the
+    // archive; a folder left out is not even listed. No handler: every file
+    // goes in.
     std::function<bool(const QString& path)> Exclude;
     // -> for a symbolic link under a folder (its full path): whether it goes
     // in as a file under its own name, holding the bytes the handler put in

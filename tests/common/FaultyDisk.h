@@ -30,6 +30,9 @@ public:
     int ReadOpenError = 0;     // opening an existing file for reading fails (folders excepted)
     int FolderOpenError = 0;   // opening a folder (to flush it) fails with this errno
     bool ThrowOnOpen = false;  // an open raises, as a broken file API would
+    // Files closed to us, as files of mode 000 are to a user who is not root:
+    // they are there, but every open of one fails with EACCES.
+    QStringList ClosedFiles;
 
     // -- reading ------------------------------------------------------------------
     int ReadError = 0;       // every read fails with this errno
@@ -77,7 +80,7 @@ public:
     {
         if (ThrowOnOpen)
             throw std::runtime_error("broken");
-        if (InClosed(path))
+        if (InClosed(path) || ClosedFiles.contains(path))
             return Fail(EACCES, INVALID_HANDLE_VALUE);
         if (OpenError)
             return Fail(OpenError, INVALID_HANDLE_VALUE);

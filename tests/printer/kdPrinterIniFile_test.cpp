@@ -76,6 +76,34 @@ TEST(PrinterIniFile, FilesReadBackEverywhere)
     EXPECT_EQ(python, QByteArray::number(longValue.toUcs4().size()) + " 3000 4\n");
 }
 
+// The printer opens its job by name: the file as Corvello wrote it, the path
+// kept for the reply, and a save of it through the printer's own writer.
+TEST(PrinterIniFile, CreateFromFileReadsTheJobAndKeepsItsPath)
+{
+    TPrintFolder folder;
+    printtest::TJob job;
+    job.TablePath = folder.File(u"таблица"_qs);
+    job.Caption = u"Расходы "_qs + Astral();
+    job.ColumnCount = 3;
+    ASSERT_TRUE(printtest::WritePrintJob(folder.JobPath(), job));
+
+    RefPtr<vesdrin::TIniFile> ini = vesdrin::TIniFile::CreateFromFile(folder.JobPath());
+    EXPECT_EQ(ini->LastLoadResult(), TIniLoadResult::Loaded);
+    EXPECT_EQ(ini->FileName(), folder.JobPath());
+    EXPECT_EQ(ini->ReadString(u"Printing"_qs, u"Caption"_qs, {}), job.Caption);
+    EXPECT_EQ(ini->ReadString(u"Printing"_qs, u"Name_PrintingPath"_qs, {}), job.TablePath);
+    EXPECT_EQ(ini->ReadInteger(u"Printing"_qs, u"ColCount"_qs, 0), 3);
+    ASSERT_TRUE(ini->SaveToFile(ini->FileName()));
+    EXPECT_TRUE(testutil::ReadText(folder.JobPath()).contains("\xF0\x9F\x98\x80")) << "the printer's writer";
+
+    // A job that is not there: nothing read, and the path still kept.
+    const QString missing = folder.File(u"no-job"_qs);
+    RefPtr<vesdrin::TIniFile> none = vesdrin::TIniFile::CreateFromFile(missing);
+    EXPECT_EQ(none->LastLoadResult(), TIniLoadResult::Missing);
+    EXPECT_EQ(none->FileName(), missing);
+    EXPECT_EQ(none->ReadInteger(u"Printing"_qs, u"ColCount"_qs, -1), -1);
+}
+
 TEST(PrinterIniFile, AFailedSaveLeavesTheOldFile)
 {
     TPrintFolder folder(false);

@@ -166,6 +166,87 @@ INSTANTIATE_TEST_SUITE_P(InATablesPlace, CloseCopy,
                                          TUnreadCase{"Fifo", TInPlace::Fifo, nullptr, NotRegular}),
                          [](const testing::TestParamInfo<TUnreadCase>& info) { return std::string(info.param.Name); });
 
+// Whatever file of the base cannot be opened or read, the copy and a backup
+// are made of the rest and name it with why: a table the session loaded, a
+// repayment table no debt uses (so never loaded), the window's settings, a
+// file of the user's, a folder that cannot be listed.
+enum class TClosed { Open, Read, Listing };
+
+struct TClosedCase {
+    const char* Name;
+    const char16_t* File;  // relative to the base folder
+    TClosed How;           // what fails: its open, its reads, or its listing (a folder)
+};
+
+void PrintTo(const TClosedCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class CloseCopyClosedFile : public CopyTest, public testing::WithParamInterface<TClosedCase> {};
+
+TEST_P(CloseCopyClosedFile, TheCopyIsMadeOfTheRestAndNamesTheFileWithWhy)
+{
+    const TClosedCase& c = GetParam();
+    const QString file = QString::fromUtf16(c.File);
+    WriteTable(Base(U(u"Debt/debt7")), {{U(u"01.02.2024"), U(u"10"), U(u"рубль"), U(u"0")}});
+    testutil::WriteText(Base(U(u"notes")), "не таблица");
+    QDir().mkpath(Base(U(u"photos")));
+    testutil::WriteText(Base(U(u"photos/1.jpg")), "jpeg");
+    auto disk = MakeRef<testutil::TFaultyDisk>();
+    switch (c.How) {
+    case TClosed::Open: disk->ClosedFiles << Base(file); break;
+    case TClosed::Read: disk->UnreadablePath = Base(file); break;
+    case TClosed::Listing: disk->UnlistablePrefix = Base(file) + u'/'; break;
+    }
+    testutil::TApiGuard guard(disk);
+    const QString lacks = Base(file) + U(u"\nПричина: ") +
+                          (c.How == TClosed::Read ? U(u"ошибка чтения или записи на диске") : U(u"нет прав доступа"));
+    const QStringList all{U(u"dohod"), U(u"rashod"),       U(u"dolg"),  U(u"Debt/debt0"),  U(u"Debt/debt7"),
+                          U(u"purse"), U(u"Corvello.ini"), U(u"notes"), U(u"photos/1.jpg")};
+    auto expectHoldsTheRest = [&](const QString& archive) {
+        const QStringList entries = Entries(archive);
+        ASSERT_FALSE(entries.isEmpty()) << archive.toStdString();
+        EXPECT_EQ(entries.first(), U(u"ok"));
+        for (const QString& name : all) {
+            const bool left = name == file || name.startsWith(file + u'/');
+            EXPECT_EQ(entries.contains(name), !left)
+                << name.toStdString() << " in " << entries.join(u' ').toStdString();
+        }
+    };
+
+    Start();
+    const QString archive = root.path() + U(u"/tmp/hand.zip");
+    boxes.Clear();
+    dialogs.Choose(archive);
+    QAction* backup = Main()->findChild<QAction*>(QStringLiteral("CreateArhivMenu"));
+    ASSERT_NE(backup, nullptr);
+    backup->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.Texts(), QStringList{U(u"Архив записан без файлов, которые не удалось прочитать:\n") + lacks});
+    expectHoldsTheRest(archive);
+
+    boxes.Clear();
+    boxes.AnswerYes();
+    CloseMain();
+    EXPECT_EQ(
+        boxes.Texts(),
+        (QStringList{U(u"Выйти из программы?"),
+                     U(u"Автоматическая копия базы сделана без файлов, которые не удалось прочитать:\n") + lacks}));
+    EXPECT_TRUE(session->Terminated());
+    expectHoldsTheRest(CopyFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(OfTheBase, CloseCopyClosedFile,
+                         testing::Values(TClosedCase{"LoadedTable", u"rashod", TClosed::Open},
+                                         TClosedCase{"LoadedRepayments", u"Debt/debt0", TClosed::Open},
+                                         TClosedCase{"UnloadedRepayments", u"Debt/debt7", TClosed::Open},
+                                         TClosedCase{"Settings", u"Corvello.ini", TClosed::Open},
+                                         TClosedCase{"UsersFile", u"notes", TClosed::Open},
+                                         TClosedCase{"UsersFileReadFails", u"notes", TClosed::Read},
+                                         TClosedCase{"Folder", u"photos", TClosed::Listing}),
+                         [](const testing::TestParamInfo<TClosedCase>& info) { return std::string(info.param.Name); });
+
 // A base folder whose files are written but which cannot be flushed (or
 // listed), as one of mode 0333: the question says the tables were written.
 TEST_F(CloseFlush, AFolderNotFlushedIsToldAsWrittenNotAsLost)

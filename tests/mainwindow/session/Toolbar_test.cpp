@@ -542,4 +542,101 @@ TEST_F(Toolbar, CaptionsAreWholeOnEveryPageOfANarrowWindow)
     EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "narrowed again";
 }
 
+// How often a widget was hidden while the counter watched it.
+class THides : public QObject {
+public:
+    explicit THides(QWidget* watched) : FWatched(watched) { watched->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == FWatched && event->type() == QEvent::Hide)
+            ++Count;
+        return false;
+    }
+
+private:
+    QWidget* FWatched;
+};
+
+// A page switch lays the tool bar out once: the bar goes away and comes
+// back one time, not once per arrangement, on a first and a later visit of
+// every page and bases tab, in a narrow window, into the edit-record mode and
+// out of it. It ends with the commands of the state it leaves and every
+// caption whole.
+TEST_F(Toolbar, APageSwitchLaysTheBarOutOnce)
+{
+    WriteBase();
+    WriteTable(Shared(U(u"user")), {{U(u"Иван"), U(u"Base1"), U(u"1"), U(u"0")}});
+    testutil::WriteText(Base(U(u"Corvello.ini")), "[MainForm]\r\nMaximized=0\r\nWidth=700\r\nHeight=800\r\n"
+                                                  "Left=40\r\nTop=30\r\n");
+    StartActive();
+    QWidget* bar = Main()->ToolBar;
+    THides hides(bar);
+    for (int visit = 0; visit < 2; ++visit)
+        for (Qt::Key key : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F7, Qt::Key_F2, Qt::Key_F6, Qt::Key_F2}) {
+            hides.Count = 0;
+            QTest::keyClick(Main(), key);
+            SCOPED_TRACE(testing::Message() << "visit " << visit << " page " << Page());
+            EXPECT_LE(hides.Count, 1);
+            EXPECT_EQ(bar->isVisible(), Page() != PageAnalis);
+            EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "");
+            QCoreApplication::processEvents();
+        }
+
+    // The bases page's tabs, each a first and a later time.
+    QTest::keyClick(Main(), Qt::Key_F7);
+    for (int tab : {1, 2, 3, 0, 1, 2, 3, 0}) {
+        hides.Count = 0;
+        MyTypeUi().TabBase->TabBar()->setCurrentIndex(tab);
+        SCOPED_TRACE(testing::Message() << "tab " << tab);
+        EXPECT_LE(hides.Count, 1);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "");
+        QCoreApplication::processEvents();
+    }
+    QTest::keyClick(Main(), Qt::Key_F2);
+
+    // Into the edit-record mode and out of it by a switch: the caption of
+    // the mode, then the plain one and the kind buttons back, laid out once
+    // each time.
+    QPushButton* pravka = Main()->PravkaButton;
+    Main()->VidRashodGrid->SetCol(0);
+    Main()->VidRashodGrid->SetRow(2);
+    MyTypeUi().PopupGrid = Main()->VidRashodGrid;
+    SetButtonTag(pravka, 1);
+    hides.Count = 0;
+    pravka->click();
+    EXPECT_LE(hides.Count, 1);
+    ASSERT_EQ(ButtonTag(pravka), 2);
+    ASSERT_EQ(Page(), PageBase);
+    EXPECT_EQ(pravka->text(), U(u"Принять"));
+    EXPECT_FALSE(Main()->AddVidButton->isEnabled());
+    QCoreApplication::processEvents();
+    // A click on the page's own entry (F7 leaves a page on show alone).
+    hides.Count = 0;
+    Main()->Entries[size_t(PageBase)]->click();
+    EXPECT_LE(hides.Count, 1);
+    EXPECT_EQ(ButtonTag(pravka), 0);
+    EXPECT_NE(pravka->text(), U(u"Принять"));
+    EXPECT_TRUE(Main()->AddVidButton->isVisible() && Main()->AddVidButton->isEnabled()) << "the mode is over";
+    EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "");
+
+    // Once more into the mode, and out by "Принять", back to the expenses.
+    QTest::keyClick(Main(), Qt::Key_F2);
+    MyTypeUi().PopupGrid = Main()->VidRashodGrid;
+    SetButtonTag(pravka, 1);
+    pravka->click();
+    ASSERT_EQ(ButtonTag(pravka), 2);
+    QCoreApplication::processEvents();
+    hides.Count = 0;
+    pravka->click();
+    EXPECT_LE(hides.Count, 1);
+    EXPECT_EQ(Page(), PageRashod);
+    EXPECT_EQ(ButtonTag(pravka), 0);
+    EXPECT_NE(pravka->text(), U(u"Принять"));
+    EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "");
+}
+
 }  // namespace
