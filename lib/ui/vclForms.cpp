@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -590,8 +591,23 @@ bool TVclForm::eventFilter(QObject* watched, QEvent* e)
         }
         // The window kept out of reach passes the activation on to the form
         // over it, as the window manager does not always.
-        if (watched == FShownOver && windowModality() != Qt::NonModal && isVisible())
+        if (watched == FShownOver && windowModality() != Qt::NonModal && isVisible()) {
             activateWindow();
+            // The window manager may drop that request while it still handles
+            // the click on the owner: asked again a moment later if the owner,
+            // or no window at all, has the activation then (the keys typed
+            // next would be lost).
+            for (int ms : {150, 600})
+                QTimer::singleShot(ms, this, [this] {
+                    if (!isVisible() || !FShownOver || windowModality() == Qt::NonModal)
+                        return;
+                    const QWindow* focus = QGuiApplication::focusWindow();
+                    if (focus == windowHandle() || (focus && focus != FShownOver->windowHandle()))
+                        return;
+                    raise();
+                    activateWindow();
+                });
+        }
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -467,6 +467,40 @@ TEST(FormFocus, EveryShowingEntersTheFirstFieldHoweverTheLastOneEnded)
     }
 }
 
+// A click on the owner a form keeps out of reach gives the form the
+// activation back, also when the window manager drops the first request for
+// it: the keys typed next go to the form, on every showing.
+TEST(FormShowOver, TheOwnersActivationReachesTheFormOverItEvenWhenARequestIsDropped)
+{
+    TVclForm owner;
+    owner.resize(300, 200);
+    ShowActive(owner);
+    TVclForm form;
+    auto* edit = new QLineEdit(&form);
+    form.resize(150, 80);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(testing::Message() << "opening " << opening);
+        owner.setEnabled(false);
+        form.ShowOver(&owner);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QWindow* window = form.windowHandle();
+        const Qt::WindowFlags flags = window->flags();
+        window->setFlags(flags | Qt::WindowDoesNotAcceptFocus);  // the request is dropped
+        owner.activateWindow();                                  // the click on the owner
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == owner.windowHandle(); }, 1000));
+        window->setFlags(flags);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window; }, 2000))
+            << "the form takes the activation back";
+        edit->clear();
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_5);
+        EXPECT_EQ(edit->text(), "5");
+        form.hide();
+        owner.setEnabled(true);
+        owner.activateWindow();
+        (void)QTest::qWaitForWindowActive(&owner);
+    }
+}
+
 // A window shown over its owner goes down with the owner's minimise and
 // comes back with its restore, taking the activation again: no deactivation
 // (which closes a window such as the print dialog) is seen. An activation
