@@ -145,7 +145,6 @@ TFilterForm::TFilterForm(QWidget* parent) : TVclForm(parent)
     connect(CancelButtonF, &QPushButton::clicked, this, [this] { CancelButtonF_Click(); });
 
     OnCreate = [this] { FormCreate(); };
-    OnActivate = [this] { FormActivate(); };
     OnClose = [this](TCloseAction&) { FormClose(); };
     setFixedWidth(FormWidth);
 }
@@ -163,14 +162,18 @@ void TFilterForm::FormCreate()
     GeneralUi().CreateCaptionLabel(OtherGroupBox, T(ModelTexts::FilterOther));
 }
 
-void TFilterForm::FormActivate()
+void TFilterForm::FormShow()
 {
+    TVclForm::FormShow();
+    // At each showing, not at each activation: a box over the dialog and
+    // back must not put today over the dates typed.
     TMyType& my = MyType();
     TMyTypeUi& ui = MyTypeUi();
-    if (ui.MainForm)
-        GeneralUi().CenterForm(ui.MainForm, this);
     if (my.CurrentView())
         PrepareForTable(*my.CurrentView());
+    // Centred at the height the table gave it.
+    if (ui.MainForm)
+        GeneralUi().CenterForm(ui.MainForm, this);
 }
 
 void TFilterForm::PrepareForTable(TDataGrid& view)

@@ -95,7 +95,9 @@ public:
 
     // -- published handlers ------------------------------------------------------------
     void FormCreate();
-    void FormActivate();
+    // Centred over the main window and prepared for the current table at
+    // each showing; the first field is entered by the form's rule.
+    void FormShow() override;
     void FormClose();
     void OkButtonClick();
     void CancelButtonF_Click();

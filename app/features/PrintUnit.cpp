@@ -289,7 +289,8 @@ TVclForm* TPrintClass::ShowPrintDialog(QWidget* mainForm)
     ui.PrintDialog = form;
     if (mainForm)
         GeneralUi().CenterForm(mainForm, form);
-    form->show();
+    // Over the main window, entering its first date as every dialog does.
+    form->ShowOver(mainForm);
     return form;
 }
 

@@ -445,7 +445,7 @@ void TUserForm::PrepareShowing()
         break;
     case 1:
         CenterOverMain();
-        NameBaseGrid->SetFocus();
+        EnterField(NameBaseGrid);
         FEdit = TBaseNameEdit{};
         FChanged = false;
         FPendingAction = 0;
@@ -640,20 +640,20 @@ bool TUserForm::PrepareLogIn(const QString& name)
         ComboBox1->SetStyle(csDropDownList);
         ComboBox1->SetItems(names);
         ComboBox1->SetItemIndex(PreferredIndex(names, last));
-        ComboBox1->setFocus(Qt::OtherFocusReason);
+        EnterField(ComboBox1);
         return true;
     }
     if (FNoFirstStart) {
         // Nobody to choose and no first start: the form only lets Cancel end it.
         ComboBox1->SetStyle(csDropDownList);
         ComboBox1->SetItems({});
-        ComboBox1->setFocus(Qt::OtherFocusReason);
+        EnterField(ComboBox1);
         return false;
     }
     ComboBox1->SetStyle(csDropDown);
     ComboBox1->SetItems({T(UserTexts::TypeNewUserName)});
     ComboBox1->SetItemIndex(0);
-    ComboBox1->setFocus(Qt::OtherFocusReason);
+    EnterField(ComboBox1);
     if (QLineEdit* line = ComboBox1->lineEdit())
         line->selectAll();
     return false;
@@ -667,7 +667,7 @@ void TUserForm::PrepareSwitchUser()
     ComboBox1->SetStyle(csDropDownList);
     ComboBox1->SetItems(names);
     ComboBox1->SetItemIndex(names.isEmpty() ? -1 : PreferredIndex(names, wanted));
-    ComboBox1->setFocus(Qt::OtherFocusReason);
+    EnterField(ComboBox1);
 }
 
 TUserForm::TCheckOutcome TUserForm::CheckLogInPassword(const QString& name, const QString& password,

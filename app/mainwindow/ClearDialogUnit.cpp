@@ -140,13 +140,17 @@ void TClearDialog::FormShow()
     DateFrom->SetDate(QDate::currentDate());
     DateTo->SetDate(QDate::currentDate());
     RecalcBox->setChecked(false);
+    // Over the main window as every dialog, with a window manager or
+    // without one (that would leave it at the screen's corner).
+    GeneralUi().CenterForm(FMainForm, this);
 }
 
 void TClearDialog::FormActivate()
 {
     TVclForm::FormActivate();
     GeneralUi().HideEditors();
-    AcceptButton->setFocus();
+    // The focus is the form's: the first date is entered at each showing,
+    // and a re-activation leaves it where the user put it.
     Relayout();
 }
 

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -47,7 +48,15 @@ public:
         Qt::WindowType type = window->type();
         if (type == Qt::Popup || type == Qt::ToolTip)
             return;  // a dropped-down list or menu leaves its form active
-        if (window == FLastWindow)
+        // An owner coming back from a minimise brings back the forms that
+        // went down with it: they take its activation, and the form that was
+        // active stays so (no deactivation that would close it).
+        bool passedOn = false;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* over = qobject_cast<TVclForm*>(w); over && over->AwaitsOwnerRestore())
+                    passedOn = over->ComeBackWithOwner(window) || passedOn;
+        if (passedOn || window == FLastWindow)
             return;
         TVclForm* form = nullptr;
         if (qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -376,6 +385,7 @@ int TVclForm::ShowModal()
         }
     } end{this, previousActive, previousModality};
     setWindowModality(Qt::ApplicationModal);
+    FEnterPending = true;
     show();
     raise();
     activateWindow();
@@ -449,10 +459,92 @@ void TVclForm::ShowOver(QWidget* owner)
         if (window)
             create();
         ApplyShownOver();
+        FEnterPending = true;
     }
     show();
     raise();
     activateWindow();
+}
+
+QWidget* TVclForm::FirstField() const
+{
+    const auto enterable = [this](const QWidget* w) {
+        return w->window() == this && w->isEnabled() && w->isVisibleTo(this);
+    };
+    if (FActiveControl && FActiveControl != this && enterable(FActiveControl))
+        return FActiveControl;
+    // The first field Tab reaches: the parts of a compound field (a date's
+    // editor) pass the focus to the field itself.
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && enterable(w))
+            return w;
+    return nullptr;
+}
+
+void TVclForm::EnterField(QWidget* field)
+{
+    if (!field || field->window() != this)
+        return;
+    FEnterPending = false;
+    // A field that kept the focus would not see it come: it is left first,
+    // so that it is entered as by Tab (a date field selects its day).
+    if (QWidget* focused = QApplication::focusWidget(); focused && (focused == field || field->isAncestorOf(focused)))
+        focused->clearFocus();
+    // In a window not active yet this is the field its activation enters.
+    field->setFocus(Qt::TabFocusReason);
+}
+
+QWidget* TVclForm::OwnerWindow() const
+{
+    if (FShownOver)
+        return FShownOver;
+    if (FOwner)
+        return FOwner->window();
+    QWidget* parent = parentWidget();
+    return parent ? parent->window() : nullptr;
+}
+
+void TVclForm::WatchOwner()
+{
+    UnwatchOwner();
+    QWidget* owner = OwnerWindow();
+    if (!owner || owner == this)
+        return;
+    FWatchedOwner = owner;
+    owner->installEventFilter(this);
+}
+
+void TVclForm::UnwatchOwner()
+{
+    FAwaitsOwnerRestore = false;
+    if (!FWatchedOwner)
+        return;
+    // The same filter serves the owner of a modal showing: left to it.
+    if (FWatchedOwner != FShownOver && FWatchedOwner != FOwner)
+        FWatchedOwner->removeEventFilter(this);
+    FWatchedOwner = nullptr;
+}
+
+bool TVclForm::ComeBackWithOwner(QWindow* activated)
+{
+    if (!FAwaitsOwnerRestore)
+        return false;
+    if (activated == windowHandle()) {
+        // Back by itself once the owner is up again (not while it goes down).
+        if (FWatchedOwner && !FWatchedOwner->isMinimized())
+            FAwaitsOwnerRestore = false;
+        return false;
+    }
+    if (!FWatchedOwner || FWatchedOwner->windowHandle() != activated || FWatchedOwner->isMinimized())
+        return false;
+    FAwaitsOwnerRestore = false;
+    if (!isVisible())
+        return false;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    return true;
 }
 
 void TVclForm::ApplyShownOver()
@@ -481,6 +573,9 @@ bool TVclForm::eventFilter(QObject* watched, QEvent* e)
     // first, whether or not the form's own state then changes.
     if (watched == FWatchedWindow && e->type() == QEvent::WindowStateChange && e->spontaneous())
         NoteReportedState(FWatchedWindow->windowStates());
+    if (watched == FWatchedOwner && e->type() == QEvent::WindowStateChange && !FModal && isVisible() &&
+        FWatchedOwner->isMinimized())
+        FAwaitsOwnerRestore = true;
     if (e->type() == QEvent::WindowActivate && watched != this) {
         // The owner, or without one any window of the program (watched
         // through the application while the form is hidden).
@@ -496,8 +591,23 @@ bool TVclForm::eventFilter(QObject* watched, QEvent* e)
         }
         // The window kept out of reach passes the activation on to the form
         // over it, as the window manager does not always.
-        if (watched == FShownOver && windowModality() != Qt::NonModal && isVisible())
+        if (watched == FShownOver && windowModality() != Qt::NonModal && isVisible()) {
             activateWindow();
+            // The window manager may drop that request while it still handles
+            // the click on the owner: asked again a moment later if the owner,
+            // or no window at all, has the activation then (the keys typed
+            // next would be lost).
+            for (int ms : {150, 600})
+                QTimer::singleShot(ms, this, [this] {
+                    if (!isVisible() || !FShownOver || windowModality() == Qt::NonModal)
+                        return;
+                    const QWindow* focus = QGuiApplication::focusWindow();
+                    if (focus == windowHandle() || (focus && focus != FShownOver->windowHandle()))
+                        return;
+                    raise();
+                    activateWindow();
+                });
+        }
     }
     return QWidget::eventFilter(watched, e);
 }
@@ -780,7 +890,12 @@ void TVclForm::showEvent(QShowEvent* e)
     FitWindowToCaption(this);
     ApplyPosition();
     ApplyShownOver();  // before the window system shows the window
+    WatchOwner();
     FormShow();
+    // A dialog's showing: the field OnShow chose, else its first one.
+    if (FEnterPending)
+        EnterFirstField();
+    FEnterPending = false;
     if (FTaskbarButton && !FTaskbarButtonNotified) {
         FTaskbarButtonNotified = true;
         TaskbarButtonCreated();
@@ -792,6 +907,7 @@ void TVclForm::hideEvent(QHideEvent* e)
     QWidget::hideEvent(e);
     if (e->spontaneous())
         return;
+    UnwatchOwner();
     if (FShownOver && !FModal) {
         // Done with: the owner is no longer kept out of reach by it.
         FShownOver->removeEventFilter(this);

@@ -16,7 +16,10 @@
 //    minimising (a minimised modal form hides and comes back, owner or
 //    not), the taskbar progress and the repaint after keyboard cues;
 //  - a fixed size for the border styles without a sizing border, and a
-//    window of fixed width as wide as its whole title (vclCaptionFit.h).
+//    window of fixed width as wide as its whole title (vclCaptionFit.h);
+//  - one rule for the focus of a dialog: every showing enters its first
+//    field afresh; a window shown over an owner comes back with the owner's
+//    restore.
 //
 // KeyPreview and the exception display need the library's application
 // object (TVclQtApplication), which the programs and the widget tests use.
@@ -170,6 +173,32 @@ public:
     void ShowOver(QWidget* owner);
     QWidget* ShownOver() const { return FShownOver; }
 
+    // How a dialog takes the focus, the same on every showing through
+    // ShowModal, ShowModalOver and ShowOver: it enters its first field
+    // (the active control when one is set, else the first field Tab
+    // reaches), as Tab enters it, whatever had the focus when the last
+    // showing ended (a button clicked, a field left half-typed). The focus
+    // lands in it when the window system activates the window.
+    QWidget* ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(QWidget* control) { FActiveControl = control; }
+    // The field a showing enters now (nullptr: the form has none).
+    QWidget* FirstField() const;
+    // Puts the focus into field as Tab would, entered anew when it has the
+    // focus already. The one way a dialog chooses its field: called from
+    // OnShow it stands for the first field of this showing.
+    void EnterField(QWidget* field);
+    void EnterFirstField() { EnterField(FirstField()); }
+
+    // The window the form is shown over: the one ShowOver or ShowModalOver
+    // was given, else its parent's window.
+    QWidget* OwnerWindow() const;
+    // The owner was minimised while the form was on show: its next
+    // activation (the restore) brings the form back with the activation.
+    bool AwaitsOwnerRestore() const { return FAwaitsOwnerRestore; }
+    // Takes the activation from its owner coming back from a minimise;
+    // false when it was not waiting for that.
+    bool ComeBackWithOwner(QWindow* activated);
+
     // The toolkit's Close: CloseQuery, OnClose, then by the action hide,
     // minimise, free or (the main form) end the program. A modal form gets
     // ModalResult mrCancel instead.
@@ -322,6 +351,12 @@ private:
     // Fields of the form's own protocol.
     QPointer<QWidget> FOwner;  // set only while ShowModalOver runs
     QPointer<QWidget> FShownOver;  // set only while shown through ShowOver
+    QPointer<QWidget> FActiveControl;
+    QPointer<QWidget> FWatchedOwner;  // followed for its minimise while on show
+    bool FAwaitsOwnerRestore = false;
+    bool FEnterPending = false;  // a dialog's showing that no field entered yet
+    void WatchOwner();
+    void UnwatchOwner();
     bool FDialogOver = false;      // a plain window made a dialog for it
     bool FTaskbarButton = false;
     bool FMinimizedWhileModal = false;

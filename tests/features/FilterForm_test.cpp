@@ -9,16 +9,21 @@
 #include "vclControls.h"
 #include "vclGrids.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -118,7 +123,6 @@ protected:
 TEST_F(FilterFormTest, DialogAppliesTheTypedFilterOnAccept)
 {
     FForm->show();
-    FForm->FormActivate();
     EXPECT_EQ(FForm->windowTitle(), QStringLiteral("Фильтровать..."));
     EXPECT_EQ(FForm->SumEditS->text(), "-1");
     EXPECT_EQ(FForm->DateS->Date(), QDate(2024, 3, 15));
@@ -157,12 +161,77 @@ TEST_F(FilterFormTest, CancelDropsTheFilter)
     FPresets->SetItemIndex(FilterToday);
     EXPECT_EQ(Kept(), (std::set<int32_t>{0}));
     FForm->show();
-    FForm->FormActivate();
     QTest::mouseClick(FForm->CancelButtonF, Qt::LeftButton);
     EXPECT_FALSE(View().FilterActive);
     EXPECT_EQ(View().FilterMode, FilterNone);
     EXPECT_EQ(FPresets->ItemIndex(), FilterNone);
     EXPECT_EQ(Kept().size(), 6u);
+}
+
+// The dialog opened by «Настраиваемый» again and again: every opening
+// enters «Начальная дата» with its day selected, however the one before it
+// ended, so that Right, 11 puts 11 into the month, and a whole date typed
+// replaces the whole date.
+TEST_F(FilterFormTest, EveryOpeningEntersTheStartDateWithItsDaySelected)
+{
+    // Opened over a main window, active before each opening and after it.
+    TVclForm main;
+    main.resize(600, 500);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    Ui().MainForm = &main;
+    const struct {
+        const char* Name;
+        std::function<void()> End;
+    } endings[] = {
+        {"Принять", [this] { QTest::mouseClick(FForm->OkButton, Qt::LeftButton); }},
+        {"Отмена", [this] { QTest::mouseClick(FForm->CancelButtonF, Qt::LeftButton); }},
+        {"Escape in «Конечная сумма»",
+         [this] {
+             FForm->SumEditDo->setFocus(Qt::MouseFocusReason);
+             QTest::keyClick(FForm->SumEditDo, Qt::Key_Escape);
+         }},
+        {"the close box after a click on «Конечная дата»",
+         [this] {
+             FForm->DateDo->setFocus(Qt::MouseFocusReason);
+             FForm->close();
+         }},
+    };
+    const struct {
+        const char* Keys;
+        const char* Typed;
+    } typings[] = {{"R11", "15.11.2024"}, {"05112026", "05.11.2026"}};
+    int opening = 0;
+    for (const auto& typing : typings)
+        for (const auto& ending : endings) {
+            SCOPED_TRACE(testing::Message()
+                         << "opening " << ++opening << ", keys " << typing.Keys << ", then: " << ending.Name);
+            QString selected, typed;
+            bool focused = false;
+            QTimer::singleShot(10, [&] {
+                (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == FForm->DateS; }, 2000);
+                focused = QApplication::focusWidget() == FForm->DateS;
+                selected = FForm->DateS->findChild<QLineEdit*>()->selectedText();
+                for (const char* k = typing.Keys; *k; ++k)
+                    if (QWindow* window = QGuiApplication::focusWindow())
+                        QTest::keyClick(window, *k == 'R' ? Qt::Key_Right : Qt::Key(Qt::Key_0 + (*k - '0')));
+                typed = FForm->DateS->TypedText();
+                ending.End();
+            });
+            QTimer guard;  // never hang
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, [this] { FForm->SetModalResult(mrAbort); });
+            guard.start(5000);
+            FPresets->SetItemIndex(FilterNone);
+            FPresets->SetItemIndex(FilterCustom);
+            EXPECT_TRUE(focused) << "«Начальная дата» has the focus";
+            EXPECT_EQ(selected, "15") << "its day selected";
+            EXPECT_EQ(typed, typing.Typed);
+            EXPECT_FALSE(FForm->isVisible());
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        }
+    Ui().MainForm = nullptr;
 }
 
 TEST_F(FilterFormTest, LabelsFollowTheTable)

@@ -3,6 +3,7 @@
 #include "vclForms.h"
 #include "wpExceptions.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QFontMetrics>
@@ -331,6 +332,217 @@ TEST(FormShowOver, TransientForTheOwnerAndModalWhileTheOwnerIsDisabled)
     EXPECT_EQ(plain.ShownOver(), nullptr);
     EXPECT_EQ(plain.windowModality(), Qt::NonModal);
     plain.hide();
+}
+
+// A field that counts the times the focus came into it.
+class TCountingEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    int Entered = 0;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override
+    {
+        ++Entered;
+        QLineEdit::focusInEvent(e);
+    }
+};
+
+// Every showing of a dialog, by each road, enters its first field afresh,
+// however the showing before it ended: the focus left on a button clicked,
+// in another field, or given to another window, is not where the next one
+// starts. A field the dialog names (its active control, or the one its
+// OnShow enters) takes the first field's place.
+TEST(FormFocus, EveryShowingEntersTheFirstFieldHoweverTheLastOneEnded)
+{
+    TVclForm owner;
+    owner.resize(300, 200);
+    ShowActive(owner);
+    TVclForm form;
+    auto* first = new TCountingEdit(&form);
+    auto* second = new TCountingEdit(&form);
+    auto* ok = new QPushButton("OK", &form);
+    auto* cancel = new QPushButton("Cancel", &form);
+    second->move(0, 30);
+    ok->move(0, 60);
+    cancel->move(80, 60);
+    form.SetButtonModalResult(ok, mrOk);
+    form.SetButtonModalResult(cancel, mrCancel);
+    form.SetCancelButton(cancel);
+    form.resize(200, 100);
+    // The non-modal road ends its showing by these hides.
+    QObject::connect(ok, &QPushButton::clicked, &form, [&] {
+        if (!form.IsModal())
+            form.hide();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, &form, [&] {
+        if (!form.IsModal())
+            form.hide();
+    });
+
+    const struct {
+        const char* Name;
+        std::function<void()> End;
+    } endings[] = {
+        {"OK clicked", [&] { QTest::mouseClick(ok, Qt::LeftButton); }},
+        {"Cancel clicked", [&] { QTest::mouseClick(cancel, Qt::LeftButton); }},
+        {"Escape in the second field",
+         [&] {
+             second->setFocus(Qt::MouseFocusReason);
+             QTest::keyClick(second, Qt::Key_Escape);
+         }},
+        {"the close box, typing in the second field",
+         [&] {
+             second->setFocus(Qt::MouseFocusReason);
+             QTest::keyClicks(second, "12");
+             form.close();
+         }},
+        {"another window used, then the close box",
+         [&] {
+             ok->setFocus(Qt::MouseFocusReason);
+             owner.activateWindow();  // a modal form takes it back
+             (void)QTest::qWaitForWindowActive(&owner, 300);
+             form.close();
+         }},
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Show;
+    } roads[] = {
+        {"ShowModal", [&] { form.ShowModal(); }},
+        {"ShowModalOver", [&] { form.ShowModalOver(&owner); }},
+        {"ShowOver",
+         [&] {
+             form.ShowOver(&owner);
+             (void)QTest::qWaitFor([&] { return !form.isVisible(); }, 3000);
+         }},
+    };
+    const struct {
+        const char* Name;
+        QWidget* Named;   // the active control
+        QWidget* OnShow;  // the field OnShow enters
+        QWidget* Expected;
+    } choices[] = {
+        {"the first field", nullptr, nullptr, first},
+        {"the active control", second, nullptr, second},
+        {"the field OnShow enters", nullptr, second, second},
+    };
+    for (const auto& choice : choices) {
+        form.SetActiveControl(choice.Named);
+        form.OnShow = [&] {
+            if (choice.OnShow)
+                form.EnterField(choice.OnShow);
+        };
+        auto* expected = static_cast<TCountingEdit*>(choice.Expected);
+        for (const auto& road : roads) {
+            // Each showing is ended another way; the next one is looked at.
+            for (const auto& ending : endings) {
+                SCOPED_TRACE(testing::Message() << choice.Name << ", " << road.Name << ", after: " << ending.Name);
+                const int enteredBefore = expected->Entered;
+                bool inField = false, typedThere = false;
+                QTimer::singleShot(10, [&] {
+                    (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 2000);
+                    inField = QApplication::focusWidget() == expected && expected->Entered > enteredBefore;
+                    expected->clear();
+                    if (QWindow* focused = QGuiApplication::focusWindow())
+                        QTest::keyClick(focused, Qt::Key_7);
+                    typedThere = expected->text() == "7";
+                    ending.End();
+                });
+                QTimer guard;  // never hang; gone with the case
+                guard.setSingleShot(true);
+                QObject::connect(&guard, &QTimer::timeout, [&] {
+                    form.SetModalResult(mrAbort);
+                    form.hide();
+                });
+                guard.start(5000);
+                road.Show();
+                EXPECT_TRUE(inField) << "the focus came into the field at this showing";
+                EXPECT_TRUE(typedThere) << "the first key typed went into the field";
+                EXPECT_FALSE(form.isVisible());
+                owner.activateWindow();
+                (void)QTest::qWaitForWindowActive(&owner);
+            }
+        }
+    }
+}
+
+// A click on the owner a form keeps out of reach gives the form the
+// activation back, also when the window manager drops the first request for
+// it: the keys typed next go to the form, on every showing.
+TEST(FormShowOver, TheOwnersActivationReachesTheFormOverItEvenWhenARequestIsDropped)
+{
+    TVclForm owner;
+    owner.resize(300, 200);
+    ShowActive(owner);
+    TVclForm form;
+    auto* edit = new QLineEdit(&form);
+    form.resize(150, 80);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(testing::Message() << "opening " << opening);
+        owner.setEnabled(false);
+        form.ShowOver(&owner);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QWindow* window = form.windowHandle();
+        const Qt::WindowFlags flags = window->flags();
+        window->setFlags(flags | Qt::WindowDoesNotAcceptFocus);  // the request is dropped
+        owner.activateWindow();                                  // the click on the owner
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == owner.windowHandle(); }, 1000));
+        window->setFlags(flags);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window; }, 2000))
+            << "the form takes the activation back";
+        edit->clear();
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_5);
+        EXPECT_EQ(edit->text(), "5");
+        form.hide();
+        owner.setEnabled(true);
+        owner.activateWindow();
+        (void)QTest::qWaitForWindowActive(&owner);
+    }
+}
+
+// A window shown over its owner goes down with the owner's minimise and
+// comes back with its restore, taking the activation again: no deactivation
+// (which closes a window such as the print dialog) is seen. An activation
+// of the owner otherwise is still the user's choice of the owner.
+TEST(FormShowOver, AWindowOverItsOwnerComesBackWithTheOwnersRestore)
+{
+    TVclForm owner;
+    owner.resize(300, 200);
+    ShowActive(owner);
+    TVclForm form;
+    new QLineEdit(&form);
+    form.resize(150, 80);
+    int deactivations = 0;
+    // As the print dialog: losing the activation to another window, it hides.
+    form.OnDeactivate = [&] {
+        ++deactivations;
+        form.hide();
+    };
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(testing::Message() << "opening " << opening);
+        form.ShowOver(&owner);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+        owner.showMinimized();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.AwaitsOwnerRestore());
+        owner.showNormal();
+        owner.activateWindow();  // the window manager's restore
+        (void)QTest::qWaitFor([&] { return !form.AwaitsOwnerRestore() || !form.isVisible(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form.windowHandle(); }, 2000))
+            << "the activation goes back to the window over the owner";
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(deactivations, 0);
+        EXPECT_FALSE(form.AwaitsOwnerRestore());
+
+        // Not minimised: the owner's activation is the user's, as before.
+        owner.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
+        EXPECT_EQ(deactivations, 1);
+        deactivations = 0;
+        (void)QTest::qWaitForWindowActive(&owner);
+    }
 }
 
 TEST(FormKeys, KeyPreviewSeesTheControlsKeysFirstAndMaySwallowOrReplaceThem)
