@@ -209,8 +209,11 @@ public:
     // table is written in the new base first, then in the old one; a table
     // that cannot be moved whole stays where it was. False when one failed.
     bool MoveUserRowsAllTables(const QString& oldBase, const QString& newBase, const QString& user);
-    bool MoveUserRowsInTable(const QString& oldFolder, const QString& newFolder, int purseCol,
-                             const QString& table, const QString& user);
+    // The tables are the purse-naming tables' files; a purse a moved row
+    // names (purseCol, and secondPurseCol when not -1: a transfer's target)
+    // that the new base lacks is offered to be added there.
+    bool MoveUserRowsInTable(const QString& oldFolder, const QString& newFolder, int purseCol, const QString& table,
+                             const QString& user, int secondPurseCol = -1);
     // A row of the user in an operation table of the base (files not created).
     bool UserHasRows(const QString& user, const QString& base);
     bool UserHasRowsInTable(const QString& folder, const QString& table, const QString& user);
