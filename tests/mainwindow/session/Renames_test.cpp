@@ -372,3 +372,35 @@ TEST_F(UnknownPurses, AreToldAndKeepTheirStoredRemainders)
     EXPECT_EQ(ReadTable(Base(U(u"Debt/debt0"))),
               (QList<QStringList>{{U(u"01.12.2026"), U(u"50"), UsdNew, U(u"13875")}}));
 }
+
+// Any table that names purses, the purse list itself among them, held since
+// the start keeps the rename waiting, with that table named.
+TEST_F(Renames, EveryTableHeldSinceTheStartKeepsTheRenameWaiting)
+{
+    const struct {
+        const char16_t* File;
+        const QString& Purse;  // the purse the list shows then
+    } cases[] = {{u"purse", Rub}, {u"rashod", Usd}, {u"transfer_purse", Usd}, {u"planrashod", Usd}};
+    for (const auto& c : cases) {
+        const QString file = QString::fromUtf16(c.File);
+        SCOPED_TRACE(file.toStdString());
+        boxes.AnswerYes();
+        CloseMain();
+        ASSERT_TRUE(session->Terminated());
+        // Tables the base has no rows in get one naming the purse.
+        if (file == u"transfer_purse")
+            WriteTable(Base(file), {{U(u"04.03.2024"), Rub, U(u"1"), Usd, U(u"92,5"), U(u"10"), U(u"")}});
+        if (file == u"planrashod")
+            WriteTable(Base(file),
+                       {{U(u"Еда"), U(u"хлеб"), U(u"01.03.2024"), U(u"31.03.2024"), U(u"5"), Usd, U(u""), U(u"Иван")}});
+        const QByteArray stored = testutil::ReadText(Base(file));
+        disk->UnreadablePath = Base(file);
+        Restart();
+        ASSERT_FALSE(startBoxes.isEmpty()) << "the start told of the table it could not read";
+        ASSERT_NO_FATAL_FAILURE(RenamePurse(c.Purse, UsdNew));
+        ASSERT_NO_FATAL_FAILURE(ExpectRefused({file}));
+        EXPECT_FALSE(PurseNames().contains(UsdNew));
+        disk->UnreadablePath.clear();
+        EXPECT_EQ(testutil::ReadText(Base(file)), stored);
+    }
+}
