@@ -20,6 +20,7 @@
 #include "ParolUnit.h"
 #include "PathBaseUnit.h"
 #include "ProgramHost.h"
+#include "PurseUnit.h"
 #include "SaveLoadBase.h"
 #include "UserLogic.h"
 
@@ -461,6 +462,14 @@ TCommitOutcome TCellCommit::CommitTyped(const TTypedEntry& entry)
         }
         if (tag == TagUser)
             SaveLoadBase().RenameUserInTables(old, in.Text, true, true, ReadField(tableRow, 1));
+        // A purse renamed while a table that may name it cannot be read would
+        // leave that table's rows in no purse: the rename waits.
+        if (tag == TagPurse && IsNotBlank(old) && !TPurseClass::RenameReachesEveryTable()) {
+            Refresh(tag, view);
+            st.CommitAccepted = false;
+            out.End = TCommitEnd::Refused;
+            return out;
+        }
     }
 
     // Only the number editor evaluates what was typed.

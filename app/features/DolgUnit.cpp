@@ -11,6 +11,7 @@
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
 #include "PathBaseUnit.h"
+#include "PurseTexts.h"
 #include "SaveLoadBase.h"
 
 #include "LabelW.h"
@@ -181,6 +182,38 @@ void ReportRenameFailure(const QString& path)
                               QLatin1Char('\n') + T(ModelTexts::RenumberStopped));
 }
 
+// Debts and repayments in a purse the purse list does not hold (a purse
+// renamed or deleted while their table could not be read, a file from
+// elsewhere) count for no purse, and their remainders cannot be computed:
+// the user hears which tables and purses, once per load.
+void TellUnknownPurses(const TDataGrid& debts)
+{
+    const TMyType& my = MyType();
+    const TMemTable* rows = debts.Table.get();
+    QStringList lines;
+    auto note = [&lines](const QString& table, const TTableRow* row, int col) {
+        const QString purse = ReadField(row, col);
+        if (FieldUnreadable(row, col) || !IsNotBlank(purse) || Calc().IsKnownPurse(purse))
+            return;
+        const QString line = table + QStringLiteral(": \"") + purse + QLatin1Char('"');
+        if (!lines.contains(line))
+            lines << line;
+    };
+    for (int32_t r = 0; rows && r < rows->RowCount(); ++r) {
+        note(T(TableTraits(TagDolg).FileName), rows->GetRow(r), debts.PurseCol());
+        int32_t index;
+        const TDataGrid* record =
+            ParseRepaymentIndex(ReadField(rows, r, DolgRepaymentField), index) ? my.RepaymentView(index) : nullptr;
+        for (int32_t k = 0; record && record->Table && k < record->Table->RowCount(); ++k)
+            note(RepaymentTableName(index), record->Table->GetRow(k), TableTraits(TagVozvrat).PurseCol);
+    }
+    if (lines.isEmpty())
+        return;
+    QStringList text{T(PurseTexts::UnknownPurseRows)};
+    text << FileListLines(lines) << T(PurseTexts::UnknownPurseRowsKept) << T(PurseTexts::UnknownPurseRowsAdvice);
+    ModelMessages().ShowInfo(text.join(QLatin1Char('\n')));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -258,6 +291,7 @@ bool TDolgClass::LoadRepaymentTables(TDataGrid& debts, int k)
             FinishRepaymentRecord(record);
         }
     }
+    TellUnknownPurses(debts);
     // Rules 3 and 4 and the remainders from the rows: the recalculation
     // already does exactly that for the debts view.
     if (debts.Table)

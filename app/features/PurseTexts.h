@@ -29,6 +29,24 @@ inline constexpr const char16_t* ListPlan = u" планов, ";
 inline constexpr const char16_t* ListTransfer = u" переноса денег, ";
 inline constexpr const char16_t* TotalsWithout = u"Итоги посчитаны без учета этих записей.";
 
+// Renaming a purse while a table that may name it cannot be read: the
+// rename waits, since the rows there would keep the old name.
+inline constexpr const char16_t* RenameRefused =
+    u"Кошелек не переименован: не удалось прочитать таблицы, в которых он может быть указан:";
+inline constexpr const char16_t* RenameRefusedWhy =
+    u"Записи в них остались бы со старым названием кошелька и выпали бы из итогов.";
+inline constexpr const char16_t* RenameRefusedAdvice =
+    u"Закройте программу, верните доступ к этим файлам или восстановите базу из резервной копии, "
+    u"затем запустите программу и переименуйте кошелек снова.";
+
+// Debts and repayments that name a purse the purse list does not hold.
+inline constexpr const char16_t* UnknownPurseRows =
+    u"В долгах и возвратах долга есть записи с кошельком, которого нет в списке кошельков:";
+inline constexpr const char16_t* UnknownPurseRowsKept =
+    u"Эти записи и остатки долга в них сохранены как были, но в итоги они не входят.";
+inline constexpr const char16_t* UnknownPurseRowsAdvice =
+    u"Добавьте такой кошелек в список кошельков (F7, вкладка «Кошельки») или укажите в записях другой кошелек.";
+
 // The transfer dialog.
 inline constexpr const char16_t* TransferFormCaption = u"Перенести деньги";
 inline constexpr const char16_t* FromPurse = u"Из какого кошелька";

@@ -15,6 +15,8 @@
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
+#include "PurseTables.h"
+#include "SaveLoadBase.h"
 #include "kdStartup.h"
 #include "kdTextLiteral.h"
 #include "vclColors.h"
@@ -28,6 +30,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -282,29 +285,51 @@ bool TPurseClass::ChangeBasePurse(const QString& chosen)
 }
 
 // ---------------------------------------------------------------------------
+// Renaming
+
+bool TPurseClass::RenameReachesEveryTable()
+{
+    QStringList paths, reasons;
+    PurseTablesOutOfReach(paths, reasons);
+    if (paths.isEmpty())
+        return true;
+    QStringList lines{T(PurseTexts::RenameRefused)};
+    lines << FailureListLines(paths, reasons) << T(PurseTexts::RenameRefusedWhy) << T(PurseTexts::RenameRefusedAdvice);
+    ModelMessages().ShowError(lines.join(QLatin1Char('\n')));
+    return false;
+}
+
+// ---------------------------------------------------------------------------
 // Deleting
 
 bool TPurseClass::CheckPurseUnused(const QString& name, TTagSet& tags)
 {
     TMyType& my = MyType();
+    // The tables are the purse-naming tables' list; the questions come in
+    // this order, the repayments as one.
     struct TUse {
         int Tag;
-        TDataGrid* View;
         const char16_t* Line;
         const char16_t* TableName;
     };
     const TUse uses[] = {
-        {TagRashod, &my.RashodView, PurseTexts::UsedByRashod, ModelTexts::TableNameRashod},
-        {TagDohod, &my.DohodView, PurseTexts::UsedByDohod, ModelTexts::TableNameDohod},
-        {TagDolg, &my.DolgView, PurseTexts::UsedByDolg, ModelTexts::TableNameDolg},
-        {TagPlanDohod, &my.PlanDohodView, PurseTexts::UsedByPlanDohod, ModelTexts::TableNamePlanDohod},
-        {TagPlan, &my.PlanView, PurseTexts::UsedByPlan, ModelTexts::TableNamePlan},
-        {TagTransfer, &my.TransferView, PurseTexts::UsedByTransfer, ModelTexts::TableNameTransfer},
-        {TagVozvrat, nullptr, PurseTexts::UsedByVozvrat, ModelTexts::TableNameVozvrat},
+        {TagRashod, PurseTexts::UsedByRashod, ModelTexts::TableNameRashod},
+        {TagDohod, PurseTexts::UsedByDohod, ModelTexts::TableNameDohod},
+        {TagDolg, PurseTexts::UsedByDolg, ModelTexts::TableNameDolg},
+        {TagPlanDohod, PurseTexts::UsedByPlanDohod, ModelTexts::TableNamePlanDohod},
+        {TagPlan, PurseTexts::UsedByPlan, ModelTexts::TableNamePlan},
+        {TagTransfer, PurseTexts::UsedByTransfer, ModelTexts::TableNameTransfer},
+        {TagVozvrat, PurseTexts::UsedByVozvrat, ModelTexts::TableNameVozvrat},
     };
+    const std::vector<TPurseTable> tables = PurseNamingTables();
     for (const TUse& use : uses) {
-        const bool used = use.View ? CalculationResults().FindPurseUse(*use.View, name, T(use.TableName), false)
-                                   : CalculationResults().FindPurseUseInRepayments(my.DolgView, name, false);
+        const auto table =
+            std::find_if(tables.begin(), tables.end(), [&use](const TPurseTable& t) { return t.Tag == use.Tag; });
+        if (table == tables.end())
+            continue;
+        const bool used = use.Tag == TagVozvrat
+                              ? CalculationResults().FindPurseUseInRepayments(my.DolgView, name, false)
+                              : CalculationResults().FindPurseUse(*table->View, name, T(use.TableName), false);
         if (!used)
             continue;
         tags.insert(use.Tag);

@@ -102,6 +102,12 @@ public:
     bool PurseBoxChange(TPursePanel& panel);
     bool ChangeBasePurse(const QString& chosen);
 
+    // -- renaming --------------------------------------------------------------------
+    // Before a purse is renamed: true when the rename reaches every table
+    // that may name it; otherwise the user is told which tables could not be
+    // read, why and what to do, and nothing is renamed.
+    static bool RenameReachesEveryTable();
+
     // -- deleting --------------------------------------------------------------------
     // Only on the purse view, never on its empty last row; true when deleted.
     // The purse list and the box follow (IModelView::PurseNamesChanged).

@@ -7,6 +7,7 @@
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "Operations_Table_Grid_Unit.h"
+#include "PurseTables.h"
 #include "kdTextLiteral.h"
 
 
@@ -317,21 +318,28 @@ void UpdateRemainders(TDataGrid& repayments, int32_t from, const QString& purse,
     TMemTable* table = repayments.Table.get();
     const TCalculationResults& calc = CalculationResults();
     const TMyType& my = MyType();
+    // A debt in a purse the list does not hold has no remainders to compute:
+    // the stored ones stay as they are.
+    const QString debtPurse = debt ? ReadField(debt, my.DolgView.PurseCol()) : QString();
+    if (debt && !calc.IsKnownPurse(debtPurse))
+        return;
     long double left = 0;
     if (debt)
-        left = ValueOf(ReadField(debt, my.DolgView.SumCol)) * calc.PurseRate(ReadField(debt, my.DolgView.PurseCol()));
-    // A repayment in an unknown purse shows no remainder and takes nothing
-    // off: the rows after it go on from the last remainder there was.
+        left = ValueOf(ReadField(debt, my.DolgView.SumCol)) * calc.PurseRate(debtPurse);
+    // A repayment in an unknown purse takes nothing off and keeps the
+    // remainder it was stored with (a purse renamed while this table could
+    // not be read must not cost it its figure): the rows after it go on from
+    // the last remainder there was.
     for (int32_t k = 0; k < table->RowCount(); ++k) {
         TTableRow* row = table->GetRow(k);
         const bool given = k == from;
         const QString p = given ? purse : ReadField(row, 2);
+        if (!calc.IsKnownPurse(p))
+            continue;
         QString text;
-        if (calc.IsKnownPurse(p)) {
-            left -= ValueOf(given ? amount : ReadField(row, 1)) * calc.PurseRate(p);
-            if (std::isfinite(left))
-                text = FormatGeneral(left);
-        }
+        left -= ValueOf(given ? amount : ReadField(row, 1)) * calc.PurseRate(p);
+        if (std::isfinite(left))
+            text = FormatGeneral(left);
         if (k >= from && ReadField(row, 3) != text)
             WriteField(row, 3, text);
     }
@@ -648,12 +656,17 @@ void TCalculationResults::CheckPurseInRepayments(TDataGrid& debts, const QString
 
 void TCalculationResults::CheckPurseInAllTables(const QString& purse)
 {
-    TMyType& my = MyType();
     auto name = [](int tag) { return T(TableTraits(tag).NameInMessages); };
-    for (TDataGrid* view : my.OperationViews())
-        CheckPurseInTable(*view, purse, name(view->Tag));
-    CheckPurseInRepayments(my.DolgView, purse, name(TagVozvrat));
-    CheckPurseInTable(my.TransferView, purse, name(TagTransfer));
+    // The purse-naming tables' list, the repayments asked about as one
+    // before the transfers.
+    const std::vector<TPurseTable> tables = PurseNamingTables();
+    for (const TPurseTable& t : tables)
+        if (IsOperationTag(t.Tag))
+            CheckPurseInTable(*t.View, purse, name(t.Tag));
+    CheckPurseInRepayments(MyType().DolgView, purse, name(TagVozvrat));
+    for (const TPurseTable& t : tables)
+        if (t.Tag == TagTransfer)
+            CheckPurseInTable(*t.View, purse, name(t.Tag));
 }
 
 // ---------------------------------------------------------------------------

@@ -100,8 +100,9 @@ public:
     // The remaining amounts of a repayment table from row repaymentRow on
     // (1-based): the debt's sum times its purse's rate, less each repayment
     // times its purse's rate. The given purse and amount stand for that
-    // row's. A repayment in a purse the purse table does not hold shows no
-    // remaining amount and takes nothing off.
+    // row's. A repayment in a purse the purse table does not hold takes
+    // nothing off and keeps the remaining amount stored with it; a debt in
+    // such a purse keeps every stored remaining amount.
     void UpdateRepaymentRemainders(TDataGrid& repayments, int repaymentRow, const QString& purse,
                                    const QString& amount, int debtGridRow);
 

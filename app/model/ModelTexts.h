@@ -131,6 +131,8 @@ inline constexpr const char16_t* IncomeKindsHeader = u"Виды доходов";
 // A file that could not be read is kept as it is.
 inline constexpr const char16_t* UnreadableSuffix = u" не может быть прочитана!";
 inline constexpr const char16_t* FileNotOverwritten = u"Файл не будет перезаписан до следующего запуска программы.";
+// Why a table file was not read whole where no other reason is known.
+inline constexpr const char16_t* TableFileDamaged = u"файл поврежден";
 // A base whose folder cannot be read: told once for all its tables.
 inline constexpr const char16_t* FolderWord = u"Папка ";
 inline constexpr const char16_t* BaseFilesNotOverwritten =

@@ -12,6 +12,7 @@
 #include "Operations_Table_Grid_Unit.h"
 #include "PathBaseUnit.h"
 #include "ProgramHost.h"
+#include "PurseTables.h"
 #include "TableSortUnit.h"
 
 #include "kdAtomicFile.h"
@@ -948,46 +949,22 @@ void TSaveLoadBaseClass::RenamePurse(const QString& oldName, const QString& newN
         my.BasePurseName = newName;
         Host<IModelView>().PurseNamesChanged();
     }
-    for (TDataGrid* view : my.OperationViews())
-        ReplaceInColumn(oldName, newName, *view, view->PurseCol());
-    ReplaceInColumn(oldName, newName, my.TransferView, TransferFromCol);
-    ReplaceInColumn(oldName, newName, my.TransferView, TransferToCol);
-    // The repayments: every table in memory (the one on show among them),
-    // then the files no table in memory stands for.
-    for (const auto& record : my.Repayments)
-        ReplaceInColumn(oldName, newName, *record, TableTraits(TagVozvrat).PurseCol);
+    // Every table in memory (the repayments on show among them), then the
+    // repayment files no table in memory stands for.
+    for (const TPurseTable& table : PurseNamingTables())
+        for (int col : table.PurseCols)
+            ReplaceInColumn(oldName, newName, *table.View, col);
     RenamePurseInRepaymentFiles(oldName, newName);
     GeneralClass().RenamePurseInTotals(oldName, newName);
 }
 
 void TSaveLoadBaseClass::RenamePurseInRepaymentFiles(const QString& oldName, const QString& newName)
 {
-    TMyType& my = MyType();
-    if (my.BaseFolder.isEmpty())
-        return;
-    // The files a debt row's table was loaded from: the close writes them
-    // from memory, which was renamed already.
-    QSet<int32_t> inMemory;
-    if (const TMemTable* debts = my.DolgView.Table.get())
-        for (int32_t r = 0; r < debts->RowCount(); ++r) {
-            int32_t index;
-            if (ParseRepaymentIndex(ReadField(debts, r, DolgRepaymentField), index) &&
-                index < int32_t(my.Repayments.size()))
-                inMemory.insert(index);
-        }
-    const QString folder = JoinPath(my.BaseFolder, QStringLiteral("Debt"));
+    // The files a debt row's table was loaded from are left out: the close
+    // writes them from memory, which was renamed already.
+    QString folder;
     QStringList names;
-    TFindData data;
-    if (const TFindHandle search = FileAPI().FindFirstFile(JoinPath(folder, QStringLiteral("debt*")), data)) {
-        do {
-            int32_t index;
-            const QString digits = data.FileName.mid(4);
-            if ((data.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && data.FileName.startsWith(u"debt") &&
-                ParseRepaymentIndex(digits, index) && QString::number(index) == digits && !inMemory.contains(index))
-                names.append(data.FileName);
-        } while (FileAPI().FindNextFile(search, data));
-        FileAPI().FindClose(search);
-    }
+    RepaymentFilesNotLoaded(folder, names);
     const int purseCol = TableTraits(TagVozvrat).PurseCol;
     for (const QString& name : names) {
         const QString path = JoinPath(folder, name);
@@ -1212,6 +1189,11 @@ bool BaseNotRead()
 bool IsHeldFile(const QString& path)
 {
     return IsHeld(path);
+}
+
+QString HeldFileReason(const QString& path)
+{
+    return GState ? HeldReason(path) : QString();
 }
 
 bool IsUnflushedFolder(const QString& path)

@@ -209,8 +209,11 @@ public:
     // table is written in the new base first, then in the old one; a table
     // that cannot be moved whole stays where it was. False when one failed.
     bool MoveUserRowsAllTables(const QString& oldBase, const QString& newBase, const QString& user);
-    bool MoveUserRowsInTable(const QString& oldFolder, const QString& newFolder, int purseCol,
-                             const QString& table, const QString& user);
+    // The tables are the purse-naming tables' files; a purse a moved row
+    // names (purseCol, and secondPurseCol when not -1: a transfer's target)
+    // that the new base lacks is offered to be added there.
+    bool MoveUserRowsInTable(const QString& oldFolder, const QString& newFolder, int purseCol, const QString& table,
+                             const QString& user, int secondPurseCol = -1);
     // A row of the user in an operation table of the base (files not created).
     bool UserHasRows(const QString& user, const QString& base);
     bool UserHasRowsInTable(const QString& folder, const QString& table, const QString& user);
@@ -233,12 +236,13 @@ public:
     // Fields of the column equal to oldText become newText; the count.
     int ReplaceInColumn(const QString& oldText, const QString& newText, TDataGrid& view, int column);
     // A purse renamed: every table naming it follows, loaded or not (the
-    // operation rows, the transfers, the repayment tables in memory and the
-    // repayment files none of them stands for), and the per-purse totals
-    // keep their figures under the new name.
+    // purse-naming tables' list and the repayment files none of them stands
+    // for), and the per-purse totals keep their figures under the new name.
+    // The caller asks PurseTablesOutOfReach first: a rename while one of
+    // them cannot be read is refused there.
     void RenamePurse(const QString& oldName, const QString& newName);
-    // The repayment files of the base that no table in memory stands for;
-    // a file not read whole is left as it is.
+    // The repayment files of the base that no loaded table stands for; a
+    // file not read whole is left as it is.
     void RenamePurseInRepaymentFiles(const QString& oldName, const QString& newName);
 
     // Deletes the rows of the table dated from..to (both included); the
@@ -310,6 +314,9 @@ bool BaseNotRead();
 // A file this session could not read, so never writes (a folder not read
 // holds all of its files).
 bool IsHeldFile(const QString& path);
+// Why this session could not read a held file, in Russian (its own reason,
+// or its folder's); empty when nobody said why.
+QString HeldFileReason(const QString& path);
 // A failed save that is a folder whose files were written but which could
 // not be flushed.
 bool IsUnflushedFolder(const QString& path);

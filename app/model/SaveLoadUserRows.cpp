@@ -17,6 +17,7 @@
 #include "MyTypeUnit.h"
 #include "OperationsWithNumbers_Unit.h"
 #include "PathBaseUnit.h"
+#include "PurseTables.h"
 
 #include "kdMemTable.h"
 #include "kdTextLiteral.h"
@@ -46,12 +47,6 @@ const char16_t* const UserTables[] = {u"rashod", u"dohod", u"dolg", u"planrashod
 
 // The tables a user's move touches and their purse column (transfers: the
 // source purse).
-const struct {
-    const char16_t* Name;
-    int PurseCol;
-} MovedTables[] = {{u"rashod", 4}, {u"dohod", 3}, {u"dolg", 5}, {u"planrashod", 5}, {u"plandohod", 4},
-                   {u"transfer_purse", 1}};
-
 // The user column: the last shown column; -1 for tables without one.
 int UserColumn(const QString& table)
 {
@@ -253,13 +248,14 @@ bool TSaveLoadBaseClass::MoveUserRowsAllTables(const QString& oldBase, const QSt
     if (!BaseFolderPath(oldBase, oldFolder) || !BaseFolderPath(newBase, newFolder))
         return false;
     bool ok = true;
-    for (const auto& t : MovedTables)
-        ok = MoveUserRowsInTable(oldFolder, newFolder, t.PurseCol, T(t.Name), user) && ok;
+    for (const TPurseTableFile& t : PurseNamingFiles())
+        ok = MoveUserRowsInTable(oldFolder, newFolder, t.PurseCols.value(0), t.Name, user, t.PurseCols.value(1, -1)) &&
+             ok;
     return ok;
 }
 
 bool TSaveLoadBaseClass::MoveUserRowsInTable(const QString& oldFolder, const QString& newFolder, int purseCol,
-                                             const QString& table, const QString& user)
+                                             const QString& table, const QString& user, int secondPurseCol)
 {
     if (oldFolder == newFolder)
         return true;
@@ -309,15 +305,17 @@ bool TSaveLoadBaseClass::MoveUserRowsInTable(const QString& oldFolder, const QSt
     bool moved = false;
     for (int32_t i = 0; i < oldTable->RowCount();) {
         TTableRow* row = oldTable->GetRow(i);
-        // Every row of the old table has its purse checked, whoever it
+        // Every row of the old table has its purses checked, whoever it
         // belongs to; each purse is asked about once per table.
-        const QString purse = ReadField(row, purseCol);
-        if (IsNotBlank(purse) && !TableHasName(newPurses.get(), purse) && !TextInList(askedPurses, purse)) {
-            askedPurses.append(purse);
-            const QString question = T(ModelTexts::NoPurseInNewBase) + Quoted(purse) + QLatin1Char('\n') +
-                                     T(ModelTexts::AddQuestion);
-            if (ModelMessages().Confirm(question, true) && CopyPurseRow(oldPurses.get(), purse, newPurses.get()))
-                SaveTo(newPurses.get(), newPursePath);
+        for (int col : {purseCol, secondPurseCol}) {
+            const QString purse = col >= 0 ? ReadField(row, col) : QString();
+            if (IsNotBlank(purse) && !TableHasName(newPurses.get(), purse) && !TextInList(askedPurses, purse)) {
+                askedPurses.append(purse);
+                const QString question =
+                    T(ModelTexts::NoPurseInNewBase) + Quoted(purse) + QLatin1Char('\n') + T(ModelTexts::AddQuestion);
+                if (ModelMessages().Confirm(question, true) && CopyPurseRow(oldPurses.get(), purse, newPurses.get()))
+                    SaveTo(newPurses.get(), newPursePath);
+            }
         }
         if (!allRows && (userCol < 0 || ReadField(row, userCol) != user)) {
             ++i;

@@ -937,6 +937,20 @@ TEST_F(TUserRowsTest, ThePurseQuestionCoversEveryRowOfTheOldTable)
     EXPECT_EQ(FileRows(Base("rashod")).size(), 2);
 }
 
+// A transfer names two purses: the one it goes to is asked about too, or the
+// moved row would name a purse the new base does not hold.
+TEST_F(TUserRowsTest, AMovedTransferHasBothOfItsPursesAskedAbout)
+{
+    WriteText(Base("rashod"), TableBytes({{"01.03.2024", "Еда", "хлеб", "10", "рубль", "", "Иван"}}));
+    WriteText(Base("transfer_purse"), TableBytes({{"04.03.2024", "рубль", "1", "euro", "90", "10", ""}}));
+    FMessages.Answer(true);  // euro: add
+    ASSERT_TRUE(SaveLoadBase().MoveUserRowsAllTables("Base1", "Base2", "Иван"));
+    EXPECT_EQ(FMessages.Take(), (QStringList{EuroQuestion}));
+    EXPECT_EQ(FileRows(InOther("purse")), (QList<QStringList>{{"рубль", "1", "0", "1"}, {"euro", "90", "5", "0"}}));
+    EXPECT_EQ(FileRows(InOther("transfer_purse")),
+              (QList<QStringList>{{"04.03.2024", "рубль", "1", "euro", "90", "10", ""}}));
+}
+
 TEST_F(TUserRowsTest, AFailedWriteLeavesEveryRowInExactlyOneBaseOrSaysSo)
 {
     const QByteArray oldBytes = ReadText(Base("rashod"));
