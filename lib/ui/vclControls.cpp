@@ -1042,6 +1042,14 @@ bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         FPicked = true;
     if (watched == FCalendarWindow && event->type() == QEvent::Show) {
+        // The keys go to the calendar window's focus widget, the days. A
+        // disabled field (a cell's editor put away, a window disabled under
+        // a dialog) disables its calendar too, and Qt then takes that focus
+        // from the days for good: every later opening would leave the keys
+        // to the window, which knows Escape only. It is given back on every
+        // opening, before Qt hands the focus to the window that opens.
+        if (FCalendarView && FCalendarWindow->focusWidget() != FCalendarView)
+            FCalendarView->setFocus(Qt::PopupFocusReason);
         FDropDate = date();
         FPicked = false;
         FBrowsing = true;

@@ -11,9 +11,11 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -546,6 +548,53 @@ TEST_F(ControlsTest, DatePickerOpensItsCalendarOnRequest)
     picker->SetDate(QDate(2025, 1, 1));
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(picker->Text(), QStringLiteral("01.01.2025"));
+}
+
+// The calendar takes its keys on every opening, however the field was put
+// away in between: disabled and enabled again (a cell's editor), its window
+// disabled under another, hidden and shown. Keys go to the window that has
+// the focus, as the window system hands them over.
+TEST_F(ControlsTest, DatePickerCalendarTakesTheKeysOnEveryOpening)
+{
+    auto* picker = new TDateTimePicker(window.get());
+    picker->setGeometry(10, 10, 140, 24);
+    ShowActive();
+    const auto press = [](Qt::Key key) {
+        QWindow* focus = QGuiApplication::focusWindow();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* between;
+        std::function<void()> putAway;
+    } cases[] = {
+        {"disabled", [&] { picker->setEnabled(false), picker->setEnabled(true); }},
+        {"hidden and disabled",
+         [&] { picker->hide(), picker->setEnabled(false), picker->show(), picker->setEnabled(true); }},
+        {"its window disabled", [&] { window->setEnabled(false), window->setEnabled(true); }},
+        {"nothing", [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.between);
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(opening == 0 ? "first opening" : "later opening");
+            picker->SetDate(QDate(2026, 11, 12));
+            picker->setFocus();
+            QApplication::processEvents();
+            press(Qt::Key_Down);
+            ASSERT_TRUE(picker->DroppedDown());
+            press(Qt::Key_Right);
+            press(Qt::Key_Right);
+            press(Qt::Key_Return);
+            EXPECT_FALSE(picker->DroppedDown());
+            EXPECT_EQ(picker->Date(), QDate(2026, 11, 14));
+            picker->CloseUp();
+            c.putAway();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        }
+    }
 }
 
 TEST_F(ControlsTest, DatePickerClickedInAPartTakesTheDigitsTypedNext)
