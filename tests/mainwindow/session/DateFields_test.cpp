@@ -513,3 +513,65 @@ TEST_F(DateFields, EveryTablesCalendarTakesTheKeysOnEveryOpening)
         }
     }
 }
+
+// A whole date typed after a click on the month or the year is the date
+// typed, whether the field had the focus or the click entered it, in every
+// field on every opening and in the table's date editor (opened by Enter, so
+// it has the focus when clicked).
+TEST_F(DateFields, AWholeDateTypedAfterAClickOnAnyPartIsTheDateTyped)
+{
+    const auto clickPart = [](TDateTimePicker* picker, const char* before) {
+        auto* edit = picker->findChild<QLineEdit*>();
+        const QFontMetrics fm = edit->fontMetrics();
+        const int x =
+            edit->contentsRect().left() + 2 + fm.horizontalAdvance(QLatin1String(before)) + fm.horizontalAdvance(u'0');
+        ClickAt(edit, QPoint(x, edit->height() / 2));
+    };
+    const char* const parts[] = {"02.", "02.11."};  // the text left of the month, of the year
+    ForEveryOpening([&](TDateTimePicker* picker) {
+        for (const char* before : parts) {
+            for (const bool hadFocus : {true, false}) {
+                SCOPED_TRACE(std::string(hadFocus ? "the field had the focus, " : "the click enters it, ") +
+                             "clicked after " + before);
+                picker->SetDate(QDate(2026, 11, 2));
+                if (hadFocus) {
+                    ASSERT_TRUE(Enter(picker, ByTab));
+                } else {
+                    picker->window()->setFocus();
+                    QApplication::processEvents();
+                }
+                clickPart(picker, before);
+                ASSERT_EQ(Focused(), static_cast<QWidget*>(picker));
+                TypeDigits("05122027");
+                if (Focused() == picker)
+                    Press(Qt::Key_Tab);
+                EXPECT_EQ(DateText(picker->Date()), "05.12.2027");
+                EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+                boxes.Clear();
+            }
+        }
+    });
+
+    TDrawGrid* table = Main()->RashodGrid;
+    MainKey(Qt::Key_F2);
+    const char* const dates[] = {"07012027", "08022028"};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(std::string("the table's date editor, clicked after ") + parts[i]);
+        table->SetFocus();
+        GeneralUi().SelectCell(table, FindRow(My().RashodView, 2, U(u"хлеб")), 0);
+        QApplication::processEvents();
+        Press(Qt::Key_Return);
+        auto* editor = qobject_cast<TDateTimePicker*>(Focused());
+        ASSERT_NE(editor, nullptr);
+        clickPart(editor, parts[i]);
+        ASSERT_EQ(Focused(), static_cast<QWidget*>(editor));
+        TypeDigits(dates[i]);
+        Press(Qt::Key_Return);
+        const QDate typed = QDate::fromString(QLatin1String(dates[i]), QStringLiteral("ddMMyyyy"));
+        EXPECT_EQ(Expense(U(u"хлеб")).value(0).toStdString(), DateText(typed));
+        EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+        boxes.Clear();
+        if (Focused() != table)
+            Press(Qt::Key_Escape);
+    }
+}
