@@ -57,6 +57,20 @@ void TypeDigits(const char* digits)
         Press(Qt::Key(Qt::Key_0 + (*c - '0')));
 }
 
+// Waits until the widget's window is the one the window system gives the
+// keys to. Qt's own wait for an active window is also content while the
+// focus is on a window it is transient for, or on one transient for it (the
+// same dialog's window from its last opening): it returns before the
+// window's own activation arrives, and the form's OnActivate (which sets
+// dates, focuses a button) then runs in the middle of the keys typed.
+bool WaitForFocusWindow(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    window->activateWindow();
+    return QTest::qWaitFor(
+        [window] { return window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle(); }, 5000);
+}
+
 // A click at a point of a widget, through its window.
 void ClickAt(QWidget* widget, const QPoint& at)
 {
@@ -100,8 +114,7 @@ protected:
     // A key of the main window (F2, F6), with the window on top.
     void MainKey(Qt::Key key)
     {
-        Main()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(Main()));
+        EXPECT_TRUE(WaitForFocusWindow(Main()));
         QTest::keyClick(Main(), key);
         QApplication::processEvents();
     }
@@ -178,9 +191,7 @@ protected:
             if (busy || ran || !picker || !picker->isVisible())
                 return;
             busy = true;
-            QWidget* window = picker->window();
-            window->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            EXPECT_TRUE(WaitForFocusWindow(picker));
             body(picker);
             field.close();
             ran = true;
