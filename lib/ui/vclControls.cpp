@@ -685,12 +685,16 @@ bool IsPartSeparator(QChar c)
 
 }  // namespace
 
+int TDateTimePicker::PartAt(int position)
+{
+    return position < PartStart[1] ? 0 : position < PartStart[2] ? 1 : 2;
+}
+
 int TDateTimePicker::ShownPart() const
 {
     // The part the caret or the selection starts in.
     const QLineEdit* edit = lineEdit();
-    const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-    return at < PartStart[1] ? 0 : at < PartStart[2] ? 1 : 2;
+    return PartAt(edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition());
 }
 
 void TDateTimePicker::SelectPart(int part)
@@ -705,6 +709,9 @@ void TDateTimePicker::BeginTyping()
     FTyped = Text();
     FTypedPart = ShownPart();
     FPartDigits.clear();
+    FRun.clear();
+    FRunOpen = true;
+    FRunStart = FTypedPart;
 }
 
 void TDateTimePicker::EndTyping()
@@ -713,6 +720,8 @@ void TDateTimePicker::EndTyping()
         return;
     FTyping = false;
     FPartDigits.clear();
+    FRun.clear();
+    FRunOpen = false;
 }
 
 // The field's text without the editor reading it back: its check would fix
@@ -761,31 +770,103 @@ bool TDateTimePicker::FinishTyping()
         return true;
     }
     ShowText(Text(), 0);
-    MessageBoxUi()->ShowDialog(VclText(TxtNoSuchDate) + typed, mtError, mbOKOnly, mbOK);
+    MessageBoxUi()->ShowDialog(RefusalText(typed), mtError, mbOKOnly, mbOK);
     return false;
+}
+
+QString TDateTimePicker::RefusalText(const QString& typed) const
+{
+    const QString format = QLatin1String(DateFormat);
+    const bool shaped = typed.size() == 10 && typed[2] == u'.' && typed[5] == u'.' &&
+                        std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c == u'.' || IsDigitKey(c); });
+    if (!shaped)
+        return VclText(TxtNotADate).arg(typed);
+    const int day = typed.left(2).toInt();
+    const int month = typed.mid(3, 2).toInt();
+    const int year = typed.mid(6).toInt();
+    if (month < 1 || month > 12)
+        return VclText(TxtNoSuchDate) + typed + VclText(TxtNoSuchMonth);
+    if (year < minimumDate().year() || year > maximumDate().year() || QDate(year, month, 1) < minimumDate() ||
+        QDate(year, month, 1) > maximumDate())
+        return VclText(TxtDateOutOfRange).arg(typed, minimumDate().toString(format), maximumDate().toString(format));
+    const int days = QDate(year, month, 1).daysInMonth();
+    if (day < 1 || day > days)
+        return VclText(TxtNoSuchDate) + typed + VclText(TxtNoSuchDay).arg(days);
+    // A date that exists in a year the field takes, before or after its range.
+    return VclText(TxtDateOutOfRange).arg(typed, minimumDate().toString(format), maximumDate().toString(format));
 }
 
 void TDateTimePicker::TypeDigit(QChar digit)
 {
     if (!FTyping)
         BeginTyping();
+    if (FRunOpen)
+        FRun += digit;
     const int part = FTypedPart;
     const int length = PartLength[part];
+    if (FPartDigits.size() == length) {
+        // A digit past a year held whole: the run was a whole date.
+        RetypeRunFromDay();
+        return;
+    }
     FPartDigits += digit;
     FTyped.replace(PartStart[part], length, FPartDigits.rightJustified(length, u'0'));
     if (FPartDigits.size() < length) {
         ShowText(FTyped, part);
         return;
     }
-    FPartDigits.clear();
     if (part < 2) {
+        FPartDigits.clear();
         FTypedPart = part + 1;
         ShowText(FTyped, FTypedPart);
         return;
     }
-    // The last digit: the whole text is there.
     ShowText(FTyped, part);
+    // Begun in the month or the year, the digits may still be a whole date
+    // typed from its day: the year is held until the typing ends or runs on.
+    if (FRunOpen && FRunStart > 0)
+        return;
+    // The last digit: the whole text is there.
     FinishTyping();
+}
+
+void TDateTimePicker::TypeSeparator(QChar separator)
+{
+    if (FRunOpen)
+        FRun += separator;
+    // A separator after the year's digits, in a typing begun past the day:
+    // the run was a whole date with its separators.
+    if (FTypedPart == 2 && !FPartDigits.isEmpty() && FRunOpen && FRunStart > 0) {
+        RetypeRunFromDay();
+        return;
+    }
+    // The part typed so far is whole; the next digits go into the next part.
+    if (!FPartDigits.isEmpty() && FTypedPart < 2) {
+        FPartDigits.clear();
+        ++FTypedPart;
+        ShowText(FTyped, FTypedPart);
+    }
+}
+
+// The run typed so far read again as a date typed from its day.
+void TDateTimePicker::RetypeRunFromDay()
+{
+    const QString run = FRun;
+    FTyped = Text();
+    FTypedPart = 0;
+    FPartDigits.clear();
+    FRun.clear();
+    FRunStart = 0;
+    for (QChar c : run) {
+        if (!FTyping)
+            break;
+        if (IsDigitKey(c))
+            TypeDigit(c);
+        else
+            TypeSeparator(c);
+    }
+    if (FTyping)
+        ShowText(FTyped, FTypedPart);
 }
 
 // A pasted text is typed whole: a date text or its eight digits.
@@ -861,6 +942,7 @@ bool TDateTimePicker::TypeKey(QKeyEvent* event)
         const int to = key == Qt::Key_Home ? 0 : key == Qt::Key_End ? 2 : (from + (key == Qt::Key_Left ? 2 : 1)) % 3;
         if (FTyping) {
             FPartDigits.clear();
+            FRunOpen = false;
             FTypedPart = to;
             ShowText(FTyped, to);
         } else {
@@ -871,15 +953,11 @@ bool TDateTimePicker::TypeKey(QKeyEvent* event)
     if (!FTyping)
         return false;
     if (plain && text.size() == 1 && IsPartSeparator(text[0])) {
-        // The part typed so far is whole; the next digits go into the next part.
-        if (!FPartDigits.isEmpty() && FTypedPart < 2) {
-            FPartDigits.clear();
-            ++FTypedPart;
-            ShowText(FTyped, FTypedPart);
-        }
+        TypeSeparator(text[0]);
         return true;
     }
     if (event->key() == Qt::Key_Backspace) {
+        FRunOpen = false;
         if (!FPartDigits.isEmpty()) {
             FPartDigits.chop(1);
             const int length = PartLength[FTypedPart];
@@ -934,7 +1012,6 @@ void TDateTimePicker::CloseUp()
 
 void TDateTimePicker::keyPressEvent(QKeyEvent* event)
 {
-    FEnteredByClick = false;
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier);
     const bool f4 = event->key() == Qt::Key_F4 && mods == Qt::NoModifier;
     // Down opens the calendar too instead of stepping the date back.
@@ -954,18 +1031,16 @@ void TDateTimePicker::keyPressEvent(QKeyEvent* event)
 void TDateTimePicker::focusInEvent(QFocusEvent* event)
 {
     QDateEdit::focusInEvent(event);
-    // However the field is entered (Tab, Shift+Tab, a click, a cell's
-    // editor opened), its day is selected: a whole date typed replaces the
-    // whole date, and the first arrow selects the part next to it. The
-    // editor's own choice (the year after Shift+Tab, the caret where a click
-    // landed) would put the first digits into the middle of the date.
-    FEnteredByClick = event->reason() == Qt::MouseFocusReason;
+    // Entered from the keyboard (Tab, Shift+Tab, a cell's editor opened),
+    // its day is selected: a whole date typed replaces the whole date, and
+    // the first arrow selects the part next to it. The editor's own choice
+    // (the year after Shift+Tab) would put the first digits into the middle
+    // of the date. A click selects the part it lands in once it is released.
     SelectPart(0);
 }
 
 void TDateTimePicker::focusOutEvent(QFocusEvent* event)
 {
-    FEnteredByClick = false;
     // The editor's own focus loss would read the typed text back through
     // its check, which fixes it up: the typing is ended here first.
     FinishTyping();
@@ -974,7 +1049,6 @@ void TDateTimePicker::focusOutEvent(QFocusEvent* event)
 
 void TDateTimePicker::mousePressEvent(QMouseEvent* event)
 {
-    FEnteredByClick = false;
     if (!FinishTyping())
         return;
     QDateEdit::mousePressEvent(event);
@@ -1016,20 +1090,14 @@ bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
     if (watched == lineEdit() && FTyping &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) && !FinishTyping())
         return true;
-    // The click that enters the field leaves its day selected (see
-    // focusInEvent); a click in the field once entered selects the day,
-    // month or year it lands in, so digits typed next replace it; with a
-    // bare cursor the editor refuses every digit (the section would get too
-    // long).
+    // A click selects the day, month or year it lands in, whether it enters
+    // the field or the field had the focus: the same click and keys mean the
+    // same. Digits typed next replace that part (a whole date typed is read
+    // from its day all the same); with a bare cursor the editor refuses
+    // every digit (the section would get too long).
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (FEnteredByClick) {
-            FEnteredByClick = false;
-            SelectPart(0);
-        } else if (!lineEdit()->hasSelectedText()) {
-            setSelectedSection(currentSection());
-        }
-    }
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
+        SelectPart(PartAt(lineEdit()->cursorPosition()));
     if (watched == FCalendarView && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         FPicked = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
@@ -1042,6 +1110,14 @@ bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         FPicked = true;
     if (watched == FCalendarWindow && event->type() == QEvent::Show) {
+        // The keys go to the calendar window's focus widget, the days. A
+        // disabled field (a cell's editor put away, a window disabled under
+        // a dialog) disables its calendar too, and Qt then takes that focus
+        // from the days for good: every later opening would leave the keys
+        // to the window, which knows Escape only. It is given back on every
+        // opening, before Qt hands the focus to the window that opens.
+        if (FCalendarView && FCalendarWindow->focusWidget() != FCalendarView)
+            FCalendarView->setFocus(Qt::PopupFocusReason);
         FDropDate = date();
         FPicked = false;
         FBrowsing = true;

@@ -292,17 +292,20 @@ private:
 // Escape closes it on the date it opened on; OnChange tells the picked date
 // only, not each day passed).
 //
-// However the field is entered (Tab, Shift+Tab, a click, a cell's editor
-// opened) its day is selected, so a whole date typed replaces the whole
-// date. Left and Right select the previous and next part (round from the
-// year to the day), Home and End the day and the year, before any typing as
-// during it; a click in the field once entered selects the part under it.
-// Typed digits go into the part they start in and on into the next ones, and
-// make one whole dd.MM.yyyy text that is taken only whole: at its last digit,
-// or when the typing ends (Enter, leaving the field, a click, the calendar, a
-// step). A text that names no date (31.11, 29.02 of a plain year) is refused
-// with a message and the date stays what it was; no part is fixed up to fit
-// the others.
+// Entered from the keyboard (Tab, Shift+Tab, a cell's editor opened) the
+// field selects its day; a click selects the part under it, whether or not
+// the field had the focus before. Left and Right select the previous and next
+// part (round from the year to the day), Home and End the day and the year,
+// before any typing as during it. Typed digits go into the part they start in
+// and on into the next ones, and make one whole dd.MM.yyyy text that is taken
+// only whole: at its last digit, or when the typing ends (Enter, leaving the
+// field, a click, the calendar, a step). Typing begun in the month or the
+// year that runs on past the year (a digit more, or a separator after the
+// year's digits) is a whole date: it is read again from the day, so a date
+// typed whole means the same wherever the click landed. A text that names no
+// date (31.11, 29.02 of a plain year, a year out of range) is refused with a
+// message that names the text and what is wrong with it, and the date stays
+// what it was; no part is fixed up to fit the others.
 
 class TDateTimePicker : public QDateEdit, public TControlHandlers {
     Q_OBJECT
@@ -367,8 +370,13 @@ protected:
 private:
     bool TypeKey(QKeyEvent* event);
     void TypeDigit(QChar digit);
+    void TypeSeparator(QChar separator);
+    void RetypeRunFromDay();
+    // Why a typed text is not taken, for the refusal's message.
+    QString RefusalText(const QString& typed) const;
     // The part (0-2) the caret or the selection is in; selects a part.
     int ShownPart() const;
+    static int PartAt(int position);
     void SelectPart(int part);
     void BeginTyping();
     void EndTyping();
@@ -387,12 +395,15 @@ private:
     bool FBrowsing = false;
     bool FPicked = false;
     QDate FDropDate;
-    // The focus came with a mouse press whose release is still to come.
-    bool FEnteredByClick = false;
     // The typing: the whole text, the part the digits go into and the digits
-    // typed into it so far.
+    // typed into it so far (a year typed whole and held keeps its four).
     bool FTyping = false;
     QString FTyped;
     int FTypedPart = 0;
     QString FPartDigits;
+    // The digits and separators typed since the typing began, while no other
+    // key came between, and the part they began in.
+    QString FRun;
+    bool FRunOpen = false;
+    int FRunStart = 0;
 };

@@ -41,6 +41,15 @@ inline constexpr char16_t TxtApplicationError[] = u"Application Error";
 // Date picker: a typed text that names no date (the text follows).
 
 inline constexpr char16_t TxtNoSuchDate[] = u"Такой даты нет: ";
+// What is wrong with it, after the text: a day the month lacks (%1 its last
+// day), a month past 12.
+inline constexpr char16_t TxtNoSuchDay[] = u". В этом месяце числа с 01 по %1. Введите дату ещё раз.";
+inline constexpr char16_t TxtNoSuchMonth[] = u". Месяц должен быть от 01 до 12. Введите дату ещё раз.";
+// A date outside the range the field takes (%1 the text, %2 and %3 the range).
+inline constexpr char16_t TxtDateOutOfRange[] =
+    u"Дата %1 вне допустимого диапазона: программа принимает даты с %2 по %3. Введите дату ещё раз.";
+// A text that is no date at all (a paste).
+inline constexpr char16_t TxtNotADate[] = u"Это не дата: «%1». Введите дату в виде ДД.ММ.ГГГГ.";
 
 // ---------------------------------------------------------------------------
 // Graph component: its own English texts, as the program shows them.

@@ -8,9 +8,10 @@ grid, Enter and Escape, as a hurried user does: "батон" replaces "хлеб"
 and "сыр" stays. On the expenses page (F2) "7abc" is copied from the search
 box with Ctrl+A and Ctrl+C and pasted into the sum's editor with Ctrl+V:
 Enter is answered with "Неправильная формула" and nothing is booked; "40"
-typed over the pasted text is. The row's date is then changed in its
-calendar by keyboard alone: Down opens it, two Rights, Enter picks the day
-and Enter takes it. In the print dialog a date typed after Shift+Tab is
+typed over the pasted text is. The input row's calendar is worked twice by
+keyboard alone (Enter, Down, two Rights, Enter, Escape, Escape), and the
+row's date is then changed in its calendar on that later opening: Down opens
+it, two Rights, Enter picks the day and Enter takes it. In the print dialog a date typed after Shift+Tab is
 taken with no message. The clear dialog's two calendars, by keyboard, pick
 that same day, and the expenses of that day are cleared. On the debts page (F4) a debt is typed whose
 due date lies before its date: the warning is closed with Enter and the
@@ -27,6 +28,10 @@ import time
 
 from xsession import (session_from_arguments, run_script, click, key, read_table, run, type_text, visible, wait_gone,
                       wait_window)
+
+
+# The date cell of the expenses' input row, under the one row typed.
+INPUT_ROW_Y = 134
 
 
 def wheel_down(window, x, y):
@@ -89,9 +94,24 @@ def main():
         key("Return")
         s.shot("9-sum-taken.png")
 
-        # The date of that row from its calendar, by keyboard alone: Down
-        # opens it, two days right, Enter picks the day, Enter takes it.
+        # The input row's calendar, twice as a person does it: the date
+        # cell, Enter, Down, two days right, Enter picks the day; Escape,
+        # Escape. The editor put away must not cost its calendar the keys.
         key("Escape")
+        for opening in (1, 2):
+            click(main_window, 150, INPUT_ROW_Y)  # the date of the input row
+            key("Return")
+            key("Down")
+            key("Right", 0.3)
+            key("Right")
+            key("Return")
+            s.shot("9-%d-input-row-day-picked.png" % opening)
+            key("Escape")
+            key("Escape")
+
+        # The date of that row from its calendar, by keyboard alone, on a
+        # later opening of the editor: Down opens it, two days right, Enter
+        # picks the day, Enter takes it.
         click(main_window, 150, 108)  # the date of the first row
         key("Return")
         s.shot("9a-date-editor.png")

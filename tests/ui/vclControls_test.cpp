@@ -11,9 +11,11 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -548,35 +550,122 @@ TEST_F(ControlsTest, DatePickerOpensItsCalendarOnRequest)
     EXPECT_EQ(picker->Text(), QStringLiteral("01.01.2025"));
 }
 
-TEST_F(ControlsTest, DatePickerClickedInAPartTakesTheDigitsTypedNext)
+// The calendar takes its keys on every opening, however the field was put
+// away in between: disabled and enabled again (a cell's editor), its window
+// disabled under another, hidden and shown. Keys go to the window that has
+// the focus, as the window system hands them over.
+TEST_F(ControlsTest, DatePickerCalendarTakesTheKeysOnEveryOpening)
 {
     auto* picker = new TDateTimePicker(window.get());
     picker->setGeometry(10, 10, 140, 24);
     ShowActive();
+    const auto press = [](Qt::Key key) {
+        QWindow* focus = QGuiApplication::focusWindow();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* between;
+        std::function<void()> putAway;
+    } cases[] = {
+        {"disabled", [&] { picker->setEnabled(false), picker->setEnabled(true); }},
+        {"hidden and disabled",
+         [&] { picker->hide(), picker->setEnabled(false), picker->show(), picker->setEnabled(true); }},
+        {"its window disabled", [&] { window->setEnabled(false), window->setEnabled(true); }},
+        {"nothing", [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.between);
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(opening == 0 ? "first opening" : "later opening");
+            picker->SetDate(QDate(2026, 11, 12));
+            picker->setFocus();
+            QApplication::processEvents();
+            press(Qt::Key_Down);
+            ASSERT_TRUE(picker->DroppedDown());
+            press(Qt::Key_Right);
+            press(Qt::Key_Right);
+            press(Qt::Key_Return);
+            EXPECT_FALSE(picker->DroppedDown());
+            EXPECT_EQ(picker->Date(), QDate(2026, 11, 14));
+            picker->CloseUp();
+            c.putAway();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        }
+    }
+}
+
+// A click selects the part it lands in whether or not the field had the
+// focus, and the same click and keys give the same date: digits go into the
+// part clicked, and a whole date typed is a whole date wherever the click
+// landed. A refusal names the text and what is wrong with it.
+TEST_F(ControlsTest, DatePickerClickedInAPartTakesTheDigitsTypedNext)
+{
+    auto* picker = new TDateTimePicker(window.get());
+    picker->setGeometry(10, 10, 140, 24);
+    QLineEdit* other = Edit("other", 60);
+    ShowActive();
+    TScriptedMessageBox boxes;
     auto* edit = picker->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
     const QFontMetrics fm(edit->font());
-    // Clicked just right of each part's first digit: the cursor lands inside it.
+    const char* const parts[] = {"", "13.", "13.12."};  // the text left of the day, the month, the year
+    const QString range = QStringLiteral(" вне допустимого диапазона: программа принимает даты с 01.01.1601 по "
+                                         "31.12.9999. Введите дату ещё раз.");
     const struct {
-        const char* before;  // the text left of the part
-        const char* typed;
-        QDate expected;
+        int part;
+        const char* typed;  // Tab follows
+        const char* taken;  // nullptr: refused with the message, the date stays
+        QString message;
     } cases[] = {
-        {"", "05", QDate(2024, 3, 5)},
-        {"05.", "11", QDate(2024, 11, 5)},
-        {"05.11.", "2023", QDate(2023, 11, 5)},
+        {0, "05112026", "05.11.2026", {}},
+        {1, "05112026", "05.11.2026", {}},
+        {2, "05112026", "05.11.2026", {}},
+        {1, "05.11.2026", "05.11.2026", {}},
+        {2, "05.11.2026", "05.11.2026", {}},
+        {2, "5.11.2026", "05.11.2026", {}},
+        {0, "10", "10.12.2026", {}},
+        {1, "10", "13.10.2026", {}},
+        {1, "052027", "13.05.2027", {}},
+        {2, "2027", "13.12.2027", {}},
+        {2, "10", nullptr, QStringLiteral("Дата 13.12.0010") + range},
+        {0, "13120011", nullptr, QStringLiteral("Дата 13.12.0011") + range},
+        {1, "13120011", nullptr, QStringLiteral("Дата 13.12.0011") + range},
+        {0, "31112026", nullptr,
+         QStringLiteral("Такой даты нет: 31.11.2026. В этом месяце числа с 01 по 30. Введите дату ещё раз.")},
+        {2, "29022025", nullptr,
+         QStringLiteral("Такой даты нет: 29.02.2025. В этом месяце числа с 01 по 28. Введите дату ещё раз.")},
+        {0, "01132026", nullptr,
+         QStringLiteral("Такой даты нет: 01.13.2026. Месяц должен быть от 01 до 12. Введите дату ещё раз.")},
     };
-    picker->SetDate(QDate(2024, 3, 12));
-    for (const auto& c : cases) {
-        const int x = edit->contentsRect().x() + fm.horizontalAdvance(QString::fromLatin1(c.before)) +
-                      fm.horizontalAdvance(u'0') + 3;
-        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, edit->height() / 2));
-        EXPECT_TRUE(edit->hasSelectedText()) << c.before;
-        QTest::keyClicks(picker, QLatin1String(c.typed));
-        // The click into the next part ends the typing and takes the date.
-        EXPECT_EQ(picker->TypedText(), c.expected.toString(QLatin1String(TDateTimePicker::DateFormat))) << c.before;
+    for (const bool hadFocus : {true, false}) {
+        SCOPED_TRACE(hadFocus ? "the field had the focus" : "the click enters the field");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + " after a click on part " + std::to_string(c.part));
+            picker->SetDate(QDate(2026, 12, 13));
+            (hadFocus ? static_cast<QWidget*>(picker) : other)->setFocus();
+            QApplication::processEvents();
+            boxes.Clear();
+            // Just right of the part's first digit: the cursor lands inside it.
+            const int x = edit->contentsRect().x() + fm.horizontalAdvance(QString::fromLatin1(parts[c.part])) +
+                          fm.horizontalAdvance(u'0') + 3;
+            QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(x, edit->height() / 2));
+            ASSERT_TRUE(picker->hasFocus());
+            QTest::keyClicks(picker, QLatin1String(c.typed));
+            QTest::keyClick(picker, Qt::Key_Tab);
+            if (c.taken) {
+                EXPECT_EQ(picker->Text(), QLatin1String(c.taken));
+                EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
+                EXPECT_TRUE(other->hasFocus());
+            } else {
+                EXPECT_EQ(picker->Date(), QDate(2026, 12, 13));
+                EXPECT_EQ(boxes.Texts(), QStringList{c.message});
+            }
+            EXPECT_EQ(picker->text(), picker->Text()) << "the field shows the date held";
+        }
     }
-    EXPECT_EQ(picker->Date(), QDate(2023, 11, 5));
 }
 
 // Digits typed make one whole date, taken only whole: never a day fixed up
@@ -656,7 +745,8 @@ TEST_F(ControlsTest, DatePickerTakesATypedDateWholeOrRefusesIt)
     QTest::keyClicks(picker, QStringLiteral("31"));
     other->setFocus();
     EXPECT_EQ(picker->Date(), QDate(2026, 6, 20));
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Такой даты нет: 31.06.2026")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Такой даты нет: 31.06.2026. В этом месяце числа с 01 по 30. "
+                                                        "Введите дату ещё раз.")});
 }
 
 // Tab goes to the next field, whatever part the caret is in, and the date
@@ -699,7 +789,8 @@ TEST_F(ControlsTest, DatePickerTabGoesToTheNextField)
     tab();
     EXPECT_TRUE(second->hasFocus());
     EXPECT_EQ(second->Date(), QDate(2026, 12, 31));
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Такой даты нет: 31.11.2026")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Такой даты нет: 31.11.2026. В этом месяце числа с 01 по 30. "
+                                                        "Введите дату ещё раз.")});
 }
 
 // Text pasted from the field's own menu passes the check of typed text:

@@ -251,7 +251,9 @@ TEST_F(EditorInput, DateTypedIntoATableIsWrittenWholeOrRefused)
             EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
             EXPECT_EQ(Expense(U(u"хлеб")).value(0), QString::fromUtf16(c.written));
         } else {
-            EXPECT_EQ(BoxTexts(), QStringList{U(u"Такой даты нет: ") + QString::fromUtf16(c.refused)});
+            ASSERT_EQ(BoxTexts().size(), 1);
+            EXPECT_TRUE(BoxTexts()[0].startsWith(U(u"Такой даты нет: ") + QString::fromUtf16(c.refused) + u'.'))
+                << BoxTexts()[0].toStdString();
             EXPECT_EQ(Focused(), static_cast<QWidget*>(picker)) << "the picker stays open";
             EXPECT_EQ(picker->text(), before);
             Key(Qt::Key_Escape);
