@@ -25,7 +25,7 @@ enum class TInPlace { Link, Folder, Fifo };
 struct TUnreadCase {
     const char* Name;
     TInPlace Kind;
-    const char* Target;      // what the link points at
+    const char* Target;      // the system node the link's device stands for; none: a FIFO
     const char16_t* Reason;  // why the table could not be read
 };
 
@@ -44,13 +44,32 @@ protected:
         WriteBase();
     }
 
+    // A node of the test's own for a link in a table's place to lead to:
+    // a device like the system's (never the system's node itself, which a
+    // close that wrote through the link would replace), or a FIFO.
+    QString OwnNode(const char* systemDevice)
+    {
+        const QString folder = root.path() + U(u"/nodes");
+        QDir().mkpath(folder);
+        if (!systemDevice) {
+            const QString fifo = folder + U(u"/fifo");
+            EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            return fifo;
+        }
+        const QString device = folder + u'/' + QFileInfo(QString::fromLatin1(systemDevice)).fileName();
+        EXPECT_TRUE(testutil::MakeDeviceLike(systemDevice, device)) << systemDevice;
+        return device;
+    }
+
     // rashod replaced by what the case puts in its place.
     void PutInPlace(const TUnreadCase& c)
     {
         const QByteArray path = QFile::encodeName(Base(U(u"rashod")));
         ASSERT_TRUE(QFile::remove(Base(U(u"rashod"))));
         switch (c.Kind) {
-        case TInPlace::Link: ASSERT_EQ(::symlink(c.Target, path.constData()), 0); break;
+        case TInPlace::Link:
+            ASSERT_EQ(::symlink(QFile::encodeName(OwnNode(c.Target)).constData(), path.constData()), 0);
+            break;
         case TInPlace::Folder: ASSERT_EQ(::mkdir(path.constData(), 0700), 0); break;
         case TInPlace::Fifo: ASSERT_EQ(::mkfifo(path.constData(), 0600), 0); break;
         }
@@ -119,6 +138,8 @@ class CloseDamaged : public CopyTest {};
 TEST_P(CloseCopy, TheCopyAndABackupNameTheTableTheyLack)
 {
     const TUnreadCase& c = GetParam();
+    if (c.Kind == TInPlace::Link && c.Target && !testutil::CanMakeDevices())
+        GTEST_SKIP() << "only root can make a device node";
     PutInPlace(c);
     Start();
     EXPECT_EQ(boxes.Texts().filter(U(u"не может быть прочитана")).size(), 1) << boxes.Texts().join(u'|').toStdString();
@@ -161,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(InATablesPlace, CloseCopy,
                          testing::Values(TUnreadCase{"LinkToDevZero", TInPlace::Link, "/dev/zero", NotRegular},
                                          TUnreadCase{"LinkToDevUrandom", TInPlace::Link, "/dev/urandom", NotRegular},
                                          TUnreadCase{"LinkToDevNull", TInPlace::Link, "/dev/null", NotRegular},
+                                         TUnreadCase{"LinkToFifo", TInPlace::Link, nullptr, NotRegular},
                                          TUnreadCase{"Folder", TInPlace::Folder, nullptr,
                                                      u"на месте файла находится папка"},
                                          TUnreadCase{"Fifo", TInPlace::Fifo, nullptr, NotRegular}),
@@ -244,7 +266,7 @@ protected:
         switch (c.How) {
         case TBreak::LinkToDevZero:
             ASSERT_TRUE(QFile::remove(path));
-            ASSERT_EQ(::symlink("/dev/zero", native.constData()), 0);
+            ASSERT_EQ(::symlink(QFile::encodeName(OwnNode("/dev/zero")).constData(), native.constData()), 0);
             break;
         case TBreak::Folder:
             ASSERT_TRUE(QFile::remove(path));
@@ -265,6 +287,8 @@ protected:
 TEST_P(CloseCopyOfTheDay, ACopyLackingATableNeverReplacesTheDaysCopyThatHoldsIt)
 {
     const TDayCase& c = GetParam();
+    if (c.How == TBreak::LinkToDevZero && !testutil::CanMakeDevices())
+        GTEST_SKIP() << "only root can make a device node";
     const QString table = QString::fromUtf16(c.Table);
     EXPECT_EQ(StartAndClose(), QStringList{U(u"Выйти из программы?")});
     const QByteArray first = testutil::ReadText(CopyFile());
