@@ -20,7 +20,8 @@ using namespace sessiontest;
 
 namespace {
 
-enum class TInPlace { Link, Folder, Fifo };
+// Unreadable: a plain file whose reads fail, for the whole session.
+enum class TInPlace { Link, Folder, Fifo, Unreadable };
 
 struct TUnreadCase {
     const char* Name;
@@ -61,6 +62,9 @@ protected:
         return device;
     }
 
+    RefPtr<testutil::TFaultyDisk> disk = MakeRef<testutil::TFaultyDisk>();
+    testutil::TApiGuard guard{disk};
+
     // rashod replaced by what the case puts in its place.
     void PutInPlace(const TUnreadCase& c)
     {
@@ -72,6 +76,10 @@ protected:
             break;
         case TInPlace::Folder: ASSERT_EQ(::mkdir(path.constData(), 0700), 0); break;
         case TInPlace::Fifo: ASSERT_EQ(::mkfifo(path.constData(), 0600), 0); break;
+        case TInPlace::Unreadable:
+            testutil::WriteText(Base(U(u"rashod")), "the rows nobody could read");
+            disk->UnreadablePath = Base(U(u"rashod"));
+            break;
         }
     }
 
@@ -175,18 +183,22 @@ TEST_P(CloseCopy, TheCopyAndABackupNameTheTableTheyLack)
         EXPECT_TRUE(entries.contains(QString::fromUtf16(name))) << QString::fromUtf16(name).toStdString();
     EXPECT_FALSE(HoldsExpenses(entries)) << entries.join(u' ').toStdString();
     QFileInfo inPlace(Base(U(u"rashod")));
-    EXPECT_TRUE(inPlace.isSymLink() || inPlace.isDir() || !inPlace.isFile()) << "left as it was";
+    if (c.Kind == TInPlace::Unreadable)
+        EXPECT_EQ(testutil::ReadText(Base(U(u"rashod"))), "the rows nobody could read") << "left as it was";
+    else
+        EXPECT_TRUE(inPlace.isSymLink() || inPlace.isDir() || !inPlace.isFile()) << "left as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(InATablesPlace, CloseCopy,
-                         testing::Values(TUnreadCase{"LinkToDevZero", TInPlace::Link, "/dev/zero", NotRegular},
-                                         TUnreadCase{"LinkToDevUrandom", TInPlace::Link, "/dev/urandom", NotRegular},
-                                         TUnreadCase{"LinkToDevNull", TInPlace::Link, "/dev/null", NotRegular},
-                                         TUnreadCase{"LinkToFifo", TInPlace::Link, nullptr, NotRegular},
-                                         TUnreadCase{"Folder", TInPlace::Folder, nullptr,
-                                                     u"на месте файла находится папка"},
-                                         TUnreadCase{"Fifo", TInPlace::Fifo, nullptr, NotRegular}),
-                         [](const testing::TestParamInfo<TUnreadCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    InATablesPlace, CloseCopy,
+    testing::Values(TUnreadCase{"LinkToDevZero", TInPlace::Link, "/dev/zero", NotRegular},
+                    TUnreadCase{"LinkToDevUrandom", TInPlace::Link, "/dev/urandom", NotRegular},
+                    TUnreadCase{"LinkToDevNull", TInPlace::Link, "/dev/null", NotRegular},
+                    TUnreadCase{"LinkToFifo", TInPlace::Link, nullptr, NotRegular},
+                    TUnreadCase{"Folder", TInPlace::Folder, nullptr, u"на месте файла находится папка"},
+                    TUnreadCase{"Fifo", TInPlace::Fifo, nullptr, NotRegular},
+                    TUnreadCase{"UnreadableFile", TInPlace::Unreadable, nullptr, u"ошибка чтения или записи на диске"}),
+    [](const testing::TestParamInfo<TUnreadCase>& info) { return std::string(info.param.Name); });
 
 // A base folder whose files are written but which cannot be flushed (or
 // listed), as one of mode 0333: the question says the tables were written.
