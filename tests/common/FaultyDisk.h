@@ -9,6 +9,7 @@
 
 #include "winFileAPI.h"
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -70,6 +71,13 @@ public:
     int Listed = 0;
     int AttributesError = 0;  // setting attributes fails with this errno
 
+    // -- a net under code that might write where it must not (the top of the
+    //    file system): when set, nothing outside this folder is made, opened
+    //    for writing, renamed, deleted or given attributes through the file
+    //    API; the call fails with EACCES and its path is kept in Escapes ----
+    QString WritableRoot;
+    QStringList Escapes;
+
     // -- what happened ------------------------------------------------------------------
     // "open <creation> <name>", "flush", "close", "rename <new name>".
     QStringList Log;
@@ -80,6 +88,8 @@ public:
     {
         if (ThrowOnOpen)
             throw std::runtime_error("broken");
+        if (((access & GENERIC_WRITE) || creation != OPEN_EXISTING) && Escaping(path))
+            return Fail(EACCES, INVALID_HANDLE_VALUE);
         if (InClosed(path) || ClosedFiles.contains(path))
             return Fail(EACCES, INVALID_HANDLE_VALUE);
         if (OpenError)
@@ -171,6 +181,8 @@ public:
     bool MoveFileEx(const QString& oldPath, const QString& newPath, uint32_t flags) override
     {
         Log << QStringLiteral("rename %1").arg(LastName(newPath));
+        if (Escaping(oldPath) || Escaping(newPath))
+            return Fail(EACCES, false);
         if (InClosed(oldPath) || InClosed(newPath))
             return Fail(EACCES, false);
         if (RenameError && RenamesBeforeFailing > 0) {
@@ -215,21 +227,28 @@ public:
 
     bool CreateDirectory(const QString& path, const void* security) override
     {
-        if (InClosed(path))
+        if (Escaping(path) || InClosed(path))
             return Fail(EACCES, false);
         return TFileAPI::CreateDirectory(path, security);
     }
 
+    bool RemoveDirectory(const QString& path) override
+    {
+        if (Escaping(path))
+            return Fail(EACCES, false);
+        return TFileAPI::RemoveDirectory(path);
+    }
+
     bool DeleteFile(const QString& path) override
     {
-        if (InClosed(path))
+        if (Escaping(path) || InClosed(path))
             return Fail(EACCES, false);
         return TFileAPI::DeleteFile(path);
     }
 
     bool SetFileAttributes(const QString& path, uint32_t attributes) override
     {
-        if (InClosed(path))
+        if (Escaping(path) || InClosed(path))
             return Fail(EACCES, false);
         if (AttributesError)
             return Fail(AttributesError, false);
@@ -244,6 +263,16 @@ private:
         return result;
     }
     bool InClosed(const QString& path) const { return !ClosedFolder.isEmpty() && path.startsWith(ClosedFolder + u'/'); }
+    bool Escaping(const QString& path)
+    {
+        if (WritableRoot.isEmpty())
+            return false;
+        const QString clean = QDir::cleanPath(path);
+        if (clean == WritableRoot || clean.startsWith(WritableRoot + u'/'))
+            return false;
+        Escapes << path;
+        return true;
+    }
     static uint32_t Take(uint32_t count, int64_t room) { return uint32_t(std::min<int64_t>(count, room)); }
     static QString LastName(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 

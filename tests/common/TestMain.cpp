@@ -1,4 +1,7 @@
-// Shared main of every test program: starts the library's units around the run.
+// Shared main of every test program: starts the library's units around the
+// run, inside the guard that the run leaves the machine as it found it.
+#include "MachineGuard.h"
+
 #include "kdStartup.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +9,11 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    TCoreUnits units(argc, argv);
-    return RUN_ALL_TESTS();
+    testutil::TMachineGuard machine;
+    int result = 0;
+    {
+        TCoreUnits units(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return machine.Finish(result);
 }

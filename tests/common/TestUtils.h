@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -91,6 +94,47 @@ inline bool CanGiveFilesAway()
 inline bool GiveAway(const QString& path)
 {
     return ::lchown(N(path).constData(), OtherUid, OtherGid) == 0;
+}
+
+// A character device node at path (inside the test's own folder) with the
+// device number of a system node such as /dev/zero: it reads and writes as
+// that device does, but its mode, owner and name are the test's own, so
+// whatever the code under test does to it leaves the system's node alone.
+// Only root may make one; elsewhere the case skips (see CanMakeDevices).
+inline bool CanMakeDevices()
+{
+    return ::geteuid() == 0;
+}
+inline bool MakeDeviceLike(const char* systemNode, const QString& path)
+{
+    struct stat st {};
+    if (::stat(systemNode, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    return ::mknod(N(path).constData(), S_IFCHR | 0600, st.st_rdev) == 0;
+}
+
+// Removes a folder and everything in it by the bytes of its names (a name
+// that is no UTF-8, which QDir cannot name back, goes too), never following
+// a link; folders closed by their mode are opened first. True when nothing
+// is left.
+inline bool RemoveTree(const QByteArray& folder)
+{
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(folder.constData()) == 0;
+    ::chmod(folder.constData(), 0700);
+    if (DIR* dir = ::opendir(folder.constData())) {
+        std::vector<QByteArray> names;
+        while (const dirent* e = ::readdir(dir))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        ::closedir(dir);
+        for (const QByteArray& name : names)
+            RemoveTree(folder + '/' + name);
+    }
+    return ::rmdir(folder.constData()) == 0;
 }
 
 // Sets the process's umask for one scope.

@@ -1,5 +1,7 @@
 #include "UiTestRun.h"
 
+#include "MachineGuard.h"
+
 #include "kdStartup.h"
 #include "kdUiStartup.h"
 #include "vclApplication.h"
@@ -11,8 +13,13 @@ int RunUiTests(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    TCoreUnits units(argc, argv);
-    TVclQtApplication app(argc, argv);
-    TUiUnits uiUnits;
-    return RUN_ALL_TESTS();
+    testutil::TMachineGuard machine;
+    int result = 0;
+    {
+        TCoreUnits units(argc, argv);
+        TVclQtApplication app(argc, argv);
+        TUiUnits uiUnits;
+        result = RUN_ALL_TESTS();
+    }
+    return machine.Finish(result);
 }

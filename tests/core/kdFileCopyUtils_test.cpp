@@ -67,6 +67,10 @@ protected:
         ASSERT_EQ(::symlink("f1.dat", N(Src + QStringLiteral("/rel")).constData()), 0);
     }
 
+    // QTemporaryDir cannot remove a name that is no UTF-8 (one test makes
+    // one); the folder goes by the bytes of its names.
+    void TearDown() override { EXPECT_TRUE(RemoveTree(QFile::encodeName(FDir.path()))); }
+
     QTemporaryDir FDir;
     QString Src, Dst, Outside;
 };

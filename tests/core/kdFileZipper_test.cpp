@@ -42,12 +42,17 @@ protected:
         }
         QDir().mkpath(Base + "/EmptyFolder");
         // Links are neither followed nor stored.
-        ASSERT_EQ(::symlink("/etc", QFile::encodeName(Base + "/link-to-etc").constData()), 0);
+        // A folder outside the base, yet the test's own.
+        ASSERT_TRUE(WriteFile(FElsewhere.path() + "/file", "outside"));
+        ASSERT_EQ(::symlink(QFile::encodeName(FElsewhere.path()).constData(),
+                            QFile::encodeName(Base + "/link-to-folder").constData()),
+                  0);
         ASSERT_EQ(::symlink("rashod", QFile::encodeName(Base + "/link-to-file").constData()), 0);
     }
     QString Path(const QString& name) const { return FWork.path() + "/" + name; }
 
     QTemporaryDir FWork;
+    QTemporaryDir FElsewhere;
     QString Base;
     std::map<QString, QByteArray> Files;
 };

@@ -1,5 +1,7 @@
 #include "kdStream.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -275,8 +277,9 @@ TEST(StreamHooks, OpeningByNameBeforeTheFileStreamUnitIsAnAssertion)
     TOpenWriteStreamProc write = nullptr;
     SetStreamHooks(nullptr, nullptr, &read, &write);
     TReportRecorder recorder;
-    EXPECT_THROW(OpenReadStream(QStringLiteral("/tmp/x")), EAbort);
-    EXPECT_THROW(OpenWriteStream(QStringLiteral("/tmp/x"), true), EAbort);
+    QTemporaryDir dir;
+    EXPECT_THROW(OpenReadStream(dir.filePath(QStringLiteral("x"))), EAbort);
+    EXPECT_THROW(OpenWriteStream(dir.filePath(QStringLiteral("x")), true), EAbort);
     SetStreamHooks(read, write);
     ASSERT_EQ(recorder.Entries().size(), 2u);
     EXPECT_TRUE(recorder.Contains("wpFileStream"));

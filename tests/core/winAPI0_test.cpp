@@ -1,13 +1,47 @@
 #include "winAPI0.h"
+#include "winFileAPI.h"
 #include "wpFileUtils.h"
+
+#include "../common/TestUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
 #include <cfenv>
+
+namespace {
+
+// The program's folder moved, for one scope, to a folder of the test's own,
+// so what the test puts beside "the program" lands in its temporary folder.
+class TProgramIn : public TFileAPI {
+public:
+    explicit TProgramIn(QString folder) : FFile(std::move(folder) + QStringLiteral("/program")) {}
+    QString GetModuleFileName(uintptr_t module) override
+    {
+        return module == 0 ? FFile : TFileAPI::GetModuleFileName(module);
+    }
+
+private:
+    QString FFile;
+};
+
+class TProgramFolderGuard {
+public:
+    explicit TProgramFolderGuard(const QString& folder)
+    {
+        testutil::TApiGuard api(MakeRef<TProgramIn>(folder));
+        wpFileUtils_initialize(0, nullptr);
+    }
+    ~TProgramFolderGuard() { wpFileUtils_initialize(0, nullptr); }
+    TProgramFolderGuard(const TProgramFolderGuard&) = delete;
+    TProgramFolderGuard& operator=(const TProgramFolderGuard&) = delete;
+};
+
+}  // namespace
 
 TEST(winAPI0, LibrariesLoadFromTheProgramFolderWithoutMovingTheCurrentFolder)
 {
@@ -33,6 +67,10 @@ TEST(winAPI0, BareNamesLoadFromTheProgramFolderOnly)
 
     // It beside the program under two names of its own: one of text, one
     // of 8 bits that are not valid UTF-8 (for the byte-name loader only).
+    QTemporaryDir here;
+    ASSERT_TRUE(here.isValid());
+    TProgramFolderGuard program(here.path());
+    ASSERT_TRUE(GetProgramFolder().startsWith(here.path())) << GetProgramFolder().toStdString();
     const QByteArray stem = "libkdloadtest-" + QByteArray::number(qint64(::getpid()));
     const QByteArray folder = QFile::encodeName(GetProgramFolder()) + '/';
     const QByteArray text = stem + ".so", bytes = stem + "-\xE9.so";

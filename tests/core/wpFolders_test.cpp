@@ -50,7 +50,7 @@ protected:
         for (const char* name : {"b.txt", "A.TXT", "a.txt", ".hidden", "c", "Z.dat", "\xc3\xa4.txt", "x.y.TxT"})
             WriteText(Root + u'/' + QString::fromUtf8(name), "data");
         ASSERT_EQ(::mkdir(N(Root + QStringLiteral("/sub.d")).constData(), 0755), 0);
-        ASSERT_EQ(::symlink("/", N(Root + QStringLiteral("/link")).constData()), 0);
+        ASSERT_EQ(::symlink("sub.d", N(Root + QStringLiteral("/link")).constData()), 0);
     }
     QTemporaryDir FDir;
     QString Root;
@@ -119,7 +119,7 @@ TEST_F(FolderListing, LinksAreReportedNotFollowed)
     QString target;
     bool junction = true;
     EXPECT_TRUE(ReadReparseTarget(Root + QStringLiteral("/link"), target, junction));
-    EXPECT_EQ(target, QStringLiteral("/"));
+    EXPECT_EQ(target, QStringLiteral("sub.d"));
     EXPECT_FALSE(junction);
     EXPECT_FALSE(ReadReparseTarget(Root + QStringLiteral("/c"), target, junction));
     EXPECT_FALSE(ReadReparseTarget(Root + QStringLiteral("/sub.d"), target, junction));

@@ -12,6 +12,7 @@
 #include "kdIniFile.h"
 
 #include "../common/TestUtils.h"
+#include "../ui/UiTestUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -164,7 +165,7 @@ TEST_F(AnalisTest, Chart)
     // The grid's colour column is the colour the pie used for that point.
     EXPECT_EQ(AnalysisRowColor(r, 0, graph.ColorList()), GraphColor(1));
     EXPECT_EQ(AnalysisRowColor(r, 1, graph.ColorList()), GraphColor(2));
-    graph.Picture().save(QDir::tempPath() + QStringLiteral("/analis_chart.png"));
+    graph.Picture().save(uitest::ArtifactPath(QStringLiteral("analis_chart.png")));
 }
 
 // The faults the analysis used to have, each on the smallest rows that show it.

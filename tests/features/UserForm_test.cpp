@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <iostream>
 #include <memory>
 
 #include <sys/stat.h>
@@ -349,10 +350,18 @@ TEST_F(UserFormTest, EveryFaultOfTheUsersFileKeepsTheAccountsAndGivesNoRights)
     const struct {
         const char* name;
         TKind kind;
-    } cases[] = {{"cut by 3 bytes", CutShort},     {"junk", Junk},     {"mode 0000", NoAccess}, {"a FIFO", Fifo},
-                 {"a link to /dev/zero", DevZero}, {"too big", TooBig}};
+    } cases[] = {{"cut by 3 bytes", CutShort},
+                 {"junk", Junk},
+                 {"mode 0000", NoAccess},
+                 {"a FIFO", Fifo},
+                 {"a link to a device like /dev/zero", DevZero},
+                 {"too big", TooBig}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.kind == DevZero && !testutil::CanMakeDevices()) {
+            std::cerr << "[ SKIPPED  ] " << c.name << ": only root can make a device node\n";
+            continue;
+        }
         FForm.reset();
         QDir(Hestovar()).removeRecursively();
         MarkRanBefore();
@@ -377,7 +386,15 @@ TEST_F(UserFormTest, EveryFaultOfTheUsersFileKeepsTheAccountsAndGivesNoRights)
             api->UnreadablePath = users;  // the tests run as root, who reads it all the same
             break;
         case Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(users).constData(), 0600), 0); break;
-        case DevZero: ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), users)); break;
+        case DevZero: {
+            // The device is the test's own node: what the form does through
+            // the link never reaches the system's /dev/zero.
+            const QString device = FDir.path() + QStringLiteral("/zero");
+            QFile::remove(device);
+            ASSERT_TRUE(testutil::MakeDeviceLike("/dev/zero", device));
+            ASSERT_TRUE(QFile::link(device, users));
+            break;
+        }
         case TooBig: {
             QFile big(users);
             ASSERT_TRUE(big.open(QIODevice::WriteOnly));
@@ -459,7 +476,8 @@ TEST_F(UserFormTest, EveryFaultOfTheUsersFileKeepsTheAccountsAndGivesNoRights)
             EXPECT_EQ(after.size(), before.size());
             break;
         }
-        QFile::setPermissions(users, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (c.kind == NoAccess)
+            QFile::setPermissions(users, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 }
 

@@ -2,12 +2,18 @@
 // the program (flock tells open files apart, not processes).
 
 #include "DataFolderLock.h"
+#include "kdTempManager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,4 +74,34 @@ TEST(DataFolderLock, WhatIsWrittenIsHeldByItsRealPath)
     TDataFolderLock b;
     EXPECT_EQ(a.Acquire(first), TResult::Held);
     EXPECT_EQ(b.Acquire(other), TResult::Held);
+}
+
+// What the lock held beside the bases is this program's own only while the
+// lock lasts: once it is let go, a clean-up takes such a folder as anybody
+// else's, and one another program now holds stays.
+TEST(DataFolderLock, AFolderItHeldIsNoLongerItsOwnOnceReleased)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/data");
+    const QString leftover = data + QStringLiteral("/BASE/.unpacking");
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/BASE/Base1")));
+    ASSERT_TRUE(QDir().mkpath(leftover));
+    const auto isLeftover = [](const QString& name) { return name == u".unpacking"; };
+    for (const bool takenOver : {false, true}) {
+        SCOPED_TRACE(takenOver ? "released after a take-over" : "released");
+        {
+            TDataFolderLock lock;
+            ASSERT_EQ(lock.Acquire(data), TResult::Held);
+            TDataFolderLock heir;
+            if (takenOver)
+                heir.TakeOver(lock);
+        }
+        // Another program's run holds it now, through a descriptor of its own.
+        const int other = ::open(QFile::encodeName(leftover).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(RemoveStaleWorkPaths(data + QStringLiteral("/BASE"), isLeftover), 0);
+        EXPECT_TRUE(QFileInfo(leftover).isDir());
+        ::close(other);
+    }
 }

@@ -35,7 +35,18 @@ protected:
         SessionTest::SetUp();
         QDir().mkpath(Outside());
         testutil::WriteText(Outside() + U(u"/keep"), "keep");
+        // Some cases name the top of the file system: whatever the program
+        // does with it, nothing is written outside the test's own folder.
+        disk->WritableRoot = root.path();
     }
+    void TearDown() override
+    {
+        SessionTest::TearDown();
+        EXPECT_EQ(disk->Escapes.join(u' ').toStdString(), "") << "writes refused outside the test's folder";
+    }
+
+    RefPtr<testutil::TFaultyDisk> disk = MakeRef<testutil::TFaultyDisk>();
+    testutil::TApiGuard guard{disk};
 
     void Link(const QString& target, const QString& link)
     {

@@ -1000,6 +1000,76 @@ TEST(FormSize, OnlyAStateTheFormDidNotAskForEndsTheFollowing)
     EXPECT_TRUE(form.isMaximized());
 }
 
+// The form's own maximise while a place is followed: the window stays
+// maximized whatever frame comes with the state (the followed place would
+// take it out of it), and back in the normal state the place is the one
+// given. On a first and a later opening of the same form.
+TEST(FormSize, AWindowTheFormMaximisedKeepsItsStateWhileThePlaceIsFollowed)
+{
+    const QRect stored(30, 40, 600, 400);
+    const QMargins normal(1, 21, 1, 4);
+    TLateFrameForm form;
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        form.Frame = QMargins();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.SetFrameGeometry(stored.x(), stored.y(), stored.width(), stored.height());
+        form.Frame = normal;
+        form.update();
+        QTest::qWait(20);
+        ASSERT_EQ(form.geometry(), stored.marginsRemoved(normal));
+        form.setWindowState(Qt::WindowMaximized);
+        QTest::qWait(20);
+        ASSERT_TRUE(form.isMaximized());
+        const QRect maximised = form.geometry();
+        ASSERT_NE(maximised, stored.marginsRemoved(normal));
+        form.Frame = QMargins(0, 19, 0, 0);  // the maximized state's frame
+        form.update();
+        QTest::qWait(100);
+        EXPECT_TRUE(form.isMaximized());
+        EXPECT_EQ(form.geometry(), maximised);
+        form.setWindowState(Qt::WindowNoState);
+        form.Frame = normal;
+        form.update();
+        QTest::qWait(20);
+        EXPECT_FALSE(form.isMaximized());
+        EXPECT_EQ(form.NormalFrameGeometry(), stored);
+        form.hide();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A window manager may draw the frame anew with no event the form sees: the
+// followed place still takes it, within a few of the form's polls. Given
+// while shown and given before the show; on a first and a later opening.
+TEST(FormSize, AFrameThatChangesWithNoEventIsFollowedAllTheSame)
+{
+    const QRect stored(30, 40, 600, 400);
+    for (const bool beforeShow : {false, true}) {
+        TLateFrameForm form;
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE(testing::Message()
+                         << (beforeShow ? "given before the show" : "given while shown") << ", opening " << opening);
+            form.Frame = QMargins();
+            if (beforeShow)
+                form.SetFrameGeometry(stored.x(), stored.y(), stored.width(), stored.height());
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            if (!beforeShow)
+                form.SetFrameGeometry(stored.x(), stored.y(), stored.width(), stored.height());
+            QTest::qWait(20);
+            ASSERT_TRUE(form.FollowsFrame());
+            // No update, no event: only the form's own look at the frame.
+            form.Frame = QMargins(1, 21, 1, 4);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form.geometry() == stored.marginsRemoved(form.Frame); }, 1000))
+                << "still " << form.geometry().width() << "x" << form.geometry().height();
+            form.hide();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
 TEST(FormSize, OuterSizeIncludesTheFrame)
 {
     TVclForm form;

@@ -20,12 +20,13 @@ using namespace sessiontest;
 
 namespace {
 
-enum class TInPlace { Link, Folder, Fifo };
+// Unreadable: a plain file whose reads fail, for the whole session.
+enum class TInPlace { Link, Folder, Fifo, Unreadable };
 
 struct TUnreadCase {
     const char* Name;
     TInPlace Kind;
-    const char* Target;      // what the link points at
+    const char* Target;      // the system node the link's device stands for; none: a FIFO
     const char16_t* Reason;  // why the table could not be read
 };
 
@@ -44,15 +45,41 @@ protected:
         WriteBase();
     }
 
+    // A node of the test's own for a link in a table's place to lead to:
+    // a device like the system's (never the system's node itself, which a
+    // close that wrote through the link would replace), or a FIFO.
+    QString OwnNode(const char* systemDevice)
+    {
+        const QString folder = root.path() + U(u"/nodes");
+        QDir().mkpath(folder);
+        if (!systemDevice) {
+            const QString fifo = folder + U(u"/fifo");
+            EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            return fifo;
+        }
+        const QString device = folder + u'/' + QFileInfo(QString::fromLatin1(systemDevice)).fileName();
+        EXPECT_TRUE(testutil::MakeDeviceLike(systemDevice, device)) << systemDevice;
+        return device;
+    }
+
+    RefPtr<testutil::TFaultyDisk> disk = MakeRef<testutil::TFaultyDisk>();
+    testutil::TApiGuard guard{disk};
+
     // rashod replaced by what the case puts in its place.
     void PutInPlace(const TUnreadCase& c)
     {
         const QByteArray path = QFile::encodeName(Base(U(u"rashod")));
         ASSERT_TRUE(QFile::remove(Base(U(u"rashod"))));
         switch (c.Kind) {
-        case TInPlace::Link: ASSERT_EQ(::symlink(c.Target, path.constData()), 0); break;
+        case TInPlace::Link:
+            ASSERT_EQ(::symlink(QFile::encodeName(OwnNode(c.Target)).constData(), path.constData()), 0);
+            break;
         case TInPlace::Folder: ASSERT_EQ(::mkdir(path.constData(), 0700), 0); break;
         case TInPlace::Fifo: ASSERT_EQ(::mkfifo(path.constData(), 0600), 0); break;
+        case TInPlace::Unreadable:
+            testutil::WriteText(Base(U(u"rashod")), "the rows nobody could read");
+            disk->UnreadablePath = Base(U(u"rashod"));
+            break;
         }
     }
 
@@ -119,6 +146,8 @@ class CloseDamaged : public CopyTest {};
 TEST_P(CloseCopy, TheCopyAndABackupNameTheTableTheyLack)
 {
     const TUnreadCase& c = GetParam();
+    if (c.Kind == TInPlace::Link && c.Target && !testutil::CanMakeDevices())
+        GTEST_SKIP() << "only root can make a device node";
     PutInPlace(c);
     Start();
     EXPECT_EQ(boxes.Texts().filter(U(u"не может быть прочитана")).size(), 1) << boxes.Texts().join(u'|').toStdString();
@@ -154,17 +183,22 @@ TEST_P(CloseCopy, TheCopyAndABackupNameTheTableTheyLack)
         EXPECT_TRUE(entries.contains(QString::fromUtf16(name))) << QString::fromUtf16(name).toStdString();
     EXPECT_FALSE(HoldsExpenses(entries)) << entries.join(u' ').toStdString();
     QFileInfo inPlace(Base(U(u"rashod")));
-    EXPECT_TRUE(inPlace.isSymLink() || inPlace.isDir() || !inPlace.isFile()) << "left as it was";
+    if (c.Kind == TInPlace::Unreadable)
+        EXPECT_EQ(testutil::ReadText(Base(U(u"rashod"))), "the rows nobody could read") << "left as it was";
+    else
+        EXPECT_TRUE(inPlace.isSymLink() || inPlace.isDir() || !inPlace.isFile()) << "left as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(InATablesPlace, CloseCopy,
-                         testing::Values(TUnreadCase{"LinkToDevZero", TInPlace::Link, "/dev/zero", NotRegular},
-                                         TUnreadCase{"LinkToDevUrandom", TInPlace::Link, "/dev/urandom", NotRegular},
-                                         TUnreadCase{"LinkToDevNull", TInPlace::Link, "/dev/null", NotRegular},
-                                         TUnreadCase{"Folder", TInPlace::Folder, nullptr,
-                                                     u"на месте файла находится папка"},
-                                         TUnreadCase{"Fifo", TInPlace::Fifo, nullptr, NotRegular}),
-                         [](const testing::TestParamInfo<TUnreadCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    InATablesPlace, CloseCopy,
+    testing::Values(TUnreadCase{"LinkToDevZero", TInPlace::Link, "/dev/zero", NotRegular},
+                    TUnreadCase{"LinkToDevUrandom", TInPlace::Link, "/dev/urandom", NotRegular},
+                    TUnreadCase{"LinkToDevNull", TInPlace::Link, "/dev/null", NotRegular},
+                    TUnreadCase{"LinkToFifo", TInPlace::Link, nullptr, NotRegular},
+                    TUnreadCase{"Folder", TInPlace::Folder, nullptr, u"на месте файла находится папка"},
+                    TUnreadCase{"Fifo", TInPlace::Fifo, nullptr, NotRegular},
+                    TUnreadCase{"UnreadableFile", TInPlace::Unreadable, nullptr, u"ошибка чтения или записи на диске"}),
+    [](const testing::TestParamInfo<TUnreadCase>& info) { return std::string(info.param.Name); });
 
 // Whatever file of the base cannot be opened or read, the copy and a backup
 // are made of the rest and name it with why: a table the session loaded, a
@@ -325,7 +359,7 @@ protected:
         switch (c.How) {
         case TBreak::LinkToDevZero:
             ASSERT_TRUE(QFile::remove(path));
-            ASSERT_EQ(::symlink("/dev/zero", native.constData()), 0);
+            ASSERT_EQ(::symlink(QFile::encodeName(OwnNode("/dev/zero")).constData(), native.constData()), 0);
             break;
         case TBreak::Folder:
             ASSERT_TRUE(QFile::remove(path));
@@ -346,6 +380,8 @@ protected:
 TEST_P(CloseCopyOfTheDay, ACopyLackingATableNeverReplacesTheDaysCopyThatHoldsIt)
 {
     const TDayCase& c = GetParam();
+    if (c.How == TBreak::LinkToDevZero && !testutil::CanMakeDevices())
+        GTEST_SKIP() << "only root can make a device node";
     const QString table = QString::fromUtf16(c.Table);
     EXPECT_EQ(StartAndClose(), QStringList{U(u"Выйти из программы?")});
     const QByteArray first = testutil::ReadText(CopyFile());

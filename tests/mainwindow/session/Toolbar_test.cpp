@@ -8,6 +8,7 @@
 #include "ButtonUnit.h"
 #include "DolgUnit.h"
 #include "CellPaint.h"
+#include "GeneralUnitUi.h"
 #include "HelperFormUnit.h"
 #include "ItogiUnit.h"
 #include "MyTypeUi.h"
@@ -531,6 +532,29 @@ TEST_F(Toolbar, CaptionsAreWholeOnEveryPageOfANarrowWindow)
             QCoreApplication::processEvents();
             EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "in the grid";
         }
+    }
+    // Into the debts' repayments and back to the debts, twice: the commands
+    // change with the grid, and the captions are laid out again with them,
+    // whatever the bar looked like before (here squeezed by hand).
+    Key(Qt::Key_F4);
+    Main()->DolgGrid->SetFocus();
+    GeneralUi().SelectCell(Main()->DolgGrid, 1, 0);
+    Main()->RedrawDebtPointer();
+    QCoreApplication::processEvents();
+    for (int entering = 1; entering <= 2; ++entering) {
+        SCOPED_TRACE(testing::Message() << "the repayments entered, time " << entering);
+        TDataGrid* record = My().RepaymentView(My().RepaymentShown);
+        ASSERT_NE(record, nullptr);
+        for (QPushButton* b : bar->findChildren<QPushButton*>())
+            b->resize(b->width() / 2, b->height());
+        ASSERT_NE(CutCaptions(bar).join(u'|').toStdString(), "");
+        GridOf(record->Grid)->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(My().CurrentView(), record);
+        EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "in the repayments";
+        Main()->DolgGrid->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CutCaptions(bar).join(u'|').toStdString(), "") << "back in the debts";
     }
     Main()->resize(1100, Main()->height());
     QCoreApplication::processEvents();
