@@ -443,9 +443,13 @@ TEST_F(OperationsWithNumbersTest, NumberKeyFilterSequences)
 
 TEST_F(OperationsWithNumbersTest, DeleteOldestFilesKeepsNewestCopies)
 {
+    // The copies' folder lies inside the test's own, with a file beside it
+    // that the rotation must not reach.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.path();
+    const QString folder = dir.path() + QStringLiteral("/copies");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString outside = dir.path() + QStringLiteral("/outside");
     std::vector<QString> copies;
     for (int i = 0; i < 35; ++i)
         copies.push_back(DateText(45000 + i * 17).split(u'.').mid(0, 3).join(u'-'));  // dd-MM-yyyy
@@ -463,7 +467,7 @@ TEST_F(OperationsWithNumbersTest, DeleteOldestFilesKeepsNewestCopies)
     ASSERT_TRUE(QDir(folder).mkpath("2001-01-01.zip"));
     ASSERT_TRUE(QDir(folder).mkpath("old"));
     testutil::WriteText(folder + QStringLiteral("/old/2002-01-01.zip"), "in a sub-folder");
-    testutil::WriteText(dir.path() + QStringLiteral("/../outside-") + QFileInfo(folder).fileName(), "x");
+    testutil::WriteText(outside, "x");
     ASSERT_TRUE(QFile::link(folder + QStringLiteral("/notes.txt"), folder + QStringLiteral("/2003-01-01.zip")));
 
     EXPECT_TRUE(Ops.DeleteOldestFiles(folder));
@@ -474,7 +478,7 @@ TEST_F(OperationsWithNumbersTest, DeleteOldestFilesKeepsNewestCopies)
     expected.sort();
     EXPECT_EQ(testutil::Entries(folder), expected);
     EXPECT_TRUE(testutil::Exists(folder + QStringLiteral("/old/2002-01-01.zip")));
-    QFile::remove(dir.path() + QStringLiteral("/../outside-") + QFileInfo(folder).fileName());
+    EXPECT_TRUE(testutil::Exists(outside));
 
     // A spare copy neither counts nor goes: 30 others stay beside it.
     const QString spare = QStringLiteral("2099-01-01.zip");

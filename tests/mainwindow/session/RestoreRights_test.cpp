@@ -408,7 +408,9 @@ TEST_F(RestoreRights, ArchivesAnOrdinaryUserMayRestoreAndTheNamesTheirAccountsJo
             EXPECT_EQ(told.value(told.size() - 1).toStdString(), c.Told.toStdString());
             EXPECT_EQ(Snapshot(Shared()), before);
         } else {
-            EXPECT_EQ(told.value(told.size() - 1), c.NewBase ? U(u"База восстановлена") : U(u"База заменена"))
+            // The box may go on with the tables the archive lacks.
+            EXPECT_EQ(told.value(told.size() - 1).section(u'\n', 0, 0),
+                      c.NewBase ? U(u"База восстановлена") : U(u"База заменена"))
                 << all.toStdString();
             if (!c.Told.isEmpty())
                 EXPECT_TRUE(told.contains(c.Told)) << all.toStdString();
