@@ -83,6 +83,21 @@ protected:
         }
     }
 
+    // A hand backup through the menu into the test's folder; the boxes
+    // before it are cleared, its own are left for the caller.
+    QString HandBackup()
+    {
+        const QString archive = root.path() + U(u"/tmp/hand.zip");
+        boxes.Clear();
+        dialogs.Choose(archive);
+        QAction* backup = Main()->findChild<QAction*>(QStringLiteral("CreateArhivMenu"));
+        EXPECT_NE(backup, nullptr);
+        if (backup)
+            backup->trigger();
+        QCoreApplication::processEvents();
+        return archive;
+    }
+
     // The entries of an archive, read by Python's zip reader ("bad" first
     // when a checksum fails).
     static QStringList Entries(const QString& archive)
@@ -153,13 +168,7 @@ TEST_P(CloseCopy, TheCopyAndABackupNameTheTableTheyLack)
     EXPECT_EQ(boxes.Texts().filter(U(u"не может быть прочитана")).size(), 1) << boxes.Texts().join(u'|').toStdString();
 
     // The hand backup: written, with a box that names the table it lacks.
-    const QString archive = root.path() + U(u"/tmp/hand.zip");
-    boxes.Clear();
-    dialogs.Choose(archive);
-    QAction* backup = Main()->findChild<QAction*>(QStringLiteral("CreateArhivMenu"));
-    ASSERT_NE(backup, nullptr);
-    backup->trigger();
-    QCoreApplication::processEvents();
+    const QString archive = HandBackup();
     EXPECT_EQ(boxes.Texts(), QStringList{Lacks(u"Архив записан без файлов, которые не удалось прочитать:", c)});
     QStringList entries = Entries(archive);
     ASSERT_FALSE(entries.isEmpty());
@@ -250,13 +259,7 @@ TEST_P(CloseCopyClosedFile, TheCopyIsMadeOfTheRestAndNamesTheFileWithWhy)
     };
 
     Start();
-    const QString archive = root.path() + U(u"/tmp/hand.zip");
-    boxes.Clear();
-    dialogs.Choose(archive);
-    QAction* backup = Main()->findChild<QAction*>(QStringLiteral("CreateArhivMenu"));
-    ASSERT_NE(backup, nullptr);
-    backup->trigger();
-    QCoreApplication::processEvents();
+    const QString archive = HandBackup();
     EXPECT_EQ(boxes.Texts(), QStringList{U(u"Архив записан без файлов, которые не удалось прочитать:\n") + lacks});
     expectHoldsTheRest(archive);
 
@@ -469,12 +472,7 @@ TEST_P(CloseCopyLink, ATablesLinkToAPlainFileIsCopiedWithItsBytes)
     Start();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
 
-    const QString archive = root.path() + U(u"/tmp/hand.zip");
-    dialogs.Choose(archive);
-    QAction* backup = Main()->findChild<QAction*>(QStringLiteral("CreateArhivMenu"));
-    ASSERT_NE(backup, nullptr);
-    backup->trigger();
-    QCoreApplication::processEvents();
+    const QString archive = HandBackup();
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'|').toStdString();
     const QByteArray bytes = testutil::ReadText(Base(table));
     ASSERT_FALSE(bytes.isEmpty());
