@@ -576,7 +576,11 @@ void TGeneralUiClass::CenterForm(QWidget* mainForm, QWidget* form)
 {
     if (!mainForm || !form)
         return;
-    form->move(CenterFormPos(mainForm->geometry(), form->size()));
+    // The window's inside is centred, on every showing alike: move() places
+    // the frame once the window system has framed the window (its inside
+    // lies that much lower then), the inside before.
+    const QPoint inside = CenterFormPos(mainForm->geometry(), form->size());
+    form->move(inside + form->pos() - form->geometry().topLeft());
 }
 
 void TGeneralUiClass::AlignPanelToNotebook()

@@ -8,7 +8,9 @@ change-user form (Администрирование → «Сменить пол
 for the main window too. Whatever part of the disabled main window is
 clicked, the keys typed next go to the window over it. With a window manager
 the change-user form and the print dialog go down with the main window's
-minimise and come back with its restore, taking the keys again.
+minimise and come back with its restore, taking the keys again. The filter
+dialog opened again and again stands at one place, centred over the main
+window.
 Screenshots before and after the click are kept in the artefacts folder.
 """
 
@@ -47,6 +49,13 @@ def keys_go_to(window, timeout=3.0):
             return False
         time.sleep(0.2)
     return True
+
+
+def geometry(window):
+    """x, y, width, height of the window's inside, on the screen."""
+    out = run("xdotool", "getwindowgeometry", "--shell", window).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
 def minimise_and_restore(window):
@@ -127,6 +136,25 @@ def main():
             assert keys_go_to(printing), "after the restore the keys go to %s" % keyboard_focus()
         request_close(printing)
         wait_gone("Печать таблицы")
+
+        # The filter dialog («Настраиваемый» in «Фильтр»), opened three times
+        # and left by «Отмена»: it stands at one place every time, its
+        # inside centred over the main window's.
+        s.focus(main_window)
+        key("F2")
+        places = []
+        for opening in range(3):
+            click(main_window, 1108, 946)  # «Настраиваемый»
+            dialog = wait_window("Фильтровать")
+            time.sleep(0.5)
+            places.append(geometry(dialog))
+            s.shot("6-filter-%d.png" % opening)
+            click(dialog, 204, 373)  # «Отмена»
+            wait_gone("Фильтровать")
+        assert places[0] == places[1] == places[2], "the filter dialog moved between openings: %s" % places
+        (x, y, w, h), (mx, my, mw, mh) = places[0], geometry(main_window)
+        assert abs((x + w // 2) - (mx + mw // 2)) <= 2 and abs((y + h // 2) - (my + mh // 2)) <= 2, \
+            "the filter dialog %s is not centred over the main window %s" % (places[0], (mx, my, mw, mh))
 
         s.close(main_window)
         ok = True
