@@ -418,10 +418,12 @@ int TVclForm::ShowModalOver(QWidget* owner)
     FOwner = owner;
     // Parented to the owner the form is its transient window; the filter on
     // the owner stands in for the owner's replaced window procedure.
+    QWidget* const parent = parentWidget();
     setParent(owner, flags);
     owner->installEventFilter(this);
     struct TRestore {
         TVclForm* Form;
+        QPointer<QWidget> Parent;
         Qt::WindowFlags Flags;
         ~TRestore()
         {
@@ -429,9 +431,11 @@ int TVclForm::ShowModalOver(QWidget* owner)
                 Form->FOwner->removeEventFilter(Form);
             Form->FOwner = nullptr;
             Form->FMinimizedWhileModal = false;
-            Form->setParent(nullptr, Flags);
+            // Back under the parent it had: a form its window owns goes with
+            // it, however often it was shown.
+            Form->setParent(Parent, Flags);
         }
-    } restore{this, flags};
+    } restore{this, parent, flags};
     return ShowModal();
 }
 

@@ -250,6 +250,32 @@ TEST(FormModal, MinimisingTheModalFormTakesTheOwnerAlongAndActivatingTheOwnerBri
     EXPECT_EQ(parentInside, nullptr);
 }
 
+// A dialog its window owns (the main window's clear-tables dialog) is shown
+// over another window and comes back under its own window after every
+// showing, so it goes with that window.
+TEST(FormModal, AFormItsWindowOwnsStaysUnderItAfterEveryShowing)
+{
+    auto* window = new TVclForm;
+    ShowActive(*window);
+    TVclForm over;
+    ShowActive(over);
+    QPointer<TVclForm> dialog = new TVclForm(window);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QWidget* parentInside = nullptr;
+        QTimer::singleShot(10, [&] {
+            parentInside = dialog->parentWidget();
+            dialog->SetModalResult(mrOk);
+        });
+        EXPECT_EQ(dialog->ShowModalOver(&over), mrOk);
+        EXPECT_EQ(parentInside, &over);
+        EXPECT_EQ(dialog->parentWidget(), window);
+        EXPECT_TRUE(dialog->isWindow());
+    }
+    delete window;
+    EXPECT_TRUE(dialog.isNull()) << "the dialog went with its window";
+}
+
 // Without an owner the minimised modal form is hidden all the same, and
 // comes back when one of the program's windows is activated again.
 TEST(FormModal, AModalFormWithoutAnOwnerHidesWhenMinimisedAndComesBack)
