@@ -199,11 +199,11 @@ void TellUnknownPurses(const TDataGrid& debts)
         if (!lines.contains(line))
             lines << line;
     };
+    const std::vector<int32_t> tables = RepaymentTablesOfRows(rows);
     for (int32_t r = 0; rows && r < rows->RowCount(); ++r) {
         note(T(TableTraits(TagDolg).FileName), rows->GetRow(r), debts.PurseCol());
-        int32_t index;
-        const TDataGrid* record =
-            ParseRepaymentIndex(ReadField(rows, r, DolgRepaymentField), index) ? my.RepaymentView(index) : nullptr;
+        const int32_t index = tables[size_t(r)];
+        const TDataGrid* record = my.RepaymentView(index);
         for (int32_t k = 0; record && record->Table && k < record->Table->RowCount(); ++k)
             note(RepaymentTableName(index), record->Table->GetRow(k), TableTraits(TagVozvrat).PurseCol);
     }
@@ -239,15 +239,33 @@ QString TDolgClass::RepaymentFileName(const QString& folder, int32_t index)
     return JoinPath(folder, QStringLiteral("debt") + QString::number(index));
 }
 
+bool TDolgClass::FreeRepaymentIndex(const TMemTable* debts, int32_t& index)
+{
+    index = -1;
+    QString folder;
+    if (!RepaymentFolder(folder))
+        return false;
+    const std::vector<int32_t> tables = RepaymentTablesOfRows(debts);
+    const TMyType& my = MyType();
+    for (int32_t i = 0; i <= int32_t(tables.size()); ++i) {
+        if (std::find(tables.begin(), tables.end(), i) != tables.end())
+            continue;
+        const TDataGrid* record = my.RepaymentView(i);
+        if (record && record->Table && record->Table->RowCount() > 1)
+            continue;
+        if (IsExistingFile(RepaymentFileName(folder, i)))
+            continue;
+        index = i;
+        return true;
+    }
+    return false;
+}
+
 int32_t TDolgClass::RepaymentIndexOf(const TMemTable* debts, int32_t tableRow)
 {
     if (!debts || tableRow < 0 || tableRow >= debts->RowCount())
         return -1;
-    const QString field = ReadField(debts, tableRow, DolgRepaymentField);
-    if (!IsNotBlank(field))
-        return tableRow;
-    int32_t index;
-    return ParseRepaymentIndex(field, index) ? index : -1;
+    return RepaymentTablesOfRows(debts)[size_t(tableRow)];
 }
 
 // ---------------------------------------------------------------------------
@@ -265,12 +283,21 @@ bool TDolgClass::LoadRepaymentTables(TDataGrid& debts, int k)
         my.Repayments.push_back(std::make_unique<TDataGrid>());
         GeneralClass().InitRepaymentGrid(*my.Repayments.back(), LayoutByTag(TagVozvrat), i);
     }
+    // A blank row (the input row) keeps the table of its number written in,
+    // unless another row names that table.
+    if (TMemTable* rows = debts.Table.get()) {
+        const std::vector<int32_t> tables = RepaymentTablesOfRows(rows);
+        for (int32_t r = 0; r < rows->RowCount(); ++r)
+            if (tables[size_t(r)] == r && !IsNotBlank(ReadField(rows, r, DolgRepaymentField)))
+                WriteField(rows->GetRow(r), DolgRepaymentField, QString::number(r));
+    }
 
     if (!CheckRepaymentTable(debts, k) && debts.Table) {
         const TMemTable* rows = debts.Table.get();
+        const std::vector<int32_t> tables = RepaymentTablesOfRows(rows);
         for (int32_t r = 0; r < rows->RowCount(); ++r) {
-            int32_t index;
-            if (!ParseRepaymentIndex(ReadField(rows, r, k), index) || index >= int32_t(my.Repayments.size()))
+            const int32_t index = tables[size_t(r)];
+            if (index < 0 || index >= int32_t(my.Repayments.size()))
                 continue;
             TDataGrid& record = *my.Repayments[size_t(index)];
             QString path;
@@ -355,9 +382,10 @@ bool TDolgClass::SaveRepaymentTables(TDataGrid& debts, int highestIndex)
         return false;
     bool ok = true;
     const TMemTable* rows = debts.Table.get();
+    const std::vector<int32_t> tables = RepaymentTablesOfRows(rows);
     for (int32_t r = 0; r < rows->RowCount(); ++r) {
-        int32_t index;
-        if (!ParseRepaymentIndex(ReadField(rows, r, DolgRepaymentField), index))
+        const int32_t index = tables[size_t(r)];
+        if (index < 0)
             continue;
         if ((highestIndex >= 0 && index > highestIndex) || index >= int32_t(my.Repayments.size()))
             continue;
@@ -662,8 +690,21 @@ int TDolgClass::FillRepaymentGrid(int row)
     const TDataGrid& debts = my.CurrentView() == &my.DolgView ? *my.CurrentView() : my.DolgView;
     const int32_t tableRow = debts.TableRowOf(row);
     int32_t index = RepaymentIndexOf(debts.Table.get(), tableRow);
+    if (index < 0 && tableRow >= 0) {
+        // A row naming a table another row owns shows none; a blank one
+        // whose number is taken gets a number free in memory and on disk,
+        // so a file no debt owns is never written over.
+        TMemTable* rows = debts.Table.get();
+        if (IsNotBlank(ReadField(rows, tableRow, DolgRepaymentField)) || !FreeRepaymentIndex(rows, index)) {
+            my.RepaymentShown = -1;
+            if (my.VozvratDolgGrid)
+                my.VozvratDolgGrid->InvalidateGrid();
+            return -1;
+        }
+        WriteField(rows->GetRow(tableRow), DolgRepaymentField, QString::number(index));
+    }
     if (index < 0)
-        index = std::max<int32_t>(tableRow, 0);
+        index = 0;
     if (!GeneralClass().EnsureRepaymentTable(index))
         return -1;
     my.RepaymentShown = index;

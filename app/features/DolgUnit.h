@@ -60,9 +60,13 @@ public:
     // -- helpers -------------------------------------------------------------------
     // The look-ups of a purse or a row by one field are FindRowByColumn's
     // (Operations_Table_Grid_Unit.h), as everywhere else.
-    // The repayment index of a debt table row: field 9 parsed, or the row
-    // number when the field is blank; -1 for a field that is no index.
+    // The repayment table a debt table row owns (RepaymentTablesOfRows):
+    // field 9 parsed, or the row number when the field is blank; -1 for a
+    // field that is no index or names a table an earlier row owns.
     int32_t RepaymentIndexOf(const TMemTable* debts, int32_t tableRow);
+    // The lowest repayment index no row owns, with no rows in memory and no
+    // file on disk; false when the folder cannot be had.
+    bool FreeRepaymentIndex(const TMemTable* debts, int32_t& index);
 
     // -- deleting a debt -----------------------------------------------------------
     // Before a debt row is deleted: its repayments leave the repaid totals

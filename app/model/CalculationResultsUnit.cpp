@@ -458,12 +458,11 @@ void TCalculationResults::RecalculateTable(TDataGrid& record)
     }
     std::vector<long double> lentRepaid(sums.size(), 0);
     std::vector<long double> borrowedRepaid(sums.size(), 0);
+    // Each table once, against the sum of the debt that owns it.
+    const std::vector<int32_t> tables = RepaymentTablesOfRows(rows);
     for (int32_t r = 0; r < rows->RowCount(); ++r) {
         const TTableRow* row = rows->GetRow(r);
-        int32_t index;
-        if (!ParseRepaymentIndex(ReadField(row, DolgRepaymentField), index))
-            continue;
-        TDataGrid* rep = my.RepaymentView(index);
+        TDataGrid* rep = my.RepaymentView(tables[size_t(r)]);
         if (!rep || !rep->Table)
             continue;
         const bool lent = IsLent(ReadField(row, DolgCategoryCol));
@@ -611,12 +610,10 @@ bool TCalculationResults::FindPurseUseInRepayments(TDataGrid& debts, const QStri
     TMyType& my = MyType();
     bool anyFound = false;
     bool asked = false;
+    const std::vector<int32_t> tables = RepaymentTablesOfRows(rows);
     for (int32_t r = 0; r < rows->RowCount(); ++r) {
         const TTableRow* row = rows->GetRow(r);
-        int32_t index;
-        if (!ParseRepaymentIndex(ReadField(row, DolgRepaymentField), index))
-            continue;
-        TDataGrid* rep = my.RepaymentView(index);
+        TDataGrid* rep = my.RepaymentView(tables[size_t(r)]);
         if (!rep || !rep->Table)
             continue;
         int32_t first = -1;

@@ -429,6 +429,15 @@ TDataGrid* TGeneralClass::AddRepaymentTable()
     const int index = int(my.Repayments.size()) - 1;
     TDataGrid* record = my.Repayments.back().get();
     InitRepaymentGrid(*record, LayoutByTag(TagVozvrat), index);
+    // The row that owns the new table by its number gets the number written;
+    // a table another row names already is given to no row: one table never
+    // serves two debts.
+    TMemTable* rows = my.DolgView.Table.get();
+    const std::vector<int32_t> owners = RepaymentTablesOfRows(rows);
+    const auto owner = std::find(owners.begin(), owners.end(), index);
+    const int32_t ownerRow = owner == owners.end() ? -1 : int32_t(owner - owners.begin());
+    if (ownerRow >= 0 && !IsNotBlank(ReadField(rows, ownerRow, DolgRepaymentField)))
+        WriteField(rows->GetRow(ownerRow), DolgRepaymentField, QString::number(index));
     if (my.CurrentView() == &my.DolgView && my.DolgView.Table) {
         // The file is named after the index the debt row keeps, so the two
         // can never disagree.
@@ -440,7 +449,7 @@ TDataGrid* TGeneralClass::AddRepaymentTable()
             TTableRow* last = debts->GetRow(debts->RowCount() - 1);
             // An index already there is never replaced: it names the
             // repayments of that debt.
-            if (!IsNotBlank(ReadField(last, DolgRepaymentField)))
+            if ((ownerRow < 0 || ownerRow == debts->RowCount() - 1) && !IsNotBlank(ReadField(last, DolgRepaymentField)))
                 WriteField(last, DolgRepaymentField, QString::number(index));
         }
     }
@@ -478,11 +487,6 @@ void TGeneralClass::InitRepaymentGrid(TDataGrid& record, const QString& layout, 
     }
     if (index < 0)
         return;
-    if (TMemTable* debts = my.DolgView.Table.get()) {
-        TTableRow* debt = debts->GetRow(index);
-        if (debt && !IsNotBlank(ReadField(debt, DolgRepaymentField)))
-            WriteField(debt, DolgRepaymentField, QString::number(index));
-    }
     record.FileName = QStringLiteral("Debt/debt") + QString::number(index);
 }
 

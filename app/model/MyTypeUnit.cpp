@@ -177,6 +177,35 @@ bool ParseRepaymentIndex(const QString& text, int32_t& index)
     return true;
 }
 
+std::vector<int32_t> RepaymentTablesOfRows(const TMemTable* debts)
+{
+    const int32_t count = debts ? debts->RowCount() : 0;
+    std::vector<int32_t> tables(size_t(count), -1);
+    // How many rows name each table: 0, 1 or more (2).
+    std::vector<uint8_t> named;
+    auto namings = [&named](int32_t index) { return size_t(index) < named.size() ? named[size_t(index)] : 0; };
+    std::vector<bool> blank(size_t(count), false);
+    for (int32_t r = 0; r < count; ++r) {
+        const QString field = ReadField(debts, r, DolgRepaymentField);
+        int32_t index;
+        if (ParseRepaymentIndex(field, index)) {
+            if (size_t(index) >= named.size())
+                named.resize(size_t(index) + 1, 0);
+            named[size_t(index)] = std::min<uint8_t>(named[size_t(index)] + 1, 2);
+            tables[size_t(r)] = index;
+        } else {
+            blank[size_t(r)] = std::all_of(field.cbegin(), field.cend(), [](QChar c) { return c.unicode() <= 32; });
+        }
+    }
+    for (int32_t r = 0; r < count; ++r) {
+        if (tables[size_t(r)] >= 0 && namings(tables[size_t(r)]) > 1)
+            tables[size_t(r)] = -1;
+        else if (blank[size_t(r)] && namings(r) == 0)
+            tables[size_t(r)] = r;
+    }
+    return tables;
+}
+
 QString LayoutByTag(int tag)
 {
     const TTableCatalogEntry* e = CatalogByTag(tag);

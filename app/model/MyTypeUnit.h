@@ -150,6 +150,13 @@ constexpr int TransferAmountCol = 5;
 // are made from this number, never from the field's text.
 bool ParseRepaymentIndex(const QString& text, int32_t& index);
 
+// The repayment table each debt row owns; -1 for none. A table belongs to
+// the one row whose field names it, else to the row of its number when that
+// row's field is blank. A file from elsewhere may name one table from two
+// rows: it then belongs to neither, so it is never figured against another
+// debt's sum, counted twice or written over; it stays on disk as stored.
+std::vector<int32_t> RepaymentTablesOfRows(const TMemTable* debts);
+
 // The layout code of a table grid by its Tag; empty for other Tags.
 QString LayoutByTag(int tag);
 

@@ -54,13 +54,9 @@ QList<int32_t> LoadedRepaymentIndexes()
 {
     const TMyType& my = MyType();
     QList<int32_t> indexes;
-    if (const TMemTable* debts = my.DolgView.Table.get())
-        for (int32_t r = 0; r < debts->RowCount(); ++r) {
-            int32_t index;
-            if (ParseRepaymentIndex(ReadField(debts, r, DolgRepaymentField), index) &&
-                index < int32_t(my.Repayments.size()) && !indexes.contains(index))
-                indexes.append(index);
-        }
+    for (int32_t index : RepaymentTablesOfRows(my.DolgView.Table.get()))
+        if (index >= 0 && index < int32_t(my.Repayments.size()) && !indexes.contains(index))
+            indexes.append(index);
     return indexes;
 }
 
